@@ -1,0 +1,59 @@
+# Helpers shared by every module folder.
+
+# ovik_add_gtest(<name> SOURCES ... [LIBS ...] [QT])
+# A GoogleTest executable registered with CTest test by test. QT links the test main
+# that creates a QApplication on the offscreen platform; otherwise the plain main.
+# Every test process runs in a fresh state root (see testing/).
+function(ovik_add_gtest name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_QT)
+    target_link_libraries(${name} PRIVATE ovik_test_main_qt)
+  else()
+    target_link_libraries(${name} PRIVATE ovik_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# ovik_add_benchmark(<name> SOURCES ... [LIBS ...])
+# Google Benchmark executables are built only in Release trees (scripts/bench).
+function(ovik_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# ovik_device_plugin(<target> SOURCES ... [LIBS ...])
+# A host device plug-in: a Qt plug-in named "<target>.dev" in bin/Device/.
+function(ovik_device_plugin target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" SUFFIX ".dev"
+    AUTOMOC ON
+    LIBRARY_OUTPUT_DIRECTORY ${OVIK_DEVICE_DIR})
+endfunction()
+
+# ovik_named_module(<target> <file name> <output folder> SOURCES ... [LIBS ...])
+# A shared object loaded by file name at run time ("FerrioDeviceSDK.dll", "Procimo.dll", ...).
+# -Bsymbolic binds the module's calls to its own exports inside itself, so that several
+# builds exporting the same names can be loaded side by side.
+function(ovik_named_module target file_name output_dir)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME "${file_name}" SUFFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${output_dir})
+endfunction()

@@ -1,0 +1,7 @@
+#pragma once
+
+#ifdef GUI_BUILD
+#define GUI_EXPORT __attribute__((visibility("default")))
+#else
+#define GUI_EXPORT
+#endif

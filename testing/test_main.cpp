@@ -1,0 +1,10 @@
+#include <gtest/gtest.h>
+
+#include "TestStateRoot.h"
+
+int main(int argc, char** argv)
+{
+    ovik::testing::TestStateRoot stateRoot;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
