@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFunctionPointer>
+#include <QImage>
+#include <QLibrary>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+#include <Base/CameraDeviceInterface.h>
+
+#include "Usb2Model.h"
+
+namespace CameraDevice {
+
+class CameraSettingWidget;
+class CameraSettingsManager;
+struct CameraSettings;
+class MessageWindow;
+class WhiteBalanceEvent;
+
+// The device object's record of one listed camera.
+struct CameraRecord {
+    QString name;
+    int index = 0;
+    bool open = false;
+    int frames = 0;
+    QElapsedTimer clock;
+    QList<qint64> stamps;  // arrival times (clock milliseconds), oldest first, at most 15
+};
+
+// The USB2 camera device: binds its model's camera library by name, lists and opens the
+// cameras, turns every frame into an RGB888 image for the host and snaps stills. One
+// object per plug-in library; the settings panel it owns keeps the profile store.
+class KorrinDevice : public Base::CameraDeviceInterface {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "Ovik.Base.CameraDeviceInterface/2012.0")
+    Q_INTERFACES(Base::CameraDeviceInterface)
+
+public:
+    KorrinDevice();
+    ~KorrinDevice() override;
+
+    QString deviceType() override;
+    QStringList scanDevice() override;
+    void cameraSetting(const QString& name, const QWidget* parent) override;
+    void cameraResolution(const QString& name, const QWidget* parent) override;
+    bool startCapture(const QString& name, QWidget* widget) override;
+    bool stopCapture(const QString& name) override;
+    bool startRecord(const QString& name, const QString& path, double fps) override;
+    bool stopRecord(const QString& name) override;
+    bool isOpen(const QString& name) override;
+    bool isRecord(const QString& name) override;
+    QWidget* cameraSettingsWidget() override;
+    bool snapPhoto(const QString& path) override;
+    double fps(const QString& name) override;
+    long frames(const QString& name) override;
+    QString imageType() override;
+    QString cameraName() override;
+
+    virtual QSize cameraSize(const QString& name);
+    virtual const unsigned char* cameraFrame(const QString& name);
+    virtual bool readFrame(const QString& name, QImage& image);
+    virtual bool writeFrame(const QString& name, const QImage& image);
+
+    // The camera model this plug-in was built for.
+    const Usb2Model& model() const { return cameraModel; }
+
+    // Writes width and height of a listed resolution index and returns true; leaves both
+    // untouched and returns false for any other index (the region of interest included).
+    bool resolutionSize(int index, int& width, int& height) const;
+
+    // The bound library function of that name, or null when the library lacks it.
+    QFunctionPointer cameraLibraryFunction(const QString& name) const;
+    template <typename Function>
+    Function libraryFunction(const char* name) const
+    {
+        return reinterpret_cast<Function>(cameraLibraryFunction(QString::fromLatin1(name)));
+    }
+
+    // The device mutex. The frame callback holds it for a whole frame while it reads the
+    // current profile, so the panel takes it around every change of the profile store.
+    // Never hold it while calling into the library's CameraStop or CameraUnInit.
+    QMutex& deviceMutex() { return mutex; }
+
+    // One-shot white balance on the kit path: mode 0 the whole frame, 1 the white point
+    // (image coordinates as shown in the live view). The next frame measures it; waits at
+    // most timeoutMs on the GUI thread. False when no camera streams, the point lies outside
+    // the frame or no frame answered; the gains (kit factors, red, green, blue) are then
+    // left unchanged.
+    bool runWhiteBalance(int mode, QPoint whitePoint, std::array<float, 3>& gains,
+                         int timeoutMs = 3000);
+
+    // Asks for zoomFit() after the next library-path frame (a new region of interest).
+    void requestZoomFit();
+
+    // The library's frame callback; reaches the device through the plug-in's one instance.
+    static int frameCallback(unsigned char* raw);
+
+private slots:
+    void onUpdateMiscTimer();
+
+private:
+    // Everything below is defined in the source files named beside it.
+    void bindCameraLibrary();                                  // KorrinDevice.cpp
+    CameraSettings currentProfile() const;                     // KorrinDevice.cpp
+    CameraSettingsManager* settingsStore() const;              // KorrinDevice.cpp
+    int handleFrame(unsigned char* raw);                       // FrameCallback.cpp
+    void processFrame(QImage& frame, const CameraSettings& profile, bool kitPath);  // FrameCallback.cpp
+    void runAutoExposure(int meanLuminance, int target);       // AutoExposure.cpp
+    void countFrame();                                         // FrameCallback.cpp
+
+    const Usb2Model& cameraModel;
+    QPointer<CameraSettingWidget> settingWidget;
+    QLibrary* cameraLibrary = nullptr;  // child of the device object
+    QMap<QString, QFunctionPointer> cameraLibraryFunctions;
+    std::unique_ptr<MessageWindow> hiddenWindow;
+    int userDefMsg = 0;
+
+    QMutex mutex;  // guards currentCameraName, frameImage, displayFrame, cameraRecords'
+                   // frame state, the white-balance exchange, zoomFitPending and the
+                   // reads of the profile store from the frame callback
+    QString currentCameraName;
+    QMap<QString, CameraRecord> cameraRecords;
+    QTimer miscTimer;
+    QImage frameImage;
+    QImage displayFrame;
+
+    bool wbRequest = false;
+    int wbMode = 0;
+    int wbPointX = 0;
+    int wbPointY = 0;
+    std::array<float, 3> wbGains{1.0F, 1.0F, 1.0F};
+    std::unique_ptr<WhiteBalanceEvent> wbEvent;  // exists exactly while a camera is open
+    bool zoomFitPending = false;
+};
+
+}  // namespace CameraDevice
