@@ -3,6 +3,8 @@
 #include <QRect>
 #include <QString>
 
+namespace CameraDevice {
+
 // One named settings profile of a camera: every camera and image-processing value that
 // the settings panel edits and the device object reads. Gains, gamma, brightness,
 // contrast and saturation hold hundredths of the kit's factors while the kit pipeline is
@@ -52,8 +54,6 @@ struct CameraSettings {
     bool operator==(const CameraSettings& other) const;
     bool operator!=(const CameraSettings& other) const { return !(*this == other); }
 };
-
-namespace CameraDevice {
 
 // The default profile ("Default") of a USB2 camera model, chosen by its device type word
 // ("QUESSA", "FERROW", "LUMBRA", "OSTIVA", "TARVEL", "ZATHEN", "OMBREL"); any other word
