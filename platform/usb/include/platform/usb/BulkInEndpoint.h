@@ -1,0 +1,113 @@
+#pragma once
+
+// The simulated bus's bulk-in pipe: the device side sends transfers, which travel as
+// packets of the endpoint's maximum packet size into the reads that hosts have queued.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <platform/Event.h>
+#include <platform/Export.h>
+
+namespace platform::usb {
+
+enum class IoStatus {
+    Pending,
+    Success,
+    Cancelled,     // cancelled by its owner, or its Overlapped was destroyed
+    Failed,        // the transfer failed (an injected I/O error)
+    Disconnected,  // the device was unplugged while the read was pending
+};
+
+// One queued read: a caller buffer that the endpoint fills, and its completion.
+class PLATFORM_EXPORT BulkRead {
+public:
+    // `completed` is set when the read completes; `owner` groups reads for cancellation
+    // (a driver handle, say).
+    BulkRead(void* buffer, std::size_t length, std::uintptr_t owner, std::shared_ptr<Event> completed);
+    BulkRead(const BulkRead&) = delete;
+    BulkRead& operator=(const BulkRead&) = delete;
+
+    IoStatus status() const;
+    // Bytes that arrived, also for a read that ended unsuccessfully.
+    std::size_t bytesTransferred() const;
+    std::uintptr_t owner() const { return ownerId; }
+
+private:
+    friend class BulkInEndpoint;
+    void complete(IoStatus status);  // caller holds the endpoint's lock
+
+    std::uint8_t* const buffer;
+    const std::size_t length;
+    const std::uintptr_t ownerId;
+    const std::shared_ptr<Event> completedEvent;
+    mutable std::mutex mutex;  // guards state, filled
+    IoStatus state = IoStatus::Pending;
+    std::size_t filled = 0;
+};
+
+// A bulk-in endpoint with a small device FIFO. While a read is queued, data goes straight
+// into it; while none is, whole packets wait in the FIFO up to its capacity and the rest
+// is dropped, as a device with no host buffer to fill loses what its sensor produces.
+// Thread-safe: hosts queue and cancel reads on their threads while the device sends on
+// its own.
+class PLATFORM_EXPORT BulkInEndpoint {
+public:
+    BulkInEndpoint(std::uint8_t address, std::size_t maxPacketSize, std::size_t fifoPackets);
+    ~BulkInEndpoint();  // completes every pending read as Disconnected
+    BulkInEndpoint(const BulkInEndpoint&) = delete;
+    BulkInEndpoint& operator=(const BulkInEndpoint&) = delete;
+
+    std::uint8_t address() const { return endpointAddress; }
+    std::size_t maxPacketSize() const { return packetSize; }
+
+    // Host side.
+    // Queues a read; null when the endpoint is disconnected or the length is 0.
+    std::shared_ptr<BulkRead> submit(void* buffer, std::size_t length, std::uintptr_t owner,
+                                     std::shared_ptr<Event> completed);
+    // Completes as Cancelled every pending read of `owner`, or the one given. When they
+    // return, no pending read's buffer is written any more.
+    void cancelOwner(std::uintptr_t owner);
+    void cancel(const std::shared_ptr<BulkRead>& read);
+
+    // Device side.
+    // Sends one transfer as packets. With endOfTransfer the transfer ends here: its last
+    // packet is short, or a zero-length packet follows when it ended on a packet boundary,
+    // which ends the read it lands in. False when the endpoint is disconnected.
+    bool send(const std::uint8_t* data, std::size_t length, bool endOfTransfer);
+    // Completes the next read that receives data as Failed instead (an I/O error).
+    void failNextRead();
+    // Bytes dropped because no read was queued and the FIFO was full.
+    std::uint64_t droppedBytes() const;
+    // Number of reads queued and not yet completed.
+    std::size_t pendingReads() const;
+
+    // Unplugging: disconnect completes every pending read as Disconnected, empties the
+    // FIFO and refuses new reads and data until connect.
+    void disconnect();
+    void connect();
+
+private:
+    struct Packet {
+        std::vector<std::uint8_t> bytes;
+    };
+    void deliver(const std::uint8_t* data, std::size_t length, bool shortPacket);
+    void deliverToRead(const std::uint8_t* data, std::size_t length, bool shortPacket);
+    void drainFifo();
+
+    const std::uint8_t endpointAddress;
+    const std::size_t packetSize;
+    const std::size_t fifoCapacity;
+    mutable std::mutex mutex;  // guards everything below
+    std::deque<std::shared_ptr<BulkRead>> reads;
+    std::deque<Packet> fifo;
+    bool connected = true;
+    bool failNext = false;
+    std::uint64_t dropped = 0;
+};
+
+}  // namespace platform::usb

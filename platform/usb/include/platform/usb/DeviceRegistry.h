@@ -1,0 +1,56 @@
+#pragma once
+
+// The in-process USB bus: simulated devices plugged in and out by name at run time.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <platform/Export.h>
+#include <platform/usb/SimulatedDevice.h>
+
+namespace platform::usb {
+
+// Names are a device word, a hyphen and a number ("quarvel-3"); they are compared without
+// regard to case. Opening "\\.\quarvel-3" (KernelDriver.h) finds the device plugged in as
+// "quarvel-3".
+//
+// Simulated devices for the application itself come from outside modules: on the first
+// device open the registry loads once every "*.so" file in the folder "outside" beside
+// the running executable (never from the current directory or any other path) and calls
+// its exported function `ovikPlugSimulatedDevices(platform::usb::DeviceRegistry&)`.
+class PLATFORM_EXPORT DeviceRegistry {
+public:
+    static DeviceRegistry& instance();
+
+    // Plugs in the device under the name, unplugging any device of that name first. The
+    // registry shares ownership; the caller may keep its own reference.
+    void plug(const std::string& name, std::shared_ptr<SimulatedDevice> device);
+    // Unplugs the device: open handles stay valid but fail with DeviceNotConnected.
+    // False when no device has that name.
+    bool unplug(const std::string& name);
+    void unplugAll();
+    // The connected device of that name, or null.
+    std::shared_ptr<SimulatedDevice> find(const std::string& name) const;
+    std::vector<std::string> names() const;
+
+    // Loads the outside modules once (see above); openDevice calls it.
+    void loadOutsideModulesOnce();
+
+private:
+    DeviceRegistry() = default;
+    struct Entry {
+        std::string name;
+        std::shared_ptr<SimulatedDevice> device;
+    };
+    mutable std::mutex mutex;  // guards entries
+    std::vector<Entry> entries;
+    std::once_flag modulesLoaded;
+};
+
+// Signature of the function an outside module exports to plug in its devices.
+using PlugSimulatedDevicesFunction = void (*)(DeviceRegistry&);
+inline constexpr const char* kPlugSimulatedDevicesSymbol = "ovikPlugSimulatedDevices";
+
+}  // namespace platform::usb
