@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <platform/Export.h>
+
+namespace platform {
+
+// Monotonic milliseconds since an arbitrary start.
+PLATFORM_EXPORT uint64_t monotonicMs();
+// The same clock cut to 32 bits, as GetTickCount gives it: compare with uint32_t
+// subtraction, which stays right across the wrap.
+PLATFORM_EXPORT uint32_t tickCount();
+// Sleeps the calling thread; 0 yields.
+PLATFORM_EXPORT void sleepMs(uint32_t ms);
+
+// Replacements for tests whose callers' timing matters. An empty function restores the
+// real clock or sleep. Each setter returns the function it replaced.
+using ClockFunction = std::function<uint64_t()>;
+using SleepFunction = std::function<void(uint32_t)>;
+PLATFORM_EXPORT ClockFunction setClockFunction(ClockFunction clock);
+PLATFORM_EXPORT SleepFunction setSleepFunction(SleepFunction sleep);
+
+}  // namespace platform
