@@ -20,13 +20,16 @@
 
 #include "Usb2Model.h"
 
+namespace platform {
+class Event;
+}
+
 namespace CameraDevice {
 
 class CameraSettingWidget;
 class CameraSettingsManager;
 struct CameraSettings;
 class MessageWindow;
-class WhiteBalanceEvent;
 
 // The device object's record of one listed camera.
 struct CameraRecord {
@@ -87,11 +90,6 @@ public:
         return reinterpret_cast<Function>(cameraLibraryFunction(QString::fromLatin1(name)));
     }
 
-    // The device mutex. The frame callback holds it for a whole frame while it reads the
-    // current profile, so the panel takes it around every change of the profile store.
-    // Never hold it while calling into the library's CameraStop or CameraUnInit.
-    QMutex& deviceMutex() { return mutex; }
-
     // One-shot white balance on the kit path: mode 0 the whole frame, 1 the white point
     // (image coordinates as shown in the live view). The next frame measures it; waits at
     // most timeoutMs on the GUI thread. False when no camera streams, the point lies outside
@@ -110,25 +108,36 @@ private slots:
     void onUpdateMiscTimer();
 
 private:
-    // Everything below is defined in the source files named beside it.
-    void bindCameraLibrary();                                  // KorrinDevice.cpp
-    CameraSettings currentProfile() const;                     // KorrinDevice.cpp
-    CameraSettingsManager* settingsStore() const;              // KorrinDevice.cpp
-    int handleFrame(unsigned char* raw);                       // FrameCallback.cpp
-    void processFrame(QImage& frame, const CameraSettings& profile, bool kitPath);  // FrameCallback.cpp
-    void runAutoExposure(int meanLuminance, int target);       // AutoExposure.cpp
-    void countFrame();                                         // FrameCallback.cpp
+    // KorrinDevice.cpp
+    void bindCameraLibrary();
+    QStringList librarySearchFolders() const;
+    bool currentProfile(CameraSettings& profile) const;
+    bool openCamera(const CameraRecord& record, const CameraSettings& profile);
+    // FrameCallback.cpp (library callback thread, mutex held)
+    int handleFrame(unsigned char* raw);
+    bool convertWithKit(unsigned char* raw, int width, int height, const CameraSettings& profile);
+    bool convertWithLibrary(unsigned char* raw, int width, int height);
+    void processFrame(QImage& frame, const CameraSettings& profile, bool kitPath);
+    void countFrame();
+    void runAutoExposure(int meanLuminance, int target);
+    // Snapshot.cpp (GUI thread)
+    bool writeSnapshot(const QString& path, const QString& capturedFile, bool rawTarget,
+                       const CameraSettings& profile);
+    QSize capturedSize(int resolution) const;
+    QImage developKitSnapshot(const QByteArray& raw, QSize size, const CameraSettings& profile);
 
     const Usb2Model& cameraModel;
     QPointer<CameraSettingWidget> settingWidget;
+    // The panel's profile store, kept here as well so the frame callback never reaches it
+    // through a panel the host may have destroyed; it has a lock of its own.
+    std::shared_ptr<CameraSettingsManager> settingsStore;
     QLibrary* cameraLibrary = nullptr;  // child of the device object
     QMap<QString, QFunctionPointer> cameraLibraryFunctions;
     std::unique_ptr<MessageWindow> hiddenWindow;
     int userDefMsg = 0;
 
     QMutex mutex;  // guards currentCameraName, frameImage, displayFrame, cameraRecords'
-                   // frame state, the white-balance exchange, zoomFitPending and the
-                   // reads of the profile store from the frame callback
+                   // frame state, the white-balance exchange and zoomFitPending
     QString currentCameraName;
     QMap<QString, CameraRecord> cameraRecords;
     QTimer miscTimer;
@@ -140,7 +149,7 @@ private:
     int wbPointX = 0;
     int wbPointY = 0;
     std::array<float, 3> wbGains{1.0F, 1.0F, 1.0F};
-    std::unique_ptr<WhiteBalanceEvent> wbEvent;  // exists exactly while a camera is open
+    std::unique_ptr<platform::Event> wbEvent;  // manual reset; exists exactly while a camera is open
     bool zoomFitPending = false;
 };
 

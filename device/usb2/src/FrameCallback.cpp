@@ -1,0 +1,154 @@
+#include "KorrinDevice.h"
+
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <cstdint>
+
+#include <Base/KitSwitch.h>
+#include <Base/Log.h>
+#include <platform/Event.h>
+#include <zel/finishing.h>
+
+#include "AutoExposure.h"
+#include "CameraLibrary.h"
+#include "CameraSettings.h"
+#include "Denoise.h"
+#include "FrameMath.h"
+#include "KitParameters.h"
+
+namespace CameraDevice {
+
+namespace {
+
+// The longest exposure assumed when the library does not say.
+constexpr std::uint16_t kDefaultMaxExposureRows = 1050;
+
+}  // namespace
+
+int KorrinDevice::handleFrame(unsigned char* raw)
+{
+    QMutexLocker lock(&mutex);
+    int width = 0;
+    int height = 0;
+    if (auto getSize = libraryFunction<Usb2::CameraGetImageSizeFn>("CameraGetImageSize"))
+        getSize(&width, &height);
+    // The library's frame never exceeds the sensor's full frame; anything else is not a frame.
+    const QSize fullFrame = cameraModel.resolutions.value(0);
+    if (width <= 0 || height <= 0 || width > fullFrame.width() || height > fullFrame.height())
+        return 1;
+    CameraSettings profile;
+    if (!currentProfile(profile))
+        return 1;
+    if (YrBaseIsUseZel()) {
+        if (convertWithKit(raw, width, height, profile))
+            processFrame(frameImage, profile, true);
+        return 1;
+    }
+    if (!convertWithLibrary(raw, width, height))
+        return 1;
+    processFrame(frameImage, profile, false);
+    if (zoomFitPending) {
+        zoomFitPending = false;
+        emit zoomFit();
+    }
+    return 1;
+}
+
+bool KorrinDevice::convertWithKit(unsigned char* raw, int width, int height, const CameraSettings& profile)
+{
+    if (frameImage.size() != QSize(width, height) || frameImage.format() != QImage::Format_RGB888)
+        frameImage = QImage(width, height, QImage::Format_RGB888);
+    zel::CameraPipelineParameters parameters = kitParameters(profile, cameraModel.liveBayerCode);
+    const bool whiteBalancePass = wbRequest;
+    if (whiteBalancePass)
+        requestKitWhiteBalance(parameters, wbMode, profile.AwbMethod, wbPointX, wbPointY);
+    if (zel::CameraPipelineProcess(parameters, raw, frameImage.bits(), width, height, nullptr) != zel::ReturnSuccess)
+        return false;
+    if (whiteBalancePass) {
+        wbGains = {parameters.redGain, parameters.greenGain, parameters.blueGain};
+        if (wbEvent)
+            wbEvent->set();
+    }
+    if (profile.AeState)
+        runAutoExposure(parameters.meanLuminance, profile.AeTarget);
+    return true;
+}
+
+bool KorrinDevice::convertWithLibrary(unsigned char* raw, int width, int height)
+{
+    auto isp = libraryFunction<Usb2::CameraISPFn>("CameraISP");
+    const unsigned char* bgr = isp ? isp(raw) : nullptr;
+    if (!bgr)
+        return false;
+    copyLibraryRgb(bgr, width, height, frameImage);
+    return true;
+}
+
+void KorrinDevice::processFrame(QImage& frame, const CameraSettings& profile, bool kitPath)
+{
+    if (profile.isDenoise)
+        reduceNoise(frame, profile.DenoiseMethod);
+    countFrame();
+    if (kitPath) {
+        displayFrame = profile.Horizontal || profile.Vertical
+                           ? frame.mirrored(profile.Horizontal, profile.Vertical)
+                           : frame;
+    } else {
+        if (profile.UsmSharpen) {
+            zel::UnsharpMask(frame.bits(), frame.width(), frame.height(), 3, zel::PixelFormatRGB,
+                             static_cast<float>(profile.UsmRadius), static_cast<float>(profile.UsmAmount),
+                             profile.UsmThreshold, nullptr);
+        }
+        if (profile.LensDistort) {
+            zel::LensDistort(frame.bits(), frame.width(), frame.height(), 3, zel::PixelFormatRGB,
+                             frame.width() / 2, frame.height() / 2,
+                             static_cast<float>(profile.LensDistortParam1),
+                             static_cast<float>(profile.LensDistortParam2),
+                             static_cast<float>(profile.LensDistortBrighten), nullptr);
+        }
+        // The library delivers its rows bottom first (top first with its own vertical flip).
+        displayFrame = frame.mirrored(false, true);
+    }
+    emit updateFrame(displayFrame);
+}
+
+void KorrinDevice::countFrame()
+{
+    auto found = cameraRecords.find(currentCameraName);
+    if (found == cameraRecords.end())
+        return;
+    ++found->frames;
+    addFrameStamp(found->stamps, found->clock.isValid() ? found->clock.elapsed() : 0);
+}
+
+void KorrinDevice::runAutoExposure(int meanLuminance, int target)
+{
+    std::uint16_t maxRows = kDefaultMaxExposureRows;
+    if (auto getMax = libraryFunction<Usb2::CameraGetUInt16Fn>("CameraGetMaxExposureTime"))
+        getMax(&maxRows);
+    int rows = 0;
+    if (auto getRows = libraryFunction<Usb2::CameraGetIntFn>("CameraGetExposureTime"))
+        getRows(&rows);
+    const AutoExposureDecision decision = decideAutoExposure(meanLuminance, target, maxRows, rows);
+    if (decision.runOver)
+        YrBaseLog("Error, exposure run over");
+    if (decision.gainChange != 0) {
+        std::uint16_t gain = 0;
+        if (auto getGain = libraryFunction<Usb2::CameraGetUInt16Fn>("CameraGetAnalogGain"))
+            getGain(&gain);
+        const int newGain = std::max(0, gain + decision.gainChange);
+        if (auto setGain = libraryFunction<Usb2::CameraSetIntFn>("CameraSetAnalogGain"))
+            setGain(newGain);
+    }
+    if (decision.step != 0) {
+        if (auto setRows = libraryFunction<Usb2::CameraSetIntFn>("CameraSetExposureTime"))
+            setRows(decision.newRows);
+    }
+    YrBaseLog(1, QStringLiteral("Adjust exposure. Luminance: %1,  adjust exposure to: %2, step: %3")
+                     .arg(meanLuminance)
+                     .arg(decision.newRows)
+                     .arg(decision.step));
+}
+
+}  // namespace CameraDevice

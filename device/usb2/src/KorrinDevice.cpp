@@ -1,0 +1,381 @@
+#include "KorrinDevice.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include <atomic>
+#include <cstdint>
+
+#include <Base/DeviceType.h>
+#include <Base/Log.h>
+#include <platform/Event.h>
+#include <platform/Module.h>
+
+#include "CameraLibrary.h"
+#include "CameraSettingWidget.h"
+#include "CameraSettingsManager.h"
+#include "FrameMath.h"
+#include "MessageWindow.h"
+
+#ifndef OVIK_USB2_PLUGIN_NAME
+#error "each USB2 plug-in build names its model with OVIK_USB2_PLUGIN_NAME"
+#endif
+
+namespace CameraDevice {
+
+namespace {
+
+// The one device object of this plug-in library; the library's frame callback, a plain
+// function, reaches it here. Cleared first when the device goes, so late frames are dropped.
+std::atomic<KorrinDevice*> deviceInstance{nullptr};
+
+constexpr int kMiscTimerMs = 500;
+
+const Usb2Model& builtModel()
+{
+    const Usb2Model* model = findUsb2Model(QStringLiteral(OVIK_USB2_PLUGIN_NAME));
+    Q_ASSERT(model);
+    return *model;
+}
+
+}  // namespace
+
+KorrinDevice::KorrinDevice()
+    : cameraModel(builtModel())
+    , hiddenWindow(std::make_unique<MessageWindow>())
+    , userDefMsg(MessageWindow::userDefMsg())
+{
+    bindCameraLibrary();
+    settingWidget = new CameraSettingWidget(this);
+    settingsStore = settingWidget->settingsManager();
+    miscTimer.setInterval(kMiscTimerMs);
+    connect(&miscTimer, &QTimer::timeout, this, &KorrinDevice::onUpdateMiscTimer);
+    deviceInstance.store(this);
+}
+
+KorrinDevice::~KorrinDevice()
+{
+    deviceInstance.store(nullptr);
+    hiddenWindow.reset();
+    // Not under the mutex: stopping waits for the callback thread, which may wait for it.
+    const QStringList names = cameraRecords.keys();
+    for (const QString& name : names)
+        stopCapture(name);
+    delete settingWidget.data();
+    settingsStore.reset();
+    if (cameraLibrary && cameraLibrary->isLoaded()) {
+        cameraLibraryFunctions.clear();
+        cameraLibrary->unload();
+    }
+}
+
+// The camera library is searched only in the application's own folders: Main's folder,
+// this plug-in's folder and the "Device" folder beside Main; never the current directory
+// or folders that the environment names.
+QStringList KorrinDevice::librarySearchFolders() const
+{
+    const QString applicationFolder = QCoreApplication::applicationDirPath();
+    const QString pluginFolder = QString::fromStdString(
+        platform::moduleFolderOf(reinterpret_cast<const void*>(&KorrinDevice::frameCallback)));
+    QStringList folders;
+    for (const QString& folder : {applicationFolder, pluginFolder, applicationFolder + QStringLiteral("/Device")}) {
+        if (QDir::isAbsolutePath(folder) && !folders.contains(folder))
+            folders.append(folder);
+    }
+    return folders;
+}
+
+void KorrinDevice::bindCameraLibrary()
+{
+    for (const QString& folder : librarySearchFolders()) {
+        const QString candidate = QDir(folder).filePath(cameraModel.libraryFile);
+        if (QFileInfo(candidate).isFile()) {
+            cameraLibrary = new QLibrary(QFileInfo(candidate).absoluteFilePath(), this);
+            break;
+        }
+    }
+    if (!cameraLibrary || cameraLibrary->isLoaded() || !cameraLibrary->load()) {
+        YrBaseLog(9, "Test 1");
+        return;
+    }
+    cameraLibraryFunctions.clear();
+    for (const char* name : Usb2::kBoundFunctionNames) {
+        if (QFunctionPointer entry = cameraLibrary->resolve(name))
+            cameraLibraryFunctions.insert(QString::fromLatin1(name), entry);
+    }
+}
+
+QFunctionPointer KorrinDevice::cameraLibraryFunction(const QString& name) const
+{
+    return cameraLibraryFunctions.value(name, nullptr);
+}
+
+bool KorrinDevice::resolutionSize(int index, int& width, int& height) const
+{
+    if (index < 0 || index >= cameraModel.resolutions.size())
+        return false;
+    width = cameraModel.resolutions.at(index).width();
+    height = cameraModel.resolutions.at(index).height();
+    return true;
+}
+
+bool KorrinDevice::currentProfile(CameraSettings& profile) const
+{
+    if (!settingsStore)
+        return false;
+    profile = settingsStore->currentSettings();
+    return true;
+}
+
+QString KorrinDevice::deviceType()
+{
+    return YrBaseDeviceTypeName(cameraModel.deviceTypeWord);
+}
+
+QStringList KorrinDevice::scanDevice()
+{
+    const QStringList previous = cameraRecords.keys();
+    for (const QString& name : previous)
+        stopCapture(name);
+    std::uint8_t count = 0;
+    std::uint8_t savedResolution = 0;
+    std::uint8_t reserved = 0;
+    if (auto getCount = libraryFunction<Usb2::CameraGetMultiCameraNumberFn>("CameraGetMultiCameraNumber"))
+        getCount(&count, &savedResolution, &reserved);
+    QMutexLocker lock(&mutex);
+    cameraRecords.clear();
+    for (int index = 0; index < count; ++index) {
+        CameraRecord record;
+        record.name = QStringLiteral("%1-%2").arg(deviceType()).arg(index);
+        record.index = index;
+        cameraRecords.insert(record.name, record);
+    }
+    return cameraRecords.keys();
+}
+
+void KorrinDevice::cameraSetting(const QString&, const QWidget*) {}
+
+void KorrinDevice::cameraResolution(const QString&, const QWidget*) {}
+
+bool KorrinDevice::startCapture(const QString& name, QWidget*)
+{
+    CameraRecord record;
+    {
+        QMutexLocker lock(&mutex);
+        auto found = cameraRecords.constFind(name);
+        if (found == cameraRecords.constEnd() || found->open)
+            return false;
+        record = *found;
+    }
+    CameraSettings profile;
+    if (!currentProfile(profile) || !openCamera(record, profile))
+        return false;
+    if (settingWidget) {
+        settingWidget->writeToControls(settingsStore->currentSettings());
+        settingWidget->applyToCamera(settingsStore->currentSettings());
+    }
+    if (auto setMessage = libraryFunction<Usb2::CameraSetVideoMessageFn>("CameraSetVideoMessage"))
+        setMessage(userDefMsg);
+    {
+        QMutexLocker lock(&mutex);
+        wbEvent = std::make_unique<platform::Event>(platform::Event::Reset::Manual, true);
+        CameraRecord& opened = cameraRecords[name];
+        opened.open = true;
+        opened.frames = 0;
+        opened.stamps.clear();
+        opened.clock.start();
+        currentCameraName = name;
+    }
+    if (auto play = libraryFunction<Usb2::CameraVoidFn>("CameraPlay"))
+        play();
+    miscTimer.start();
+    return true;
+}
+
+bool KorrinDevice::openCamera(const CameraRecord& record, const CameraSettings& profile)
+{
+    if (auto loadDefault = libraryFunction<Usb2::CameraVoidFn>("CameraLoadDefault"))
+        loadDefault();
+    if (profile.Resolution == cameraModel.roiIndex()) {
+        if (auto setRoi = libraryFunction<Usb2::CameraRectFn>("CameraSetROI"))
+            setRoi(profile.ROI.x(), profile.ROI.y(), profile.ROI.width(), profile.ROI.height());
+    }
+    auto init = libraryFunction<Usb2::CameraInitFn>("CameraInit");
+    if (!init)
+        return false;
+    void* window = hiddenWindow->handle();
+    if (init(&KorrinDevice::frameCallback, profile.Resolution, window, record.index + 1, window) == 1)
+        return true;
+    // A failed initialisation may leave the library's camera object in place; release it.
+    if (auto unInit = libraryFunction<Usb2::CameraVoidFn>("CameraUnInit"))
+        unInit();
+    return false;
+}
+
+bool KorrinDevice::stopCapture(const QString& name)
+{
+    {
+        QMutexLocker lock(&mutex);
+        auto found = cameraRecords.constFind(name);
+        if (found == cameraRecords.constEnd() || !found->open)
+            return false;
+    }
+    miscTimer.stop();
+    if (auto stop = libraryFunction<Usb2::CameraVoidFn>("CameraStop"))
+        stop();
+    if (auto unInit = libraryFunction<Usb2::CameraVoidFn>("CameraUnInit"))
+        unInit();
+    QMutexLocker lock(&mutex);
+    wbEvent.reset();
+    CameraRecord& closed = cameraRecords[name];
+    closed.open = false;
+    closed.frames = 0;
+    closed.stamps.clear();
+    return true;
+}
+
+bool KorrinDevice::startRecord(const QString&, const QString&, double)
+{
+    return false;
+}
+
+bool KorrinDevice::stopRecord(const QString&)
+{
+    return false;
+}
+
+bool KorrinDevice::isOpen(const QString& name)
+{
+    QMutexLocker lock(&mutex);
+    auto found = cameraRecords.constFind(name);
+    return found != cameraRecords.constEnd() && found->open;
+}
+
+// Every device plug-in of the system answers true here.
+bool KorrinDevice::isRecord(const QString&)
+{
+    return true;
+}
+
+QWidget* KorrinDevice::cameraSettingsWidget()
+{
+    return settingWidget.data();
+}
+
+double KorrinDevice::fps(const QString& name)
+{
+    QMutexLocker lock(&mutex);
+    auto found = cameraRecords.constFind(name);
+    if (found == cameraRecords.constEnd() || !found->open)
+        return 0.0;
+    return frameRate(found->stamps);
+}
+
+long KorrinDevice::frames(const QString& name)
+{
+    QMutexLocker lock(&mutex);
+    auto found = cameraRecords.constFind(name);
+    if (found == cameraRecords.constEnd() || !found->open)
+        return 0;
+    return found->frames;
+}
+
+QString KorrinDevice::imageType()
+{
+    CameraSettings profile;
+    return currentProfile(profile) ? profile.ImageType : QString();
+}
+
+QString KorrinDevice::cameraName()
+{
+    QMutexLocker lock(&mutex);
+    return currentCameraName;
+}
+
+QSize KorrinDevice::cameraSize(const QString& name)
+{
+    if (!isOpen(name))
+        return {};
+    int width = 0;
+    int height = 0;
+    if (auto getSize = libraryFunction<Usb2::CameraGetImageSizeFn>("CameraGetImageSize"))
+        getSize(&width, &height);
+    return {width, height};
+}
+
+const unsigned char* KorrinDevice::cameraFrame(const QString&)
+{
+    return nullptr;
+}
+
+bool KorrinDevice::readFrame(const QString&, QImage&)
+{
+    return false;
+}
+
+bool KorrinDevice::writeFrame(const QString&, const QImage&)
+{
+    return false;
+}
+
+void KorrinDevice::onUpdateMiscTimer()
+{
+    QImage frame;
+    {
+        QMutexLocker lock(&mutex);
+        frame = displayFrame;
+        displayFrame = QImage();
+    }
+    if (frame.isNull() || !settingWidget)
+        return;
+    settingWidget->updateHistogramWidget(frame);
+    settingWidget->updateExposure();
+}
+
+void KorrinDevice::requestZoomFit()
+{
+    QMutexLocker lock(&mutex);
+    zoomFitPending = true;
+}
+
+bool KorrinDevice::runWhiteBalance(int mode, QPoint whitePoint, std::array<float, 3>& gains, int timeoutMs)
+{
+    CameraSettings profile;
+    if (!currentProfile(profile))
+        return false;
+    {
+        QMutexLocker lock(&mutex);
+        if (!wbEvent)
+            return false;
+        if (mode == 1) {
+            // The point names a pixel of the live view, which may be mirrored; points
+            // outside the frame are ignored.
+            const QSize size = frameImage.size();
+            if (!QRect(QPoint(0, 0), size).contains(whitePoint))
+                return false;
+            wbPointX = profile.Horizontal ? size.width() - 1 - whitePoint.x() : whitePoint.x();
+            wbPointY = profile.Vertical ? size.height() - 1 - whitePoint.y() : whitePoint.y();
+        }
+        wbMode = mode;
+        wbRequest = true;
+        wbEvent->reset();
+    }
+    const bool answered = wbEvent->wait(static_cast<std::uint32_t>(timeoutMs)) == platform::WaitResult::Signalled;
+    QMutexLocker lock(&mutex);
+    wbRequest = false;
+    if (answered)
+        gains = wbGains;
+    return answered;
+}
+
+int KorrinDevice::frameCallback(unsigned char* raw)
+{
+    KorrinDevice* device = deviceInstance.load();
+    if (!device || !raw)
+        return 1;
+    return device->handleFrame(raw);
+}
+
+}  // namespace CameraDevice

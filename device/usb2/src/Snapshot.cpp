@@ -1,0 +1,177 @@
+#include "KorrinDevice.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <cstdint>
+
+#include <Base/KitSwitch.h>
+#include <Base/Log.h>
+#include <platform/Event.h>
+#include <zel/finishing.h>
+
+#include "CameraLibrary.h"
+#include "CameraSettings.h"
+#include "Denoise.h"
+#include "FrameMath.h"
+#include "KitParameters.h"
+
+namespace CameraDevice {
+
+namespace {
+
+constexpr int kSnapshotJpegQuality = 80;
+
+void logSnapshotFailure(const char* code)
+{
+    YrBaseLog(8, QStringLiteral("Snap image failed! error code: %1").arg(QLatin1String(code)));
+}
+
+bool readWholeFile(const QString& path, QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return true;
+}
+
+void finishLibrarySnapshot(QImage& image, const CameraSettings& profile)
+{
+    const int channels = image.depth() / 8;
+    if (profile.UsmSharpen) {
+        zel::UnsharpMask(image.bits(), image.width(), image.height(), channels, zel::PixelFormatRGB,
+                         static_cast<float>(profile.UsmRadius), static_cast<float>(profile.UsmAmount),
+                         profile.UsmThreshold, nullptr);
+    }
+    if (profile.LensDistort) {
+        zel::LensDistort(image.bits(), image.width(), image.height(), channels, zel::PixelFormatRGB,
+                         image.width() / 2, image.height() / 2,
+                         static_cast<float>(profile.LensDistortParam1),
+                         static_cast<float>(profile.LensDistortParam2),
+                         static_cast<float>(profile.LensDistortBrighten), nullptr);
+    }
+}
+
+}  // namespace
+
+bool KorrinDevice::snapPhoto(const QString& path)
+{
+    const bool rawTarget = QFileInfo(path).completeSuffix() == QLatin1String("raw");
+    CameraSettings profile;
+    auto capture = libraryFunction<Usb2::CameraCaptureFileFn>("CameraCaptureFile");
+    if (!currentProfile(profile) || !capture) {
+        logSnapshotFailure("002");
+        return false;
+    }
+    if (profile.CaptureResolution == cameraModel.roiIndex()) {
+        if (auto setRoi = libraryFunction<Usb2::CameraRectFn>("CameraSetROI"))
+            setRoi(profile.ROI.x(), profile.ROI.y(), profile.ROI.width(), profile.ROI.height());
+    }
+    // A private folder, removed with everything the library wrote into it on every path.
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        logSnapshotFailure("002");
+        return false;
+    }
+    const QString base = folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const bool captureRaw = YrBaseIsUseZel() || rawTarget;
+    const int typeFlags = captureRaw ? Usb2::kCaptureRaw : Usb2::kCaptureBmp;
+    if (capture(QFile::encodeName(base).constData(), typeFlags, kSnapshotJpegQuality, profile.CaptureResolution) != 1) {
+        logSnapshotFailure("002");
+        return false;
+    }
+    const QString captured = base + QLatin1String(captureRaw ? Usb2::kCaptureRawSuffix : Usb2::kCaptureBmpSuffix);
+    return writeSnapshot(path, captured, rawTarget, profile);
+}
+
+QSize KorrinDevice::capturedSize(int resolution) const
+{
+    int width = 0;
+    int height = 0;
+    if (resolutionSize(resolution, width, height))
+        return {width, height};
+    // The region of interest, as the library applied it to the capture.
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    std::uint16_t roiWidth = 0;
+    std::uint16_t roiHeight = 0;
+    if (auto getRoi = libraryFunction<Usb2::CameraGetROIFn>("CameraGetROI"))
+        getRoi(&x, &y, &roiWidth, &roiHeight);
+    return {roiWidth, roiHeight};
+}
+
+bool KorrinDevice::writeSnapshot(const QString& path, const QString& capturedFile, bool rawTarget,
+                                 const CameraSettings& profile)
+{
+    QImage image;
+    if (rawTarget || YrBaseIsUseZel()) {
+        QByteArray raw;
+        if (!readWholeFile(capturedFile, raw))
+            return false;
+        const QSize size = capturedSize(profile.CaptureResolution);
+        const qint64 samples = qint64(size.width()) * size.height();
+        if (rawTarget) {
+            // The header must describe the data that follows it.
+            if (samples == 0 || samples != raw.size()) {
+                logSnapshotFailure("001");
+                return false;
+            }
+            QFile target(path);
+            if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return false;
+            const QByteArray header = rawSnapshotHeader(size.width(), size.height());
+            return target.write(header) == header.size() && target.write(raw) == raw.size();
+        }
+        if (samples > 0 && raw.size() >= samples)
+            image = developKitSnapshot(raw, size, profile);
+    } else {
+        image = QImage(capturedFile);
+        if (!image.isNull())
+            finishLibrarySnapshot(image, profile);
+    }
+    if (profile.isDenoise && !image.isNull()) {
+        if (image.depth() > 24)
+            image = image.convertToFormat(QImage::Format_RGB888);
+        reduceNoise(image, profile.DenoiseMethod);
+    }
+    if (image.isNull() || !image.save(path)) {
+        logSnapshotFailure("001");
+        return false;
+    }
+    YrBaseLog(8, QStringLiteral("Snap image successfully! [%1]").arg(path));
+    return true;
+}
+
+QImage KorrinDevice::developKitSnapshot(const QByteArray& raw, QSize size, const CameraSettings& profile)
+{
+    QImage image(size, QImage::Format_RGB888);
+    if (image.isNull())
+        return image;
+    zel::CameraPipelineParameters parameters = kitParameters(profile, cameraModel.snapshotBayerCode);
+    bool whiteBalancePass = false;
+    {
+        QMutexLocker lock(&mutex);
+        // A white point picked on the live frame may lie outside a smaller capture.
+        whiteBalancePass = wbRequest && (wbMode != 1 || QRect(QPoint(0, 0), size).contains(QPoint(wbPointX, wbPointY)));
+        if (whiteBalancePass)
+            requestKitWhiteBalance(parameters, wbMode, profile.AwbMethod, wbPointX, wbPointY);
+    }
+    // The pipeline reads its raw input without writing it.
+    auto* input = reinterpret_cast<unsigned char*>(const_cast<char*>(raw.constData()));
+    if (zel::CameraPipelineProcess(parameters, input, image.bits(), size.width(), size.height(), nullptr)
+        != zel::ReturnSuccess)
+        return {};
+    if (whiteBalancePass) {
+        QMutexLocker lock(&mutex);
+        wbGains = {parameters.redGain, parameters.greenGain, parameters.blueGain};
+        if (wbEvent)
+            wbEvent->set();
+    }
+    return image;
+}
+
+}  // namespace CameraDevice
