@@ -1,0 +1,115 @@
+#include "FileStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+bool writeAll(int descriptor, const std::string& contents)
+{
+    size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t written = write(descriptor, contents.data() + done, contents.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+std::string resolveLink(const std::string& path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::string temporaryNameFor(const std::string& path)
+{
+    static std::atomic<unsigned> counter{0};
+    return path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::string& lockPath, bool exclusive)
+{
+    descriptor = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return;
+    int result;
+    do
+        result = flock(descriptor, exclusive ? LOCK_EX : LOCK_SH);
+    while (result != 0 && errno == EINTR);
+    locked = result == 0;
+}
+
+FileLock::~FileLock()
+{
+    if (descriptor >= 0)
+        close(descriptor);
+}
+
+ReadResult readWholeFile(const std::string& path, std::string& contents)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    contents.clear();
+    char buffer[65536];
+    ReadResult result = ReadResult::Read;
+    while (true) {
+        const ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            result = ReadResult::Failed;
+        if (got <= 0)
+            break;
+        contents.append(buffer, static_cast<size_t>(got));
+    }
+    close(descriptor);
+    return result;
+}
+
+bool replaceFile(const std::string& path, const std::string& contents,
+                 const std::function<bool()>& beforeReplace)
+{
+    const std::string target = resolveLink(path);
+    const std::string temporary = temporaryNameFor(target);
+    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return false;
+    struct stat existing {};
+    bool written = writeAll(descriptor, contents);
+    if (written && stat(target.c_str(), &existing) == 0)
+        written = fchmod(descriptor, existing.st_mode & 07777) == 0;
+    written = written && fsync(descriptor) == 0;
+    written = close(descriptor) == 0 && written;
+    if (!written) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (beforeReplace && !beforeReplace())
+        return false;
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

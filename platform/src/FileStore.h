@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// An advisory lock (flock) on a separate lock file, held while the object lives. Locks
+// taken through different opens exclude each other, also between threads.
+class FileLock {
+public:
+    FileLock(const std::string& lockPath, bool exclusive);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool isLocked() const { return locked; }
+
+private:
+    int descriptor = -1;
+    bool locked = false;
+};
+
+enum class ReadResult { Read, Missing, Failed };
+
+// Reads the whole file.
+ReadResult readWholeFile(const std::string& path, std::string& contents);
+
+// Replaces the file with `contents`: writes a new file beside it, flushes it to disk and
+// renames it over the old one, so the file is always either wholly old or wholly new.
+// beforeReplace, when given, runs just before the rename; returning false stops there and
+// leaves the old file. An existing file keeps its permissions; a symbolic link is followed.
+bool replaceFile(const std::string& path, const std::string& contents,
+                 const std::function<bool()>& beforeReplace = {});
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Names compared as Windows compares registry and profile names: ASCII letters without
+// regard to case, every other byte as it stands.
+bool equalsIgnoringCase(const std::string& a, const std::string& b);
+
+// Text without leading and trailing blanks (space, tab, CR).
+std::string trimBlanks(const std::string& text);
+
+}  // namespace platform
