@@ -7,9 +7,11 @@
 
 namespace Gui {
 
+class DevicePluginLoader;
 class MainWindow;
 
-// The host application: a QApplication that owns and shows the host's main window.
+// The host application: restores the kit switch, loads the device plug-ins from the
+// "Device" folder beside the executable and shows the main window with their cameras.
 class GUI_EXPORT Application : public QApplication {
     Q_OBJECT
 public:
@@ -17,8 +19,10 @@ public:
     ~Application() override;
 
     MainWindow* mainWindow() const { return window.get(); }
+    DevicePluginLoader* pluginLoader() const { return loader.get(); }
 
 private:
+    std::unique_ptr<DevicePluginLoader> loader;
     std::unique_ptr<MainWindow> window;
 };
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#ifdef GUI_BUILD
+// Default visibility on both sides, so that type information of exported classes is
+// shared between the library and the plug-ins that derive from them.
 #define GUI_EXPORT __attribute__((visibility("default")))
-#else
-#define GUI_EXPORT
-#endif

@@ -1,15 +1,86 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
+#include <memory>
 
 #include "GuiExport.h"
 
+class QDockWidget;
+class QLabel;
+class QTabWidget;
+class QTimer;
+
+namespace Base {
+class CameraDeviceInterface;
+}
+
 namespace Gui {
 
+class CameraList;
+class CameraSession;
+class Document;
+class HistogramWidget;
+class ImageDocument;
+class ImageView;
+
+// The host window: the camera list, one view per document (the live camera first), the
+// open camera's settings panel in a dock, its histogram, and frame rate and frame count
+// in the status bar.
 class GUI_EXPORT MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The main window of the host, or null while there is none.
+    static MainWindow* instance();
+
+    // Lists the cameras of these devices; closes the open camera first.
+    void setDevices(const QList<Base::CameraDeviceInterface*>& devices);
+    bool openCamera(Base::CameraDeviceInterface* device, const QString& name);
+    void closeCamera();
+    // Snaps the open camera into a new image document; null when no image came.
+    ImageDocument* snap(bool activate);
+
+    CameraList* cameraList() const { return cameras; }
+    CameraSession* cameraSession() const { return session.get(); }
+    QDockWidget* settingsDock() const { return settingsPanelDock; }
+    HistogramWidget* histogram() const { return histogramWidget; }
+    QLabel* statusLabel() const { return frameStatus; }
+
+    QList<Document*> documents() const;
+    Document* activeDocument() const;
+    ImageView* activeView() const;
+    ImageView* viewOf(Document* document) const;
+    void closeDocument(Document* document);
+
+    int setViewOperationMode(int mode);
+    void setAllSelectable(bool selectable);
+
+private:
+    void createActions();
+    void createDocks();
+    ImageView* addDocumentView(ImageDocument* document, bool activate);
+    void showSettingsPanel(QWidget* panel);
+    void releaseSettingsPanel();
+    void updateStatus();
+    void onRecordToggled(bool checked);
+
+    CameraList* cameras;
+    QTabWidget* documentTabs;
+    QDockWidget* settingsPanelDock;
+    HistogramWidget* histogramWidget;
+    QLabel* frameStatus;
+    QTimer* statusTimer;
+    std::unique_ptr<CameraSession> session;
+    QPointer<QWidget> settingsPanel;  // the open device's panel; owned by its plug-in
+    QList<ImageDocument*> imageDocuments;  // snapshots, children of the window
+    int viewMode = 0;
+    int snapCount = 0;
 };
 
 }  // namespace Gui
+
+GUI_EXPORT Gui::MainWindow* YrGuiGetMainWindow();

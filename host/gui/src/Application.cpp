@@ -1,17 +1,32 @@
 #include "Gui/Application.h"
 
+#include <Base/AppConfig.h>
+#include <Base/KitSwitch.h>
+
+#include "Gui/DevicePluginLoader.h"
 #include "Gui/MainWindow.h"
 
 namespace Gui {
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
+    , loader(std::make_unique<DevicePluginLoader>())
 {
     setApplicationName(QStringLiteral("Ovik"));
+    // Before the plug-ins load: their settings panels read the switch when they are built.
+    YrBaseSetUseZel(YrBaseAppConfig()->value(QStringLiteral("UseZel"), true).toBool());
     window = std::make_unique<MainWindow>();
+    loader->load(DevicePluginLoader::defaultFolder());
+    window->setDevices(loader->devices());
     window->show();
 }
 
-Application::~Application() = default;
+Application::~Application()
+{
+    // The window gives the open camera's settings panel back before the plug-ins,
+    // which own their panels, are unloaded.
+    window.reset();
+    loader->unloadAll();
+}
 
 }  // namespace Gui

@@ -1,12 +1,392 @@
 #include "Gui/MainWindow.h"
 
+#include <Base/AppConfig.h>
+#include <Base/CameraDeviceInterface.h>
+#include <Base/DeviceType.h>
+#include <Base/KitSwitch.h>
+#include <Base/Log.h>
+#include <Base/StateRoot.h>
+#include <Db/DataBase.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QDockWidget>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "Gui/Action.h"
+#include "Gui/CameraList.h"
+#include "Gui/CameraSession.h"
+#include "Gui/HistogramWidget.h"
+#include "Gui/ImageDocument.h"
+#include "Gui/ImageView.h"
+
+namespace {
+
+Gui::MainWindow* currentWindow = nullptr;
+
+constexpr int kStatusIntervalMs = 500;
+constexpr int kMessageTimeoutMs = 5000;
+constexpr int kLogLevelHost = 3;
+const char kUseZelKey[] = "UseZel";
+
+QString timeStamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+}
+
+// The snapshot file's suffix: the device's image type when it is a plain suffix, so
+// that a value from a settings file cannot lead the path elsewhere.
+QString snapshotSuffix(const QString& imageType)
+{
+    static const QRegularExpression plainSuffix(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
+    return plainSuffix.match(imageType).hasMatch() ? imageType.toLower() : QStringLiteral("bmp");
+}
+
+QString stateFolder(const QString& name)
+{
+    const QString folder = Base::stateRoot() + QLatin1Char('/') + name;
+    QDir().mkpath(folder);
+    return folder;
+}
+
+}  // namespace
+
 namespace Gui {
+
+class SettingsDockContent : public QWidget {
+public:
+    explicit SettingsDockContent(QWidget* parent)
+        : QWidget(parent)
+        , layout(new QVBoxLayout(this))
+        , placeholder(new QLabel(MainWindow::tr("No camera open"), this))
+    {
+        layout->setContentsMargins(0, 0, 0, 0);
+        placeholder->setAlignment(Qt::AlignCenter);
+        layout->addWidget(placeholder);
+    }
+
+    void show(QWidget* panel)
+    {
+        placeholder->hide();
+        layout->addWidget(panel);
+        panel->show();
+    }
+
+    // Gives the panel back to nobody: its plug-in owns and deletes it.
+    void release(QWidget* panel)
+    {
+        layout->removeWidget(panel);
+        panel->hide();
+        panel->setParent(nullptr);
+        placeholder->show();
+    }
+
+private:
+    QVBoxLayout* layout;
+    QLabel* placeholder;
+};
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
+    , cameras(new CameraList)
+    , documentTabs(new QTabWidget)
+    , settingsPanelDock(new QDockWidget(tr("Camera Settings"), this))
+    , histogramWidget(new HistogramWidget)
+    , frameStatus(new QLabel)
+    , statusTimer(new QTimer(this))
 {
-    setWindowTitle(QStringLiteral("Ovik"));
+    setWindowTitle(YrBaseProductName());
     resize(1024, 768);
+    documentTabs->setDocumentMode(true);
+    documentTabs->setTabsClosable(true);
+    setCentralWidget(documentTabs);
+    connect(documentTabs, &QTabWidget::tabCloseRequested, this, [this](int index) {
+        if (auto* view = qobject_cast<ImageView*>(documentTabs->widget(index)))
+            closeDocument(view->document());
+    });
+    createDocks();
+    createActions();
+    statusBar()->addPermanentWidget(frameStatus);
+    statusTimer->setInterval(kStatusIntervalMs);
+    connect(statusTimer, &QTimer::timeout, this, &MainWindow::updateStatus);
+    connect(cameras, &CameraList::openRequested, this, &MainWindow::openCamera);
+    connect(cameras, &CameraList::closeRequested, this, &MainWindow::closeCamera);
+    currentWindow = this;
+}
+
+MainWindow::~MainWindow()
+{
+    closeCamera();
+    if (currentWindow == this)
+        currentWindow = nullptr;
+}
+
+MainWindow* MainWindow::instance()
+{
+    return currentWindow;
+}
+
+void MainWindow::createDocks()
+{
+    auto* cameraDock = new QDockWidget(tr("Cameras"), this);
+    cameraDock->setObjectName(QStringLiteral("cameraDock"));
+    cameraDock->setWidget(cameras);
+    addDockWidget(Qt::LeftDockWidgetArea, cameraDock);
+
+    auto* histogramDock = new QDockWidget(tr("Histogram"), this);
+    histogramDock->setObjectName(QStringLiteral("histogramDock"));
+    histogramDock->setWidget(histogramWidget);
+    addDockWidget(Qt::LeftDockWidgetArea, histogramDock);
+
+    settingsPanelDock->setObjectName(QStringLiteral("settingsDock"));
+    settingsPanelDock->setWidget(new SettingsDockContent(settingsPanelDock));
+    settingsPanelDock->setMinimumWidth(300);
+    addDockWidget(Qt::RightDockWidgetArea, settingsPanelDock);
+}
+
+void MainWindow::createActions()
+{
+    QToolBar* toolBar = addToolBar(tr("Camera"));
+    toolBar->setObjectName(QStringLiteral("cameraToolBar"));
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    if (Action* action = YrGuiGetAction(QStringLiteral("Snap"))) {
+        connect(action, &QAction::triggered, this, [this] { snap(true); });
+        toolBar->addAction(action);
+    }
+    if (Action* action = YrGuiGetAction(QStringLiteral("MultiSnap"))) {
+        connect(action, &QAction::triggered, this, [this] { snap(false); });
+        toolBar->addAction(action);
+    }
+    if (Action* action = YrGuiGetAction(QStringLiteral("RecordVideo"))) {
+        connect(action, &QAction::toggled, this, &MainWindow::onRecordToggled);
+        toolBar->addAction(action);
+    }
+    if (Action* action = YrGuiGetAction(QStringLiteral("CameraSetting"))) {
+        connect(action, &QAction::triggered, this, [this] {
+            if (session && session->device())
+                session->device()->cameraSetting(session->cameraName(), this);
+        });
+    }
+    if (Action* action = YrGuiGetAction(QStringLiteral("CameraResolutionSetting"))) {
+        connect(action, &QAction::triggered, this, [this] {
+            if (session && session->device())
+                session->device()->cameraResolution(session->cameraName(), this);
+        });
+    }
+    toolBar->addSeparator();
+    QAction* kitAction = toolBar->addAction(tr("Kit pipeline"));
+    kitAction->setCheckable(true);
+    kitAction->setChecked(YrBaseIsUseZel());
+    kitAction->setToolTip(tr("Process camera frames with the kit (zel) instead of the camera library; "
+                             "settings panels follow the switch when the application starts next"));
+    connect(kitAction, &QAction::toggled, this, [](bool useZel) {
+        YrBaseSetUseZel(useZel);
+        YrBaseAppConfig()->setValue(QLatin1String(kUseZelKey), useZel);
+    });
+}
+
+void MainWindow::setDevices(const QList<Base::CameraDeviceInterface*>& devices)
+{
+    closeCamera();
+    cameras->setDevices(devices);
+}
+
+bool MainWindow::openCamera(Base::CameraDeviceInterface* device, const QString& name)
+{
+    closeCamera();
+    session = std::make_unique<CameraSession>(device, name);
+    ImageView* view = addDocumentView(session->document(), true);
+    if (!session->open(view)) {
+        delete view;
+        session.reset();
+        statusBar()->showMessage(tr("Cannot open %1").arg(name), kMessageTimeoutMs);
+        YrBaseLog(kLogLevelHost, QStringLiteral("Cannot open camera %1").arg(name));
+        return false;
+    }
+    connect(session.get(), &CameraSession::zoomFitRequested, view, &ImageView::zoomFit);
+    showSettingsPanel(device->cameraSettingsWidget());
+    for (int row = 0; row < cameras->cameras().size(); ++row) {
+        const CameraList::Camera& camera = cameras->cameras()[row];
+        if (camera.device == device && camera.name == name)
+            cameras->setOpenRow(row);
+    }
+    statusTimer->start();
+    return true;
+}
+
+void MainWindow::closeCamera()
+{
+    if (!session)
+        return;
+    statusTimer->stop();
+    releaseSettingsPanel();
+    if (QAction* record = YrGuiGetAction(QStringLiteral("RecordVideo")))
+        record->setChecked(false);
+    delete viewOf(session->document());
+    session->close();
+    session.reset();
+    cameras->setOpenRow(-1);
+    frameStatus->clear();
+}
+
+ImageDocument* MainWindow::snap(bool activate)
+{
+    if (!session || !session->isOpen() || !session->device())
+        return nullptr;
+    Base::CameraDeviceInterface* device = session->device();
+    const QString path = stateFolder(QStringLiteral("Snapshots")) + QStringLiteral("/Snap-%1.%2")
+                                                                        .arg(timeStamp(), snapshotSuffix(device->imageType()));
+    if (!device->snapPhoto(path)) {
+        statusBar()->showMessage(tr("Snap failed"), kMessageTimeoutMs);
+        return nullptr;
+    }
+    const QImage image(path);
+    if (image.isNull()) {
+        statusBar()->showMessage(tr("Snapped to %1, which the host cannot show").arg(path), kMessageTimeoutMs);
+        return nullptr;
+    }
+    auto* document = new ImageDocument(tr("Snap %1").arg(++snapCount), QStringLiteral("ImageDocument"), this);
+    document->setImageData(image);
+    imageDocuments.append(document);
+    addDocumentView(document, activate);
+    statusBar()->showMessage(tr("Snapped to %1").arg(path), kMessageTimeoutMs);
+    return document;
+}
+
+QList<Document*> MainWindow::documents() const
+{
+    QList<Document*> all;
+    if (session)
+        all.append(session->document());
+    for (ImageDocument* document : imageDocuments)
+        all.append(document);
+    return all;
+}
+
+Document* MainWindow::activeDocument() const
+{
+    ImageView* view = activeView();
+    return view ? view->document() : nullptr;
+}
+
+ImageView* MainWindow::activeView() const
+{
+    return qobject_cast<ImageView*>(documentTabs->currentWidget());
+}
+
+ImageView* MainWindow::viewOf(Document* document) const
+{
+    for (int i = 0; i < documentTabs->count(); ++i) {
+        auto* view = qobject_cast<ImageView*>(documentTabs->widget(i));
+        if (view && view->document() == document)
+            return view;
+    }
+    return nullptr;
+}
+
+void MainWindow::closeDocument(Document* document)
+{
+    if (session && document == session->document()) {
+        closeCamera();
+        return;
+    }
+    auto* imageDocument = qobject_cast<ImageDocument*>(document);
+    if (!imageDocuments.removeOne(imageDocument))
+        return;
+    delete viewOf(document);
+    delete imageDocument;
+}
+
+int MainWindow::setViewOperationMode(int mode)
+{
+    const int previous = viewMode;
+    viewMode = mode;
+    for (int i = 0; i < documentTabs->count(); ++i) {
+        if (auto* view = qobject_cast<ImageView*>(documentTabs->widget(i)))
+            view->setOperationMode(mode);
+    }
+    return previous;
+}
+
+void MainWindow::setAllSelectable(bool selectable)
+{
+    for (Document* document : documents())
+        document->dataBase()->setAllSelectable(selectable);
+}
+
+ImageView* MainWindow::addDocumentView(ImageDocument* document, bool activate)
+{
+    auto* view = new ImageView(document);
+    view->setOperationMode(viewMode);
+    connect(view, &ImageView::promptChanged, this, [this](const QString& prompt) {
+        if (prompt.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(prompt);
+    });
+    const int index = documentTabs->addTab(view, document->title());
+    if (activate)
+        documentTabs->setCurrentIndex(index);
+    return view;
+}
+
+void MainWindow::showSettingsPanel(QWidget* panel)
+{
+    if (!panel)
+        return;
+    settingsPanel = panel;
+    static_cast<SettingsDockContent*>(settingsPanelDock->widget())->show(panel);
+}
+
+void MainWindow::releaseSettingsPanel()
+{
+    if (settingsPanel)
+        static_cast<SettingsDockContent*>(settingsPanelDock->widget())->release(settingsPanel);
+    settingsPanel.clear();
+}
+
+void MainWindow::updateStatus()
+{
+    if (!session)
+        return;
+    frameStatus->setText(session->statusText());
+    histogramWidget->updateData(session->document()->imageData());
+}
+
+void MainWindow::onRecordToggled(bool checked)
+{
+    if (!session || !session->device()) {
+        if (checked) {
+            const QSignalBlocker blocker(sender());
+            qobject_cast<QAction*>(sender())->setChecked(false);
+        }
+        return;
+    }
+    Base::CameraDeviceInterface* device = session->device();
+    const QString name = session->cameraName();
+    if (!checked) {
+        device->stopRecord(name);
+        return;
+    }
+    const QString path = stateFolder(QStringLiteral("Videos")) + QStringLiteral("/Video-%1.avi").arg(timeStamp());
+    if (!device->startRecord(name, path, device->fps(name))) {
+        auto* action = qobject_cast<QAction*>(sender());
+        const QSignalBlocker blocker(action);
+        action->setChecked(false);
+        statusBar()->showMessage(tr("%1 cannot record video").arg(name), kMessageTimeoutMs);
+    }
 }
 
 }  // namespace Gui
+
+Gui::MainWindow* YrGuiGetMainWindow()
+{
+    return Gui::MainWindow::instance();
+}

@@ -1,0 +1,12 @@
+#include "Base/CameraDeviceInterface.h"
+
+namespace Base {
+
+CameraDeviceInterface::CameraDeviceInterface(QObject* parent)
+    : QObject(parent)
+{
+}
+
+CameraDeviceInterface::~CameraDeviceInterface() = default;
+
+}  // namespace Base

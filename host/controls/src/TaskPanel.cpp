@@ -1,0 +1,210 @@
+#include "Controls/TaskPanel.h"
+
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <vector>
+
+namespace Controls {
+
+struct Task {
+    QToolButton* header;
+    QWidget* page;
+    QString title;
+};
+
+class TaskPanel::Private {
+public:
+    QVBoxLayout* taskLayout = nullptr;
+    std::vector<Task> tasks;
+    bool exclusive = false;
+};
+
+namespace {
+
+// Each task takes two layout rows: its header, then its page.
+int headerRow(int index)
+{
+    return 2 * index;
+}
+
+}  // namespace
+
+TaskPanel::TaskPanel(QWidget* parent)
+    : QWidget(parent)
+    , d(std::make_unique<Private>())
+{
+    auto* scrollArea = new QScrollArea(this);
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("ovik_taskpanel_panel"));
+    d->taskLayout = new QVBoxLayout(panel);
+    d->taskLayout->setContentsMargins(4, 4, 4, 4);
+    d->taskLayout->addStretch(1);
+    scrollArea->setWidget(panel);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scrollArea);
+}
+
+TaskPanel::~TaskPanel() = default;
+
+int TaskPanel::addTask(QWidget* page, const QString& title)
+{
+    return insertTask(taskCount(), page, title);
+}
+
+int TaskPanel::insertTask(int index, QWidget* page, const QString& title)
+{
+    if (!page || indexOf(page) >= 0)
+        return -1;
+    index = qBound(0, index, taskCount());
+    auto* header = new QToolButton;
+    header->setCheckable(true);
+    header->setChecked(true);
+    header->setArrowType(Qt::DownArrow);
+    header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    header->setAutoRaise(true);
+    connect(header, &QToolButton::clicked, this, [this, header](bool unfolded) {
+        for (int i = 0; i < taskCount(); ++i) {
+            if (d->tasks[static_cast<size_t>(i)].header == header) {
+                setTaskState(i, unfolded);
+                return;
+            }
+        }
+    });
+    d->taskLayout->insertWidget(headerRow(index), header);
+    d->taskLayout->insertWidget(headerRow(index) + 1, page);
+    page->show();
+    d->tasks.insert(d->tasks.begin() + index, Task{header, page, title});
+    header->setText(title.isEmpty() ? page->windowTitle() : title);
+    header->setIcon(page->windowIcon());
+    if (current >= index)
+        ++current;
+    if (current < 0)
+        setCurrentIndex(index);
+    return index;
+}
+
+void TaskPanel::removeTask(int index)
+{
+    if (index < 0 || index >= taskCount())
+        return;
+    Task task = d->tasks[static_cast<size_t>(index)];
+    d->tasks.erase(d->tasks.begin() + index);
+    d->taskLayout->removeWidget(task.page);
+    task.page->setParent(nullptr);
+    delete task.header;
+    const int before = current;
+    if (current > index)
+        --current;
+    else if (current == index)
+        current = qMin(index, taskCount() - 1);
+    if (current != before || before == index)
+        emit currentIndexChanged(current);
+}
+
+int TaskPanel::indexOf(QWidget* page) const
+{
+    for (size_t i = 0; i < d->tasks.size(); ++i) {
+        if (d->tasks[i].page == page)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QWidget* TaskPanel::task(int index) const
+{
+    return index >= 0 && index < taskCount() ? d->tasks[static_cast<size_t>(index)].page : nullptr;
+}
+
+int TaskPanel::taskCount() const
+{
+    return static_cast<int>(d->tasks.size());
+}
+
+QWidget* TaskPanel::currentTask() const
+{
+    return task(current);
+}
+
+QString TaskPanel::taskTitle(int index) const
+{
+    return task(index) ? d->tasks[static_cast<size_t>(index)].title : QString();
+}
+
+void TaskPanel::setTaskTitle(int index, const QString& title)
+{
+    if (!task(index))
+        return;
+    Task& entry = d->tasks[static_cast<size_t>(index)];
+    entry.title = title;
+    entry.header->setText(title.isEmpty() ? entry.page->windowTitle() : title);
+}
+
+QIcon TaskPanel::taskIcon(int index) const
+{
+    return task(index) ? d->tasks[static_cast<size_t>(index)].header->icon() : QIcon();
+}
+
+void TaskPanel::setTaskIcon(int index, const QIcon& icon)
+{
+    if (task(index))
+        d->tasks[static_cast<size_t>(index)].header->setIcon(icon);
+}
+
+QString TaskPanel::taskName(int index) const
+{
+    return task(index) ? task(index)->objectName() : QString();
+}
+
+void TaskPanel::setTaskName(int index, const QString& name)
+{
+    if (task(index))
+        task(index)->setObjectName(name);
+}
+
+bool TaskPanel::taskState(int index) const
+{
+    return task(index) && d->tasks[static_cast<size_t>(index)].header->isChecked();
+}
+
+void TaskPanel::setTaskState(int index, bool unfolded)
+{
+    if (!task(index))
+        return;
+    if (unfolded && d->exclusive) {
+        for (int i = 0; i < taskCount(); ++i) {
+            if (i != index && taskState(i))
+                setTaskState(i, false);
+        }
+    }
+    Task& entry = d->tasks[static_cast<size_t>(index)];
+    entry.header->setChecked(unfolded);
+    entry.header->setArrowType(unfolded ? Qt::DownArrow : Qt::RightArrow);
+    entry.page->setVisible(unfolded);
+    if (unfolded)
+        setCurrentIndex(index);
+}
+
+bool TaskPanel::isExclusive() const
+{
+    return d->exclusive;
+}
+
+void TaskPanel::setExclusive(bool exclusive)
+{
+    d->exclusive = exclusive;
+}
+
+void TaskPanel::setCurrentIndex(int index)
+{
+    if (!task(index) || index == current)
+        return;
+    current = index;
+    emit currentIndexChanged(current);
+}
+
+}  // namespace Controls

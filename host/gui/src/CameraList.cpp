@@ -1,0 +1,92 @@
+#include "Gui/CameraList.h"
+
+#include <Base/CameraDeviceInterface.h>
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Gui {
+
+CameraList::CameraList(QWidget* parent)
+    : QWidget(parent)
+    , listWidget(new QListWidget(this))
+    , scanButton(new QPushButton(tr("Scan"), this))
+    , openButton(new QPushButton(tr("Open"), this))
+    , closeButton(new QPushButton(tr("Close"), this))
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(scanButton);
+    buttons->addWidget(openButton);
+    buttons->addWidget(closeButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(listWidget);
+    layout->addLayout(buttons);
+
+    // Scanning stops a device's open cameras, so the open camera is closed first.
+    connect(scanButton, &QPushButton::clicked, this, [this] {
+        emit closeRequested();
+        rescan();
+    });
+    connect(openButton, &QPushButton::clicked, this, &CameraList::requestOpen);
+    connect(closeButton, &QPushButton::clicked, this, &CameraList::closeRequested);
+    connect(listWidget, &QListWidget::itemDoubleClicked, this, &CameraList::requestOpen);
+}
+
+CameraList::~CameraList() = default;
+
+void CameraList::setDevices(const QList<Base::CameraDeviceInterface*>& devices)
+{
+    knownDevices.clear();
+    for (Base::CameraDeviceInterface* device : devices)
+        knownDevices.append(device);
+    rescan();
+}
+
+void CameraList::rescan()
+{
+    listed.clear();
+    listWidget->clear();
+    for (const QPointer<Base::CameraDeviceInterface>& device : knownDevices) {
+        if (!device)
+            continue;
+        const QStringList names = device->scanDevice();
+        for (const QString& name : names) {
+            listed.append({device, name});
+            auto* item = new QListWidgetItem(name, listWidget);
+            item->setToolTip(device->deviceType());
+        }
+    }
+    if (!listed.isEmpty())
+        listWidget->setCurrentRow(0);
+}
+
+int CameraList::currentRow() const
+{
+    return listWidget->currentRow();
+}
+
+void CameraList::setCurrentRow(int row)
+{
+    listWidget->setCurrentRow(row);
+}
+
+void CameraList::setOpenRow(int row)
+{
+    for (int i = 0; i < listWidget->count(); ++i) {
+        QFont font = listWidget->item(i)->font();
+        font.setBold(i == row);
+        listWidget->item(i)->setFont(font);
+    }
+}
+
+void CameraList::requestOpen()
+{
+    const int row = currentRow();
+    if (row < 0 || row >= listed.size() || !listed[row].device)
+        return;
+    emit openRequested(listed[row].device, listed[row].name);
+}
+
+}  // namespace Gui

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ImageExport.h"
+
+// Blurs in place on 8-bit interleaved pixels (1, 3 or 4 bytes per pixel; the bilateral
+// blur 1 or 3) whose rows are padded to 4 bytes, as QImage lays them out. Each returns
+// false, leaving the pixels untouched, for a null buffer, a size below 1, a pixel size
+// it does not take or a kernel size OpenCV rejects.
+namespace Image {
+
+// Median over a kernelSize x kernelSize window (an odd kernelSize above 1).
+IMAGE_EXPORT bool MedianBlur(unsigned char* pixels, int bytesPerPixel, int width, int height, int kernelSize);
+
+// Gaussian over a kernelSize x kernelSize window (odd and positive); sigmas of 0 are
+// derived from the kernel size.
+IMAGE_EXPORT bool GaussBlur(unsigned char* pixels, int bytesPerPixel, int width, int height, int kernelSize,
+                            double sigmaX, double sigmaY);
+
+// Bilateral filter over a neighbourhood of the given diameter.
+IMAGE_EXPORT bool BilateralBlur(unsigned char* pixels, int bytesPerPixel, int width, int height, int diameter,
+                                double sigmaColor, double sigmaSpace);
+
+// The byte length of one padded row.
+IMAGE_EXPORT int paddedRowBytes(int bytesPerPixel, int width);
+
+}  // namespace Image
