@@ -1,0 +1,40 @@
+#include <platform/ManualClock.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+TEST(Clock, RealClockIsMonotonicAndSleepWaitsAtLeastItsTime)
+{
+    const uint64_t start = platform::monotonicMs();
+    platform::sleepMs(20);
+    EXPECT_GE(platform::monotonicMs() - start, 20u);
+    platform::sleepMs(0);
+    EXPECT_GE(platform::monotonicMs(), start);
+}
+
+TEST(Clock, ManualClockMovesOnlyByAdvanceAndSleepAndIsRestored)
+{
+    const uint64_t realBefore = platform::monotonicMs();
+    {
+        platform::ManualClock clock(1000);
+        EXPECT_EQ(platform::monotonicMs(), 1000u);
+        clock.advance(5);
+        EXPECT_EQ(platform::monotonicMs(), 1005u);
+        std::thread sleeper([] { platform::sleepMs(2000); });
+        sleeper.join();
+        EXPECT_EQ(clock.now(), 3005u);
+        EXPECT_EQ(platform::tickCount(), 3005u);
+    }
+    EXPECT_GE(platform::monotonicMs(), realBefore);
+}
+
+TEST(Clock, TickCountWrapsAndSubtractionStaysRight)
+{
+    platform::ManualClock clock(0xFFFFFFF0u);
+    const uint32_t before = platform::tickCount();
+    clock.advance(0x20);
+    const uint32_t after = platform::tickCount();
+    EXPECT_LT(after, before);
+    EXPECT_EQ(static_cast<uint32_t>(after - before), 0x20u);
+}
