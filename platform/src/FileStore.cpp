@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 namespace platform {
 
@@ -37,10 +38,12 @@ std::string resolveLink(const std::string& path)
     return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
+constexpr const char* kTemporaryInfix = ".tmp-";
+
 std::string temporaryNameFor(const std::string& path)
 {
     static std::atomic<unsigned> counter{0};
-    return path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    return path + kTemporaryInfix + std::to_string(getpid()) + "-" + std::to_string(counter++);
 }
 
 }  // namespace
@@ -110,6 +113,18 @@ bool replaceFile(const std::string& path, const std::string& contents,
         return false;
     }
     return true;
+}
+
+void removeStaleReplacements(const std::string& path)
+{
+    const std::filesystem::path target(resolveLink(path));
+    const std::string prefix = target.filename().string() + kTemporaryInfix;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            std::filesystem::remove(entry.path(), error);
+    }
 }
 
 }  // namespace platform

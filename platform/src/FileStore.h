@@ -33,4 +33,8 @@ ReadResult readWholeFile(const std::string& path, std::string& contents);
 bool replaceFile(const std::string& path, const std::string& contents,
                  const std::function<bool()>& beforeReplace = {});
 
+// Removes the new files that replaceFile left beside `path` when a writer died before its
+// rename. Only safe while no other writer of the file can be running.
+void removeStaleReplacements(const std::string& path);
+
 }  // namespace platform

@@ -86,6 +86,7 @@ RegistryResult changeRoot(RegistryRoot root, Change&& change)
     const RegistryResult result = change(*store, changed);
     if (result != RegistryResult::Ok || !changed)
         return result;
+    removeStaleReplacements(file);
     if (!replaceFile(file, store->serialise(), [] { return !faultAt(RegistryFaultPoint::BeforeReplace); })) {
         writeLog("registry file " + file + " cannot be written");
         return RegistryResult::AccessDenied;

@@ -264,6 +264,10 @@ TEST_F(Registry, CrashBeforeReplaceLeavesTheOldFileWhole)
     EXPECT_EQ(key.writeDword("Gain", 4), RegistryResult::Ok) << "a later write must still work";
     EXPECT_EQ(key.readDword("Gain", gain), RegistryResult::Ok);
     EXPECT_EQ(gain, 4u);
+
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            << "the dead writer's new file was left behind: " << entry.path();
 }
 
 TEST_F(Registry, InjectedFaultsFailTheCallAndChangeNothing)
