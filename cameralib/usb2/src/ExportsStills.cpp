@@ -1,0 +1,204 @@
+#include "ImageWriters.h"
+#include "Library.h"
+#include "Messages.h"
+#include "PngFile.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+using tqvorere::CommUsb;
+using tqvorere::Library;
+
+namespace {
+
+enum TypeFlag { kJpeg = 1, kBmp = 2, kRaw = 4, kPng = 8 };
+constexpr int kReadAttempts = 10;
+
+// Streaming paused for a still, restarted when it ran before.
+class PausedStream {
+public:
+    explicit PausedStream(Library& library) : library(library), wasStreaming(library.stop()) {}
+    ~PausedStream()
+    {
+        if (wasStreaming)
+            library.play();
+    }
+    PausedStream(const PausedStream&) = delete;
+    PausedStream& operator=(const PausedStream&) = delete;
+
+private:
+    Library& library;
+    bool wasStreaming;
+};
+
+// The sensor at another resolution for a still. Switching back restores the exposure
+// rows exactly and reloads the dead-pixel table of the live resolution.
+class SwitchedResolution {
+public:
+    SwitchedResolution(CommUsb& camera, int index)
+        : camera(camera), from(camera.resolutionIndex), rows(camera.exposureRows),
+          switched(camera.normalisedIndex(index) != from)
+    {
+        if (switched)
+            camera.switchResolution(index);
+    }
+    ~SwitchedResolution()
+    {
+        if (!switched)
+            return;
+        camera.switchResolution(from);
+        camera.setExposureRows(rows);
+        camera.loadDeadPixelTable(from);
+    }
+    SwitchedResolution(const SwitchedResolution&) = delete;
+    SwitchedResolution& operator=(const SwitchedResolution&) = delete;
+
+private:
+    CommUsb& camera;
+    int from;
+    int rows;
+    bool switched;
+};
+
+bool allocate(std::vector<uint8_t>& buffer, size_t size)
+{
+    try {
+        buffer.resize(size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// Keeps the first failure: a later writer that succeeds does not hide an earlier one.
+void combine(int& result, int writerResult)
+{
+    if (result == 1)
+        result = writerResult;
+}
+
+// Writes the files of `flags` from one raw frame; 1 or the first failing writer's code.
+int writeStills(CommUsb& camera, const std::string& base, int flags, int quality, const uint8_t* raw,
+                std::vector<uint8_t>& rgb, int width, int height, int processedFlags)
+{
+    int result = 1;
+    if (flags & kRaw)
+        combine(result, tqvorere::writeRawFile(base + ".raw", raw, width, height));
+    if ((flags & processedFlags) == 0)
+        return result;
+    camera.process(raw, rgb.data(), width, height);
+    if (flags & kJpeg)
+        combine(result, tqvorere::writeJpegFile(base + ".jpg", rgb.data(), width, height, quality));
+    if (flags & kBmp)
+        combine(result, tqvorere::writeBmpFile(base + ".bmp", rgb.data(), width, height));
+    if ((flags & kPng) && (processedFlags & kPng))
+        combine(result, tqvorere::PngFile().write(base + ".png", rgb.data(), width, height) ? 1 : 0);
+    return result;
+}
+
+// Reads up to ten frames until one is complete; the last read's result.
+int readStill(CommUsb& camera, uint8_t* raw)
+{
+    int result = 0;
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        result = camera.driver.readFrame(raw);
+        if (result == 1)
+            break;
+    }
+    return result;
+}
+
+}  // namespace
+
+TQVORERE_API int SaveBmpFile(const char* path, const unsigned char* image, int width, int height)
+{
+    if (!path || !image || width <= 0 || height <= 0)
+        return -1;
+    return tqvorere::writeBmpFile(path, image, width, height);
+}
+
+TQVORERE_API int CameraCaptureFile(const char* path, int typeFlags, int jpegQuality, int resolutionIndex)
+{
+    Library& library = Library::instance();
+    std::lock_guard<std::recursive_mutex> lock(library.lifecycleMutex);
+    CommUsb* camera = library.camera();
+    if (!camera || !library.isStreaming()) {
+        tqvorere::showMessage("Camera is closed!\r\nPlease Open it.");
+        return 0;
+    }
+    PausedStream paused(library);
+    SwitchedResolution resolution(*camera, resolutionIndex);
+    const int width = camera->frameWidth, height = camera->frameHeight;
+    std::vector<uint8_t> rgb, raw;
+    if (!allocate(rgb, static_cast<size_t>(width) * height * 4) || !allocate(raw, 2 * static_cast<size_t>(width) * height + 512))
+        return -2;
+    const int read = readStill(*camera, raw.data());
+    if (read != 1)
+        return read;
+    return writeStills(*camera, path ? path : "", typeFlags, jpegQuality, raw.data(), rgb, width, height,
+                       kJpeg | kBmp | kPng);
+}
+
+TQVORERE_API int CameraSaveCurrentImage(const char* path, int typeFlags, int jpegQuality)
+{
+    Library& library = Library::instance();
+    std::lock_guard<std::recursive_mutex> lock(library.lifecycleMutex);
+    CommUsb* camera = library.camera();
+    if (!camera || !library.hasBuffers())
+        return 0;
+    PausedStream paused(library);
+    const int width = camera->frameWidth, height = camera->frameHeight;
+    std::vector<uint8_t> rgb, raw;
+    if (!allocate(rgb, static_cast<size_t>(width) * height * 3 + 512) || !allocate(raw, static_cast<size_t>(width) * height + 512))
+        return -2;
+    std::memcpy(raw.data(), library.newestDelivered(), static_cast<size_t>(width) * height);
+    return writeStills(*camera, path ? path : "", typeFlags, jpegQuality, raw.data(), rgb, width, height, kJpeg | kBmp);
+}
+
+TQVORERE_API int CameraCaptureToBuf(unsigned char* buffer, int mode, int resolutionIndex)
+{
+    Library& library = Library::instance();
+    std::lock_guard<std::recursive_mutex> lock(library.lifecycleMutex);
+    CommUsb* camera = library.camera();
+    if (!camera)
+        return 0;
+    PausedStream paused(library);
+    SwitchedResolution resolution(*camera, resolutionIndex);
+    const int width = camera->frameWidth, height = camera->frameHeight;
+    std::vector<uint8_t> raw;
+    if (!allocate(raw, 2 * static_cast<size_t>(width) * height + 512))
+        return -2;
+    const int read = readStill(*camera, raw.data());
+    if (read == 1 && buffer) {
+        if (mode == 0)
+            std::memcpy(buffer, raw.data(), static_cast<size_t>(width) * height);
+        else if (mode == 1)
+            camera->process(raw.data(), buffer, width, height);
+    }
+    return read;
+}
+
+TQVORERE_API int CameraSnap(unsigned char* buffer, int mode)
+{
+    Library& library = Library::instance();
+    std::lock_guard<std::recursive_mutex> lock(library.lifecycleMutex);
+    CommUsb* camera = library.camera();
+    if (!camera)
+        return 0;
+    if (mode != 0 && mode != 1)
+        return 1;
+    PausedStream paused(library);
+    const int width = camera->frameWidth, height = camera->frameHeight;
+    std::vector<uint8_t> raw;
+    if (!allocate(raw, 2 * static_cast<size_t>(width) * height + 512))
+        return -2;
+    const int read = readStill(*camera, raw.data());
+    if (read == 1 && buffer) {
+        if (mode == 0)
+            std::memcpy(buffer, raw.data(), static_cast<size_t>(width) * height);
+        else
+            camera->process(raw.data(), buffer, width, height);
+    }
+    return read;
+}
