@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <array>
 #include <memory>
 
 #include "CameraSettings.h"
@@ -104,6 +105,11 @@ protected slots:
     void onTestTimer();
 
 private:
+    // Shows white-balance gains in the colour controls and stores them.
+    void showGains(const std::array<int, 3>& gains);
+    // Sets the region controls to the rectangle picked in the region shown.
+    void setPickedRegion(const QPointF& first, const QPointF& second);
+
     std::unique_ptr<CameraSettingWidgetPrivate> d;
 };
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+#include "CameraSettings.h"
+
+namespace CameraDevice {
+
+// One ini key of a profile: how its member is written and how a stored value is taken
+// back. `load` returns false, leaving the member unchanged, for a value that is malformed
+// or outside the range of the control that edits it.
+struct SettingsField {
+    const char* key;
+    std::function<QVariant(const CameraSettings&)> store;
+    std::function<bool(CameraSettings&, const QVariant&)> load;
+};
+
+// The 39 keys in the order in which they are read and written.
+const QVector<SettingsField>& settingsFields();
+
+}  // namespace CameraDevice

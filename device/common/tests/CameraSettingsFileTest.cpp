@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
+#include <memory>
+
+#include <Base/Log.h>
+
+#include "CameraSettingsManager.h"
+
+using CameraDevice::CameraSettings;
+using CameraDevice::CameraSettingsManager;
+using CameraDevice::usb2DefaultSettings;
+
+namespace {
+
+const QStringList kKeys{
+    "ImageType", "AwbMethod", "RedGain", "GreenGain", "BlueGain", "Brightness", "Gamma",
+    "Contrast", "Saturation", "Hue", "Sharpness", "AeState", "AeTarget", "ExposureTime",
+    "ColorEnhancementEnable", "AnalogGain", "FrameSpeed", "DataWide", "Monochrome",
+    "Horizontal", "Vertical", "LightFrquency", "B2RGBMode", "Clip", "ROI", "DigitalZoom",
+    "IsFastSnap", "Resolution", "CaptureResolution", "UsmSharpen", "UsmRadius", "UsmAmount",
+    "UsmThreshold", "isDenoise", "DenoiseMethod", "LensDistort", "LensDistortBrighten",
+    "LensDistortParam1", "LensDistortParam2"};
+
+// A profile in which every value differs from the reference defaults.
+CameraSettings unusualProfile(const QString& name)
+{
+    CameraSettings s = usb2DefaultSettings("QUESSA");
+    s.name = name;
+    s.ImageType = "png";
+    s.AwbMethod = 2;
+    s.RedGain = 250;
+    s.GreenGain = 251;
+    s.BlueGain = 252;
+    s.Brightness = -37;
+    s.Gamma = 740;
+    s.Contrast = 123;
+    s.Saturation = 201;
+    s.Hue = 17;
+    s.Sharpness = 19;
+    s.AeState = false;
+    s.AeTarget = 155;
+    s.ExposureTime = 12.375;
+    s.ColorEnhancementEnable = true;
+    s.AnalogGain = 777;
+    s.FrameSpeed = 3;
+    s.DataWide = 1;
+    s.Monochrome = true;
+    s.Horizontal = true;
+    s.Vertical = true;
+    s.LightFrquency = 1;
+    s.B2RGBMode = 6;
+    s.Clip = true;
+    s.ROI = QRect(16, 24, 640, 482);
+    s.DigitalZoom = 2.5;
+    s.IsFastSnap = true;
+    s.Resolution = 4;
+    s.CaptureResolution = 0;
+    s.UsmSharpen = true;
+    s.UsmRadius = 12.25;
+    s.UsmAmount = 3.5;
+    s.UsmThreshold = 9;
+    s.isDenoise = true;
+    s.DenoiseMethod = 2;
+    s.LensDistort = true;
+    s.LensDistortBrighten = 42.5;
+    s.LensDistortParam1 = -99.25;
+    s.LensDistortParam2 = 0.75;
+    return s;
+}
+
+class CapturedLog {
+public:
+    CapturedLog()
+    {
+        Base::setLogObserver([this](int, const QString& text) { lines << text; });
+    }
+    ~CapturedLog() { Base::setLogObserver({}); }
+    QStringList lines;
+};
+
+// The profile file of a type, which does not exist afterwards.
+QString fileOf(const QString& type)
+{
+    QString path;
+    {
+        CameraSettingsManager probe;
+        probe.load(type);
+        path = probe.fileName();
+    }
+    QFile::remove(path);
+    return path;
+}
+
+}  // namespace
+
+TEST(CameraSettingsFile, EveryKeyRoundTrips)
+{
+    QString path;
+    const CameraSettings written = unusualProfile("Lab");
+    {
+        CameraSettingsManager store("RoundTrip");
+        store.setSettings(written);
+        ASSERT_TRUE(store.setCurrentSettings("Lab"));
+        path = store.fileName();
+    }
+    EXPECT_TRUE(path.endsWith("/Device/RoundTrip-Settings.ini")) << path.toStdString();
+
+    QSettings raw(path, QSettings::IniFormat);
+    raw.beginGroup("Settings");
+    EXPECT_EQ(raw.value("SettingsList").toStringList(), QStringList({"Lab", "Settings-1"}));
+    EXPECT_EQ(raw.value("DeviceType").toString(), "RoundTrip");
+    EXPECT_EQ(raw.value("CurrentSettings").toString(), "Lab");
+    raw.endGroup();
+    raw.beginGroup("Lab");
+    QStringList stored = raw.childKeys();
+    std::sort(stored.begin(), stored.end());
+    QStringList expected = kKeys;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(raw.value("ROI").toRect(), QRect(16, 24, 640, 482));
+    raw.endGroup();
+
+    CameraSettingsManager reread("RoundTrip");
+    EXPECT_EQ(reread.count(), 2);
+    EXPECT_EQ(reread.currentSettingsName(), "Lab");
+    EXPECT_EQ(reread.currentSettings(), written);
+}
+
+TEST(CameraSettingsFile, RewrittenOnDestructionAndOnMove)
+{
+    auto store = std::make_unique<CameraSettingsManager>("MoveFrom");
+    const QString first = store->fileName();
+    store->setSettings(unusualProfile("kept"));
+    store->load("MoveTo");
+    EXPECT_NE(store->fileName(), first);
+    EXPECT_EQ(store->count(), 1);
+    {
+        QSettings raw(first, QSettings::IniFormat);
+        EXPECT_EQ(raw.value("Settings/SettingsList").toStringList(),
+                  QStringList({"Settings-1", "kept"}));
+    }
+    store->setSettings(unusualProfile("later"));
+    const QString second = store->fileName();
+    store.reset();
+    QSettings raw(second, QSettings::IniFormat);
+    EXPECT_EQ(raw.value("later/AnalogGain").toInt(), 777);
+
+    // Only the profile files are left in the folder: no scratch files of the rewrite.
+    const QStringList files = QFileInfo(second).dir().entryList(QDir::Files);
+    for (const QString& file : files)
+        EXPECT_TRUE(file.endsWith("-Settings.ini")) << file.toStdString();
+}
+
+TEST(CameraSettingsFile, ListCleanedAndSortedAndUnknownKeysDropped)
+{
+    const QString path = fileOf("Untidy");
+    {
+        QSettings raw(path, QSettings::IniFormat);
+        raw.setValue("Settings/SettingsList", QStringList({"zeta", "Alpha", "zeta"}));
+        raw.setValue("Settings/CurrentSettings", "missing");
+        raw.setValue("Settings/Stray", 1);
+        raw.setValue("zeta/RedGain", 11);
+        raw.setValue("zeta/Mystery", "x");
+        raw.setValue("Orphan/RedGain", 5);
+    }
+    {
+        CameraSettingsManager store("Untidy");
+        EXPECT_EQ(store.count(), 2);
+        // The current name stays although no profile has it.
+        EXPECT_EQ(store.currentSettingsName(), "missing");
+        EXPECT_EQ(store.currentSettings().name, "Default");
+        // A profile lacking keys takes the defaults for them.
+        CameraSettings expected = usb2DefaultSettings("QUESSA");
+        expected.name = "zeta";
+        expected.RedGain = 11;
+        EXPECT_EQ(store.settings("zeta"), expected);
+    }
+    QSettings raw(path, QSettings::IniFormat);
+    EXPECT_EQ(raw.value("Settings/SettingsList").toStringList(), QStringList({"Alpha", "zeta"}));
+    EXPECT_FALSE(raw.contains("Settings/Stray"));
+    EXPECT_FALSE(raw.contains("zeta/Mystery"));
+    EXPECT_FALSE(raw.contains("Orphan/RedGain"));
+    EXPECT_EQ(raw.value("Alpha/LensDistortParam2").toDouble(), -11.0);
+}
+
+TEST(CameraSettingsFile, EmptyListGivesOneDefaultProfile)
+{
+    const QString path = fileOf("EmptyList");
+    {
+        QSettings raw(path, QSettings::IniFormat);
+        raw.setValue("Settings/CurrentSettings", "Other");
+        raw.setValue("Other/RedGain", 3);
+    }
+    {
+        CameraSettingsManager store("EmptyList");
+        EXPECT_EQ(store.count(), 1);
+        EXPECT_EQ(store.currentSettingsName(), "Settings-1");
+    }
+    QSettings raw(path, QSettings::IniFormat);
+    EXPECT_EQ(raw.value("Settings/SettingsList").toStringList(), QStringList({"Settings-1"}));
+    EXPECT_EQ(raw.value("Settings/CurrentSettings").toString(), "Settings-1");
+    raw.beginGroup("Settings-1");
+    EXPECT_EQ(raw.childKeys().size(), kKeys.size());
+}
+
+TEST(CameraSettingsFile, InvalidValuesLoadAsDefaultsAndAreLogged)
+{
+    struct Case {
+        const char* key;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"RedGain", "lots"},        {"RedGain", 1001},          {"Brightness", -101},
+        {"AeTarget", 39},           {"AeState", "maybe"},       {"ExposureTime", "nan"},
+        {"ExposureTime", -1.0},     {"UsmRadius", -1e9},        {"UsmAmount", 11},
+        {"FrameSpeed", 4},          {"B2RGBMode", 8},           {"DenoiseMethod", -1},
+        {"Resolution", 99},         {"ROI", "0 0 10 10"},       {"ROI", QRect(-4, 0, 10, 10)},
+        {"ROI", QRect(0, 0, 9000, 10)}, {"ImageType", "../../x"}, {"LensDistortParam1", 1e6},
+        {"DigitalZoom", "inf"},     {"AnalogGain", 5000},
+    };
+    const CameraSettings defaults = usb2DefaultSettings("LUMBRA");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.value.toString().toStdString());
+        const QString type = QString("Invalid-%1").arg(c.key);
+        const QString path = fileOf(type);
+        {
+            QSettings raw(path, QSettings::IniFormat);
+            raw.setValue("Settings/SettingsList", QStringList({"p"}));
+            raw.setValue("p/GreenGain", 99);
+            raw.setValue(QString("p/%1").arg(c.key), c.value);
+        }
+        CapturedLog log;
+        CameraSettingsManager store(type, defaults);
+        CameraSettings expected = defaults;
+        expected.name = "p";
+        expected.GreenGain = 99;
+        EXPECT_EQ(store.settings("p"), expected);
+        ASSERT_EQ(log.lines.size(), 1);
+        EXPECT_TRUE(log.lines.front().contains(c.key)) << log.lines.front().toStdString();
+    }
+}
+
+TEST(CameraSettingsFile, TypeCannotLeaveTheProfileFolder)
+{
+    const QString path = fileOf("../../escape");
+    EXPECT_TRUE(path.endsWith("/Device/.._.._escape-Settings.ini")) << path.toStdString();
+}

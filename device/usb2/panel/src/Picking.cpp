@@ -1,0 +1,227 @@
+#include <QPointer>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include <Base/KitSwitch.h>
+#include <Controls/SpinBoxSlider.h>
+#include <Db/DataBase.h>
+#include <Db/MeasureRect.h>
+#include <Gui/Document.h>
+#include <Gui/PointPicking.h>
+
+#include "CameraSettingWidget.h"
+#include "CameraSettingWidgetPrivate.h"
+#include "LibraryCalls.h"
+
+// White balance over the frame or from the image, and the picking of a region of
+// interest in the host's image view.
+
+namespace CameraDevice {
+
+namespace {
+
+constexpr int kAskPointMode = 2;
+
+// Holds the views in the picking mode while it lives; restores the previous mode on
+// every way out.
+class PickingMode {
+public:
+    PickingMode() : previousMode(YrGuiSetViewOpMode(Gui::kViewModePickPoint)) {}
+    ~PickingMode() { YrGuiSetViewOpMode(previousMode); }
+    PickingMode(const PickingMode&) = delete;
+    PickingMode& operator=(const PickingMode&) = delete;
+
+private:
+    int previousMode;
+};
+
+class AllSelectableOff {
+public:
+    AllSelectableOff() { YrGuiSetAllSelectable(false); }
+    ~AllSelectableOff() { YrGuiSetAllSelectable(true); }
+    AllSelectableOff(const AllSelectableOff&) = delete;
+    AllSelectableOff& operator=(const AllSelectableOff&) = delete;
+};
+
+// What the point callback needs while the second corner moves.
+struct PickingContext {
+    Db::MeasureRect* rect = nullptr;
+    QPointer<Db::DataBase> dataBase;  // holds rect; the rectangle goes with it
+    std::array<QPointF, 2> corners;
+    int movingCorner = 1;
+};
+
+std::optional<QPointF> askPoint(const QString& prompt, int flags = 0, Gui::PointMovedCallback moved = nullptr,
+                                void* context = nullptr)
+{
+    QVariant point;
+    if (YrGuiAskForPoint(prompt, kAskPointMode, point, flags, moved, context) != Gui::kAskPointGiven)
+        return std::nullopt;
+    return point.toPointF();
+}
+
+using Gains = std::array<int, 3>;
+
+Gains libraryGains(const KorrinDevice& device)
+{
+    Gains gains{0, 0, 0};
+    callLibrary<Usb2::CameraGetGainFn>(device, "CameraGetGain", &gains[0], &gains[1], &gains[2]);
+    return gains;
+}
+
+// Kit gains as hundredths of the kit's factors, truncated toward zero.
+std::optional<Gains> kitWhiteBalance(KorrinDevice& device, int mode, QPoint whitePoint)
+{
+    std::array<float, 3> factors{};
+    if (!device.runWhiteBalance(mode, whitePoint, factors))
+        return std::nullopt;
+    Gains gains{};
+    for (int i = 0; i < 3; ++i)
+        gains[i] = static_cast<int>(factors[i] * 100.0F);
+    return gains;
+}
+
+Gains libraryWhiteBalance(const KorrinDevice& device, int x, int y, int width, int height)
+{
+    callLibrary<Usb2::CameraRectFn>(device, "CameraSetWBWindow", asWord(x), asWord(y), asWord(width),
+                                    asWord(height));
+    setValue(device, "CameraSetAWBState", 1);
+    return libraryGains(device);
+}
+
+}  // namespace
+
+void CameraSettingWidget::measureRectCallback(const QPointF& point, void* context)
+{
+    auto* picking = static_cast<PickingContext*>(context);
+    if (!picking || !picking->rect || !picking->dataBase)
+        return;
+    picking->corners[picking->movingCorner] = point;
+    picking->rect->reset(picking->corners[0], picking->corners[1]);
+}
+
+// Shows a temporary rectangle from the first point while the user gives the second one.
+static std::optional<QPointF> pickSecondPoint(Gui::Document* document, const QPointF& first)
+{
+    auto* rect = new Db::MeasureRect(first, first);
+    rect->setTextVisible(false);
+    rect->setTemp(true);
+    PickingContext context;
+    context.corners = {first, first};
+    Db::DataBase* dataBase = document->dataBase();
+    if (dataBase && dataBase->addObject(rect)) {
+        context.rect = rect;
+        context.dataBase = dataBase;
+    } else {
+        delete rect;
+    }
+    std::optional<QPointF> second;
+    {
+        const AllSelectableOff notSelectable;
+        second = askPoint(CameraSettingWidget::tr("Please input the second point:"), Gui::kAskPointTrackMoves,
+                          &CameraSettingWidget::measureRectCallback, &context);
+    }
+    // The database deletes the rectangle it gives back.
+    if (context.dataBase)
+        context.dataBase->removeObject(context.rect);
+    return second;
+}
+
+void CameraSettingWidget::onAWB()
+{
+    KorrinDevice& device = *d->device;
+    int width = 0;
+    int height = 0;
+    callLibrary<Usb2::CameraGetImageSizeFn>(device, "CameraGetImageSize", &width, &height);
+    std::optional<Gains> gains;
+    if (YrBaseIsUseZel())
+        gains = kitWhiteBalance(device, 0, QPoint());
+    else
+        gains = libraryWhiteBalance(device, 0, 0, width, height);
+    if (gains)
+        showGains(*gains);
+}
+
+void CameraSettingWidget::onManualWB()
+{
+    Gui::Document* document = YrGuiGetActiveDocument();
+    if (!document)
+        return;
+    const PickingMode pickingMode;
+    const std::optional<QPointF> first = askPoint(tr("Please input the first point:"));
+    if (!first)
+        return;
+    std::optional<Gains> gains;
+    if (YrBaseIsUseZel()) {
+        const QPoint whitePoint(static_cast<int>(first->x()), static_cast<int>(first->y()));
+        gains = kitWhiteBalance(*d->device, 1, whitePoint);
+    } else if (const std::optional<QPointF> second = pickSecondPoint(document, *first)) {
+        const int x = static_cast<int>(std::min(first->x(), second->x()));
+        const int y = static_cast<int>(std::min(first->y(), second->y()));
+        const int width = static_cast<int>(std::abs(second->x() - first->x()));
+        const int height = static_cast<int>(std::abs(second->y() - first->y()));
+        gains = libraryWhiteBalance(*d->device, x, y, width, height);
+    }
+    if (gains)
+        showGains(*gains);
+}
+
+void CameraSettingWidget::onManualROI()
+{
+    if (Gui::Document* document = YrGuiGetActiveDocument()) {
+        const PickingMode pickingMode;
+        if (const std::optional<QPointF> first = askPoint(tr("Please input the first point:"))) {
+            if (const std::optional<QPointF> second = pickSecondPoint(document, *first))
+                setPickedRegion(*first, *second);
+        }
+    }
+    updateCurrentSettings();
+}
+
+// The picked corners count from the region shown; the region is clamped to the frame.
+void CameraSettingWidget::setPickedRegion(const QPointF& first, const QPointF& second)
+{
+    Ui::CameraSettingWidget& ui = d->ui;
+    const int x0 = ui.xSpinBoxSlider->value();
+    const int y0 = ui.ySpinBoxSlider->value();
+    const int xMax = ui.xSpinBoxSlider->maximum();
+    const int yMax = ui.ySpinBoxSlider->maximum();
+    const auto clampedSpan = [](double low, double high, int origin, int maximum) {
+        const int start = std::clamp(static_cast<int>(origin + low), 0, maximum);
+        const int end = static_cast<int>(origin + high);
+        return std::pair<int, int>(start, std::max(0, (end > maximum ? maximum : end) - start));
+    };
+    const auto [left, width] = clampedSpan(std::min(first.x(), second.x()), std::max(first.x(), second.x()), x0, xMax);
+    const auto [top, height] = clampedSpan(std::min(first.y(), second.y()), std::max(first.y(), second.y()), y0, yMax);
+    {
+        const QSignalBlocker x(ui.xSpinBoxSlider);
+        const QSignalBlocker y(ui.ySpinBoxSlider);
+        const QSignalBlocker w(ui.wSpinBoxSlider);
+        const QSignalBlocker h(ui.hSpinBoxSlider);
+        ui.xSpinBoxSlider->setValue(left);
+        ui.ySpinBoxSlider->setValue(top);
+        ui.wSpinBoxSlider->setValue(width);
+        ui.hSpinBoxSlider->setValue(height);
+    }
+    d->device->requestZoomFit();
+}
+
+void CameraSettingWidget::showGains(const std::array<int, 3>& gains)
+{
+    Ui::CameraSettingWidget& ui = d->ui;
+    const std::pair<QSpinBox*, QSlider*> controls[] = {{ui.redSpinBox, ui.redScrollBar},
+                                                       {ui.greenSpinBox, ui.greenScrollBar},
+                                                       {ui.blueSpinBox, ui.blueScrollBar}};
+    for (int i = 0; i < 3; ++i) {
+        const QSignalBlocker spinBlocker(controls[i].first);
+        const QSignalBlocker sliderBlocker(controls[i].second);
+        controls[i].first->setValue(gains[i]);
+        controls[i].second->setValue(gains[i]);
+    }
+    updateCurrentSettings();
+}
+
+}  // namespace CameraDevice
