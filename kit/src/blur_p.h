@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace zel {
+
+// The sampled Gaussian of the unsharp mask for a radius: sigma = |radius| + 1, odd length,
+// entries summing to 1.
+std::vector<double> gaussianKernel(float radius);
+
+// Box size of the large-radius blur: sqrt(2 pi) x 3 x radius / 4, rounded half up.
+int boxSize(float radius);
+
+// Gaussian blur of one line of len positions of step samples each, every sample on its own;
+// positions nearer the ends than half the kernel are normalised by the weights they use.
+void gaussianLine(const std::uint8_t* in, std::uint8_t* out, int len, int step, const std::vector<double>& kernel);
+
+// Three box blurs of size d along a line (see boxSize), in place; scratch holds len samples.
+void tripleBoxLine(std::uint8_t* line, std::uint8_t* scratch, int len, int step, int d);
+
+// Weighted sum of n lines at each of count samples: out[i] = sum over j of k[j] x lines[j][i],
+// summed in order of j and rounded half up.
+void weightedLines(const std::uint8_t* const* lines, const double* k, int n, std::uint8_t* out, int count);
+
+} // namespace zel

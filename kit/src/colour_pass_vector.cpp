@@ -1,0 +1,185 @@
+// The colour pass with AVX-512 (VBMI byte permutes): 16 pixels per step. The fixed-point
+// arithmetic is the plain pass's, exactly: 16-bit coefficients multiplied into 32-bit sums,
+// the division by 1000 done as (sum / 8) x 33555 / 2^22, which is exact for sums below
+// 256000, and the tone table looked up with byte permutes over its four 64-byte quarters.
+#include "colour_pass_p.h"
+
+// GCC 12's AVX-512 headers build their undefined vectors from themselves, which
+// -Wmaybe-uninitialized reports wherever they are inlined.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+#include <cstring>
+
+#define ZEL_VECTOR_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")))
+
+namespace zel {
+namespace {
+
+constexpr int kPixelsPerStep = 16;
+constexpr int kBytesPerStep = 3 * kPixelsPerStep;
+
+bool fitsInt16(int value)
+{
+    return value >= -32768 && value <= 32767;
+}
+
+bool processorSuitsVector()
+{
+    static const bool suits = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+                              __builtin_cpu_supports("avx512vbmi");
+    return suits;
+}
+
+// Byte indices and coefficients laid out for vpermb and vpmaddwd: 32-bit lane l of group g
+// computes output byte 16 g + l of the step as (R, G) . (k0, k1) + (B, 1) . (k2, k3).
+struct StepTables {
+    alignas(64) std::uint8_t redGreenIndex[3][64];
+    alignas(64) std::uint8_t blueIndex[3][64];
+    alignas(64) std::int16_t redGreenWeights[3][32];
+    alignas(64) std::int16_t blueOffsetWeights[3][32];
+    alignas(64) std::uint8_t lumaRedGreenIndex[64];
+    alignas(64) std::uint8_t lumaBlueIndex[64];
+};
+
+void buildTables(const ColourPass& pass, StepTables& t)
+{
+    std::memset(&t, 0, sizeof t);
+    const int redByte = pass.blueFirst ? 2 : 0, blueByte = pass.blueFirst ? 0 : 2;
+    const int channelOfByte[3] = {pass.blueFirst ? 2 : 0, 1, pass.blueFirst ? 0 : 2};
+    for (int g = 0; g < 3; ++g) {
+        for (int l = 0; l < 16; ++l) {
+            const int position = 16 * g + l;
+            const int pixelStart = position / 3 * 3;
+            const int j = pass.monochrome ? 1 : channelOfByte[position % 3];
+            t.redGreenIndex[g][4 * l] = static_cast<std::uint8_t>(pixelStart + redByte);
+            t.redGreenIndex[g][4 * l + 2] = static_cast<std::uint8_t>(pixelStart + 1);
+            t.blueIndex[g][4 * l] = static_cast<std::uint8_t>(pixelStart + blueByte);
+            t.redGreenWeights[g][2 * l] = static_cast<std::int16_t>(pass.matrix.k[0][j]);
+            t.redGreenWeights[g][2 * l + 1] = static_cast<std::int16_t>(pass.matrix.k[1][j]);
+            t.blueOffsetWeights[g][2 * l] = static_cast<std::int16_t>(pass.matrix.k[2][j]);
+            t.blueOffsetWeights[g][2 * l + 1] = static_cast<std::int16_t>(pass.matrix.k[3][j]);
+        }
+    }
+    for (int l = 0; l < 16; ++l) {
+        t.lumaRedGreenIndex[4 * l] = static_cast<std::uint8_t>(3 * l + redByte);
+        t.lumaRedGreenIndex[4 * l + 2] = static_cast<std::uint8_t>(3 * l + 1);
+        t.lumaBlueIndex[4 * l] = static_cast<std::uint8_t>(3 * l + blueByte);
+    }
+}
+
+constexpr __mmask64 kEvenBytes = 0x5555555555555555ULL;
+constexpr __mmask64 kFirstOfFour = 0x1111111111111111ULL;
+
+struct Registers {
+    __m512i redGreenIndex[3], blueIndex[3], redGreenWeights[3], blueOffsetWeights[3];
+    __m512i lumaRedGreenIndex, lumaBlueIndex, lumaRedGreenWeights, lumaBlueWeights;
+    __m512i constantOne;
+    __m512i tone[4];
+};
+
+ZEL_VECTOR_TARGET void loadRegisters(const StepTables& t, const std::uint8_t* tone, Registers& r)
+{
+    for (int g = 0; g < 3; ++g) {
+        r.redGreenIndex[g] = _mm512_load_si512(t.redGreenIndex[g]);
+        r.blueIndex[g] = _mm512_load_si512(t.blueIndex[g]);
+        r.redGreenWeights[g] = _mm512_load_si512(t.redGreenWeights[g]);
+        r.blueOffsetWeights[g] = _mm512_load_si512(t.blueOffsetWeights[g]);
+    }
+    r.lumaRedGreenIndex = _mm512_load_si512(t.lumaRedGreenIndex);
+    r.lumaBlueIndex = _mm512_load_si512(t.lumaBlueIndex);
+    r.lumaRedGreenWeights = _mm512_set1_epi32((7154 << 16) | 2125);
+    r.lumaBlueWeights = _mm512_set1_epi32(465);
+    r.constantOne = _mm512_set1_epi32(1 << 16); // the word after each blue sample
+    for (int q = 0; q < 4; ++q)
+        r.tone[q] = tone ? _mm512_loadu_si512(tone + 64 * q) : _mm512_setzero_si512();
+}
+
+ZEL_VECTOR_TARGET inline __m128i transformGroup(__m512i pixels, const Registers& r, int g)
+{
+    const __m512i redGreen = _mm512_maskz_permutexvar_epi8(kEvenBytes, r.redGreenIndex[g], pixels);
+    const __m512i blueOne = _mm512_or_si512(
+        _mm512_maskz_permutexvar_epi8(kFirstOfFour, r.blueIndex[g], pixels), r.constantOne);
+    __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(redGreen, r.redGreenWeights[g]),
+                                   _mm512_madd_epi16(blueOne, r.blueOffsetWeights[g]));
+    sum = _mm512_min_epi32(_mm512_max_epi32(sum, _mm512_setzero_si512()), _mm512_set1_epi32(255999));
+    const __m512i eighths = _mm512_srli_epi32(sum, 3);
+    const __m512i level = _mm512_srli_epi32(_mm512_mullo_epi32(eighths, _mm512_set1_epi32(33555)), 22);
+    return _mm512_cvtepi32_epi8(level);
+}
+
+ZEL_VECTOR_TARGET inline __m512i luminance(__m512i pixels, const Registers& r)
+{
+    const __m512i redGreen = _mm512_maskz_permutexvar_epi8(kEvenBytes, r.lumaRedGreenIndex, pixels);
+    const __m512i blue = _mm512_maskz_permutexvar_epi8(kFirstOfFour, r.lumaBlueIndex, pixels);
+    const __m512i weighted = _mm512_add_epi32(_mm512_madd_epi16(redGreen, r.lumaRedGreenWeights),
+                                              _mm512_madd_epi16(blue, r.lumaBlueWeights));
+    // Below 2^22 the single-precision quotient never rounds up across an integer.
+    const __m512 quotient = _mm512_div_ps(_mm512_cvtepi32_ps(weighted), _mm512_set1_ps(10000.0f));
+    return _mm512_cvttps_epi32(quotient);
+}
+
+ZEL_VECTOR_TARGET inline __m512i lookUp(__m512i bytes, const Registers& r)
+{
+    const __m512i low = _mm512_permutex2var_epi8(r.tone[0], bytes, r.tone[1]);
+    const __m512i high = _mm512_permutex2var_epi8(r.tone[2], bytes, r.tone[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high);
+}
+
+ZEL_VECTOR_TARGET std::uint64_t runRows(unsigned char* image, int width, int height, int stride,
+                                        const ColourPass& pass, const Registers& r)
+{
+    std::uint64_t total = 0;
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = image + static_cast<std::size_t>(y) * stride;
+        __m512i rowLuminance = _mm512_setzero_si512();
+        for (int x = 0; x < width; x += kPixelsPerStep) {
+            const int pixels = width - x < kPixelsPerStep ? width - x : kPixelsPerStep;
+            const __mmask64 mask = (1ULL << (3 * pixels)) - 1;
+            unsigned char* step = row + 3 * x;
+            const __m512i input = _mm512_maskz_loadu_epi8(mask, step);
+            if (pass.measureLuminance)
+                rowLuminance = _mm512_add_epi32(rowLuminance, luminance(input, r));
+            __m512i output = input;
+            if (pass.applyMatrix) {
+                output = _mm512_castsi128_si512(transformGroup(input, r, 0));
+                output = _mm512_inserti32x4(output, transformGroup(input, r, 1), 1);
+                output = _mm512_inserti32x4(output, transformGroup(input, r, 2), 2);
+            }
+            if (pass.tone)
+                output = lookUp(output, r);
+            _mm512_mask_storeu_epi8(step, mask, output);
+        }
+        total += static_cast<std::uint32_t>(_mm512_reduce_add_epi32(rowLuminance));
+    }
+    return total;
+}
+
+bool matrixSuitsVector(const ColourPass& pass)
+{
+    if (!pass.applyMatrix)
+        return true;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (!fitsInt16(pass.matrix.k[i][j]))
+                return false;
+    return true;
+}
+
+} // namespace
+
+bool runColourPassVector(unsigned char* image, int width, int height, int stride, const ColourPass& pass,
+                         std::uint64_t& luminanceSum)
+{
+    if (!processorSuitsVector() || !matrixSuitsVector(pass) || width <= 0 || height <= 0)
+        return false;
+    StepTables tables;
+    buildTables(pass, tables);
+    Registers registers;
+    loadRegisters(tables, pass.tone, registers);
+    luminanceSum = runRows(image, width, height, stride, pass, registers);
+    return true;
+}
+
+} // namespace zel

@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+// Callers that look the log setter up by name find it under its plain name, and the kit's
+// exported C++ names under their usual mangling.
+TEST(Exports, LibraryOffersItsNames)
+{
+    void* library = dlopen("libzel.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const char* names[] = {
+        "SetZelLogFun",
+        "_ZN3zel21CameraPipelineProcessERNS_24CameraPipelineParametersEPhS2_iiPNS_9IProgressE",
+        "_ZN3zel31CameraPipelineDefaultParametersERNS_24CameraPipelineParametersE",
+        "_ZN3zel11UnsharpMaskEPhiiiNS_12ePixelFormatEffiPNS_9IProgressE",
+        "_ZN3zel11LensDistortEPhiiiNS_12ePixelFormatEiifffPNS_9IProgressE",
+        "_ZN3zel22ImageBayerDecoding8bitEPKhPhmmNS_12eBayerMatrixENS_16eBayer2RGBMethodE",
+    };
+    for (const char* name : names)
+        EXPECT_NE(dlsym(library, name), nullptr) << name;
+    EXPECT_EQ(dlsym(library, "_ZN3zel7logLineEPKwz"), nullptr) << "internal names stay hidden";
+    dlclose(library);
+}
+
+} // namespace

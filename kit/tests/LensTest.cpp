@@ -1,0 +1,52 @@
+#include "KitImages.h"
+
+#include <zel/finishing.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace zel;
+
+TEST(LensDistort, FactorAtCentreHalfDiagonalAndCorners)
+{
+    struct Case {
+        float param1, param2, brighten;
+        int x, y, in, expected;
+    };
+    // 100 x 100 about (50, 50): q is 1 at (0, 0), 0.25 at (25, 25), 0 at the centre.
+    const Case cases[] = {
+        {100, 0, -10, 0, 0, 100, 150},   {100, 0, -10, 0, 0, 200, 255},   {100, 0, -10, 50, 50, 100, 100},
+        {100, 0, -10, 25, 25, 100, 113}, {0, 100, -10, 25, 25, 100, 103}, {0, 100, -10, 0, 0, 100, 150},
+        {100, 0, 10, 0, 0, 100, 50},     {100, 0, 10, 25, 25, 100, 88},   {100, 100, -20, 0, 0, 60, 180},
+        {100, 0, 0, 0, 0, 100, 100},
+    };
+    for (const Case& c : cases) {
+        KitImage image(100, 100, 4, static_cast<std::uint8_t>(c.in));
+        LensDistort(image.data(), 100, 100, 4, PixelFormatRGB, 50, 50, c.param1, c.param2, c.brighten, nullptr);
+        EXPECT_EQ(std::vector<int>(image.pixel(c.x, c.y), image.pixel(c.x, c.y) + 4),
+                  std::vector<int>(4, c.expected))
+            << "params " << c.param1 << "/" << c.param2 << " brighten " << c.brighten << " at " << c.x << ","
+            << c.y;
+    }
+}
+
+TEST(LensDistort, MovesNoPixelAndKeepsAlignmentBytes)
+{
+    KitImage image(7, 5, 3, 0);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 7; ++x)
+            image.setPixel(x, y, {x * 30, y * 50, 100});
+        image.pixel(0, y)[21] = 0xEE;
+        image.pixel(0, y)[22] = 0xEE;
+        image.pixel(0, y)[23] = 0xEE;
+    }
+    LensDistort(image.data(), 7, 5, 3, PixelFormatRGB, 3, 2, 50, 50, -10, nullptr);
+    for (int y = 0; y < 5; ++y)
+        EXPECT_EQ(image.pixel(0, y)[21] + image.pixel(0, y)[22] + image.pixel(0, y)[23], 3 * 0xEE);
+    EXPECT_EQ(image.pixel(0, 2)[0], 0);         // a black sample stays black
+    EXPECT_EQ(image.pixel(3, 2)[0], 90);        // the centre keeps its value
+    EXPECT_GT(image.pixel(6, 4)[1], 200);       // a corner brightens
+}
+
+} // namespace
