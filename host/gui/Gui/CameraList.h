@@ -29,6 +29,8 @@ public:
     // Asks every device for its cameras (scanDevice) and lists them.
     void rescan();
     QList<Camera> cameras() const { return listed; }
+    // The row of a listed camera, or -1.
+    int rowOf(const Base::CameraDeviceInterface* device, const QString& name) const;
     int currentRow() const;
     void setCurrentRow(int row);
     // Marks the open camera's row; -1 for none.

@@ -8,6 +8,7 @@
 #include "GuiExport.h"
 
 class QDockWidget;
+class QImage;
 class QLabel;
 class QTabWidget;
 class QTimer;
@@ -43,6 +44,8 @@ public:
     void closeCamera();
     // Snaps the open camera into a new image document; null when no image came.
     ImageDocument* snap(bool activate);
+    // Shows an image in a new image document.
+    ImageDocument* openImage(const QImage& image, const QString& title, bool activate);
 
     CameraList* cameraList() const { return cameras; }
     CameraSession* cameraSession() const { return session.get(); }

@@ -62,6 +62,15 @@ void CameraList::rescan()
         listWidget->setCurrentRow(0);
 }
 
+int CameraList::rowOf(const Base::CameraDeviceInterface* device, const QString& name) const
+{
+    for (int row = 0; row < listed.size(); ++row) {
+        if (listed[row].device == device && listed[row].name == name)
+            return row;
+    }
+    return -1;
+}
+
 int CameraList::currentRow() const
 {
     return listWidget->currentRow();
@@ -86,7 +95,8 @@ void CameraList::requestOpen()
     const int row = currentRow();
     if (row < 0 || row >= listed.size() || !listed[row].device)
         return;
-    emit openRequested(listed[row].device, listed[row].name);
+    const Camera camera = listed[row];
+    emit openRequested(camera.device, camera.name);
 }
 
 }  // namespace Gui

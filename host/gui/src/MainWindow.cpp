@@ -212,11 +212,7 @@ bool MainWindow::openCamera(Base::CameraDeviceInterface* device, const QString& 
     }
     connect(session.get(), &CameraSession::zoomFitRequested, view, &ImageView::zoomFit);
     showSettingsPanel(device->cameraSettingsWidget());
-    for (int row = 0; row < cameras->cameras().size(); ++row) {
-        const CameraList::Camera& camera = cameras->cameras()[row];
-        if (camera.device == device && camera.name == name)
-            cameras->setOpenRow(row);
-    }
+    cameras->setOpenRow(cameras->rowOf(device, name));
     statusTimer->start();
     return true;
 }
@@ -252,11 +248,16 @@ ImageDocument* MainWindow::snap(bool activate)
         statusBar()->showMessage(tr("Snapped to %1, which the host cannot show").arg(path), kMessageTimeoutMs);
         return nullptr;
     }
-    auto* document = new ImageDocument(tr("Snap %1").arg(++snapCount), QStringLiteral("ImageDocument"), this);
+    statusBar()->showMessage(tr("Snapped to %1").arg(path), kMessageTimeoutMs);
+    return openImage(image, tr("Snap %1").arg(++snapCount), activate);
+}
+
+ImageDocument* MainWindow::openImage(const QImage& image, const QString& title, bool activate)
+{
+    auto* document = new ImageDocument(title, QStringLiteral("ImageDocument"), this);
     document->setImageData(image);
     imageDocuments.append(document);
     addDocumentView(document, activate);
-    statusBar()->showMessage(tr("Snapped to %1").arg(path), kMessageTimeoutMs);
     return document;
 }
 

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QLayout>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "Controls/TaskPanel.h"
+
+namespace {
+
+QWidget* newPage(const QString& windowTitle)
+{
+    auto* page = new QWidget;
+    page->setWindowTitle(windowTitle);
+    return page;
+}
+
+// The header button sits in the layout row just above its page.
+QToolButton* headerOf(Controls::TaskPanel& panel, int index)
+{
+    QLayout* rows = panel.findChild<QWidget*>(QStringLiteral("ovik_taskpanel_panel"))->layout();
+    const int pageRow = rows->indexOf(panel.task(index));
+    return pageRow > 0 ? qobject_cast<QToolButton*>(rows->itemAt(pageRow - 1)->widget()) : nullptr;
+}
+
+}  // namespace
+
+TEST(TaskPanel, TasksAreAppendedInsertedAndFoundByPage)
+{
+    Controls::TaskPanel panel;
+    QWidget* control = newPage(QStringLiteral("Camera Control"));
+    QWidget* exposure = newPage(QStringLiteral("Exposure"));
+    QWidget* colour = newPage(QStringLiteral("Color"));
+    EXPECT_EQ(panel.addTask(control, QString()), 0);
+    EXPECT_EQ(panel.addTask(colour, QString()), 1);
+    EXPECT_EQ(panel.insertTask(1, exposure, QStringLiteral("Exposure")), 1);
+    EXPECT_EQ(panel.addTask(control, QString()), -1) << "a page joined twice";
+    EXPECT_EQ(panel.addTask(nullptr, QString()), -1);
+
+    EXPECT_EQ(panel.taskCount(), 3);
+    EXPECT_EQ(panel.indexOf(control), 0);
+    EXPECT_EQ(panel.indexOf(exposure), 1);
+    EXPECT_EQ(panel.indexOf(colour), 2);
+    EXPECT_EQ(panel.indexOf(nullptr), -1);
+    EXPECT_EQ(panel.task(2), colour);
+    EXPECT_EQ(panel.task(3), nullptr);
+    EXPECT_TRUE(panel.isAncestorOf(colour));
+    EXPECT_NE(panel.findChild<QWidget*>(QStringLiteral("ovik_taskpanel_panel")), nullptr);
+}
+
+TEST(TaskPanel, RemovingATaskKeepsItsPage)
+{
+    Controls::TaskPanel panel;
+    QPointer<QWidget> histogram = newPage(QStringLiteral("Histogram"));
+    QWidget* other = newPage(QStringLiteral("Other"));
+    panel.addTask(histogram, QString());
+    panel.addTask(other, QString());
+    panel.removeTask(0);
+    ASSERT_FALSE(histogram.isNull());
+    EXPECT_EQ(histogram->parent(), nullptr);
+    EXPECT_EQ(panel.taskCount(), 1);
+    EXPECT_EQ(panel.indexOf(other), 0);
+    EXPECT_EQ(panel.currentTask(), other);
+    panel.removeTask(5);
+    EXPECT_EQ(panel.taskCount(), 1);
+    delete histogram;
+}
+
+TEST(TaskPanel, TitlesIconsAndNamesBelongToTheirTask)
+{
+    Controls::TaskPanel panel;
+    QWidget* page = newPage(QStringLiteral("windowTitle"));
+    panel.addTask(page, QString());
+    EXPECT_EQ(headerOf(panel, 0)->text(), QStringLiteral("windowTitle")) << "an empty title shows the window title";
+    panel.setTaskTitle(0, QStringLiteral("Exposure"));
+    EXPECT_EQ(panel.taskTitle(0), QStringLiteral("Exposure"));
+    EXPECT_EQ(headerOf(panel, 0)->text(), QStringLiteral("Exposure"));
+
+    QPixmap pixmap(8, 8);
+    pixmap.fill(Qt::red);
+    panel.setTaskIcon(0, QIcon(pixmap));
+    EXPECT_FALSE(panel.taskIcon(0).isNull());
+    panel.setTaskName(0, QStringLiteral("exposurePage"));
+    EXPECT_EQ(page->objectName(), QStringLiteral("exposurePage"));
+    EXPECT_EQ(panel.taskName(0), QStringLiteral("exposurePage"));
+
+    panel.setTaskTitle(4, QStringLiteral("nowhere"));
+    EXPECT_TRUE(panel.taskTitle(4).isEmpty());
+}
+
+TEST(TaskPanel, TaskStateFoldsPagesAndTheHeaderTogglesIt)
+{
+    Controls::TaskPanel panel;
+    QWidget* first = newPage(QStringLiteral("First"));
+    QWidget* second = newPage(QStringLiteral("Second"));
+    panel.addTask(first, QStringLiteral("First"));
+    panel.addTask(second, QStringLiteral("Second"));
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_TRUE(panel.taskState(0));
+    EXPECT_TRUE(panel.taskState(1));
+
+    panel.setTaskState(1, false);
+    EXPECT_FALSE(panel.taskState(1));
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_TRUE(first->isVisible());
+
+    QSignalSpy currentChanges(&panel, &Controls::TaskPanel::currentIndexChanged);
+    QTest::mouseClick(headerOf(panel, 1), Qt::LeftButton);
+    EXPECT_TRUE(panel.taskState(1));
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(panel.currentIndex(), 1);
+    EXPECT_EQ(currentChanges.count(), 1);
+    QTest::mouseClick(headerOf(panel, 1), Qt::LeftButton);
+    EXPECT_FALSE(panel.taskState(1));
+}
+
+TEST(TaskPanel, ExclusivePanelsKeepOneTaskUnfolded)
+{
+    Controls::TaskPanel panel;
+    EXPECT_FALSE(panel.isExclusive());
+    panel.setProperty("exclusive", true);
+    ASSERT_TRUE(panel.isExclusive());
+    for (const char* title : {"A", "B", "C"})
+        panel.addTask(newPage(QLatin1String(title)), QString());
+    panel.setTaskState(2, true);
+    EXPECT_FALSE(panel.taskState(0));
+    EXPECT_FALSE(panel.taskState(1));
+    EXPECT_TRUE(panel.taskState(2));
+    EXPECT_EQ(panel.currentIndex(), 2);
+
+    panel.setExclusive(false);
+    for (int i = 0; i < 3; ++i)
+        panel.setTaskState(i, true);
+    EXPECT_TRUE(panel.taskState(0) && panel.taskState(1) && panel.taskState(2));
+}
+
+TEST(TaskPanel, CurrentIndexFollowsChoicesAndRemovals)
+{
+    Controls::TaskPanel panel;
+    EXPECT_EQ(panel.currentIndex(), -1);
+    EXPECT_EQ(panel.currentTask(), nullptr);
+    QWidget* a = newPage(QStringLiteral("A"));
+    QWidget* b = newPage(QStringLiteral("B"));
+    QWidget* c = newPage(QStringLiteral("C"));
+    panel.addTask(a, QString());
+    EXPECT_EQ(panel.currentTask(), a);
+    panel.addTask(b, QString());
+    panel.addTask(c, QString());
+    QSignalSpy changes(&panel, &Controls::TaskPanel::currentIndexChanged);
+    panel.setCurrentIndex(2);
+    EXPECT_EQ(panel.currentTask(), c);
+    panel.setCurrentIndex(9);
+    EXPECT_EQ(panel.currentIndex(), 2);
+    panel.insertTask(0, newPage(QStringLiteral("Z")), QString());
+    EXPECT_EQ(panel.currentTask(), c);
+    panel.removeTask(panel.indexOf(c));
+    EXPECT_EQ(panel.currentTask(), b) << "the last task was removed; the one before it takes over";
+    EXPECT_EQ(changes.last()[0].toInt(), panel.currentIndex());
+    delete c;
+}

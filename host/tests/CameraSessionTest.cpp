@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <Base/ImageQueue.h>
+#include <Gui/CameraSession.h>
+#include <Gui/ImageDocument.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <thread>
+
+#include "HostTestSupport.h"
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+}  // namespace
+
+TEST(CameraSession, FramesEmittedOnACameraThreadAreShownOnTheGuiThread)
+{
+    HostTest::FakeDevice device;
+    Gui::CameraSession session(&device, QStringLiteral("FAKE-0"));
+    QThread* shownOn = nullptr;
+    QObject::connect(&session, &Gui::CameraSession::frameShown, [&shownOn] { shownOn = QThread::currentThread(); });
+    ASSERT_TRUE(session.open(nullptr));
+    EXPECT_TRUE(device.open);
+
+    device.emitFramesFromThread({HostTest::filledImage(8, 6, Qt::red), HostTest::filledImage(10, 4, Qt::blue)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.framesShown() == 2; }, kWaitMs));
+    EXPECT_EQ(shownOn, qApp->thread());
+    EXPECT_EQ(session.document()->imageData().size(), QSize(10, 4));
+    EXPECT_EQ(session.document()->imageData().pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(session.document()->documentType(), QStringLiteral("CameraDocument"));
+    EXPECT_EQ(session.statusText(), QStringLiteral("FAKE-0: 12.5 fps, 7 frames"));
+
+    session.close();
+    EXPECT_FALSE(device.open);
+    device.emitFramesFromThread({HostTest::filledImage(3, 3, Qt::green)});
+    QTest::qWait(50);
+    EXPECT_EQ(session.framesShown(), 2) << "a frame after closing reached the view";
+}
+
+TEST(CameraSession, QueuedImagesAreDrainedAndOnlyTheNewestIsShown)
+{
+    HostTest::FakeDevice device;
+    Gui::CameraSession session(&device, QStringLiteral("FAKE-0"));
+    ASSERT_TRUE(session.open(nullptr));
+
+    device.queueFramesFromThread({HostTest::filledImage(4, 4, Qt::red), HostTest::filledImage(4, 4, Qt::green),
+                                  HostTest::filledImage(5, 5, Qt::yellow)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.framesShown() == 1; }, kWaitMs));
+    EXPECT_EQ(session.document()->imageData().pixelColor(0, 0), QColor(Qt::yellow));
+    EXPECT_EQ(YrBaseImageQueue()->count(), 0);
+}
+
+TEST(CameraSession, ARefusedOpenLeavesTheSessionClosedAndUnconnected)
+{
+    HostTest::FakeDevice device;
+    device.refuseOpen = true;
+    Gui::CameraSession session(&device, QStringLiteral("FAKE-0"));
+    EXPECT_FALSE(session.open(nullptr));
+    EXPECT_FALSE(session.isOpen());
+    EXPECT_TRUE(session.statusText().isEmpty());
+    device.emitFramesFromThread({HostTest::filledImage(3, 3, Qt::green)});
+    QTest::qWait(50);
+    EXPECT_EQ(session.framesShown(), 0);
+}
+
+TEST(CameraSession, ZoomFitFromTheCameraThreadReachesTheSession)
+{
+    HostTest::FakeDevice device;
+    Gui::CameraSession session(&device, QStringLiteral("FAKE-0"));
+    QSignalSpy zoomFits(&session, &Gui::CameraSession::zoomFitRequested);
+    ASSERT_TRUE(session.open(nullptr));
+    std::thread camera([&device] { emit device.zoomFit(); });
+    camera.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoomFits.count() == 1; }, kWaitMs));
+}

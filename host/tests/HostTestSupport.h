@@ -1,0 +1,70 @@
+#pragma once
+
+#include <Base/CameraDeviceInterface.h>
+
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <vector>
+
+namespace HostTest {
+
+struct LogLine {
+    int level;
+    QString text;
+};
+
+// Collects the host log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<LogLine> taken();
+    bool containsLine(const QString& part);
+
+private:
+    QMutex mutex;  // guards lines
+    std::vector<LogLine> lines;
+};
+
+// An in-process device whose frames the test sends from threads of its own.
+class FakeDevice : public Base::CameraDeviceInterface {
+public:
+    QString deviceType() override { return QStringLiteral("FAKE"); }
+    QStringList scanDevice() override { return {QStringLiteral("FAKE-0")}; }
+    void cameraSetting(const QString&, const QWidget*) override {}
+    void cameraResolution(const QString&, const QWidget*) override {}
+    bool startCapture(const QString& name, QWidget* widget) override;
+    bool stopCapture(const QString& name) override;
+    bool startRecord(const QString&, const QString&, double) override { return false; }
+    bool stopRecord(const QString&) override { return false; }
+    bool isOpen(const QString& name) override { return open && name == QStringLiteral("FAKE-0"); }
+    bool isRecord(const QString&) override { return true; }
+    QWidget* cameraSettingsWidget() override { return nullptr; }
+    bool snapPhoto(const QString& path) override;
+    double fps(const QString&) override { return open ? 12.5 : 0.0; }
+    long frames(const QString&) override { return open ? 7 : 0; }
+    QString imageType() override { return type; }
+    QString cameraName() override { return QStringLiteral("FAKE-0"); }
+
+    // Emits updateFrame(image) for each image on a new thread, and waits for it.
+    void emitFramesFromThread(const QList<QImage>& images);
+    // Pushes the images into the host image queue and emits updateFrame() on a new thread.
+    void queueFramesFromThread(const QList<QImage>& images);
+
+    bool open = false;
+    bool refuseOpen = false;
+    QWidget* openWidget = nullptr;
+    QString type = QStringLiteral("png");
+    QImage snapImage;
+    QStringList snapPaths;
+};
+
+// A small image whose pixels all have one colour.
+QImage filledImage(int width, int height, QColor colour);
+
+}  // namespace HostTest

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <Base/AppConfig.h>
+#include <Base/KitSwitch.h>
+#include <Base/StateRoot.h>
+#include <Gui/Action.h>
+#include <Gui/CameraSession.h>
+#include <Gui/HistogramWidget.h>
+#include <Gui/ImageDocument.h>
+#include <Gui/ImageView.h>
+#include <Gui/MainWindow.h>
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+#include <QToolBar>
+#include <memory>
+
+#include "HostTestSupport.h"
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+class MainWindowWithCamera : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<Gui::MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        device.snapImage = HostTest::filledImage(12, 7, Qt::magenta);
+        ASSERT_TRUE(window->openCamera(&device, QStringLiteral("FAKE-0")));
+    }
+
+    void TearDown() override { window.reset(); }
+
+    HostTest::FakeDevice device;
+    std::unique_ptr<Gui::MainWindow> window;
+};
+
+}  // namespace
+
+TEST_F(MainWindowWithCamera, TheLiveViewIsTheActiveDocumentAndGetsTheViewAsVideoWidget)
+{
+    ASSERT_NE(window->cameraSession(), nullptr);
+    EXPECT_EQ(window->activeDocument(), window->cameraSession()->document());
+    EXPECT_EQ(YrGuiGetActiveDocument(), window->activeDocument());
+    EXPECT_NE(YrGuiGetActiveDocument()->dataBase(), nullptr);
+    EXPECT_EQ(device.openWidget, window->activeView());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->statusLabel()->text() == QStringLiteral("FAKE-0: 12.5 fps, 7 frames"); }, kWaitMs));
+}
+
+TEST_F(MainWindowWithCamera, SnapOpensTheImageInANewDocument)
+{
+    Gui::ImageDocument* snapshot = window->snap(true);
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(snapshot->documentType(), QStringLiteral("ImageDocument"));
+    EXPECT_EQ(snapshot->imageData().convertToFormat(QImage::Format_RGB888), device.snapImage);
+    EXPECT_EQ(window->activeDocument(), snapshot);
+    ASSERT_EQ(device.snapPaths.size(), 1);
+    const QFileInfo file(device.snapPaths[0]);
+    EXPECT_EQ(file.absolutePath(), Base::stateRoot() + QStringLiteral("/Snapshots"));
+    EXPECT_EQ(file.suffix(), QStringLiteral("png"));
+
+    Gui::ImageDocument* second = window->snap(false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(window->activeDocument(), snapshot) << "a snap that stays on the current view changed it";
+    EXPECT_EQ(window->documents().size(), 3);
+}
+
+TEST_F(MainWindowWithCamera, SnapshotSuffixIsOnlyTakenWhenItIsAPlainSuffix)
+{
+    const struct {
+        const char* imageType;
+        const char* suffix;
+    } cases[] = {{"JPG", "jpg"}, {"../../evil", "bmp"}, {"", "bmp"}, {"png/x", "bmp"}, {"averyverylongone", "bmp"}};
+    for (const auto& c : cases) {
+        device.type = QString::fromLatin1(c.imageType);
+        device.snapPaths.clear();
+        window->snap(false);
+        ASSERT_EQ(device.snapPaths.size(), 1);
+        const QFileInfo file(device.snapPaths[0]);
+        EXPECT_EQ(file.absolutePath(), Base::stateRoot() + QStringLiteral("/Snapshots")) << c.imageType;
+        EXPECT_EQ(file.suffix(), QLatin1String(c.suffix)) << c.imageType;
+    }
+}
+
+TEST_F(MainWindowWithCamera, AFailedSnapOpensNothing)
+{
+    device.snapImage = QImage();
+    const int before = window->documents().size();
+    EXPECT_EQ(window->snap(true), nullptr);
+    EXPECT_EQ(window->documents().size(), before);
+}
+
+TEST_F(MainWindowWithCamera, HostActionsDriveTheOpenCamera)
+{
+    Gui::Action* snapAction = YrGuiGetAction(QStringLiteral("Snap"));
+    ASSERT_NE(snapAction, nullptr);
+    const int before = window->documents().size();
+    snapAction->trigger();
+    EXPECT_EQ(window->documents().size(), before + 1);
+
+    Gui::Action* record = YrGuiGetAction(QStringLiteral("RecordVideo"));
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->isCheckable());
+    record->setChecked(true);
+    EXPECT_FALSE(record->isChecked()) << "recording stayed on although the camera refused it";
+}
+
+TEST_F(MainWindowWithCamera, ClosingTheCameraClosesItsLiveDocument)
+{
+    window->closeCamera();
+    EXPECT_FALSE(device.open);
+    EXPECT_EQ(window->cameraSession(), nullptr);
+    EXPECT_EQ(window->activeDocument(), nullptr);
+    EXPECT_EQ(window->snap(true), nullptr);
+}
+
+TEST(MainWindow, ARefusedCameraLeavesNoDocument)
+{
+    Gui::MainWindow window;
+    HostTest::FakeDevice device;
+    device.refuseOpen = true;
+    EXPECT_FALSE(window.openCamera(&device, QStringLiteral("FAKE-0")));
+    EXPECT_EQ(window.cameraSession(), nullptr);
+    EXPECT_EQ(window.activeDocument(), nullptr);
+    EXPECT_TRUE(window.documents().isEmpty());
+}
+
+TEST(MainWindow, KitSwitchIsSetAndRemembered)
+{
+    Gui::MainWindow window;
+    QAction* kit = nullptr;
+    for (QAction* action : window.findChild<QToolBar*>()->actions()) {
+        if (action->text() == QStringLiteral("Kit pipeline"))
+            kit = action;
+    }
+    ASSERT_NE(kit, nullptr);
+    const bool initial = YrBaseIsUseZel();
+    for (bool useZel : {!initial, initial}) {
+        kit->setChecked(useZel);
+        EXPECT_EQ(YrBaseIsUseZel(), useZel);
+        EXPECT_EQ(YrBaseAppConfig()->value(QStringLiteral("UseZel")).toBool(), useZel);
+    }
+}
+
+TEST(HostActions, EachHostCommandHasOneActionAndOtherNamesNone)
+{
+    for (const char* name : {"Snap", "MultiSnap", "RecordVideo", "CameraSetting", "CameraResolutionSetting"}) {
+        Gui::Action* action = YrGuiGetAction(QLatin1String(name));
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_EQ(action->commandName(), QLatin1String(name));
+        EXPECT_FALSE(action->icon().isNull()) << name;
+        EXPECT_EQ(YrGuiGetAction(QLatin1String(name)), action);
+    }
+    EXPECT_EQ(YrGuiGetAction(QStringLiteral("NoSuchCommand")), nullptr);
+}
+
+TEST(HistogramWidget, CountsEveryChannelOfColourAndGreyImages)
+{
+    Gui::HistogramWidget histogram;
+    QImage colour = HostTest::filledImage(4, 3, QColor(10, 20, 30));
+    colour.setPixelColor(0, 0, QColor(255, 0, 30));
+    histogram.updateData(colour);
+    EXPECT_EQ(histogram.channelCounts(0)[10], 11);
+    EXPECT_EQ(histogram.channelCounts(0)[255], 1);
+    EXPECT_EQ(histogram.channelCounts(1)[20], 11);
+    EXPECT_EQ(histogram.channelCounts(1)[0], 1);
+    EXPECT_EQ(histogram.channelCounts(2)[30], 12);
+
+    QImage grey(5, 2, QImage::Format_Grayscale8);
+    grey.fill(77);
+    histogram.updateData(grey);
+    EXPECT_EQ(histogram.channelCounts(0)[77], 10);
+    EXPECT_TRUE(histogram.channelCounts(1).isEmpty());
+    histogram.grab();
+}
