@@ -51,8 +51,9 @@ private:
 };
 
 // A bulk-in endpoint with a small device FIFO. While a read is queued, data goes straight
-// into it; while none is, whole packets wait in the FIFO up to its capacity and the rest
-// is dropped, as a device with no host buffer to fill loses what its sensor produces.
+// into it; while none is, data waits in the FIFO (fifoPackets x maxPacketSize bytes) and
+// what does not fit is dropped, as a device with no host buffer to fill loses what its
+// sensor produces.
 // Thread-safe: hosts queue and cancel reads on their threads while the device sends on
 // its own.
 class PLATFORM_EXPORT BulkInEndpoint {
@@ -75,9 +76,10 @@ public:
     void cancel(const std::shared_ptr<BulkRead>& read);
 
     // Device side.
-    // Sends one transfer as packets. With endOfTransfer the transfer ends here: its last
-    // packet is short, or a zero-length packet follows when it ended on a packet boundary,
-    // which ends the read it lands in. False when the endpoint is disconnected.
+    // Sends data of the current transfer; a transfer may span several calls. With
+    // endOfTransfer the transfer ends after this data: the read it ended in completes
+    // short, and when it ended exactly where a read was filled, a zero-length packet
+    // completes the next read with 0 bytes. False when the endpoint is disconnected.
     bool send(const std::uint8_t* data, std::size_t length, bool endOfTransfer);
     // Completes the next read that receives data as Failed instead (an I/O error).
     void failNextRead();
@@ -92,19 +94,25 @@ public:
     void connect();
 
 private:
-    struct Packet {
+    // Data held while no read is queued; an empty chunk marks the end of a transfer.
+    struct FifoChunk {
         std::vector<std::uint8_t> bytes;
+        bool endOfTransfer = false;
     };
-    void deliver(const std::uint8_t* data, std::size_t length, bool shortPacket);
-    void deliverToRead(const std::uint8_t* data, std::size_t length, bool shortPacket);
+    // The helpers below run with `mutex` held.
+    void fillReads(const std::uint8_t*& data, std::size_t& length);
+    void keepInFifo(const std::uint8_t* data, std::size_t length);
+    void endTransfer();
+    void completeFrontRead(IoStatus status);
     void drainFifo();
 
     const std::uint8_t endpointAddress;
     const std::size_t packetSize;
-    const std::size_t fifoCapacity;
-    mutable std::mutex mutex;  // guards everything below
+    const std::size_t fifoCapacity;  // bytes
+    mutable std::mutex mutex;        // guards everything below
     std::deque<std::shared_ptr<BulkRead>> reads;
-    std::deque<Packet> fifo;
+    std::deque<FifoChunk> fifo;
+    std::size_t fifoBytes = 0;
     bool connected = true;
     bool failNext = false;
     std::uint64_t dropped = 0;

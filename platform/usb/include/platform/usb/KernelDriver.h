@@ -13,6 +13,7 @@
 namespace platform::usb {
 
 class BulkRead;
+class SimulatedDevice;
 
 // Like a Win32 HANDLE from CreateFile; kInvalidDeviceHandle is INVALID_HANDLE_VALUE.
 using DeviceHandle = std::intptr_t;
@@ -74,7 +75,9 @@ private:
     friend bool readFile(DeviceHandle, void*, std::uint32_t, Overlapped&);
     friend bool getOverlappedResult(DeviceHandle, Overlapped&, std::uint32_t*, bool);
     std::shared_ptr<Event> completed;
-    std::shared_ptr<BulkRead> read;
+    std::shared_ptr<BulkRead> read;                // the last read issued
+    std::weak_ptr<SimulatedDevice> readDevice;     // where it was queued
+    std::uint8_t readEndpoint = 0;
 };
 
 // CreateFile(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -99,10 +102,9 @@ PLATFORM_EXPORT bool deviceIoControl(DeviceHandle handle, std::uint32_t code, co
 
 // ReadFile with an OVERLAPPED: queues a read of up to `length` bytes into `buffer`, which
 // must stay valid until the read completes. True when the read was queued (it may have
-// completed already); false when it was refused (lastError() tells why; the event is
-// then left as it was). Reads of a device complete strictly in the order they were
-// issued; a read ends when `length` bytes arrived or the device ended its transfer
-// early (a short or zero-length packet).
+// completed already); false when it was refused (lastError() tells why). Reads of a
+// device complete strictly in the order they were issued; a read ends when `length`
+// bytes arrived or the device ended its transfer early (a short or zero-length packet).
 PLATFORM_EXPORT bool readFile(DeviceHandle handle, void* buffer, std::uint32_t length, Overlapped& overlapped);
 
 // GetOverlappedResult: true with *bytesTransferred when the read succeeded. False with

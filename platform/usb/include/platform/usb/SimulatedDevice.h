@@ -56,6 +56,8 @@ public:
 
     // The bulk-in endpoint with this address (0x80 | number), or null.
     BulkInEndpoint* bulkIn(std::uint8_t address);
+    // The bulk-in endpoint with the lowest address (where a driver's plain reads go), or null.
+    BulkInEndpoint* defaultBulkIn();
 
     // Control transfers fail at the bus for the next `count` requests (a driver call that
     // fails) without reaching control().

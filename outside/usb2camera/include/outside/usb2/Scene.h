@@ -1,0 +1,40 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+namespace outside::usb2 {
+
+// What the simulated sensor looks at. The upper half of the sensor shows six colour
+// patches side by side (kScenePatches, left to right), the lower half a grey ramp from 0
+// at the left edge to 255 at the right. Every value is multiplied by the brightness, the
+// tint of its colour channel and the exposure (rows in register 0x3012 x (64 + analog
+// gain) / 6400), and saturates at 255.
+struct Scene {
+    double brightness = 1.0;
+    double redTint = 1.0;
+    double greenTint = 1.0;
+    double blueTint = 1.0;
+    // Output pixels (x, y) that always read 255, whatever the exposure.
+    std::vector<std::pair<int, int>> hotPixels;
+};
+
+struct SceneColour {
+    unsigned char red, green, blue;
+};
+
+inline constexpr SceneColour kScenePatches[6] = {
+    {200, 40, 40},    // red
+    {40, 200, 40},    // green
+    {40, 40, 200},    // blue
+    {128, 128, 128},  // neutral grey
+    {230, 230, 230},  // white
+    {20, 20, 20},     // black
+};
+
+// The first kStampBytes samples of every raw row carry the frame number and the row:
+// frame number low byte, high byte, row low byte, high byte. The sensor's exposure does
+// not touch them, so tests can check frame order and where every block landed.
+inline constexpr int kStampBytes = 4;
+
+}  // namespace outside::usb2

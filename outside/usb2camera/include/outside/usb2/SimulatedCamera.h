@@ -1,0 +1,110 @@
+#pragma once
+
+// A simulated USB2 microscope camera behind its kernel driver, for tests and the demo:
+// plugged into the in-process USB bus under "<device word>-<index>", it answers the
+// vendor requests of its model, keeps a sensor register file and an EEPROM, and streams
+// raw Bayer frames of a known scene (Scene.h) at the pace its sensor registers give.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <outside/usb2/Export.h>
+#include <outside/usb2/FirmwareWords.h>
+#include <outside/usb2/Scene.h>
+
+namespace outside::usb2 {
+
+class Firmware;
+
+struct RegisterWrite {
+    std::uint16_t address;  // unmasked
+    std::uint16_t value;    // unmasked
+    bool operator==(const RegisterWrite& other) const { return address == other.address && value == other.value; }
+};
+
+// The model whose device word this is (compared without regard to case), or null.
+OUTSIDE_USB2_EXPORT const ModelFirmware* modelByDeviceWord(const std::string& word);
+
+class OUTSIDE_USB2_EXPORT SimulatedCamera {
+public:
+    // A camera of the model at a device index 0..7, not plugged in yet. Its EEPROM holds
+    // what the factory wrote: the serial number "SIM-<DEVICE WORD>-<index>", the lot date
+    // 2012-05-14, the manufacturer tag and empty dead-pixel tables for modes 0..5.
+    SimulatedCamera(const ModelFirmware& model, int index);
+    ~SimulatedCamera();  // unplugs
+    SimulatedCamera(const SimulatedCamera&) = delete;
+    SimulatedCamera& operator=(const SimulatedCamera&) = delete;
+
+    const ModelFirmware& model() const;
+    int index() const { return deviceIndex; }
+    std::string deviceName() const;  // "quarvel-3"
+
+    // Plugging in powers the camera up: registers at their reset values, streaming off,
+    // the EEPROM write-protected. Unplugging completes pending reads with an error.
+    void plug();
+    void unplug();
+    bool isPlugged() const;
+
+    // Sensor registers.
+    std::uint16_t registerValue(std::uint16_t address) const;
+    void setRegisterValue(std::uint16_t address, std::uint16_t value);  // no trace entry
+    std::vector<RegisterWrite> registerTrace() const;                   // writes by requests, in order
+    void clearRegisterTrace();
+    // Last analog-gain code, GPIO state and configuration received.
+    std::uint16_t analogGainCode() const;
+    std::uint8_t gpioState() const;
+    std::uint8_t gpioConfiguration() const;
+    // The sensor-start request was received since power-up.
+    bool sensorStarted() const;
+
+    // EEPROM, by byte address, words high byte first; direct access ignores protection.
+    std::uint16_t eepromWord(std::uint16_t address) const;
+    void setEepromWord(std::uint16_t address, std::uint16_t word);
+    void eraseEeprom();  // every word 0xFFFF
+    bool eepromWritable() const;
+
+    // Streaming.
+    void setScene(const Scene& scene);
+    // Frames come this many times faster than the sensor timing gives (1 = real time).
+    void setSpeedUp(double factor);
+    bool isStreaming() const;  // streaming request on and the sensor in streaming mode
+    // Frames produced since power-up, whether a host took them or not; the next frame
+    // carries this number.
+    std::uint32_t framesProduced() const;
+    // The raw frame the camera would send with this number at the current settings.
+    std::vector<std::uint8_t> renderFrame(std::uint32_t frameNumber) const;
+    std::uint64_t droppedBytes() const;  // produced while no read was queued
+
+    // Faults. Frame faults apply to the next frame sent, in the order they were scripted.
+    // The transfer ends after `offset` bytes of the frame; the rest follows as a new transfer.
+    void injectShortTransfer(std::size_t offset);
+    // `length` bytes from `offset` of the frame are lost.
+    void injectLostData(std::size_t offset, std::size_t length);
+    // Nothing is sent for this many milliseconds (real time) before the next frame.
+    void injectSilence(std::uint32_t milliseconds);
+    // The cable is pulled after `offset` bytes of the frame: pending reads fail, requests
+    // fail, and the device is gone until plugged in again.
+    void injectUnplug(std::size_t offset);
+    // The next read that receives data fails with an I/O error.
+    void injectReadError();
+    // The next `count` requests fail in the driver call.
+    void failRequests(int count);
+    // The next `count` requests that carry a status byte answer a status other than 8 and
+    // do nothing.
+    void answerBadStatus(int count);
+
+private:
+    const int deviceIndex;
+    std::shared_ptr<Firmware> firmware;
+    bool plugged = false;
+};
+
+// Plugs in the cameras a setting lists: "<device word>:<index>,<index>;..." such as
+// "quarvel:0,3;dennor:0". Unknown words, indexes outside 0..7 and malformed entries are
+// skipped with a log line. The caller owns the cameras; destroying them unplugs them.
+OUTSIDE_USB2_EXPORT std::vector<std::unique_ptr<SimulatedCamera>> plugCamerasFromSetting(const std::string& setting);
+
+}  // namespace outside::usb2

@@ -1,0 +1,30 @@
+// The outside module that gives the application its simulated USB2 cameras: the USB bus
+// loads it from bin/outside/ on the first device open.
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <outside/usb2/SimulatedCamera.h>
+#include <platform/usb/DeviceRegistry.h>
+
+namespace {
+
+// Which cameras to plug in; see README.md, "Simulated devices".
+constexpr const char* kSettingVariable = "OVIK_SIMULATED_USB2";
+// One camera of each model at device index 0.
+constexpr const char* kDefaultSetting = "quarvel:0;dennor:0;pellit:0;quesso:0;tarvo:0";
+
+std::vector<std::unique_ptr<outside::usb2::SimulatedCamera>>& pluggedCameras()
+{
+    static std::vector<std::unique_ptr<outside::usb2::SimulatedCamera>> cameras;
+    return cameras;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void ovikPlugSimulatedDevices(platform::usb::DeviceRegistry&)
+{
+    const char* setting = std::getenv(kSettingVariable);
+    pluggedCameras() = outside::usb2::plugCamerasFromSetting(setting != nullptr ? setting : kDefaultSetting);
+}

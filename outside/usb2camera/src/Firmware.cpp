@@ -1,0 +1,388 @@
+#include "Firmware.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+#include "FrameStreamer.h"
+
+namespace outside::usb2 {
+
+using platform::usb::ControlResult;
+using platform::usb::SetupPacket;
+
+namespace {
+
+constexpr std::uint8_t kBulkInAddress = 0x82;
+constexpr std::size_t kBulkPacketBytes = 512;
+constexpr std::size_t kDeviceFifoPackets = 4;
+constexpr std::uint16_t kAnalogGainIndex = 1;
+constexpr std::uint16_t kLegacyStreamRequest = 2;
+constexpr double kReferenceClockHz = 24e6;
+constexpr double kReferenceExposure = 6400.0;  // rows x (64 + gain) of a scale of 1
+constexpr auto kShortestPeriod = std::chrono::microseconds(200);
+constexpr auto kLongestPeriod = std::chrono::seconds(10);
+
+ControlResult reply(std::uint8_t* data, std::size_t capacity, std::initializer_list<std::uint8_t> bytes)
+{
+    const std::size_t length = std::min(capacity, bytes.size());
+    std::copy(bytes.begin(), bytes.begin() + length, data);
+    return ControlResult::done(length);
+}
+
+ControlResult replyWord(std::uint8_t* data, std::size_t capacity, std::uint16_t word, std::uint8_t status)
+{
+    return reply(data, capacity, {static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word), status});
+}
+
+// The gain whose code this is (the inverse of gainCode), 0 for an unknown code.
+unsigned decodeGain(const ModelFirmware& model, std::uint16_t code)
+{
+    if (code == model.gainCodeAtLimit) return model.gainLimit;
+    unsigned low = 0;
+    for (std::size_t i = 0; i < model.gainStepCount; ++i) {
+        const GainCodeStep& step = model.gainSteps[i];
+        if (code >= low + step.add && code < step.below + step.add) return code - step.add;
+        low = step.below;
+    }
+    return 0;
+}
+
+// The 9 MP sensor's PLL runs its pixel clock at half the rate the others' formula gives.
+unsigned pixelClockDivider(const ModelFirmware& model)
+{
+    return std::strcmp(model.deviceWord, kPellit.deviceWord) == 0 ? 2 : 1;
+}
+
+}  // namespace
+
+Firmware::Firmware(const ModelFirmware& model, int deviceIndex)
+    : model(model), deviceIndex(deviceIndex), registers(model), eeprom(model)
+{
+    bulkStream = &addBulkIn(kBulkInAddress, kBulkPacketBytes, kDeviceFifoPackets);
+    installHandlers();
+    eeprom.loadFactoryContents(deviceIndex);
+    streamer = std::make_unique<FrameStreamer>(*this);
+}
+
+Firmware::~Firmware()
+{
+    streamer.reset();
+}
+
+void Firmware::installHandlers()
+{
+    const struct {
+        std::uint8_t request;
+        Handler handler;
+    } routes[] = {
+        {model.registerRead, &Firmware::onRegisterRead},
+        {model.registerWrite, &Firmware::onRegisterWrite},
+        {model.sensorStart, &Firmware::onSensorStart},
+        {model.analogGain, &Firmware::onAnalogGain},
+        {model.gpio, &Firmware::onGpio},
+        {model.streamRequest, &Firmware::onStream},
+        {kRequestEepromWrite, &Firmware::onEepromWrite},
+        {kRequestEepromRead, &Firmware::onEepromRead},
+    };
+    for (const auto& route : routes) {
+        if (route.request != kNoRequest) handlers[route.request] = route.handler;
+    }
+    // The 10 MP camera is also told to stop through the 14 MP camera's stream request.
+    if (handlers[kLegacyStreamRequest] == nullptr) handlers[kLegacyStreamRequest] = &Firmware::onStream;
+}
+
+ControlResult Firmware::control(const SetupPacket& setup, std::uint8_t* data)
+{
+    if (setup.type() != platform::usb::kRequestTypeVendor || setup.recipient() != platform::usb::kRecipientDevice)
+        return ControlResult::stall();
+    const Handler handler = handlers[setup.request];
+    if (handler == nullptr) return ControlResult::stall();
+    const bool wasStreaming = isStreaming();
+    ControlResult result;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        result = (this->*handler)(setup, data);
+    }
+    if (isStreaming() != wasStreaming) streamer->wake();
+    return result;
+}
+
+bool Firmware::takeBadStatus()
+{
+    if (badStatusCount == 0) return false;
+    --badStatusCount;
+    return true;
+}
+
+ControlResult Firmware::onRegisterRead(const SetupPacket& setup, std::uint8_t* data)
+{
+    if (!setup.deviceToHost()) return ControlResult::stall();
+    const auto address = static_cast<std::uint16_t>(setup.index ^ model.addressMask);
+    const std::uint8_t status = takeBadStatus() ? kStatusFailed : kStatusOk;
+    return replyWord(data, setup.length, registers.read(address), status);
+}
+
+ControlResult Firmware::onRegisterWrite(const SetupPacket& setup, std::uint8_t* data)
+{
+    if (!setup.deviceToHost()) return ControlResult::stall();
+    if (takeBadStatus()) return reply(data, setup.length, {kStatusFailed});
+    registers.write(static_cast<std::uint16_t>(setup.index ^ model.addressMask),
+                    static_cast<std::uint16_t>(setup.value ^ model.valueMask));
+    return reply(data, setup.length, {kStatusOk});
+}
+
+// The 10 and 9 MP cameras share one request code between analog gain (index 1) and the
+// sensor-start request (index 0).
+ControlResult Firmware::onAnalogGain(const SetupPacket& setup, std::uint8_t* data)
+{
+    if (setup.request == model.sensorStart && setup.index != kAnalogGainIndex) return onSensorStart(setup, data);
+    if (setup.deviceToHost() || setup.index != kAnalogGainIndex) return ControlResult::stall();
+    gainCode = setup.value;
+    return ControlResult::done(0);
+}
+
+ControlResult Firmware::onGpio(const SetupPacket& setup, std::uint8_t* data)
+{
+    if (!setup.deviceToHost()) return ControlResult::stall();
+    switch (setup.index) {
+    case kGpioIndexRead: return reply(data, setup.length, {gpio});
+    case kGpioIndexWrite:
+        gpio = static_cast<std::uint8_t>(setup.value);
+        return reply(data, setup.length, {gpio});
+    case kGpioIndexConfigure:
+        gpioConfig = static_cast<std::uint8_t>(setup.value);
+        return reply(data, setup.length, {gpioConfig});
+    default: return ControlResult::stall();
+    }
+}
+
+ControlResult Firmware::onStream(const SetupPacket& setup, std::uint8_t*)
+{
+    if (setup.deviceToHost()) return ControlResult::stall();
+    if (setup.value == 0) {
+        streamOn = false;
+        return ControlResult::done(0);
+    }
+    if (setup.request != model.streamRequest || setup.index != model.streamIndex || setup.value != model.streamOnValue)
+        return ControlResult::stall();
+    streamOn = true;
+    return ControlResult::done(0);
+}
+
+ControlResult Firmware::onSensorStart(const SetupPacket& setup, std::uint8_t*)
+{
+    if (setup.deviceToHost() || setup.value != 0 || setup.index != 0) return ControlResult::stall();
+    startReceived = true;
+    return ControlResult::done(0);
+}
+
+ControlResult Firmware::onEepromWrite(const SetupPacket& setup, std::uint8_t* data)
+{
+    if (!setup.deviceToHost()) return ControlResult::stall();
+    if (takeBadStatus()) return reply(data, setup.length, {kStatusFailed});
+    eeprom.write(setup.index, setup.value);
+    return reply(data, setup.length, {kStatusOk});
+}
+
+ControlResult Firmware::onEepromRead(const SetupPacket& setup, std::uint8_t* data)
+{
+    if (!setup.deviceToHost()) return ControlResult::stall();
+    const std::uint8_t status = takeBadStatus() ? kStatusFailed : kStatusOk;
+    return replyWord(data, setup.length, eeprom.read(setup.index), status);
+}
+
+void Firmware::connectionChanged(bool nowConnected)
+{
+    if (nowConnected) {
+        std::lock_guard<std::mutex> lock(mutex);
+        registers.powerOn();
+        eeprom.protect();
+        gainCode = 0;
+        streamOn = false;
+        startReceived = false;
+        frameNumber = 0;
+        frameFaults.clear();
+    }
+    if (streamer) streamer->wake();
+}
+
+bool Firmware::isStreaming() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return isConnected() && streamOn && registers.read(reg::kModeSelect) != 0;
+}
+
+FrameJob Firmware::takeFrameJob()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    FrameJob job;
+    job.settings = currentSettings();
+    job.number = frameNumber++;
+    job.period = framePeriod();
+    job.faults.swap(frameFaults);
+    return job;
+}
+
+FrameSettings Firmware::currentSettings() const
+{
+    FrameSettings settings;
+    settings.sensorWidth = model.fullWidth;
+    settings.sensorHeight = model.fullHeight;
+    settings.width = std::min<int>(registers.read(reg::kOutputWidth), model.fullWidth);
+    settings.height = std::min<int>(registers.read(reg::kOutputHeight), model.fullHeight);
+    settings.xStart = registers.read(reg::kXStart);
+    settings.xEnd = registers.read(reg::kXEnd);
+    settings.yStart = registers.read(reg::kYStart);
+    settings.yEnd = registers.read(reg::kYEnd);
+    if (settings.xEnd <= settings.xStart) {
+        settings.xStart = 0;
+        settings.xEnd = model.fullWidth - 1;
+    }
+    if (settings.yEnd <= settings.yStart) {
+        settings.yStart = 0;
+        settings.yEnd = model.fullHeight - 1;
+    }
+    const double gain = decodeGain(model, gainCode);
+    settings.exposureScale = registers.read(reg::kExposureRows) * (64.0 + gain) / kReferenceExposure;
+    settings.scene = scene;
+    return settings;
+}
+
+// Line length x rows per frame (at least the exposure) over the pixel clock that the PLL
+// registers give, shortened by the speed-up factor.
+std::chrono::nanoseconds Firmware::framePeriod() const
+{
+    const auto valueOr = [this](std::uint16_t preferred, std::uint16_t fallback) {
+        const std::uint16_t value = registers.read(preferred);
+        return value != 0 ? value : registers.read(fallback);
+    };
+    const double lineLength = valueOr(reg::kAltLineLength, reg::kLineLength);
+    const double rows = std::max<double>(valueOr(reg::kAltFrameLength, reg::kFrameLength),
+                                         registers.read(reg::kExposureRows) + 1.0);
+    const double divider = double(registers.read(reg::kPllPreDivider)) * registers.read(reg::kSystemClockDivider) *
+                           std::max<std::uint16_t>(1, registers.read(reg::kOutputClockDivider)) * pixelClockDivider(model);
+    const double multiplier = registers.read(reg::kPllMultiplier);
+    const double clockHz = divider > 0 && multiplier > 0 ? kReferenceClockHz * multiplier / divider : kReferenceClockHz;
+    const auto period = std::chrono::nanoseconds(static_cast<long long>(lineLength * rows / clockHz / speedUp * 1e9));
+    return std::clamp<std::chrono::nanoseconds>(period, kShortestPeriod, kLongestPeriod);
+}
+
+std::uint16_t Firmware::registerValue(std::uint16_t address) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return registers.read(address);
+}
+
+void Firmware::setRegisterValue(std::uint16_t address, std::uint16_t value)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        registers.poke(address, value);
+    }
+    streamer->wake();
+}
+
+std::vector<RegisterWrite> Firmware::registerTrace() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return registers.trace();
+}
+
+void Firmware::clearRegisterTrace()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    registers.clearTrace();
+}
+
+std::uint16_t Firmware::analogGainCode() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return gainCode;
+}
+
+std::uint8_t Firmware::gpioState() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return gpio;
+}
+
+std::uint8_t Firmware::gpioConfiguration() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return gpioConfig;
+}
+
+bool Firmware::sensorStarted() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return startReceived;
+}
+
+std::uint16_t Firmware::eepromWord(std::uint16_t address) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return eeprom.read(address);
+}
+
+void Firmware::setEepromWord(std::uint16_t address, std::uint16_t word)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    eeprom.poke(address, word);
+}
+
+void Firmware::eraseEeprom()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    eeprom.erase();
+}
+
+bool Firmware::eepromWritable() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return eeprom.isWritable();
+}
+
+void Firmware::setScene(const Scene& newScene)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    scene = newScene;
+}
+
+void Firmware::setSpeedUp(double factor)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    speedUp = factor > 0 ? factor : 1.0;
+}
+
+std::uint32_t Firmware::framesProduced() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return frameNumber;
+}
+
+std::vector<std::uint8_t> Firmware::renderFrame(std::uint32_t number) const
+{
+    FrameSettings settings;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        settings = currentSettings();
+    }
+    std::vector<std::uint8_t> frame;
+    outside::usb2::renderFrame(settings, number, frame);
+    return frame;
+}
+
+void Firmware::scriptFrameFault(const FrameFault& fault)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    frameFaults.push_back(fault);
+}
+
+void Firmware::answerBadStatus(int count)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    badStatusCount = count;
+}
+
+}  // namespace outside::usb2

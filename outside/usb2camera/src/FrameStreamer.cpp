@@ -1,0 +1,119 @@
+#include "FrameStreamer.h"
+
+#include <algorithm>
+
+#include "Firmware.h"
+#include "SceneRenderer.h"
+
+namespace outside::usb2 {
+
+namespace {
+
+// Bytes sent at once: a few sensor rows, well below one read of the camera library.
+constexpr std::size_t kSliceBytes = 32 * 1024;
+
+}  // namespace
+
+FrameStreamer::FrameStreamer(Firmware& firmware) : firmware(firmware), thread([this] { run(); }) {}
+
+FrameStreamer::~FrameStreamer()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    thread.join();
+}
+
+void FrameStreamer::wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        woken = true;
+    }
+    changed.notify_all();
+}
+
+bool FrameStreamer::sleepUntil(Clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_until(lock, deadline, [this] { return stopping; });
+    return !stopping;
+}
+
+bool FrameStreamer::waitForWake()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return stopping || woken; });
+    woken = false;
+    return !stopping;
+}
+
+void FrameStreamer::run()
+{
+    Clock::time_point frameStart = Clock::now();
+    for (;;) {
+        if (!firmware.isStreaming()) {
+            if (!waitForWake()) return;
+            frameStart = Clock::now();
+            continue;
+        }
+        const FrameJob job = firmware.takeFrameJob();
+        for (const FrameFault& fault : job.faults) {
+            if (fault.kind != FrameFault::Kind::Silence) continue;
+            if (!sleepUntil(Clock::now() + std::chrono::milliseconds(fault.silenceMs))) return;
+            frameStart = Clock::now();
+        }
+        if (!sendFrame(job, frameStart)) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) return;
+        }
+        frameStart = std::max(frameStart + job.period, Clock::now());
+        if (!sleepUntil(frameStart)) return;
+    }
+}
+
+bool FrameStreamer::sendFrame(const FrameJob& job, Clock::time_point start)
+{
+    renderFrame(job.settings, job.number, frame);
+    if (frame.empty()) return true;
+
+    // Faults in the order they hit the byte stream.
+    std::vector<FrameFault> faults;
+    for (const FrameFault& fault : job.faults) {
+        if (fault.kind != FrameFault::Kind::Silence) faults.push_back(fault);
+    }
+    std::stable_sort(faults.begin(), faults.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
+
+    platform::usb::BulkInEndpoint& stream = firmware.stream();
+    std::size_t position = 0;
+    for (const FrameFault& fault : faults) {
+        const std::size_t offset = std::min(fault.offset, frame.size());
+        if (offset > position && !sendPaced(position, offset, start, job.period)) return false;
+        position = std::max(position, offset);
+        switch (fault.kind) {
+        case FrameFault::Kind::ShortTransfer: stream.send(nullptr, 0, true); break;
+        case FrameFault::Kind::LostData: position = std::min(frame.size(), std::max(position, offset + fault.length)); break;
+        case FrameFault::Kind::Unplug: firmware.disconnect(); return false;
+        case FrameFault::Kind::Silence: break;
+        }
+    }
+    if (!sendPaced(position, frame.size(), start, job.period)) return false;
+    return stream.send(nullptr, 0, true);
+}
+
+// Sends frame bytes [from, to), each slice when the readout reaches its end.
+bool FrameStreamer::sendPaced(std::size_t from, std::size_t to, Clock::time_point start, std::chrono::nanoseconds period)
+{
+    const double size = static_cast<double>(frame.size());
+    for (std::size_t begin = from; begin < to; begin += kSliceBytes) {
+        const std::size_t end = std::min(to, begin + kSliceBytes);
+        const auto due = start + std::chrono::duration_cast<Clock::duration>(period * (static_cast<double>(end) / size));
+        if (!sleepUntil(due) || !firmware.isStreaming()) return false;
+        if (!firmware.stream().send(frame.data() + begin, end - begin, false)) return false;
+    }
+    return true;
+}
+
+}  // namespace outside::usb2

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <outside/usb2/Scene.h>
+
+namespace outside::usb2 {
+
+// What one frame is rendered from, taken from the registers when the frame starts.
+struct FrameSettings {
+    int width = 0;   // output size
+    int height = 0;
+    int xStart = 0;  // sensor window, inclusive
+    int xEnd = 0;
+    int yStart = 0;
+    int yEnd = 0;
+    int sensorWidth = 0;
+    int sensorHeight = 0;
+    double exposureScale = 1.0;  // rows x (64 + gain) / 6400
+    Scene scene;
+
+    std::size_t frameBytes() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+};
+
+// Renders the raw 8-bit Bayer frame (G R on even rows, B G on odd rows) into `frame`,
+// resized to width x height.
+void renderFrame(const FrameSettings& settings, std::uint32_t frameNumber, std::vector<std::uint8_t>& frame);
+
+}  // namespace outside::usb2

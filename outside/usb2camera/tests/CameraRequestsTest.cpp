@@ -1,0 +1,207 @@
+#include <outside/usb2/SimulatedCamera.h>
+
+#include <gtest/gtest.h>
+
+#include "DriverClient.h"
+
+namespace outside::usb2 {
+namespace {
+
+using testing::DriverClient;
+using testing::Reply;
+using namespace platform::usb;
+
+class CameraRequests : public ::testing::TestWithParam<const ModelFirmware*> {
+protected:
+    void SetUp() override
+    {
+        first.plug();
+        fourth.plug();
+    }
+
+    const ModelFirmware& model = *GetParam();
+    SimulatedCamera first{model, 0};
+    SimulatedCamera fourth{model, 3};
+};
+
+TEST_P(CameraRequests, CamerasAtIndexesZeroAndThreeAreTheOnlyOnesThatOpen)
+{
+    std::vector<int> present;
+    for (int index = 0; index < 8; ++index) {
+        const DeviceHandle handle = openDevice(testing::deviceName(model, index).c_str());
+        if (handle == kInvalidDeviceHandle) continue;
+        present.push_back(index);
+        closeDevice(handle);
+    }
+    EXPECT_EQ(present, (std::vector<int>{0, 3}));
+}
+
+TEST_P(CameraRequests, RegisterWritesAreDemaskedIntoTheRegisterFileAndTraced)
+{
+    DriverClient client(model, 3);
+    ASSERT_TRUE(client.isOpen());
+    ASSERT_TRUE(client.writeRegister(0x0344, 0x0090));
+    ASSERT_TRUE(client.writeRegister(0x034C, 1280));
+    EXPECT_EQ(fourth.registerValue(0x0344), 0x0090);
+    EXPECT_EQ(fourth.registerValue(0x034C), 1280);
+    EXPECT_EQ(fourth.registerTrace(), (std::vector<RegisterWrite>{{0x0344, 0x0090}, {0x034C, 1280}}));
+    EXPECT_TRUE(first.registerTrace().empty()) << "the request reached the camera at index 0";
+}
+
+TEST_P(CameraRequests, RegisterReadsAnswerTheUnmaskedValueWhereTheModelHasThem)
+{
+    DriverClient client(model, 0);
+    if (model.registerRead == kNoRequest) {
+        EXPECT_FALSE(client.request(1, 7, 0, kRegisterChipId ^ model.addressMask, 3).ok)
+            << "a model without register reads must refuse them";
+        return;
+    }
+    EXPECT_EQ(client.readRegister(kRegisterChipId), model.chipId);
+    ASSERT_TRUE(client.writeRegister(0x3012, 0x0ABC));
+    EXPECT_EQ(client.readRegister(0x3012), 0x0ABC);
+}
+
+TEST_P(CameraRequests, ChipIdentityIsReadOnlyAndASoftwareResetRestoresResetValues)
+{
+    DriverClient client(model, 0);
+    ASSERT_TRUE(client.writeRegister(kRegisterChipId, 0x1234));
+    ASSERT_TRUE(client.writeRegister(0x034C, 640));
+    ASSERT_TRUE(client.writeRegister(0x0103, 1));
+    EXPECT_EQ(first.registerValue(kRegisterChipId), model.chipId);
+    EXPECT_EQ(first.registerValue(0x034C), model.fullWidth);
+}
+
+TEST_P(CameraRequests, AnalogGainGpioAndSensorStartUseTheModelsRequestCodes)
+{
+    DriverClient client(model, 0);
+    EXPECT_TRUE(client.request(0, model.analogGain, gainCode(model, 100), 1, 0).ok);
+    EXPECT_EQ(first.analogGainCode(), gainCode(model, 100));
+
+    const Reply written = client.request(1, model.gpio, 0x5A, kGpioIndexWrite, 1);
+    ASSERT_TRUE(written.ok);
+    EXPECT_EQ(first.gpioState(), 0x5A);
+    const Reply read = client.request(1, model.gpio, 0, kGpioIndexRead, 1);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.bytes, std::vector<std::uint8_t>{0x5A});
+    EXPECT_TRUE(client.request(1, model.gpio, 0x0F, kGpioIndexConfigure, 1).ok);
+    EXPECT_EQ(first.gpioConfiguration(), 0x0F);
+
+    if (model.sensorStart != kNoRequest) {
+        EXPECT_TRUE(client.request(0, model.sensorStart, 0, 0, 0).ok);
+        EXPECT_TRUE(first.sensorStarted());
+    }
+}
+
+TEST_P(CameraRequests, EepromWritesAreHonouredOnlyBetweenWriteEnableAndWriteProtect)
+{
+    DriverClient client(model, 0);
+    const std::uint16_t before = *client.readEeprom(kEepromSerialAddress);
+
+    ASSERT_TRUE(client.writeEeprom(kEepromSerialAddress, 0x4142)) << "protected writes are acknowledged";
+    EXPECT_EQ(client.readEeprom(kEepromSerialAddress), before) << "a protected write changed the EEPROM";
+
+    ASSERT_TRUE(client.writeEeprom(kEepromProtectionAddress, 0x1234));
+    EXPECT_FALSE(first.eepromWritable()) << "only the write-enable word opens the EEPROM";
+    ASSERT_TRUE(client.writeEeprom(kEepromProtectionAddress, model.eepromWriteEnable));
+    EXPECT_TRUE(first.eepromWritable());
+    ASSERT_TRUE(client.writeEeprom(kEepromSerialAddress, 0x4142));
+    EXPECT_EQ(client.readEeprom(kEepromSerialAddress), 0x4142);
+
+    ASSERT_TRUE(client.writeEeprom(kEepromProtectionAddress, model.eepromWriteProtect));
+    EXPECT_FALSE(first.eepromWritable());
+    ASSERT_TRUE(client.writeEeprom(kEepromSerialAddress, 0x0000));
+    EXPECT_EQ(first.eepromWord(kEepromSerialAddress), 0x4142);
+}
+
+TEST_P(CameraRequests, FactoryEepromHoldsSerialLotDateTagAndEmptyDeadPixelTables)
+{
+    DriverClient client(model, 3);
+    std::string serial;
+    for (std::uint16_t address = kEepromSerialAddress; address < kEepromSerialAddress + 8; address += 2) {
+        const std::uint16_t word = *client.readEeprom(address);
+        serial += static_cast<char>(word >> 8);
+        serial += static_cast<char>(word & 0xFF);
+    }
+    EXPECT_EQ(serial.substr(0, 4), "SIM-");
+    const std::uint16_t date = *client.readEeprom(kEepromLotDateAddress);
+    EXPECT_EQ(date / 512 + 2009, 2012);
+    EXPECT_EQ((date / 32) % 16, 5);
+    EXPECT_EQ(date % 32, 14);
+    EXPECT_EQ(client.readEeprom(kEepromManufacturerTagAddress),
+              model.manufacturerTag[0] << 8 | model.manufacturerTag[1]);
+    EXPECT_EQ(client.readEeprom(kEepromDeadPixelMarkerAddress), kEepromDeadPixelMarker);
+    EXPECT_EQ(client.readEeprom(kEepromDeadPixelTagAddress + 4 * 2), 0x0202);
+    EXPECT_EQ(client.readEeprom(kEepromDeadPixelCountAddress + 4 * 2), 0);
+
+    fourth.eraseEeprom();
+    EXPECT_EQ(client.readEeprom(kEepromLotDateAddress), kEepromErasedWord);
+}
+
+TEST_P(CameraRequests, MalformedOrUnknownRequestsAreRefused)
+{
+    DriverClient client(model, 0);
+    const struct {
+        const char* name;
+        VendorRequestRecord record;
+        IoError error;
+    } cases[] = {
+        {"directionOutOfRange", {2, 2, 0, 0, kRequestEepromRead, 0, 0, 0}, IoError::InvalidParameter},
+        {"reservedBitsSet", {1, 2, 0, 1, kRequestEepromRead, 0, 0, 0}, IoError::InvalidParameter},
+        {"standardRequestType", {1, 0, 0, 0, kRequestEepromRead, 0, 0, 0}, IoError::GenFailure},
+        {"interfaceRecipient", {1, 2, 1, 0, kRequestEepromRead, 0, 0, 0}, IoError::GenFailure},
+        {"wrongDirection", {0, 2, 0, 0, kRequestEepromRead, 0, 0, 0}, IoError::GenFailure},
+        {"unknownRequest", {1, 2, 0, 0, 0x42, 0, 0, 0}, IoError::GenFailure},
+        {"streamOnWithWrongValue", {0, 2, 0, 0, model.streamRequest, 0, 0x77, model.streamIndex}, IoError::GenFailure},
+    };
+    for (const auto& c : cases) {
+        std::uint8_t reply[3] = {};
+        std::uint32_t returned = 0;
+        EXPECT_FALSE(deviceIoControl(client.deviceHandle(), kIoctlVendorRequest, &c.record, sizeof c.record, reply,
+                                     sizeof reply, &returned))
+            << c.name;
+        EXPECT_EQ(lastError(), c.error) << c.name;
+    }
+    EXPECT_TRUE(first.registerTrace().empty());
+}
+
+TEST_P(CameraRequests, InjectedFailuresAndBadStatusEndAsTheLibrarySeesThem)
+{
+    DriverClient client(model, 0);
+    first.failRequests(1);
+    EXPECT_FALSE(client.writeRegister(0x3012, 50)) << "the driver call must fail";
+    EXPECT_EQ(lastError(), IoError::GenFailure);
+    EXPECT_TRUE(first.registerTrace().empty());
+
+    first.answerBadStatus(1);
+    const Reply bad = client.request(1, model.registerWrite, 50 ^ model.valueMask, 0x3012 ^ model.addressMask, 1);
+    ASSERT_TRUE(bad.ok);
+    EXPECT_EQ(bad.bytes, std::vector<std::uint8_t>{kStatusFailed});
+    EXPECT_NE(first.registerValue(0x3012), 50) << "a request answered with a bad status did something";
+
+    EXPECT_TRUE(client.writeRegister(0x3012, 50));
+    EXPECT_EQ(first.registerValue(0x3012), 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CameraRequests, ::testing::ValuesIn(kModels),
+                         [](const auto& info) { return std::string(info.param->deviceWord); });
+
+TEST(CameraPlugging, PluggingInAgainPowersTheCameraUp)
+{
+    SimulatedCamera camera(kQuarvel, 0);
+    camera.plug();
+    {
+        DriverClient client(kQuarvel, 0);
+        ASSERT_TRUE(client.writeEeprom(kEepromProtectionAddress, kQuarvel.eepromWriteEnable));
+        ASSERT_TRUE(client.writeRegister(0x034C, 640));
+    }
+    camera.unplug();
+    EXPECT_FALSE(camera.isPlugged());
+    EXPECT_FALSE(DriverClient(kQuarvel, 0).isOpen());
+    camera.plug();
+    EXPECT_TRUE(camera.isPlugged());
+    EXPECT_FALSE(camera.eepromWritable());
+    EXPECT_EQ(camera.registerValue(0x034C), kQuarvel.fullWidth);
+}
+
+}  // namespace
+}  // namespace outside::usb2
