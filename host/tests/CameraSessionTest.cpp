@@ -27,8 +27,8 @@ TEST(CameraSession, FramesEmittedOnACameraThreadAreShownOnTheGuiThread)
     ASSERT_TRUE(session.open(nullptr));
     EXPECT_TRUE(device.open);
 
-    device.emitFramesFromThread({HostTest::filledImage(8, 6, Qt::red), HostTest::filledImage(10, 4, Qt::blue)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.framesShown() == 2; }, kWaitMs));
+    device.emitFramesFromThread({HostTest::filledImage(10, 4, Qt::blue)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.framesShown() == 1; }, kWaitMs));
     EXPECT_EQ(shownOn, qApp->thread());
     EXPECT_EQ(session.document()->imageData().size(), QSize(10, 4));
     EXPECT_EQ(session.document()->imageData().pixelColor(0, 0), QColor(Qt::blue));
@@ -39,7 +39,23 @@ TEST(CameraSession, FramesEmittedOnACameraThreadAreShownOnTheGuiThread)
     EXPECT_FALSE(device.open);
     device.emitFramesFromThread({HostTest::filledImage(3, 3, Qt::green)});
     QTest::qWait(50);
-    EXPECT_EQ(session.framesShown(), 2) << "a frame after closing reached the view";
+    EXPECT_EQ(session.framesShown(), 1) << "a frame after closing reached the view";
+}
+
+TEST(CameraSession, FramesArrivingWhileTheGuiIsBusyLeaveOnlyTheNewestToShow)
+{
+    HostTest::FakeDevice device;
+    Gui::CameraSession session(&device, QStringLiteral("FAKE-0"));
+    ASSERT_TRUE(session.open(nullptr));
+    QList<QImage> burst;
+    for (int i = 0; i < 50; ++i)
+        burst.append(HostTest::filledImage(6, 6, QColor(i, 0, 0)));
+    // The GUI thread waits for the camera thread here, so every frame arrives before any is shown.
+    device.emitFramesFromThread(burst);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.framesShown() > 0; }, kWaitMs));
+    QTest::qWait(50);
+    EXPECT_EQ(session.framesShown(), 1);
+    EXPECT_EQ(session.document()->imageData().pixelColor(0, 0), QColor(49, 0, 0));
 }
 
 TEST(CameraSession, QueuedImagesAreDrainedAndOnlyTheNewestIsShown)

@@ -6,8 +6,9 @@
 
 namespace Base {
 
-// The folder under which all host state lives: the environment variable
-// OVIK_STATE_ROOT, else ~/.local/share/ovik. Created when missing.
+// The folder under which all host state lives, read at each use: the environment
+// variable OVIK_STATE_ROOT, else $XDG_DATA_HOME/ovik, else ~/.local/share/ovik.
+// Created when missing.
 BASE_EXPORT QString stateRoot();
 
 }  // namespace Base

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 #include <Base/CameraDeviceInterface.h>
 
@@ -13,10 +14,12 @@ class QWidget;
 
 namespace Gui {
 
+class FrameMailbox;
 class ImageDocument;
 
 // One open camera: its live document, fed from the device's frame signals. Frames come
-// from camera threads through queued connections and are shown on the GUI thread.
+// from camera threads and are handed to the GUI thread through queued calls; a frame
+// that arrives while the last one still waits to be shown replaces it.
 class GUI_EXPORT CameraSession : public QObject {
     Q_OBJECT
 public:
@@ -43,10 +46,15 @@ signals:
 private:
     void showFrame(const QImage& frame);
     void takeQueuedFrames();
+    void disconnectDevice();
 
     QPointer<Base::CameraDeviceInterface> cameraDevice;
     QString name;
     ImageDocument* liveDocument;  // child of the session
+    // Shared with the frame connection, which may still run on a camera thread while
+    // the session goes.
+    std::shared_ptr<FrameMailbox> mailbox;
+    QList<QMetaObject::Connection> deviceConnections;
     bool opened = false;
     int shownFrames = 0;
 };

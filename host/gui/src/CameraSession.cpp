@@ -3,6 +3,7 @@
 #include <Base/CameraDeviceInterface.h>
 #include <Base/ImageQueue.h>
 
+#include "FrameMailbox.h"
 #include "Gui/ImageDocument.h"
 
 namespace Gui {
@@ -12,28 +13,34 @@ CameraSession::CameraSession(Base::CameraDeviceInterface* device, const QString&
     , cameraDevice(device)
     , name(cameraName)
     , liveDocument(new ImageDocument(cameraName, QStringLiteral("CameraDocument"), this))
+    , mailbox(std::make_shared<FrameMailbox>(this, [this] { showFrame(mailbox->take()); }))
 {
 }
 
 CameraSession::~CameraSession()
 {
     close();
+    disconnectDevice();
+    mailbox->detach();
 }
 
 bool CameraSession::open(QWidget* videoWidget)
 {
     if (!cameraDevice || opened)
         return false;
-    // Frames are emitted on camera threads: queued connections hand them to this thread.
-    connect(cameraDevice, QOverload<const QImage&>::of(&Base::CameraDeviceInterface::updateFrame), this,
-            &CameraSession::showFrame, Qt::QueuedConnection);
-    connect(cameraDevice, QOverload<>::of(&Base::CameraDeviceInterface::updateFrame), this,
-            &CameraSession::takeQueuedFrames, Qt::QueuedConnection);
-    connect(cameraDevice, &Base::CameraDeviceInterface::zoomFit, this, &CameraSession::zoomFitRequested,
-            Qt::QueuedConnection);
+    // Frames are emitted on camera threads; only the mailbox is touched there.
+    const std::shared_ptr<FrameMailbox> frames = mailbox;
+    deviceConnections = {
+        connect(cameraDevice, QOverload<const QImage&>::of(&Base::CameraDeviceInterface::updateFrame),
+                [frames](const QImage& frame) { frames->post(frame); }),
+        connect(cameraDevice, QOverload<>::of(&Base::CameraDeviceInterface::updateFrame), this,
+                &CameraSession::takeQueuedFrames, Qt::QueuedConnection),
+        connect(cameraDevice, &Base::CameraDeviceInterface::zoomFit, this, &CameraSession::zoomFitRequested,
+                Qt::QueuedConnection),
+    };
     YrBaseImageQueue()->clear();
     if (!cameraDevice->startCapture(name, videoWidget)) {
-        disconnect(cameraDevice, nullptr, this, nullptr);
+        disconnectDevice();
         return false;
     }
     opened = true;
@@ -45,11 +52,18 @@ void CameraSession::close()
     if (!opened)
         return;
     opened = false;
-    if (cameraDevice) {
-        disconnect(cameraDevice, nullptr, this, nullptr);
+    disconnectDevice();
+    if (cameraDevice)
         cameraDevice->stopCapture(name);
-    }
+    mailbox->take();
     YrBaseImageQueue()->clear();
+}
+
+void CameraSession::disconnectDevice()
+{
+    for (const QMetaObject::Connection& connection : deviceConnections)
+        disconnect(connection);
+    deviceConnections.clear();
 }
 
 QString CameraSession::statusText() const
