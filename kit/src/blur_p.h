@@ -23,4 +23,9 @@ void tripleBoxLine(std::uint8_t* line, std::uint8_t* scratch, int len, int step,
 // summed in order of j and rounded half up.
 void weightedLines(const std::uint8_t* const* lines, const double* k, int n, std::uint8_t* out, int count);
 
+// The Gaussian unsharp mask (blur, then combination) with AVX-512, exactly as defined. Returns
+// false, doing nothing, when the processor lacks AVX-512 or the kernel is longer than a side.
+bool gaussianUnsharpVector(unsigned char* image, int width, int height, int channels, int stride,
+                           const std::vector<double>& kernel, float amount, int threshold);
+
 } // namespace zel

@@ -70,6 +70,20 @@ void tellCombine(IProgress* progress, int y, int height)
         progress->progress(static_cast<int>((static_cast<double>(y) / (3.0 * height) + 0.67) * 100));
 }
 
+// The vector path works row by row through all three passes at once; it tells the same
+// sequence when it has finished.
+void tellAll(IProgress* progress, int width, int height)
+{
+    if (!progress)
+        return;
+    for (int y = 0; y < height; y += kProgressEvery)
+        tellHorizontal(progress, y, height);
+    tellVertical(progress, width);
+    for (int y = 0; y < height; y += kProgressEvery)
+        tellCombine(progress, y, height);
+    progress->progress(100);
+}
+
 void boxBlurColumns(std::uint8_t* rows, int width, int height, int channels, int d)
 {
     const int rowSamples = width * channels;
@@ -101,6 +115,10 @@ void UnsharpMask(unsigned char* image, int width, int height, int channels, ePix
 
     if (radius < kBoxBlurRadius) {
         const std::vector<double> kernel = gaussianKernel(radius);
+        if (gaussianUnsharpVector(image, width, height, channels, stride, kernel, amount, threshold)) {
+            tellAll(progress, width, height);
+            return;
+        }
         for (int y = 0; y < height; ++y) {
             tellHorizontal(progress, y, height);
             gaussianLine(imageRow(y), blurredRow(y), width, channels, kernel);

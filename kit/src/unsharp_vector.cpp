@@ -1,0 +1,193 @@
+// The Gaussian unsharp mask with AVX-512 in single precision, giving exactly the results of
+// the double-precision definition: each blurred sample is computed in floats, whose error is
+// bounded; a sample whose float sum lies so near a rounding boundary that the error could
+// cross it is computed again in double precision, tap by tap as defined. The horizontal
+// blur is kept as a ring of float rows, so the vertical blur and the combination follow row
+// by row without a second image.
+#include "blur_p.h"
+
+// GCC 12's AVX-512 headers build their undefined vectors from themselves, which
+// -Wmaybe-uninitialized reports wherever they are inlined.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#define ZEL_VECTOR_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+
+namespace zel {
+namespace {
+
+constexpr int kLanes = 16;
+
+struct Blur {
+    const std::vector<double>& kernel;
+    std::vector<float> halfKernel; // single-precision weights from the centre outwards
+    int n, m;
+    float margin; // how near a rounding boundary a float sum may lie before it is redone
+};
+
+double exactSum(const Blur& blur, const float* const* taps, int i)
+{
+    double sum = 0;
+    for (int j = 0; j < blur.n; ++j)
+        sum += blur.kernel[j] * taps[j][i];
+    return sum;
+}
+
+// A sample near the ends of a line: the taps first..last that fall inside it, divided by their
+// weights. taps[j] is the line of tap j (or null outside).
+double exactBorderSum(const Blur& blur, const float* const* taps, int first, int last, int i)
+{
+    double sum = 0, scale = 0;
+    for (int j = first; j <= last; ++j) {
+        sum += blur.kernel[j] * taps[j][i];
+        scale += blur.kernel[j];
+    }
+    return sum / scale;
+}
+
+float roundedByte(double value)
+{
+    return static_cast<float>(static_cast<int>(value + 0.5));
+}
+
+// out[i] = the blur of the centre line taps[m] at every i, the taps being n lines (rows of the
+// ring, or one row shifted by a pixel per tap), for count samples.
+ZEL_VECTOR_TARGET void blurLines(const Blur& blur, const float* const* taps, float* out, int count)
+{
+    const __m512 half = _mm512_set1_ps(0.5f);
+    const __m512 low = _mm512_set1_ps(blur.margin), high = _mm512_set1_ps(1.0f - blur.margin);
+    for (int i = 0; i < count; i += kLanes) {
+        const __mmask16 lanes = count - i >= kLanes ? 0xFFFF : static_cast<__mmask16>((1u << (count - i)) - 1);
+        __m512 sum = _mm512_mul_ps(_mm512_set1_ps(blur.halfKernel[0]), _mm512_maskz_loadu_ps(lanes, taps[blur.m] + i));
+        for (int d = 1; d <= blur.m; ++d) {
+            const __m512 pair = _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, taps[blur.m - d] + i),
+                                              _mm512_maskz_loadu_ps(lanes, taps[blur.m + d] + i));
+            sum = _mm512_fmadd_ps(_mm512_set1_ps(blur.halfKernel[d]), pair, sum);
+        }
+        const __m512 shifted = _mm512_add_ps(sum, half);
+        const __m512 rounded = _mm512_roundscale_ps(shifted, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512 fraction = _mm512_sub_ps(shifted, rounded);
+        __mmask16 doubtful = _mm512_mask_cmp_ps_mask(lanes, fraction, low, _CMP_LT_OQ) |
+                             _mm512_mask_cmp_ps_mask(lanes, fraction, high, _CMP_GT_OQ);
+        _mm512_mask_storeu_ps(out + i, lanes, rounded);
+        while (doubtful) {
+            const int lane = __builtin_ctz(doubtful);
+            doubtful = static_cast<__mmask16>(doubtful & (doubtful - 1));
+            out[i + lane] = roundedByte(exactSum(blur, taps, i + lane));
+        }
+    }
+}
+
+// new sample = trunc(o + amount x (o - b)), the difference dropped below the threshold.
+ZEL_VECTOR_TARGET void sharpenRow(unsigned char* row, const float* blurred, int count, float amount, int threshold)
+{
+    const __m512 amountVector = _mm512_set1_ps(amount);
+    const __m512 thresholdVector = _mm512_set1_ps(static_cast<float>(threshold));
+    const __m512i zero = _mm512_setzero_si512(), top = _mm512_set1_epi32(255);
+    for (int i = 0; i < count; i += kLanes) {
+        const __mmask16 lanes = count - i >= kLanes ? 0xFFFF : static_cast<__mmask16>((1u << (count - i)) - 1);
+        const __m512 original = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(lanes, row + i)));
+        __m512 difference = _mm512_sub_ps(original, _mm512_maskz_loadu_ps(lanes, blurred + i));
+        const __m512 twice = _mm512_abs_ps(_mm512_add_ps(difference, difference));
+        difference = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(twice, thresholdVector, _CMP_GE_OQ), difference);
+        const __m512 value = _mm512_add_ps(original, _mm512_mul_ps(amountVector, difference));
+        const __m512i level = _mm512_min_epi32(_mm512_max_epi32(_mm512_cvttps_epi32(value), zero), top);
+        _mm_mask_storeu_epi8(row + i, lanes, _mm512_cvtepi32_epi8(level));
+    }
+}
+
+ZEL_VECTOR_TARGET void toFloats(const unsigned char* in, float* out, int count)
+{
+    for (int i = 0; i < count; i += kLanes) {
+        const __mmask16 lanes = count - i >= kLanes ? 0xFFFF : static_cast<__mmask16>((1u << (count - i)) - 1);
+        _mm512_mask_storeu_ps(out + i, lanes,
+                              _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(lanes, in + i))));
+    }
+}
+
+struct Rows {
+    int width, height, channels, stride, samples;
+};
+
+// One horizontally blurred row into out: the ends of the row (nearer than m pixels) are
+// normalised by the weights inside it, as defined, in double precision.
+void blurRow(const Blur& blur, const Rows& rows, const unsigned char* imageRow, float* line, float* out)
+{
+    toFloats(imageRow, line, rows.samples);
+    const int ch = rows.channels, m = blur.m;
+    for (int p = 0; p < m; ++p)
+        for (int c = 0; c < ch; ++c) {
+            double sum = 0, scale = 0;
+            for (int j = m - p; j < blur.n; ++j) {
+                sum += blur.kernel[j] * line[(p - m + j) * ch + c];
+                scale += blur.kernel[j];
+            }
+            out[p * ch + c] = roundedByte(sum / scale);
+            const int end = rows.width - 1 - p;
+            sum = 0;
+            scale = 0;
+            for (int j = 0; j <= m + p; ++j) {
+                sum += blur.kernel[j] * line[(end - m + j) * ch + c];
+                scale += blur.kernel[j];
+            }
+            out[end * ch + c] = roundedByte(sum / scale);
+        }
+    // Tap j of output sample i (counted from pixel m) is sample i + j x ch of the line.
+    std::vector<const float*> taps(blur.n);
+    for (int j = 0; j < blur.n; ++j)
+        taps[j] = line + j * ch;
+    blurLines(blur, taps.data(), out + m * ch, (rows.width - 2 * m) * ch);
+}
+
+bool processorSuits()
+{
+    static const bool suits = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return suits;
+}
+
+} // namespace
+
+bool gaussianUnsharpVector(unsigned char* image, int width, int height, int channels, int stride,
+                           const std::vector<double>& kernel, float amount, int threshold)
+{
+    const int n = static_cast<int>(kernel.size()), m = n / 2;
+    if (!processorSuits() || n > width || n > height)
+        return false;
+    Blur blur{kernel, std::vector<float>(m + 1), n, m, 0.0f};
+    for (int d = 0; d <= m; ++d)
+        blur.halfKernel[d] = static_cast<float>(kernel[m + d]);
+    // Each of the m + 1 single-precision steps errs by at most 2^-24 of a sum below 512.
+    blur.margin = static_cast<float>((m + 3) * 4e-5);
+    const Rows rows{width, height, channels, stride, width * channels};
+
+    const std::size_t rowFloats = static_cast<std::size_t>(rows.samples) + 2 * kLanes;
+    std::unique_ptr<float[]> ring(new float[rowFloats * n]);
+    std::unique_ptr<float[]> line(new float[rowFloats]), blurred(new float[rowFloats]);
+    auto ringRow = [&](int r) { return ring.get() + static_cast<std::size_t>(r % n) * rowFloats; };
+    auto imageRow = [&](int r) { return image + static_cast<std::size_t>(r) * stride; };
+
+    int nextRow = 0;
+    std::vector<const float*> taps(n);
+    for (int y = 0; y < height; ++y) {
+        for (; nextRow <= std::min(y + m, height - 1); ++nextRow)
+            blurRow(blur, rows, imageRow(nextRow), line.get(), ringRow(nextRow));
+        const int first = std::max(m - y, 0), last = std::min(height - 1 - y + m, n - 1);
+        for (int j = first; j <= last; ++j)
+            taps[j] = ringRow(y - m + j);
+        if (first == 0 && last == n - 1) {
+            blurLines(blur, taps.data(), blurred.get(), rows.samples);
+        } else {
+            for (int i = 0; i < rows.samples; ++i)
+                blurred[i] = roundedByte(exactBorderSum(blur, taps.data(), first, last, i));
+        }
+        sharpenRow(imageRow(y), blurred.get(), rows.samples, amount, threshold);
+    }
+    return true;
+}
+
+} // namespace zel
