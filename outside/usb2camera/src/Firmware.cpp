@@ -192,19 +192,25 @@ ControlResult Firmware::onEepromRead(const SetupPacket& setup, std::uint8_t* dat
     return replyWord(data, setup.length, eeprom.read(setup.index), status);
 }
 
+// Unplugged, the camera stops streaming; plugged in, it powers up afresh.
 void Firmware::connectionChanged(bool nowConnected)
 {
-    if (nowConnected) {
+    {
         std::lock_guard<std::mutex> lock(mutex);
-        registers.powerOn();
-        eeprom.protect();
-        gainCode = 0;
         streamOn = false;
-        startReceived = false;
-        frameNumber = 0;
-        frameFaults.clear();
+        if (nowConnected) powerOn();
     }
     if (streamer) streamer->wake();
+}
+
+void Firmware::powerOn()
+{
+    registers.powerOn();
+    eeprom.protect();
+    gainCode = 0;
+    startReceived = false;
+    frameNumber = 0;
+    frameFaults.clear();
 }
 
 bool Firmware::isStreaming() const

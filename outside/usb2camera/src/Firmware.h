@@ -86,6 +86,7 @@ private:
     platform::usb::ControlResult onSensorStart(const platform::usb::SetupPacket& setup, std::uint8_t* data);
     platform::usb::ControlResult onEepromWrite(const platform::usb::SetupPacket& setup, std::uint8_t* data);
     platform::usb::ControlResult onEepromRead(const platform::usb::SetupPacket& setup, std::uint8_t* data);
+    void powerOn();        // caller holds mutex
     bool takeBadStatus();  // caller holds mutex
     FrameSettings currentSettings() const;  // caller holds mutex
     std::chrono::nanoseconds framePeriod() const;  // caller holds mutex

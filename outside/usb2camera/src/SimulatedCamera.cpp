@@ -45,12 +45,8 @@ void SimulatedCamera::plug()
 void SimulatedCamera::unplug()
 {
     if (!plugged) return;
-    auto& registry = platform::usb::DeviceRegistry::instance();
-    if (registry.find(deviceName()) == firmware) {
-        registry.unplug(deviceName());
-    } else {
-        firmware->disconnect();
-    }
+    platform::usb::DeviceRegistry::instance().unplug(std::static_pointer_cast<platform::usb::SimulatedDevice>(firmware));
+    firmware->disconnect();
     plugged = false;
 }
 

@@ -53,10 +53,20 @@ void DeviceRegistry::plug(const std::string& name, std::shared_ptr<SimulatedDevi
 
 bool DeviceRegistry::unplug(const std::string& name)
 {
+    return unplugWhere([&](const Entry& entry) { return sameName(entry.name, name); });
+}
+
+bool DeviceRegistry::unplug(const std::shared_ptr<SimulatedDevice>& device)
+{
+    return unplugWhere([&](const Entry& entry) { return entry.device == device; });
+}
+
+bool DeviceRegistry::unplugWhere(const std::function<bool(const Entry&)>& matches)
+{
     std::shared_ptr<SimulatedDevice> device;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return sameName(e.name, name); });
+        auto it = std::find_if(entries.begin(), entries.end(), matches);
         if (it == entries.end()) return false;
         device = std::move(it->device);
         entries.erase(it);

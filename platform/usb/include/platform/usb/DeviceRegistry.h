@@ -2,6 +2,7 @@
 
 // The in-process USB bus: simulated devices plugged in and out by name at run time.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,9 @@ public:
     // Unplugs the device: open handles stay valid but fail with DeviceNotConnected.
     // False when no device has that name.
     bool unplug(const std::string& name);
+    // Unplugs this device under whatever name it is plugged in, also after it pulled
+    // itself out (SimulatedDevice::disconnect). False when it is not plugged in.
+    bool unplug(const std::shared_ptr<SimulatedDevice>& device);
     void unplugAll();
     // The connected device of that name, or null.
     std::shared_ptr<SimulatedDevice> find(const std::string& name) const;
@@ -44,6 +48,7 @@ private:
         std::string name;
         std::shared_ptr<SimulatedDevice> device;
     };
+    bool unplugWhere(const std::function<bool(const Entry&)>& matches);
     mutable std::mutex mutex;  // guards entries
     std::vector<Entry> entries;
     std::once_flag modulesLoaded;
