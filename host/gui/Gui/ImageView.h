@@ -56,6 +56,7 @@ private:
     PointMovedCallback pointMoved = nullptr;
     void* pointUser = nullptr;
     QPointF pickedPoint;
+    int pointResult = kAskPointCancelled;
 };
 
 }  // namespace Gui

@@ -1,10 +1,8 @@
 #include "Gui/Application.h"
 
-#include <Base/AppConfig.h>
-#include <Base/KitSwitch.h>
-
 #include "Gui/DevicePluginLoader.h"
 #include "Gui/MainWindow.h"
+#include "KitSetting.h"
 
 namespace Gui {
 
@@ -14,7 +12,7 @@ Application::Application(int& argc, char** argv)
 {
     setApplicationName(QStringLiteral("Ovik"));
     // Before the plug-ins load: their settings panels read the switch when they are built.
-    YrBaseSetUseZel(YrBaseAppConfig()->value(QStringLiteral("UseZel"), true).toBool());
+    restoreKitSwitch();
     window = std::make_unique<MainWindow>();
     loader->load(DevicePluginLoader::defaultFolder());
     window->setDevices(loader->devices());

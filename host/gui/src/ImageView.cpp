@@ -41,13 +41,16 @@ int ImageView::askForPoint(const QString& prompt, int flags, PointMovedCallback 
     pointFlags = flags;
     pointMoved = moved;
     pointUser = user;
+    pointResult = kAskPointCancelled;
     viewport()->setCursor(Qt::CrossCursor);
     emit promptChanged(prompt);
 
     const QPointer<ImageView> self(this);
-    const int result = loop.exec();
+    // The answer is taken from pointResult: the loop also ends when the application quits.
+    loop.exec();
     if (!self)
         return kAskPointCancelled;
+    const int result = pointResult;
 
     pointLoop = nullptr;
     pointMoved = nullptr;
@@ -68,7 +71,8 @@ void ImageView::cancelPointRequest()
 void ImageView::finishPointRequest(int result, const QPointF& point)
 {
     pickedPoint = point;
-    pointLoop->exit(result);
+    pointResult = result;
+    pointLoop->quit();
 }
 
 void ImageView::zoomFit()

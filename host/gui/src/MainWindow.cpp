@@ -1,24 +1,18 @@
 #include "Gui/MainWindow.h"
 
-#include <Base/AppConfig.h>
 #include <Base/CameraDeviceInterface.h>
 #include <Base/DeviceType.h>
 #include <Base/KitSwitch.h>
 #include <Base/Log.h>
-#include <Base/StateRoot.h>
 #include <Db/DataBase.h>
 
-#include <QDateTime>
-#include <QDir>
 #include <QDockWidget>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 #include "Gui/Action.h"
 #include "Gui/CameraList.h"
@@ -26,6 +20,9 @@
 #include "Gui/HistogramWidget.h"
 #include "Gui/ImageDocument.h"
 #include "Gui/ImageView.h"
+#include "HostPaths.h"
+#include "KitSetting.h"
+#include "SettingsDockContent.h"
 
 namespace {
 
@@ -34,64 +31,10 @@ Gui::MainWindow* currentWindow = nullptr;
 constexpr int kStatusIntervalMs = 500;
 constexpr int kMessageTimeoutMs = 5000;
 constexpr int kLogLevelHost = 3;
-const char kUseZelKey[] = "UseZel";
-
-QString timeStamp()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
-}
-
-// The snapshot file's suffix: the device's image type when it is a plain suffix, so
-// that a value from a settings file cannot lead the path elsewhere.
-QString snapshotSuffix(const QString& imageType)
-{
-    static const QRegularExpression plainSuffix(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
-    return plainSuffix.match(imageType).hasMatch() ? imageType.toLower() : QStringLiteral("bmp");
-}
-
-QString stateFolder(const QString& name)
-{
-    const QString folder = Base::stateRoot() + QLatin1Char('/') + name;
-    QDir().mkpath(folder);
-    return folder;
-}
 
 }  // namespace
 
 namespace Gui {
-
-class SettingsDockContent : public QWidget {
-public:
-    explicit SettingsDockContent(QWidget* parent)
-        : QWidget(parent)
-        , layout(new QVBoxLayout(this))
-        , placeholder(new QLabel(MainWindow::tr("No camera open"), this))
-    {
-        layout->setContentsMargins(0, 0, 0, 0);
-        placeholder->setAlignment(Qt::AlignCenter);
-        layout->addWidget(placeholder);
-    }
-
-    void show(QWidget* panel)
-    {
-        placeholder->hide();
-        layout->addWidget(panel);
-        panel->show();
-    }
-
-    // Gives the panel back to nobody: its plug-in owns and deletes it.
-    void release(QWidget* panel)
-    {
-        layout->removeWidget(panel);
-        panel->hide();
-        panel->setParent(nullptr);
-        placeholder->show();
-    }
-
-private:
-    QVBoxLayout* layout;
-    QLabel* placeholder;
-};
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -186,10 +129,7 @@ void MainWindow::createActions()
     kitAction->setChecked(YrBaseIsUseZel());
     kitAction->setToolTip(tr("Process camera frames with the kit (zel) instead of the camera library; "
                              "settings panels follow the switch when the application starts next"));
-    connect(kitAction, &QAction::toggled, this, [](bool useZel) {
-        YrBaseSetUseZel(useZel);
-        YrBaseAppConfig()->setValue(QLatin1String(kUseZelKey), useZel);
-    });
+    connect(kitAction, &QAction::toggled, this, &rememberKitSwitch);
 }
 
 void MainWindow::setDevices(const QList<Base::CameraDeviceInterface*>& devices)
@@ -237,8 +177,7 @@ ImageDocument* MainWindow::snap(bool activate)
     if (!session || !session->isOpen() || !session->device())
         return nullptr;
     Base::CameraDeviceInterface* device = session->device();
-    const QString path = stateFolder(QStringLiteral("Snapshots")) + QStringLiteral("/Snap-%1.%2")
-                                                                        .arg(timeStamp(), snapshotSuffix(device->imageType()));
+    const QString path = newSnapshotPath(device->imageType());
     if (!device->snapPhoto(path)) {
         statusBar()->showMessage(tr("Snap failed"), kMessageTimeoutMs);
         return nullptr;
@@ -376,8 +315,7 @@ void MainWindow::onRecordToggled(bool checked)
         device->stopRecord(name);
         return;
     }
-    const QString path = stateFolder(QStringLiteral("Videos")) + QStringLiteral("/Video-%1.avi").arg(timeStamp());
-    if (!device->startRecord(name, path, device->fps(name))) {
+    if (!device->startRecord(name, newVideoPath(), device->fps(name))) {
         auto* action = qobject_cast<QAction*>(sender());
         const QSignalBlocker blocker(action);
         action->setChecked(false);
