@@ -1,7 +1,8 @@
 // The colour pass with AVX-512 (VBMI byte permutes): 16 pixels per step. The fixed-point
 // arithmetic is the plain pass's, exactly: 16-bit coefficients multiplied into 32-bit sums,
-// the division by 1000 done as (sum / 8) x 33555 / 2^22, which is exact for sums below
-// 256000, and the tone table looked up with byte permutes over its four 64-byte quarters.
+// the truncating divisions done in single precision with a bounded error and a correction
+// that keeps them exact, and the tone table looked up with byte permutes over its four
+// 64-byte quarters.
 #include "colour_pass_p.h"
 
 // GCC 12's AVX-512 headers build their undefined vectors from themselves, which
@@ -104,9 +105,10 @@ ZEL_VECTOR_TARGET inline __m128i transformGroup(__m512i pixels, const Registers&
     __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(redGreen, r.redGreenWeights[g]),
                                    _mm512_madd_epi16(blueOne, r.blueOffsetWeights[g]));
     sum = _mm512_min_epi32(_mm512_max_epi32(sum, _mm512_setzero_si512()), _mm512_set1_epi32(255999));
-    const __m512i eighths = _mm512_srli_epi32(sum, 3);
-    const __m512i level = _mm512_srli_epi32(_mm512_mullo_epi32(eighths, _mm512_set1_epi32(33555)), 22);
-    return _mm512_cvtepi32_epi8(level);
+    // sum / 1000 in single precision is within 5e-5 of the quotient, which lies at least 1e-3
+    // below the next whole number unless it is one: adding 5e-4 makes truncation exact.
+    const __m512 quotient = _mm512_fmadd_ps(_mm512_cvtepi32_ps(sum), _mm512_set1_ps(1e-3f), _mm512_set1_ps(5e-4f));
+    return _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(quotient));
 }
 
 ZEL_VECTOR_TARGET inline __m512i luminance(__m512i pixels, const Registers& r)
@@ -115,8 +117,10 @@ ZEL_VECTOR_TARGET inline __m512i luminance(__m512i pixels, const Registers& r)
     const __m512i blue = _mm512_maskz_permutexvar_epi8(kFirstOfFour, r.lumaBlueIndex, pixels);
     const __m512i weighted = _mm512_add_epi32(_mm512_madd_epi16(redGreen, r.lumaRedGreenWeights),
                                               _mm512_madd_epi16(blue, r.lumaBlueWeights));
-    // Below 2^22 the single-precision quotient never rounds up across an integer.
-    const __m512 quotient = _mm512_div_ps(_mm512_cvtepi32_ps(weighted), _mm512_set1_ps(10000.0f));
+    // The same for the division by 10000: the error stays below 3e-5, the gap to the next whole
+    // number is at least 1e-4, and 5e-5 is added.
+    const __m512 quotient =
+        _mm512_fmadd_ps(_mm512_cvtepi32_ps(weighted), _mm512_set1_ps(1e-4f), _mm512_set1_ps(5e-5f));
     return _mm512_cvttps_epi32(quotient);
 }
 
@@ -138,9 +142,12 @@ ZEL_VECTOR_TARGET std::uint64_t runRows(unsigned char* image, int width, int hei
             const int pixels = width - x < kPixelsPerStep ? width - x : kPixelsPerStep;
             const __mmask64 mask = (1ULL << (3 * pixels)) - 1;
             unsigned char* step = row + 3 * x;
-            const __m512i input = _mm512_maskz_loadu_epi8(mask, step);
+            // Whole 64-byte loads and stores where the row has room for them: masked ones are
+            // slow. The 16 bytes after the step are written back as they were read.
+            const bool whole = 3 * (width - x) >= 64;
+            const __m512i input = whole ? _mm512_loadu_si512(step) : _mm512_maskz_loadu_epi8(mask, step);
             if (pass.measureLuminance)
-                rowLuminance = _mm512_add_epi32(rowLuminance, luminance(input, r));
+                rowLuminance = _mm512_add_epi32(rowLuminance, luminance(_mm512_maskz_mov_epi8(mask, input), r));
             __m512i output = input;
             if (pass.applyMatrix) {
                 output = _mm512_castsi128_si512(transformGroup(input, r, 0));
@@ -149,7 +156,10 @@ ZEL_VECTOR_TARGET std::uint64_t runRows(unsigned char* image, int width, int hei
             }
             if (pass.tone)
                 output = lookUp(output, r);
-            _mm512_mask_storeu_epi8(step, mask, output);
+            if (whole)
+                _mm512_storeu_si512(step, _mm512_mask_blend_epi8(mask, input, output));
+            else
+                _mm512_mask_storeu_epi8(step, mask, output);
         }
         total += static_cast<std::uint32_t>(_mm512_reduce_add_epi32(rowLuminance));
     }

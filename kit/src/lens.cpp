@@ -1,24 +1,47 @@
-#include "tone_p.h"
+#include "lens_p.h"
 
 #include <zel/finishing.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace zel {
 namespace {
 
-// out = clamp(in x factor, 0, 255) + 0.5, truncated; one factor per sample.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void scaleSamples(unsigned char* samples,
-                                                                                const double* factors, int count)
+struct LensModel {
+    double linear, quadratic, scale, strength;
+    int centreX;
+};
+
+// F = (a2 q^2 + a1 q) s + 1 for every pixel of a row at vertical distance dy from the centre.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void rowFactors(const LensModel& lens,
+                                                                              std::int64_t dy, int width,
+                                                                              double* factors)
 {
-    for (int i = 0; i < count; ++i) {
-        double value = samples[i] * factors[i];
-        value = value < 0.0 ? 0.0 : value;
-        value = value > 255.0 ? 255.0 : value;
-        samples[i] = static_cast<unsigned char>(static_cast<int>(value + 0.5));
+    for (int x = 0; x < width; ++x) {
+        const std::int64_t dx = x - lens.centreX;
+        const double q = static_cast<double>(dx * dx + dy * dy) * lens.scale;
+        factors[x] = (lens.quadratic * (q * q) + lens.linear * q) * lens.strength + 1.0;
     }
+}
+
+void scaleRowPlain(unsigned char* row, const double* factors, int width, int channels)
+{
+    for (int x = 0; x < width; ++x) {
+        for (int c = 0; c < channels; ++c) {
+            double value = row[x * channels + c] * factors[x];
+            value = value < 0.0 ? 0.0 : (value > 255.0 ? 255.0 : value);
+            row[x * channels + c] = static_cast<unsigned char>(static_cast<int>(value + 0.5));
+        }
+    }
+}
+
+void scaleRow(unsigned char* row, const double* factors, int width, int channels)
+{
+    if (channels != 3 || !scaleRgbRowVector(row, factors, width))
+        scaleRowPlain(row, factors, width, channels);
 }
 
 } // namespace
@@ -28,23 +51,22 @@ void LensDistort(unsigned char* image, int width, int height, int channels, ePix
 {
     if (std::fabs(static_cast<double>(brighten)) < 1e-9 || height < 1 || width < 1 || channels < 1 || !image)
         return;
-    const double linear = param1 / 200.0;
-    const double quadratic = param2 / 200.0;
-    const double scale = 4.0 / (static_cast<std::int64_t>(width) * width + static_cast<std::int64_t>(height) * height);
-    const double strength = static_cast<float>(-brighten / 10.0f);
+    const std::int64_t squares = static_cast<std::int64_t>(width) * width + static_cast<std::int64_t>(height) * height;
+    const LensModel lens{param1 / 200.0, param2 / 200.0, 4.0 / static_cast<double>(squares),
+                         static_cast<float>(-brighten / 10.0f), centreX};
     const int stride = rgbStride(width, channels);
-    const int samplesPerRow = width * channels;
-    std::unique_ptr<double[]> factors(new double[samplesPerRow]);
+    std::unique_ptr<double[]> factors(new double[width]);
+    // Rows at the same distance above and below the centre share their factors.
     for (int y = 0; y < height; ++y) {
-        const int dy = y - centreY;
-        for (int x = 0; x < width; ++x) {
-            const int dx = x - centreX;
-            const double q = static_cast<double>(static_cast<std::int64_t>(dx) * dx + static_cast<std::int64_t>(dy) * dy) * scale;
-            const double factor = (quadratic * (q * q) + linear * q) * strength + 1.0;
-            for (int c = 0; c < channels; ++c)
-                factors[x * channels + c] = factor;
-        }
-        scaleSamples(image + static_cast<std::size_t>(y) * stride, factors.get(), samplesPerRow);
+        const std::int64_t dy = static_cast<std::int64_t>(y) - centreY;
+        const std::int64_t mirror = static_cast<std::int64_t>(centreY) - dy;
+        const bool mirrorDoneFirst = dy > 0 && mirror >= 0 && mirror < y;
+        if (mirrorDoneFirst)
+            continue;
+        rowFactors(lens, dy, width, factors.get());
+        scaleRow(image + static_cast<std::size_t>(y) * stride, factors.get(), width, channels);
+        if (dy < 0 && mirror < height)
+            scaleRow(image + static_cast<std::size_t>(mirror) * stride, factors.get(), width, channels);
     }
 }
 

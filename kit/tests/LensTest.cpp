@@ -31,6 +31,45 @@ TEST(LensDistort, FactorAtCentreHalfDiagonalAndCorners)
     }
 }
 
+// Every sample of random images against the definition in double precision, for centres
+// inside and outside the image and for 3 and 4 channels.
+TEST(LensDistort, AgreesWithTheDefinitionEverywhere)
+{
+    struct Case {
+        int width, height, channels, centreX, centreY;
+        float param1, param2, brighten;
+    };
+    const Case cases[] = {
+        {97, 61, 3, 48, 30, 37.5f, -12.25f, -3.3f}, {97, 61, 3, 10, 55, 80.0f, 40.0f, 7.0f},
+        {64, 33, 4, 32, 16, -20.0f, 90.0f, -9.9f},  {50, 40, 3, -30, 80, 15.0f, 5.0f, -1.0f},
+        {3, 2, 3, 1, 1, 100.0f, 100.0f, -20.0f},
+    };
+    std::mt19937 random(17);
+    for (const Case& c : cases) {
+        KitImage image(c.width, c.height, c.channels);
+        image.randomise(random);
+        KitImage expected = image;
+        const double a1 = c.param1 / 200.0, a2 = c.param2 / 200.0;
+        const double k = 4.0 / (c.width * c.width + c.height * c.height);
+        const double s = static_cast<float>(-c.brighten / 10.0f);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int dx = x - c.centreX, dy = y - c.centreY;
+                const double q = (dx * dx + dy * dy) * k;
+                const double f = (a2 * (q * q) + a1 * q) * s + 1;
+                for (int i = 0; i < c.channels; ++i) {
+                    std::uint8_t& v = expected.pixel(x, y)[i];
+                    v = static_cast<std::uint8_t>(static_cast<int>(std::min(std::max(v * f, 0.0), 255.0) + 0.5));
+                }
+            }
+        LensDistort(image.data(), c.width, c.height, c.channels, PixelFormatRGB, c.centreX, c.centreY, c.param1,
+                    c.param2, c.brighten, nullptr);
+        for (int y = 0; y < c.height; ++y)
+            ASSERT_TRUE(std::equal(image.pixel(0, y), image.pixel(0, y) + c.width * c.channels, expected.pixel(0, y)))
+                << c.width << "x" << c.height << " row " << y;
+    }
+}
+
 TEST(LensDistort, MovesNoPixelAndKeepsAlignmentBytes)
 {
     KitImage image(7, 5, 3, 0);

@@ -151,6 +151,28 @@ TEST(UnsharpMask, AgreesWithTheLiteralDefinition)
     }
 }
 
+// Larger frames with flat areas, steps and noise, where single-precision sums land near
+// rounding boundaries and must be settled in double precision.
+TEST(UnsharpMask, AgreesWithTheDefinitionOnStructuredFrames)
+{
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> noise(0, 255);
+    KitImage frame(203, 131);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const int level = x < 60 ? 40 : (x < 120 ? ((x / 3 + y / 5) % 2 ? 200 : 10) : noise(random));
+            frame.setPixel(x, y, {level, (level + y) % 256, y < 70 ? 128 : level / 2});
+        }
+    for (float radius : {0.5f, 2.0f, 4.0f}) {
+        KitImage image = frame, expected = frame;
+        reference::unsharp(expected, radius, 1.0f, 0);
+        UnsharpMask(image.data(), frame.width, frame.height, 3, PixelFormatRGB, radius, 1.0f, 0, nullptr);
+        for (int y = 0; y < frame.height; ++y)
+            ASSERT_TRUE(std::equal(image.pixel(0, y), image.pixel(0, y) + 3 * frame.width, expected.pixel(0, y)))
+                << "radius " << radius << " row " << y;
+    }
+}
+
 TEST(UnsharpMask, AlignmentBytesAreLeftAlone)
 {
     std::mt19937 random(5);

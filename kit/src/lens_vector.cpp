@@ -1,0 +1,87 @@
+// The lens correction's per-sample multiplication in single precision: the product's error
+// is below 5e-5, so a result whose fraction (after adding 0.5) lies further than 1e-4 from a
+// whole number is the double-precision result; the few others are computed in double.
+#include "lens_p.h"
+
+// GCC 12's AVX-512 headers build their undefined vectors from themselves, which
+// -Wmaybe-uninitialized reports wherever they are inlined.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+#define ZEL_VECTOR_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+
+namespace zel {
+namespace {
+
+constexpr int kPixelsPerStep = 16;
+
+bool processorSuits()
+{
+    static const bool suits = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return suits;
+}
+
+unsigned char scaledExactly(unsigned char sample, double factor)
+{
+    double value = sample * factor;
+    value = value < 0.0 ? 0.0 : (value > 255.0 ? 255.0 : value);
+    return static_cast<unsigned char>(static_cast<int>(value + 0.5));
+}
+
+ZEL_VECTOR_TARGET void scaleRow(unsigned char* row, const double* factors, int width)
+{
+    // Sample s of a step belongs to pixel s / 3: spread the 16 pixel factors over 48 samples.
+    const __m512i spread[3] = {
+        _mm512_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+        _mm512_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+        _mm512_setr_epi32(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15),
+    };
+    const __m512 zero = _mm512_setzero_ps(), top = _mm512_set1_ps(255.0f), half = _mm512_set1_ps(0.5f);
+    const __m512 low = _mm512_set1_ps(1e-4f), high = _mm512_set1_ps(1.0f - 1e-4f);
+    for (int x = 0; x < width; x += kPixelsPerStep) {
+        const int pixels = width - x < kPixelsPerStep ? width - x : kPixelsPerStep;
+        const __mmask8 firstEight = pixels >= 8 ? 0xFF : static_cast<__mmask8>((1u << pixels) - 1);
+        const __mmask8 lastEight = pixels >= 16 ? 0xFF : (pixels > 8 ? static_cast<__mmask8>((1u << (pixels - 8)) - 1) : 0);
+        const __m512 pixelFactors = _mm512_insertf32x8(
+            _mm512_castps256_ps512(_mm512_cvtpd_ps(_mm512_maskz_loadu_pd(firstEight, factors + x))),
+            _mm512_cvtpd_ps(_mm512_maskz_loadu_pd(lastEight, factors + x + 8)), 1);
+        const int samples = 3 * pixels;
+        for (int g = 0; g < 3; ++g) {
+            const int count = samples - 16 * g;
+            if (count <= 0)
+                break;
+            const __mmask16 lanes = count >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << count) - 1);
+            unsigned char* at = row + 3 * x + 16 * g;
+            const __m512 sample = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(lanes, at)));
+            const __m512 factor = _mm512_permutexvar_ps(spread[g], pixelFactors);
+            const __m512 value = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(sample, factor), zero), top);
+            const __m512 shifted = _mm512_add_ps(value, half);
+            const __m512 rounded = _mm512_roundscale_ps(shifted, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+            const __m512 fraction = _mm512_sub_ps(shifted, rounded);
+            __mmask16 doubtful = _mm512_mask_cmp_ps_mask(lanes, fraction, low, _CMP_LT_OQ) |
+                                 _mm512_mask_cmp_ps_mask(lanes, fraction, high, _CMP_GT_OQ);
+            const __m128i bytes = _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(rounded));
+            alignas(16) unsigned char original[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(original), _mm_maskz_loadu_epi8(lanes, at));
+            _mm_mask_storeu_epi8(at, lanes, bytes);
+            while (doubtful) {
+                const int lane = __builtin_ctz(doubtful);
+                doubtful = static_cast<__mmask16>(doubtful & (doubtful - 1));
+                at[lane] = scaledExactly(original[lane], factors[x + (16 * g + lane) / 3]);
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool scaleRgbRowVector(unsigned char* row, const double* factors, int width)
+{
+    if (!processorSuits())
+        return false;
+    scaleRow(row, factors, width);
+    return true;
+}
+
+} // namespace zel
