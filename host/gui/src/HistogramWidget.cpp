@@ -3,10 +3,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int kValues = 256;
+constexpr int kMargin = 3;
 
 QVector<QVector<int>> countChannels(const QImage& image)
 {
@@ -70,18 +72,22 @@ void HistogramWidget::paintEvent(QPaintEvent*)
     for (const QVector<int>& channel : counts)
         highest = std::max(highest, *std::max_element(channel.begin(), channel.end()));
     static const QColor kColours[] = {QColor(230, 60, 60), QColor(60, 200, 60), QColor(70, 110, 240)};
+    // Square-root heights keep small counts visible beside tall peaks.
+    const QRectF area = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    const double peak = std::sqrt(double(highest));
     painter.setRenderHint(QPainter::Antialiasing);
     for (int channel = 0; channel < counts.size(); ++channel) {
-        QPainterPath path;
+        QPainterPath path(area.bottomLeft());
         for (int value = 0; value < kValues; ++value) {
-            const QPointF point(value * (width() - 1) / double(kValues - 1),
-                                height() - 1 - counts[channel][value] * (height() - 2) / double(highest));
-            if (value == 0)
-                path.moveTo(point);
-            else
-                path.lineTo(point);
+            const double x = area.left() + value * area.width() / (kValues - 1);
+            path.lineTo(x, area.bottom() - std::sqrt(double(counts[channel][value])) * area.height() / peak);
         }
-        painter.setPen(counts.size() == 1 ? QColor(Qt::lightGray) : kColours[channel]);
+        path.lineTo(area.bottomRight());
+        path.closeSubpath();
+        QColor colour = counts.size() == 1 ? QColor(Qt::lightGray) : kColours[channel];
+        painter.setPen(colour);
+        colour.setAlpha(90);
+        painter.setBrush(colour);
         painter.drawPath(path);
     }
 }

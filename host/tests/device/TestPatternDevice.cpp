@@ -4,6 +4,7 @@
 #include <Controls/SpinBoxSlider.h>
 #include <Controls/TaskPanel.h>
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <chrono>
@@ -18,8 +19,8 @@ constexpr int kHeight = 480;
 constexpr auto kFramePeriod = std::chrono::milliseconds(40);
 constexpr size_t kStampsHeld = 15;
 
-// Colour bars, a band that moves with the frame number and the frame number in binary
-// as a row of black and white squares along the bottom.
+// Colour bars under a grey ramp, a band that moves with the frame number and the frame
+// number in binary as a row of black and white squares along the bottom.
 QImage renderPattern(long frame, int speed)
 {
     QImage image(kWidth, kHeight, QImage::Format_RGB888);
@@ -28,6 +29,10 @@ QImage renderPattern(long frame, int speed)
     QPainter painter(&image);
     for (int i = 0; i < kBarCount; ++i)
         painter.fillRect(QRect(i * kWidth / kBarCount, 0, kWidth / kBarCount + 1, kHeight), kBars[i]);
+    QLinearGradient ramp(0, 0, kWidth, 0);
+    ramp.setColorAt(0, Qt::black);
+    ramp.setColorAt(1, Qt::white);
+    painter.fillRect(QRect(0, 0, kWidth, kHeight / 6), ramp);
     const int bandX = static_cast<int>((frame * speed) % kWidth);
     painter.fillRect(QRect(bandX, kHeight / 3, 48, kHeight / 3), QColor(32, 32, 32));
     for (int bit = 0; bit < 16; ++bit) {
