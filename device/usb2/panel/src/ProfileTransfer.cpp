@@ -28,6 +28,14 @@ void selectByData(QComboBox* list, int data)
     list->setCurrentIndex(list->findData(data));
 }
 
+// A list without a current item (a stored value that no item carries, such as the
+// region-of-interest resolution) leaves the value as it is.
+void readSelection(const QComboBox* list, int& value)
+{
+    if (list->currentIndex() >= 0)
+        value = list->currentData().toInt();
+}
+
 // The maximum exposure in rows at the current resolution and speed.
 int maxExposureRows(const KorrinDevice& device)
 {
@@ -244,10 +252,10 @@ void CameraSettingWidget::readFromControls(CameraSettings& record)
     else if (ui.lf60RadioButton->isChecked())
         record.LightFrquency = 1;
 
-    record.AwbMethod = ui.awbMethodComboBox->currentData().toInt();
-    record.B2RGBMode = ui.demosaicMethodComboBox->currentData().toInt();
-    record.Resolution = ui.previewComboBox->currentData().toInt();
-    record.CaptureResolution = ui.captureComboBox->currentData().toInt();
+    readSelection(ui.awbMethodComboBox, record.AwbMethod);
+    readSelection(ui.demosaicMethodComboBox, record.B2RGBMode);
+    readSelection(ui.previewComboBox, record.Resolution);
+    readSelection(ui.captureComboBox, record.CaptureResolution);
 
     const int h = ui.hSpinBoxSlider->value();
     record.ROI = QRect(ui.xSpinBoxSlider->value(),
@@ -259,7 +267,7 @@ void CameraSettingWidget::readFromControls(CameraSettings& record)
     record.UsmAmount = ui.usmAmountDoubleSpinBox->value();
     record.UsmThreshold = ui.usmThresholdSpinBox->value();
     record.isDenoise = ui.denoiseGroupBox->isChecked();
-    record.DenoiseMethod = ui.denoiseMethodComboBox->currentData().toInt();
+    readSelection(ui.denoiseMethodComboBox, record.DenoiseMethod);
     record.LensDistort = ui.lensDistortGroupBox->isChecked();
     record.LensDistortBrighten = ui.lensBrightenDoubleSpinBox->value();
     record.LensDistortParam1 = ui.lensParam1DoubleSpinBox->value();

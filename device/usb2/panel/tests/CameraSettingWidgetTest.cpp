@@ -295,6 +295,59 @@ TEST(SettingsPanelProfile, AddingAndRemovingProfiles)
     EXPECT_EQ(file->value("Settings/SettingsList").toStringList(), QStringList({"Settings-1"}));
 }
 
+TEST(SettingsPanelProfile, StoredValuesShowInTheControls)
+{
+    struct Case {
+        const char* what;
+        const char* plugin;
+        std::vector<std::pair<const char*, QVariant>> stored;
+        std::function<void(const LoadedDevice&)> check;
+    };
+    const auto checked = [](const char* name) {
+        return [name](const LoadedDevice& loaded) { EXPECT_TRUE(loaded.control<QRadioButton>(name)->isChecked()) << name; };
+    };
+    const Case cases[] = {
+        {"frame speed 3 shows normal", "QuessoDevice", {{"FrameSpeed", 3}}, checked("normalFSRadioButton")},
+        {"frame speed 2 shows super", "QuessoDevice", {{"FrameSpeed", 2}}, checked("superFSRadioButton")},
+        {"Tarvo shows super speed as normal", "TarvoDevice", {{"FrameSpeed", 2}}, checked("normalFSRadioButton")},
+        {"light frequency 1 is 60 Hz", "QuessoDevice", {{"LightFrquency", 1}}, checked("lf60RadioButton")},
+        {"light frequency 0 is 50 Hz", "QuessoDevice", {{"LightFrquency", 0}}, checked("lf50RadioButton")},
+        {"an invalid gain shows the default", "QuessoDevice", {{"RedGain", 5000}},
+         [](const LoadedDevice& loaded) { EXPECT_EQ(loaded.control<QSpinBox>("redSpinBox")->value(), 97); }},
+        {"region bounded by the full frame", "QuessoDevice", {{"Resolution", 4}, {"ROI", QRect(8, 4, 640, 480)}},
+         [](const LoadedDevice& loaded) {
+             EXPECT_EQ(loaded.control<Controls::SpinBoxSlider>("wSpinBoxSlider")->maximum(), 2592);
+             EXPECT_EQ(loaded.control<Controls::SpinBoxSlider>("ySpinBoxSlider")->value(), 1944 - 4 - 480);
+             EXPECT_EQ(loaded.control<QComboBox>("previewComboBox")->currentIndex(), -1);
+         }},
+        {"a control change keeps the region resolution", "QuessoDevice", {{"Resolution", 4}},
+         [](const LoadedDevice& loaded) {
+             loaded.control<QSlider>("gammaScrollBar")->setValue(90);
+             const QString name = loaded.device()->cameraName();
+             loaded.device()->stopCapture(name);
+             EXPECT_TRUE(loaded.device()->startCapture(name, nullptr));
+             EXPECT_EQ(loaded.control<QComboBox>("previewComboBox")->currentIndex(), -1);
+             EXPECT_EQ(loaded.control<QSlider>("gammaScrollBar")->value(), 90);
+         }},
+        {"the current profile is chosen", "QuessoDevice", {{"AeState", false}},
+         [](const LoadedDevice& loaded) {
+             EXPECT_EQ(loaded.control<QComboBox>("configCombo")->currentText(), "Lab");
+             EXPECT_TRUE(loaded.control<QSlider>("etScrollBar")->isEnabled());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedDevice loaded(c.plugin, false, [&](QSettings& profiles) {
+            profiles.setValue("Settings/SettingsList", QStringList({"Lab", "Other"}));
+            profiles.setValue("Settings/CurrentSettings", "Lab");
+            for (const auto& [key, value] : c.stored)
+                profiles.setValue(QString("Lab/%1").arg(key), value);
+        });
+        ASSERT_FALSE(loaded.openCamera().isEmpty());
+        c.check(loaded);
+    }
+}
+
 TEST(SettingsPanelProfile, TarvoOffersNoSuperSpeed)
 {
     LoadedDevice loaded("TarvoDevice", false);

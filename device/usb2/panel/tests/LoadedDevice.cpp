@@ -21,7 +21,8 @@ QString profileFilePath(const QString& storeName)
                                     QString("Device/%1-Settings.ini").arg(storeName));
 }
 
-LoadedDevice::LoadedDevice(const QString& pluginName, bool useKit)
+LoadedDevice::LoadedDevice(const QString& pluginName, bool useKit,
+                           const std::function<void(QSettings&)>& prepareProfiles)
 {
     YrBaseSetUseZel(useKit);
     const CameraDevice::Usb2Model* model = CameraDevice::findUsb2Model(pluginName);
@@ -30,6 +31,10 @@ LoadedDevice::LoadedDevice(const QString& pluginName, bool useKit)
     const QString word = model->deviceTypeWord;
     storeName = useKit ? word + "_ZEL" : YrBaseDeviceTypeName(word);
     QFile::remove(profileFilePath(storeName));
+    if (prepareProfiles) {
+        QSettings profiles(profileFilePath(storeName), QSettings::IniFormat);
+        prepareProfiles(profiles);
+    }
 
     // The same library the device binds; kept loaded for the whole test program.
     const QString libraryPath =

@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@
 // device object (and with it the panel and its profile store) goes with this object.
 class LoadedDevice {
 public:
-    LoadedDevice(const QString& pluginName, bool useKit);
+    // prepareProfiles, when given, writes the profile file before the plug-in reads it.
+    LoadedDevice(const QString& pluginName, bool useKit,
+                 const std::function<void(QSettings&)>& prepareProfiles = {});
     ~LoadedDevice();
     LoadedDevice(const LoadedDevice&) = delete;
     LoadedDevice& operator=(const LoadedDevice&) = delete;
