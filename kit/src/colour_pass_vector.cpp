@@ -131,6 +131,22 @@ ZEL_VECTOR_TARGET inline __m512i lookUp(__m512i bytes, const Registers& r)
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high);
 }
 
+struct Step {
+    __m512i bytes;
+    __mmask64 mask; // the step's own bytes: 3 per pixel, up to 48
+    bool whole;     // loaded (and stored back) as a whole 64-byte vector
+};
+
+// Whole 64-byte loads and stores where the row has room for them, as masked ones are slow;
+// the 16 bytes after a step are stored back as they were loaded.
+ZEL_VECTOR_TARGET inline Step loadStep(const unsigned char* row, int x, int width)
+{
+    const int pixels = width - x < kPixelsPerStep ? width - x : kPixelsPerStep;
+    const __mmask64 mask = (1ULL << (3 * pixels)) - 1;
+    const bool whole = 3 * (width - x) >= 64;
+    return {whole ? _mm512_loadu_si512(row + 3 * x) : _mm512_maskz_loadu_epi8(mask, row + 3 * x), mask, whole};
+}
+
 ZEL_VECTOR_TARGET std::uint64_t runRows(unsigned char* image, int width, int height, int stride,
                                         const ColourPass& pass, const Registers& r)
 {
@@ -138,16 +154,14 @@ ZEL_VECTOR_TARGET std::uint64_t runRows(unsigned char* image, int width, int hei
     for (int y = 0; y < height; ++y) {
         unsigned char* row = image + static_cast<std::size_t>(y) * stride;
         __m512i rowLuminance = _mm512_setzero_si512();
+        Step step = loadStep(row, 0, width);
         for (int x = 0; x < width; x += kPixelsPerStep) {
-            const int pixels = width - x < kPixelsPerStep ? width - x : kPixelsPerStep;
-            const __mmask64 mask = (1ULL << (3 * pixels)) - 1;
-            unsigned char* step = row + 3 * x;
-            // Whole 64-byte loads and stores where the row has room for them: masked ones are
-            // slow. The 16 bytes after the step are written back as they were read.
-            const bool whole = 3 * (width - x) >= 64;
-            const __m512i input = whole ? _mm512_loadu_si512(step) : _mm512_maskz_loadu_epi8(mask, step);
+            // The next step is loaded before this one is stored: a load that overlaps a
+            // pending store waits for it.
+            const Step next = x + kPixelsPerStep < width ? loadStep(row, x + kPixelsPerStep, width) : step;
+            const __m512i input = step.bytes;
             if (pass.measureLuminance)
-                rowLuminance = _mm512_add_epi32(rowLuminance, luminance(_mm512_maskz_mov_epi8(mask, input), r));
+                rowLuminance = _mm512_add_epi32(rowLuminance, luminance(_mm512_maskz_mov_epi8(step.mask, input), r));
             __m512i output = input;
             if (pass.applyMatrix) {
                 output = _mm512_castsi128_si512(transformGroup(input, r, 0));
@@ -156,10 +170,11 @@ ZEL_VECTOR_TARGET std::uint64_t runRows(unsigned char* image, int width, int hei
             }
             if (pass.tone)
                 output = lookUp(output, r);
-            if (whole)
-                _mm512_storeu_si512(step, _mm512_mask_blend_epi8(mask, input, output));
+            if (step.whole)
+                _mm512_storeu_si512(row + 3 * x, _mm512_mask_blend_epi8(step.mask, input, output));
             else
-                _mm512_mask_storeu_epi8(step, mask, output);
+                _mm512_mask_storeu_epi8(row + 3 * x, step.mask, output);
+            step = next;
         }
         total += static_cast<std::uint32_t>(_mm512_reduce_add_epi32(rowLuminance));
     }

@@ -53,7 +53,9 @@ ZEL_VECTOR_TARGET void scaleRow(unsigned char* row, const double* factors, int w
                 break;
             const __mmask16 lanes = count >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << count) - 1);
             unsigned char* at = row + 3 * x + 16 * g;
-            const __m512 sample = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(lanes, at)));
+            const __m128i original = count >= 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(at))
+                                                 : _mm_maskz_loadu_epi8(lanes, at);
+            const __m512 sample = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(original));
             const __m512 factor = _mm512_permutexvar_ps(spread[g], pixelFactors);
             const __m512 value = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(sample, factor), zero), top);
             const __m512 shifted = _mm512_add_ps(value, half);
@@ -62,13 +64,17 @@ ZEL_VECTOR_TARGET void scaleRow(unsigned char* row, const double* factors, int w
             __mmask16 doubtful = _mm512_mask_cmp_ps_mask(lanes, fraction, low, _CMP_LT_OQ) |
                                  _mm512_mask_cmp_ps_mask(lanes, fraction, high, _CMP_GT_OQ);
             const __m128i bytes = _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(rounded));
-            alignas(16) unsigned char original[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(original), _mm_maskz_loadu_epi8(lanes, at));
-            _mm_mask_storeu_epi8(at, lanes, bytes);
+            if (count >= 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+            else
+                _mm_mask_storeu_epi8(at, lanes, bytes);
+            alignas(16) unsigned char samples[16];
+            if (doubtful)
+                _mm_store_si128(reinterpret_cast<__m128i*>(samples), original);
             while (doubtful) {
                 const int lane = __builtin_ctz(doubtful);
                 doubtful = static_cast<__mmask16>(doubtful & (doubtful - 1));
-                at[lane] = scaledExactly(original[lane], factors[x + (16 * g + lane) / 3]);
+                at[lane] = scaledExactly(samples[lane], factors[x + (16 * g + lane) / 3]);
             }
         }
     }
