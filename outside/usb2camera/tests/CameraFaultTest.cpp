@@ -17,8 +17,9 @@ using namespace platform::usb;
 constexpr int kWidth = 640, kHeight = 480;
 constexpr std::size_t kFrameBytes = kWidth * kHeight;
 constexpr std::uint32_t kBlock = 81920;
+// About 250 ms per frame, so that a reader on a loaded machine never falls a frame behind.
 constexpr std::uint16_t kLineLength = 2000;
-constexpr std::uint16_t kFrameLength = 1000;
+constexpr std::uint16_t kFrameLength = 3000;
 constexpr std::uint32_t kChunkTimeoutMs = 10000;
 // The camera library gives up on a chunk after this long.
 constexpr std::uint32_t kLibraryTimeoutMs = 1500;

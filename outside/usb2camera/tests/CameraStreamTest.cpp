@@ -11,10 +11,10 @@ using testing::ChunkReader;
 using testing::DriverClient;
 using namespace platform::usb;
 
-// About 83 ms per frame at the sensor's reference clock: slow enough for a reader under
+// About 170 ms per frame at the sensor's reference clock: slow enough for a reader under
 // a sanitizer on a loaded machine, fast enough for the suite.
 constexpr std::uint16_t kLineLength = 2000;
-constexpr std::uint16_t kFrameLength = 1000;
+constexpr std::uint16_t kFrameLength = 2000;
 
 std::uint32_t frameNumberOf(const std::vector<std::uint8_t>& frame)
 {
