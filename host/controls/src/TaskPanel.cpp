@@ -7,14 +7,31 @@
 
 namespace Controls {
 
-struct Task {
-    QToolButton* header;
-    QWidget* page;
-    QString title;
-};
-
 class TaskPanel::Private {
 public:
+    struct Task {
+        QToolButton* header;
+        QWidget* page;
+        QString title;
+    };
+
+    // Shows the task's page folded in or out, without touching the other tasks.
+    static void showState(const Task& task, bool unfolded)
+    {
+        task.header->setChecked(unfolded);
+        task.header->setArrowType(unfolded ? Qt::DownArrow : Qt::RightArrow);
+        task.page->setVisible(unfolded);
+    }
+
+    bool anyUnfolded() const
+    {
+        for (const Task& task : tasks) {
+            if (task.header->isChecked())
+                return true;
+        }
+        return false;
+    }
+
     QVBoxLayout* taskLayout = nullptr;
     std::vector<Task> tasks;
     bool exclusive = false;
@@ -60,10 +77,10 @@ int TaskPanel::insertTask(int index, QWidget* page, const QString& title)
     if (!page || indexOf(page) >= 0)
         return -1;
     index = qBound(0, index, taskCount());
+    // A new task comes unfolded, unless an exclusive panel already shows another one.
+    const bool unfolded = !(d->exclusive && d->anyUnfolded());
     auto* header = new QToolButton;
     header->setCheckable(true);
-    header->setChecked(true);
-    header->setArrowType(Qt::DownArrow);
     header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     header->setAutoRaise(true);
@@ -77,8 +94,8 @@ int TaskPanel::insertTask(int index, QWidget* page, const QString& title)
     });
     d->taskLayout->insertWidget(headerRow(index), header);
     d->taskLayout->insertWidget(headerRow(index) + 1, page);
-    page->show();
-    d->tasks.insert(d->tasks.begin() + index, Task{header, page, title});
+    d->tasks.insert(d->tasks.begin() + index, Private::Task{header, page, title});
+    Private::showState(d->tasks[static_cast<size_t>(index)], unfolded);
     header->setText(title.isEmpty() ? page->windowTitle() : title);
     header->setIcon(page->windowIcon());
     if (current >= index)
@@ -92,7 +109,7 @@ void TaskPanel::removeTask(int index)
 {
     if (index < 0 || index >= taskCount())
         return;
-    Task task = d->tasks[static_cast<size_t>(index)];
+    const Private::Task task = d->tasks[static_cast<size_t>(index)];
     d->tasks.erase(d->tasks.begin() + index);
     d->taskLayout->removeWidget(task.page);
     task.page->setParent(nullptr);
@@ -139,7 +156,7 @@ void TaskPanel::setTaskTitle(int index, const QString& title)
 {
     if (!task(index))
         return;
-    Task& entry = d->tasks[static_cast<size_t>(index)];
+    Private::Task& entry = d->tasks[static_cast<size_t>(index)];
     entry.title = title;
     entry.header->setText(title.isEmpty() ? entry.page->windowTitle() : title);
 }
@@ -181,10 +198,7 @@ void TaskPanel::setTaskState(int index, bool unfolded)
                 setTaskState(i, false);
         }
     }
-    Task& entry = d->tasks[static_cast<size_t>(index)];
-    entry.header->setChecked(unfolded);
-    entry.header->setArrowType(unfolded ? Qt::DownArrow : Qt::RightArrow);
-    entry.page->setVisible(unfolded);
+    Private::showState(d->tasks[static_cast<size_t>(index)], unfolded);
     if (unfolded)
         setCurrentIndex(index);
 }

@@ -125,6 +125,8 @@ TEST(TaskPanel, ExclusivePanelsKeepOneTaskUnfolded)
     ASSERT_TRUE(panel.isExclusive());
     for (const char* title : {"A", "B", "C"})
         panel.addTask(newPage(QLatin1String(title)), QString());
+    EXPECT_TRUE(panel.taskState(0));
+    EXPECT_FALSE(panel.taskState(1)) << "a second task came unfolded in an exclusive panel";
     panel.setTaskState(2, true);
     EXPECT_FALSE(panel.taskState(0));
     EXPECT_FALSE(panel.taskState(1));
