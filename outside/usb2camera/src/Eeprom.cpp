@@ -55,7 +55,7 @@ void Eeprom::write(std::uint16_t address, std::uint16_t word)
         if (word == model.eepromWriteProtect) writable = false;
         return;
     }
-    if (writable) poke(address, word);
+    if (isWritable()) poke(address, word);
 }
 
 void Eeprom::poke(std::uint16_t address, std::uint16_t word)

@@ -22,13 +22,16 @@ public:
     void write(std::uint16_t address, std::uint16_t word);
     // Direct access, ignoring protection.
     void poke(std::uint16_t address, std::uint16_t word);
-    bool isWritable() const { return writable; }
+    bool isWritable() const { return writable && !locked; }
     void protect() { writable = false; }
+    // A locked EEPROM acknowledges writes and keeps its contents, write-enabled or not.
+    void setLocked(bool on) { locked = on; }
 
 private:
     const ModelFirmware& model;
     std::vector<std::uint8_t> bytes;
     bool writable = false;
+    bool locked = false;
 };
 
 }  // namespace outside::usb2

@@ -349,6 +349,12 @@ bool Firmware::eepromWritable() const
     return eeprom.isWritable();
 }
 
+void Firmware::lockEeprom(bool locked)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    eeprom.setLocked(locked);
+}
+
 void Firmware::setScene(const Scene& newScene)
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -60,6 +60,7 @@ public:
     void setEepromWord(std::uint16_t address, std::uint16_t word);
     void eraseEeprom();
     bool eepromWritable() const;
+    void lockEeprom(bool locked);
     void setScene(const Scene& scene);
     void setSpeedUp(double factor);
     std::uint32_t framesProduced() const;

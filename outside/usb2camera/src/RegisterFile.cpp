@@ -9,7 +9,7 @@ constexpr std::size_t kMaxTraceEntries = 1u << 20;
 
 }  // namespace
 
-RegisterFile::RegisterFile(const ModelFirmware& model) : model(model), values(0x10000, 0)
+RegisterFile::RegisterFile(const ModelFirmware& model) : model(model), chipId(model.chipId), values(0x10000, 0)
 {
     powerOn();
 }
@@ -23,7 +23,7 @@ void RegisterFile::powerOn()
         std::uint16_t address;
         std::uint16_t value;
     } resetValues[] = {
-        {kRegisterChipId, model.chipId},
+        {kRegisterChipId, chipId},
         {reg::kXStart, 0},
         {reg::kYStart, 0},
         {reg::kXEnd, static_cast<std::uint16_t>(width - 1)},
@@ -35,6 +35,12 @@ void RegisterFile::powerOn()
         {reg::kExposureRows, 100},
     };
     for (const auto& entry : resetValues) values[entry.address] = entry.value;
+}
+
+void RegisterFile::poke(std::uint16_t address, std::uint16_t value)
+{
+    if (address == kRegisterChipId) chipId = value;
+    values[address] = value;
 }
 
 void RegisterFile::write(std::uint16_t address, std::uint16_t value)

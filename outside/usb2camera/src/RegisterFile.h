@@ -41,13 +41,16 @@ public:
     // A write by request: traced; a software reset restores the reset values; the chip
     // identity is read-only.
     void write(std::uint16_t address, std::uint16_t value);
-    void poke(std::uint16_t address, std::uint16_t value) { values[address] = value; }
+    // Direct access. Poking the chip identity gives the camera another sensor: the value
+    // survives resets and power-ups.
+    void poke(std::uint16_t address, std::uint16_t value);
 
     const std::vector<RegisterWrite>& trace() const { return writes; }
     void clearTrace() { writes.clear(); }
 
 private:
     const ModelFirmware& model;
+    std::uint16_t chipId;
     std::vector<std::uint16_t> values;
     std::vector<RegisterWrite> writes;
 };

@@ -68,6 +68,7 @@ std::uint16_t SimulatedCamera::eepromWord(std::uint16_t address) const { return 
 void SimulatedCamera::setEepromWord(std::uint16_t address, std::uint16_t word) { firmware->setEepromWord(address, word); }
 void SimulatedCamera::eraseEeprom() { firmware->eraseEeprom(); }
 bool SimulatedCamera::eepromWritable() const { return firmware->eepromWritable(); }
+void SimulatedCamera::lockEeprom(bool locked) { firmware->lockEeprom(locked); }
 
 void SimulatedCamera::setScene(const Scene& scene) { firmware->setScene(scene); }
 void SimulatedCamera::setSpeedUp(double factor) { firmware->setSpeedUp(factor); }

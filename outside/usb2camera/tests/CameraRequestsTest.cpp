@@ -69,6 +69,10 @@ TEST_P(CameraRequests, ChipIdentityIsReadOnlyAndASoftwareResetRestoresResetValue
     ASSERT_TRUE(client.writeRegister(0x0103, 1));
     EXPECT_EQ(first.registerValue(kRegisterChipId), model.chipId);
     EXPECT_EQ(first.registerValue(0x034C), model.fullWidth);
+
+    first.setRegisterValue(kRegisterChipId, 0x1234);
+    ASSERT_TRUE(client.writeRegister(0x0103, 1));
+    EXPECT_EQ(first.registerValue(kRegisterChipId), 0x1234) << "a camera given another sensor keeps it";
 }
 
 TEST_P(CameraRequests, AnalogGainGpioAndSensorStartUseTheModelsRequestCodes)
@@ -111,6 +115,11 @@ TEST_P(CameraRequests, EepromWritesAreHonouredOnlyBetweenWriteEnableAndWriteProt
     EXPECT_FALSE(first.eepromWritable());
     ASSERT_TRUE(client.writeEeprom(kEepromSerialAddress, 0x0000));
     EXPECT_EQ(first.eepromWord(kEepromSerialAddress), 0x4142);
+
+    first.lockEeprom(true);
+    ASSERT_TRUE(client.writeEeprom(kEepromProtectionAddress, model.eepromWriteEnable));
+    ASSERT_TRUE(client.writeEeprom(kEepromSerialAddress, 0x0000)) << "a locked EEPROM still acknowledges";
+    EXPECT_EQ(client.readEeprom(kEepromSerialAddress), 0x4142) << "a locked EEPROM was written";
 }
 
 TEST_P(CameraRequests, FactoryEepromHoldsSerialLotDateTagAndEmptyDeadPixelTables)

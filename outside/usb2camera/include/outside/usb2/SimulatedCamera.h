@@ -48,7 +48,8 @@ public:
     void unplug();
     bool isPlugged() const;
 
-    // Sensor registers.
+    // Sensor registers. Setting the chip identity (0x3000) gives the camera another
+    // sensor: the value survives resets and power-ups.
     std::uint16_t registerValue(std::uint16_t address) const;
     void setRegisterValue(std::uint16_t address, std::uint16_t value);  // no trace entry
     std::vector<RegisterWrite> registerTrace() const;                   // writes by requests, in order
@@ -64,7 +65,10 @@ public:
     std::uint16_t eepromWord(std::uint16_t address) const;
     void setEepromWord(std::uint16_t address, std::uint16_t word);
     void eraseEeprom();  // every word 0xFFFF
-    bool eepromWritable() const;
+    bool eepromWritable() const;  // write-enabled and not locked
+    // A locked EEPROM acknowledges every write and keeps its contents, so what is read
+    // back differs from what was written.
+    void lockEeprom(bool locked);
 
     // Streaming.
     void setScene(const Scene& scene);
