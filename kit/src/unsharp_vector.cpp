@@ -12,6 +12,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -49,36 +50,76 @@ double exactBorderSum(const Blur& blur, const float* const* taps, int first, int
     return sum / scale;
 }
 
+// Whole vectors where all 16 lanes are wanted: masked stores are slow on some processors.
+ZEL_VECTOR_TARGET inline __m512 load(__mmask16 lanes, const float* from)
+{
+    return lanes == 0xFFFF ? _mm512_loadu_ps(from) : _mm512_maskz_loadu_ps(lanes, from);
+}
+
+ZEL_VECTOR_TARGET inline void store(__mmask16 lanes, float* to, __m512 value)
+{
+    if (lanes == 0xFFFF)
+        _mm512_storeu_ps(to, value);
+    else
+        _mm512_mask_storeu_ps(to, lanes, value);
+}
+
 float roundedByte(double value)
 {
     return static_cast<float>(static_cast<int>(value + 0.5));
 }
 
+// Rounds 16 float sums half up into out; lanes whose sum lies within the margin of a rounding
+// boundary are summed again in double precision.
+ZEL_VECTOR_TARGET inline void roundSums(const Blur& blur, const float* const* taps, float* out, int i,
+                                        __mmask16 lanes, __m512 sum)
+{
+    const __m512 shifted = _mm512_add_ps(sum, _mm512_set1_ps(0.5f));
+    const __m512 rounded = _mm512_roundscale_ps(shifted, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512 fraction = _mm512_sub_ps(shifted, rounded);
+    __mmask16 doubtful = _mm512_mask_cmp_ps_mask(lanes, fraction, _mm512_set1_ps(blur.margin), _CMP_LT_OQ) |
+                         _mm512_mask_cmp_ps_mask(lanes, fraction, _mm512_set1_ps(1.0f - blur.margin), _CMP_GT_OQ);
+    store(lanes, out + i, rounded);
+    while (doubtful) {
+        const int lane = __builtin_ctz(doubtful);
+        doubtful = static_cast<__mmask16>(doubtful & (doubtful - 1));
+        out[i + lane] = roundedByte(exactSum(blur, taps, i + lane));
+    }
+}
+
 // out[i] = the blur of the centre line taps[m] at every i, the taps being n lines (rows of the
-// ring, or one row shifted by a pixel per tap), for count samples.
+// ring, or one row shifted by a pixel per tap), for count samples. Four vectors are summed
+// side by side so that the multiply-adds do not wait for each other.
 ZEL_VECTOR_TARGET void blurLines(const Blur& blur, const float* const* taps, float* out, int count)
 {
-    const __m512 half = _mm512_set1_ps(0.5f);
-    const __m512 low = _mm512_set1_ps(blur.margin), high = _mm512_set1_ps(1.0f - blur.margin);
-    for (int i = 0; i < count; i += kLanes) {
+    constexpr int kBlock = 4 * kLanes;
+    const int m = blur.m;
+    int i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        const __m512 centre = _mm512_set1_ps(blur.halfKernel[0]);
+        __m512 sum[4];
+        for (int v = 0; v < 4; ++v)
+            sum[v] = _mm512_mul_ps(centre, _mm512_loadu_ps(taps[m] + i + v * kLanes));
+        for (int d = 1; d <= m; ++d) {
+            const __m512 weight = _mm512_set1_ps(blur.halfKernel[d]);
+            const float* before = taps[m - d] + i;
+            const float* after = taps[m + d] + i;
+            for (int v = 0; v < 4; ++v)
+                sum[v] = _mm512_fmadd_ps(
+                    weight, _mm512_add_ps(_mm512_loadu_ps(before + v * kLanes), _mm512_loadu_ps(after + v * kLanes)),
+                    sum[v]);
+        }
+        for (int v = 0; v < 4; ++v)
+            roundSums(blur, taps, out, i + v * kLanes, 0xFFFF, sum[v]);
+    }
+    for (; i < count; i += kLanes) {
         const __mmask16 lanes = count - i >= kLanes ? 0xFFFF : static_cast<__mmask16>((1u << (count - i)) - 1);
-        __m512 sum = _mm512_mul_ps(_mm512_set1_ps(blur.halfKernel[0]), _mm512_maskz_loadu_ps(lanes, taps[blur.m] + i));
-        for (int d = 1; d <= blur.m; ++d) {
-            const __m512 pair = _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, taps[blur.m - d] + i),
-                                              _mm512_maskz_loadu_ps(lanes, taps[blur.m + d] + i));
+        __m512 sum = _mm512_mul_ps(_mm512_set1_ps(blur.halfKernel[0]), load(lanes, taps[m] + i));
+        for (int d = 1; d <= m; ++d) {
+            const __m512 pair = _mm512_add_ps(load(lanes, taps[m - d] + i), load(lanes, taps[m + d] + i));
             sum = _mm512_fmadd_ps(_mm512_set1_ps(blur.halfKernel[d]), pair, sum);
         }
-        const __m512 shifted = _mm512_add_ps(sum, half);
-        const __m512 rounded = _mm512_roundscale_ps(shifted, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-        const __m512 fraction = _mm512_sub_ps(shifted, rounded);
-        __mmask16 doubtful = _mm512_mask_cmp_ps_mask(lanes, fraction, low, _CMP_LT_OQ) |
-                             _mm512_mask_cmp_ps_mask(lanes, fraction, high, _CMP_GT_OQ);
-        _mm512_mask_storeu_ps(out + i, lanes, rounded);
-        while (doubtful) {
-            const int lane = __builtin_ctz(doubtful);
-            doubtful = static_cast<__mmask16>(doubtful & (doubtful - 1));
-            out[i + lane] = roundedByte(exactSum(blur, taps, i + lane));
-        }
+        roundSums(blur, taps, out, i, lanes, sum);
     }
 }
 
@@ -90,13 +131,18 @@ ZEL_VECTOR_TARGET void sharpenRow(unsigned char* row, const float* blurred, int 
     const __m512i zero = _mm512_setzero_si512(), top = _mm512_set1_epi32(255);
     for (int i = 0; i < count; i += kLanes) {
         const __mmask16 lanes = count - i >= kLanes ? 0xFFFF : static_cast<__mmask16>((1u << (count - i)) - 1);
-        const __m512 original = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(lanes, row + i)));
-        __m512 difference = _mm512_sub_ps(original, _mm512_maskz_loadu_ps(lanes, blurred + i));
+        const __m128i bytes = lanes == 0xFFFF ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i))
+                                              : _mm_maskz_loadu_epi8(lanes, row + i);
+        const __m512 original = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(bytes));
+        __m512 difference = _mm512_sub_ps(original, load(lanes, blurred + i));
         const __m512 twice = _mm512_abs_ps(_mm512_add_ps(difference, difference));
         difference = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(twice, thresholdVector, _CMP_GE_OQ), difference);
         const __m512 value = _mm512_add_ps(original, _mm512_mul_ps(amountVector, difference));
         const __m512i level = _mm512_min_epi32(_mm512_max_epi32(_mm512_cvttps_epi32(value), zero), top);
-        _mm_mask_storeu_epi8(row + i, lanes, _mm512_cvtepi32_epi8(level));
+        if (lanes == 0xFFFF)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm512_cvtepi32_epi8(level));
+        else
+            _mm_mask_storeu_epi8(row + i, lanes, _mm512_cvtepi32_epi8(level));
     }
 }
 
@@ -104,8 +150,9 @@ ZEL_VECTOR_TARGET void toFloats(const unsigned char* in, float* out, int count)
 {
     for (int i = 0; i < count; i += kLanes) {
         const __mmask16 lanes = count - i >= kLanes ? 0xFFFF : static_cast<__mmask16>((1u << (count - i)) - 1);
-        _mm512_mask_storeu_ps(out + i, lanes,
-                              _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(lanes, in + i))));
+        const __m128i bytes = lanes == 0xFFFF ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))
+                                              : _mm_maskz_loadu_epi8(lanes, in + i);
+        store(lanes, out + i, _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(bytes)));
     }
 }
 
@@ -165,27 +212,32 @@ bool gaussianUnsharpVector(unsigned char* image, int width, int height, int chan
     blur.margin = static_cast<float>((m + 3) * 4e-5);
     const Rows rows{width, height, channels, stride, width * channels};
 
-    const std::size_t rowFloats = static_cast<std::size_t>(rows.samples) + 2 * kLanes;
-    std::unique_ptr<float[]> ring(new float[rowFloats * n]);
-    std::unique_ptr<float[]> line(new float[rowFloats]), blurred(new float[rowFloats]);
-    auto ringRow = [&](int r) { return ring.get() + static_cast<std::size_t>(r % n) * rowFloats; };
+    // Rows start on 64-byte boundaries, so that the vertical blur's loads never straddle two
+    // cache lines.
+    const std::size_t rowFloats = (static_cast<std::size_t>(rows.samples) + 2 * kLanes) / kLanes * kLanes;
+    std::unique_ptr<float[]> storage(new float[rowFloats * (n + 2) + kLanes]);
+    float* const ringStart =
+        reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(storage.get()) + 63) & ~std::uintptr_t(63));
+    float* const line = ringStart + rowFloats * n;
+    float* const blurred = line + rowFloats;
+    auto ringRow = [&](int r) { return ringStart + static_cast<std::size_t>(r % n) * rowFloats; };
     auto imageRow = [&](int r) { return image + static_cast<std::size_t>(r) * stride; };
 
     int nextRow = 0;
     std::vector<const float*> taps(n);
     for (int y = 0; y < height; ++y) {
         for (; nextRow <= std::min(y + m, height - 1); ++nextRow)
-            blurRow(blur, rows, imageRow(nextRow), line.get(), ringRow(nextRow));
+            blurRow(blur, rows, imageRow(nextRow), line, ringRow(nextRow));
         const int first = std::max(m - y, 0), last = std::min(height - 1 - y + m, n - 1);
         for (int j = first; j <= last; ++j)
             taps[j] = ringRow(y - m + j);
         if (first == 0 && last == n - 1) {
-            blurLines(blur, taps.data(), blurred.get(), rows.samples);
+            blurLines(blur, taps.data(), blurred, rows.samples);
         } else {
             for (int i = 0; i < rows.samples; ++i)
                 blurred[i] = roundedByte(exactBorderSum(blur, taps.data(), first, last, i));
         }
-        sharpenRow(imageRow(y), blurred.get(), rows.samples, amount, threshold);
+        sharpenRow(imageRow(y), blurred, rows.samples, amount, threshold);
     }
     return true;
 }
