@@ -95,8 +95,8 @@ bool CameraSettingsManager::readSettings(QSettings& file, const QString& name,
     for (const SettingsField& field : settingsFields()) {
         const QVariant value = file.value(field.key);
         if (value.isValid() && !field.load(record, value))
-            logSettingsProblem(QString("Settings \"%1\": value \"%2\" of %3 is not valid; using the default")
-                                   .arg(name, value.toString(), field.key));
+            logSettingsProblem(QString("Profile \"%1\" in %2: value \"%3\" of %4 is not valid; using the default")
+                                   .arg(name, file.fileName(), value.toString(), field.key));
     }
     file.endGroup();
     return true;
