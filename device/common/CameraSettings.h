@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QVariantMap>
 
 namespace CameraDevice {
 
@@ -50,6 +51,10 @@ struct CameraSettings {
     double LensDistortBrighten = 0.0;
     double LensDistortParam1 = 0.0;
     double LensDistortParam2 = 0.0;
+    // Keys that another device plug-in's profiles hold beyond the ones above, with their
+    // values. The store reads and writes the keys of its default record's map, each
+    // value taking the type of its default.
+    QVariantMap extraValues;
 
     bool operator==(const CameraSettings& other) const;
     bool operator!=(const CameraSettings& other) const { return !(*this == other); }

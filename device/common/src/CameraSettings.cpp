@@ -16,7 +16,7 @@ auto asTuple(const CameraSettings& s)
                     s.Vertical, s.LightFrquency, s.B2RGBMode, s.Clip, s.ROI, s.DigitalZoom,
                     s.IsFastSnap, s.Resolution, s.CaptureResolution, s.UsmSharpen, s.UsmRadius,
                     s.UsmAmount, s.UsmThreshold, s.isDenoise, s.DenoiseMethod, s.LensDistort,
-                    s.LensDistortBrighten, s.LensDistortParam1, s.LensDistortParam2);
+                    s.LensDistortBrighten, s.LensDistortParam1, s.LensDistortParam2, s.extraValues);
 }
 
 // The values in which the USB2 models' default profiles differ.

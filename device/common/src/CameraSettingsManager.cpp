@@ -92,11 +92,23 @@ bool CameraSettingsManager::readSettings(QSettings& file, const QString& name,
     record = defaultRecord;
     file.beginGroup(name);
     record.name = name;
+    const auto reportInvalid = [&](const QVariant& value, const QString& key) {
+        logSettingsProblem(QString("Profile \"%1\" in %2: value \"%3\" of %4 is not valid; using the default")
+                               .arg(name, file.fileName(), value.toString(), key));
+    };
     for (const SettingsField& field : settingsFields()) {
         const QVariant value = file.value(field.key);
         if (value.isValid() && !field.load(record, value))
-            logSettingsProblem(QString("Profile \"%1\" in %2: value \"%3\" of %4 is not valid; using the default")
-                                   .arg(name, file.fileName(), value.toString(), field.key));
+            reportInvalid(value, field.key);
+    }
+    for (auto it = record.extraValues.begin(); it != record.extraValues.end(); ++it) {
+        QVariant value = file.value(it.key());
+        if (!value.isValid())
+            continue;
+        if (value.convert(it.value().userType()))
+            it.value() = value;
+        else
+            reportInvalid(file.value(it.key()), it.key());
     }
     file.endGroup();
     return true;
@@ -116,6 +128,8 @@ bool CameraSettingsManager::writeSettings(QSettings& file, const QString& name,
     file.beginGroup(name);
     for (const SettingsField& field : settingsFields())
         file.setValue(field.key, field.store(record));
+    for (auto it = record.extraValues.cbegin(); it != record.extraValues.cend(); ++it)
+        file.setValue(it.key(), it.value());
     file.endGroup();
     return true;
 }

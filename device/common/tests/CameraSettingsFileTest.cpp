@@ -250,3 +250,32 @@ TEST(CameraSettingsFile, TypeCannotLeaveTheProfileFolder)
     const QString path = fileOf("../../escape");
     EXPECT_TRUE(path.endsWith("/Device/.._.._escape-Settings.ini")) << path.toStdString();
 }
+
+TEST(CameraSettingsFile, ExtraKeysOfOtherPluginsRoundTrip)
+{
+    CameraSettings defaults = usb2DefaultSettings("QUESSA");
+    defaults.extraValues = {{"GlobalGain", 8}, {"isColor", true}, {"MediaSubtype", QString("YUY2")}};
+    const QString path = fileOf("Extra");
+    {
+        QSettings raw(path, QSettings::IniFormat);
+        raw.setValue("Settings/SettingsList", QStringList({"a", "b"}));
+        raw.setValue("a/GlobalGain", 12);
+        raw.setValue("a/isColor", false);
+        raw.setValue("b/GlobalGain", "lots");
+    }
+    {
+        CapturedLog log;
+        CameraSettingsManager store("Extra", defaults);
+        EXPECT_EQ(store.settings("a").extraValues,
+                  QVariantMap({{"GlobalGain", 12}, {"isColor", false}, {"MediaSubtype", QString("YUY2")}}));
+        EXPECT_EQ(store.settings("b").extraValues, defaults.extraValues);
+        ASSERT_EQ(log.lines.size(), 1);
+        EXPECT_TRUE(log.lines.front().contains("GlobalGain"));
+        CameraSettings changed = store.settings("b");
+        changed.extraValues["MediaSubtype"] = QString("MJPG");
+        store.setSettings(changed);
+    }
+    CameraSettingsManager reread("Extra", defaults);
+    EXPECT_EQ(reread.settings("b").extraValues.value("MediaSubtype").toString(), "MJPG");
+    EXPECT_EQ(reread.settings("a").extraValues.value("GlobalGain").toInt(), 12);
+}
