@@ -76,7 +76,6 @@ CameraSettingWidget::CameraSettingWidget(KorrinDevice* device, QWidget* parent)
     removeTask(indexOf(ui.histogramPage));
     // Taken out of the panel, the page stays a hidden child so that it goes with the panel.
     ui.histogramPage->setParent(this);
-    ui.histogramPage->hide();
 
     connect(ui.actionStopCamera, &QAction::triggered, this, &CameraSettingWidget::onStopCamera);
 

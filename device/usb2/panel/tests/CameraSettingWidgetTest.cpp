@@ -189,6 +189,29 @@ TEST(SettingsPanelProfile, ControlsCallTheirSettersAndUpdateTheProfile)
         EXPECT_EQ(profiles->value(key).toString(), value.toString()) << key;
 }
 
+TEST(SettingsPanelProfile, DefaultButtonsRestoreTheModelDefaults)
+{
+    LoadedDevice loaded("FerrioDevice", false);
+    ASSERT_FALSE(loaded.openCamera().isEmpty());
+    loaded.control<QSlider>("redScrollBar")->setValue(150);
+    loaded.control<QSlider>("gammaScrollBar")->setValue(120);
+    loaded.control<QCheckBox>("hFlipCheckBox")->click();
+    loaded.takeCalls();
+
+    loaded.control<QPushButton>("colorDefaultBtn")->click();
+    const Calls colourCalls = loaded.takeCalls();
+    EXPECT_NE(std::find(colourCalls.begin(), colourCalls.end(), "CameraSetGain(63,64,112)"), colourCalls.end());
+    EXPECT_EQ(loaded.control<QSpinBox>("redSpinBox")->value(), 63);
+    EXPECT_EQ(loaded.control<QSlider>("gammaScrollBar")->value(), 100);
+    EXPECT_TRUE(loaded.control<QCheckBox>("hFlipCheckBox")->isChecked()) << "only the colours are reset";
+
+    loaded.control<QPushButton>("defaultBtn")->click();
+    EXPECT_FALSE(loaded.control<QCheckBox>("hFlipCheckBox")->isChecked());
+    const auto profiles = loaded.closeAndReadProfiles();
+    EXPECT_EQ(profiles->value("Settings-1/Horizontal").toString(), "false");
+    EXPECT_EQ(profiles->value("Settings-1/Saturation").toInt(), 65);
+}
+
 TEST(SettingsPanelProfile, KitModeColoursStayInTheProfile)
 {
     LoadedDevice loaded("QuessoDevice", true);
