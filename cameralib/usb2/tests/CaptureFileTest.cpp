@@ -102,6 +102,31 @@ TEST_F(CaptureFile, FirstFailingWriterDecidesTheResult)
     library.CameraUnInit();
 }
 
+TEST_F(CaptureFile, StillsIntoBuffersAndTheNewestDeliveredFrame)
+{
+    const Build& build = buildNamed("Ferrio");
+    auto camera = plug(build, 0);
+    CameraLibrary library(build.path);
+    FrameRecorder recorder(640, 480);
+    ASSERT_EQ(library.CameraInit(&FrameRecorder::callback, build.smallIndex, window.handle(), 1, window.handle()), 1);
+    ASSERT_EQ(library.CameraPlay(), 1);
+    ASSERT_TRUE(recorder.waitFor(2));
+    const int w = build.otherWidth, h = build.otherHeight;
+    std::vector<uint8_t> raw(static_cast<size_t>(w) * h);
+    ASSERT_EQ(library.CameraCaptureToBuf(raw.data(), 0, build.otherIndex), 1);
+    EXPECT_EQ(raw[static_cast<size_t>(h - 1) * w + 2], (h - 1) & 0xFF) << "the last row of the larger frame";
+    const std::string base = stateFile("current");
+    ASSERT_EQ(library.CameraSaveCurrentImage(base.c_str(), 2 | 4, 80), 1);
+    EXPECT_EQ(fs::file_size(base + ".raw"), 640u * 480u);
+    const cv::Mat bmp = cv::imread(base + ".bmp");
+    EXPECT_EQ(bmp.cols, 640);
+    EXPECT_EQ(bmp.rows, 480);
+    const size_t before = recorder.frameNumbers().size();
+    EXPECT_TRUE(recorder.waitFor(before + 3)) << "streaming resumes";
+    library.CameraStop();
+    library.CameraUnInit();
+}
+
 TEST_F(CaptureFile, SavedBmpOfAnOddWidthHasPaddedRows)
 {
     const Build& build = buildNamed("Ferrio");

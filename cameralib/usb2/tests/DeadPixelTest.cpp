@@ -52,6 +52,33 @@ TEST_F(DeadPixels, DetectionOnADarkFrameStoresAndCorrectsTheHotPixels)
     library.CameraUnInit();
 }
 
+TEST_F(DeadPixels, InitialisationDetectionReadsItsOwnFramesWhileStreamingPauses)
+{
+    const Build& build = buildNamed("Lumbo");
+    auto camera = plug(build, 0);
+    outside::usb2::Scene dark;
+    dark.brightness = 0.03;
+    dark.hotPixels = {{120, 130}};
+    camera->setScene(dark);
+    CameraLibrary library(build.path);
+    EXPECT_EQ(library.CameraInitDeadPixel(), 0) << "no camera";
+    FrameRecorder recorder(640, 480);
+    ASSERT_EQ(library.CameraInit(&FrameRecorder::callback, build.smallIndex, window.handle(), 1, window.handle()), 1);
+    library.CameraSetAeState(0);
+    library.CameraSetAnalogGain(0);
+    library.CameraSetExposureTime(100);
+    ASSERT_EQ(library.CameraPlay(), 1);
+    EXPECT_EQ(library.CameraInitDeadPixel(), 1);
+    const int mode = build.smallIndex;
+    const int count = camera->eepromWord(0x24C6 + 4 * mode);
+    ASSERT_GE(count, 1);
+    ASSERT_LT(count, 100);
+    const size_t seen = recorder.frameNumbers().size();
+    EXPECT_TRUE(recorder.waitFor(seen + 3)) << "streaming resumes";
+    library.CameraStop();
+    library.CameraUnInit();
+}
+
 TEST_F(DeadPixels, ResolutionRoundTripOfAStillKeepsExposureAndTable)
 {
     const Build& build = buildNamed("Ferrio");

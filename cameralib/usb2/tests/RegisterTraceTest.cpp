@@ -243,6 +243,27 @@ TEST_F(RegisterTrace, RegionOffTheSensorFailsInitialisationInsteadOfDividingByZe
     EXPECT_EQ(messages.texts(), std::vector<std::string>{"Init Camera failed!"});
 }
 
+TEST_F(RegisterTrace, UnknownIndexIsTheFullFrameWithItsRowTime)
+{
+    const Build& build = buildNamed("Ferrio");
+    auto camera = plug(build, 0);
+    CameraLibrary library(build.path);
+    ASSERT_EQ(library.CameraInit(nullptr, 9, window.handle(), 1, window.handle()), 1);
+    int width = 0, height = 0, rowTime = 0;
+    library.CameraGetImageSize(&width, &height);
+    EXPECT_EQ(width, 4384);
+    EXPECT_EQ(height, 3288);
+    library.CameraGetRowTime(&rowTime);
+    EXPECT_EQ(rowTime, 369);
+    EXPECT_EQ(camera->registerValue(0x0344), 144);
+    EXPECT_EQ(camera->registerValue(0x0342), 8862);
+    library.CameraSetLightFrquency(1);
+    unsigned char frequency = 0;
+    library.CameraGetLightFrquency(&frequency);
+    EXPECT_EQ(frequency, 1);
+    library.CameraUnInit();
+}
+
 TEST_F(RegisterTrace, WrongChipIdentityFailsWithBothMessagesAndLeavesTheHostRunning)
 {
     const Build& build = buildNamed("Ferrio");
