@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractSlider>
+
+#include <Base/CameraDeviceInterface.h>
+#include <Base/DeviceType.h>
+
+#include "Usb2TestHost.h"
+
+using namespace Usb2Test;
+
+namespace {
+
+struct LiveCase {
+    const char* plugin;
+    bool kit;
+};
+
+std::string caseName(const ::testing::TestParamInfo<LiveCase>& info)
+{
+    return std::string(info.param.plugin) + (info.param.kit ? "Kit" : "Library");
+}
+
+void PrintTo(const LiveCase& c, std::ostream* out)
+{
+    *out << c.plugin << (c.kit ? " kit" : " library");
+}
+
+class LiveView : public ::testing::TestWithParam<LiveCase> {};
+
+bool inView(const PatchLayout& layout, int patch)
+{
+    return layout.centre[patch] >= 0;
+}
+
+// Chromatic patches show their colour; neutral ones stay neutral; black, grey and white
+// keep their order. Patches outside the mode's sensor window are not checked.
+void expectScenePatches(const QImage& frame, const PatchLayout& layout)
+{
+    int visible = 0;
+    for (int patch = 0; patch < 6; ++patch)
+        visible += inView(layout, patch) ? 1 : 0;
+    ASSERT_GE(visible, 4) << "too few scene patches in view";
+    for (int channel = 0; channel < 3; ++channel) {
+        if (!inView(layout, channel))
+            continue;
+        const MeanColour colour = patchColour(frame, layout, channel);
+        const double values[] = {colour.red, colour.green, colour.blue};
+        for (int other = 0; other < 3; ++other) {
+            if (other != channel) {
+                EXPECT_GT(values[channel], 1.5 * values[other])
+                    << "patch " << channel << " reads " << colour.red << "," << colour.green << "," << colour.blue;
+            }
+        }
+    }
+    for (int patch : {3, 4}) {
+        if (!inView(layout, patch))
+            continue;
+        const MeanColour neutral = patchColour(frame, layout, patch);
+        const double low = std::min({neutral.red, neutral.green, neutral.blue});
+        const double high = std::max({neutral.red, neutral.green, neutral.blue});
+        EXPECT_LT(high, 1.2 * low + 4) << "neutral patch " << patch << " reads " << neutral.red << ","
+                                       << neutral.green << "," << neutral.blue;
+    }
+    if (inView(layout, 3) && inView(layout, 4))
+        EXPECT_LT(patchColour(frame, layout, 3).luminance() + 30, patchColour(frame, layout, 4).luminance());
+    if (inView(layout, 3) && inView(layout, 5))
+        EXPECT_LT(patchColour(frame, layout, 5).luminance() + 30, patchColour(frame, layout, 3).luminance());
+}
+
+// Two cameras of the model are listed; the second opens and its frames show the scene.
+TEST_P(LiveView, ListsOpensAndShowsTheScene)
+{
+    const ModelUnderTest& model = Usb2Test::model(GetParam().plugin);
+    const bool kit = GetParam().kit;
+    auto first = plugCamera(model, 0);
+    auto second = plugCamera(model, 1);
+    writeProfileFile(model, kit, neutralProfile(model, kit));
+    Host host(kit);
+    host.start();
+    Base::CameraDeviceInterface* device = host.device(model);
+    ASSERT_NE(device, nullptr) << "plug-in " << model.plugin << " not loaded";
+
+    const QString typeName = YrBaseDeviceTypeName(QString::fromLatin1(model.typeWord));
+    const QString secondName = typeName + QStringLiteral("-1");
+    ASSERT_EQ(device->scanDevice(), QStringList({typeName + QStringLiteral("-0"), secondName}));
+    ASSERT_TRUE(host.open(model, secondName));
+    EXPECT_TRUE(device->isOpen(secondName));
+    EXPECT_FALSE(device->isOpen(typeName + QStringLiteral("-0")));
+    EXPECT_FALSE(first->isStreaming());
+    EXPECT_TRUE(second->isStreaming());
+
+    ASSERT_FALSE(host.nextFrame(2).isNull()) << "no frames from " << model.plugin;
+    if (!kit) {
+        // The 10 MP library balances its first frame by itself from a fresh registry;
+        // moving the red slider sends the profile's neutral gains again.
+        auto* red = device->cameraSettingsWidget()->findChild<QAbstractSlider*>(QStringLiteral("redScrollBar"));
+        ASSERT_NE(red, nullptr);
+        const int neutral = red->value();
+        red->setValue(neutral + 1);
+        red->setValue(neutral);
+    }
+    exposeSceneAt(*second, 0.75);
+    const QImage frame = host.settledFrame();
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame.format(), QImage::Format_RGB888);
+    EXPECT_EQ(frame.size(), QSize(640, 480));
+    expectScenePatches(frame, findPatches(*second, frame.width(), frame.height()));
+    EXPECT_GT(device->frames(secondName), 0);
+    EXPECT_GT(device->fps(secondName), 0.0);
+
+    host.close();
+    EXPECT_FALSE(device->isOpen(secondName));
+    EXPECT_EQ(device->fps(secondName), 0.0);
+    EXPECT_FALSE(second->isStreaming());
+}
+
+std::vector<LiveCase> liveCases()
+{
+    std::vector<LiveCase> cases;
+    for (const ModelUnderTest& model : allModels()) {
+        cases.push_back({model.plugin, true});
+        cases.push_back({model.plugin, false});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModelBothPipelines, LiveView, ::testing::ValuesIn(liveCases()), caseName);
+
+TEST(LiveViewWithoutCamera, ListsNothingAndOpensNothing)
+{
+    const ModelUnderTest& model = Usb2Test::model("QuessoDevice");
+    Host host(true);
+    host.start();
+    Base::CameraDeviceInterface* device = host.device(model);
+    ASSERT_NE(device, nullptr);
+    const QString name = YrBaseDeviceTypeName(QStringLiteral("QUESSA")) + QStringLiteral("-0");
+    EXPECT_TRUE(device->scanDevice().isEmpty());
+    EXPECT_FALSE(device->startCapture(name, nullptr));
+    EXPECT_FALSE(device->stopCapture(name));
+    EXPECT_EQ(device->fps(name), 0.0);
+}
+
+}  // namespace

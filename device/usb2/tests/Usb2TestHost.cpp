@@ -1,0 +1,280 @@
+#include "Usb2TestHost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <Base/CameraDeviceInterface.h>
+#include <Base/DeviceType.h>
+#include <Base/FileInfo.h>
+#include <Base/KitSwitch.h>
+#include <Base/PathDirManager.h>
+#include <Gui/ImageDocument.h>
+
+namespace Usb2Test {
+
+namespace fw = outside::usb2;
+
+const std::vector<ModelUnderTest>& allModels()
+{
+    static const std::vector<ModelUnderTest> models = {
+        {"QuessoDevice", "QUESSA", &fw::kQuesso, 3},
+        {"FerrioDevice", "FERROW", &fw::kQuarvel, 4},
+        {"LumboDevice", "LUMBRA", &fw::kDennor, 4},
+        {"OstivoDevice", "OSTIVA", &fw::kPellit, 4},
+        {"TarvoDevice", "TARVEL", &fw::kTarvo, 2},
+    };
+    return models;
+}
+
+const ModelUnderTest& model(const char* plugin)
+{
+    for (const ModelUnderTest& candidate : allModels()) {
+        if (QLatin1String(candidate.plugin) == QLatin1String(plugin))
+            return candidate;
+    }
+    throw std::invalid_argument(plugin);
+}
+
+QString profileFilePath(const ModelUnderTest& model, bool kit)
+{
+    const QString word = QString::fromLatin1(model.typeWord);
+    const QString type = kit ? word + QStringLiteral("_ZEL") : YrBaseDeviceTypeName(word);
+    return Base::FileInfo::pathJoin(YrBasePathDirManager()->getSystemDir(4),
+                                    QStringLiteral("Device/%1-Settings.ini").arg(type));
+}
+
+void writeProfileFile(const ModelUnderTest& model, bool kit, const QVariantMap& values)
+{
+    const QString path = profileFilePath(model, kit);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    QSettings file(path, QSettings::IniFormat);
+    file.beginGroup(QStringLiteral("Settings"));
+    file.setValue(QStringLiteral("SettingsList"), QStringList{QStringLiteral("Test")});
+    file.setValue(QStringLiteral("CurrentSettings"), QStringLiteral("Test"));
+    file.endGroup();
+    file.beginGroup(QStringLiteral("Test"));
+    for (auto value = values.cbegin(); value != values.cend(); ++value)
+        file.setValue(value.key(), value.value());
+    file.endGroup();
+    file.sync();
+}
+
+QVariantMap neutralProfile(const ModelUnderTest& model, bool kit)
+{
+    QVariantMap values{
+        {QStringLiteral("AeState"), false},
+        {QStringLiteral("AnalogGain"), 0},
+        {QStringLiteral("Resolution"), model.smallResolution},
+        {QStringLiteral("CaptureResolution"), model.smallResolution},
+        {QStringLiteral("Monochrome"), false},
+    };
+    // Kit: hundredths of the kit's factors. Library: 64 is a gain of 1, 128 leaves the
+    // saturation, gamma 100 and contrast 0 leave the tones.
+    const int gain = kit ? 100 : 64;
+    values.insert(QStringLiteral("RedGain"), gain);
+    values.insert(QStringLiteral("GreenGain"), gain);
+    values.insert(QStringLiteral("BlueGain"), gain);
+    values.insert(QStringLiteral("Gamma"), 100);
+    values.insert(QStringLiteral("Contrast"), kit ? 100 : 0);
+    values.insert(QStringLiteral("Saturation"), kit ? 100 : 128);
+    values.insert(QStringLiteral("Brightness"), 0);
+    return values;
+}
+
+Host::Host(bool kitMode)
+    : kit(kitMode)
+{
+    YrBaseSetUseZel(kit);
+}
+
+Host::~Host()
+{
+    stop();
+}
+
+void Host::start()
+{
+    loader = std::make_unique<Gui::DevicePluginLoader>();
+    loader->load(QStringLiteral(OVIK_TEST_DEVICE_DIR));
+}
+
+void Host::stop()
+{
+    close();
+    if (loader)
+        loader->unloadAll();
+    loader.reset();
+}
+
+Base::CameraDeviceInterface* Host::device(const ModelUnderTest& model) const
+{
+    if (!loader)
+        return nullptr;
+    const QString name = YrBaseDeviceTypeName(QString::fromLatin1(model.typeWord));
+    for (Base::CameraDeviceInterface* candidate : loader->devices()) {
+        if (candidate->deviceType() == name)
+            return candidate;
+    }
+    return nullptr;
+}
+
+bool Host::open(const ModelUnderTest& model, const QString& name)
+{
+    close();
+    Base::CameraDeviceInterface* cameraDevice = device(model);
+    if (!cameraDevice)
+        return false;
+    cameraSession = std::make_unique<Gui::CameraSession>(cameraDevice, name);
+    if (!cameraSession->open(nullptr)) {
+        cameraSession.reset();
+        return false;
+    }
+    return true;
+}
+
+void Host::close()
+{
+    if (cameraSession)
+        cameraSession->close();
+    cameraSession.reset();
+}
+
+QImage Host::nextFrame(int count)
+{
+    if (!cameraSession)
+        return {};
+    QSignalSpy shown(cameraSession.get(), &Gui::CameraSession::frameShown);
+    QElapsedTimer clock;
+    clock.start();
+    while (shown.count() < count && clock.elapsed() < kFrameTimeoutMs)
+        shown.wait(1000);
+    if (shown.count() < count)
+        return {};
+    return cameraSession->document()->imageData();
+}
+
+QImage Host::settledFrame()
+{
+    QTest::qWait(800);
+    return nextFrame(3);
+}
+
+std::unique_ptr<fw::SimulatedCamera> plugCamera(const ModelUnderTest& model, int index)
+{
+    auto camera = std::make_unique<fw::SimulatedCamera>(*model.firmware, index);
+    camera->setSpeedUp(20.0);
+    camera->plug();
+    return camera;
+}
+
+void exposeSceneAt(fw::SimulatedCamera& camera, double level, fw::Scene scene)
+{
+    // The sensor shows rows x (64 + gain) / 6400 of the scene; the profiles run at gain 0.
+    constexpr std::uint16_t kExposureRowsRegister = 0x3012;
+    const double rows = std::max<double>(1.0, camera.registerValue(kExposureRowsRegister));
+    scene.brightness = level * 100.0 / rows;
+    camera.setScene(scene);
+}
+
+MeanColour meanColour(const QImage& frame, int centreX, int centreY, int radius)
+{
+    MeanColour mean;
+    int count = 0;
+    for (int y = std::max(0, centreY - radius); y <= std::min(frame.height() - 1, centreY + radius); ++y) {
+        for (int x = std::max(0, centreX - radius); x <= std::min(frame.width() - 1, centreX + radius); ++x) {
+            const QRgb pixel = frame.pixel(x, y);
+            mean.red += qRed(pixel);
+            mean.green += qGreen(pixel);
+            mean.blue += qBlue(pixel);
+            ++count;
+        }
+    }
+    if (count > 0) {
+        mean.red /= count;
+        mean.green /= count;
+        mean.blue /= count;
+    }
+    return mean;
+}
+
+namespace {
+
+// The patch whose green and red samples (even raw rows read G R G R) are nearest to these.
+int nearestPatch(int green, int red, double scale)
+{
+    int best = 0;
+    double bestDistance = 1e9;
+    for (int patch = 0; patch < 6; ++patch) {
+        const double dg = green - scale * fw::kScenePatches[patch].green;
+        const double dr = red - scale * fw::kScenePatches[patch].red;
+        const double distance = dg * dg + dr * dr;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = patch;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+PatchLayout findPatches(const fw::SimulatedCamera& camera, int width, int height)
+{
+    PatchLayout layout;
+    const std::vector<std::uint8_t> raw = camera.renderFrame(camera.framesProduced());
+    if (width < 16 || height < 4 || raw.size() < static_cast<size_t>(width) * height)
+        return layout;
+    // The white patch is the brightest sample of the patch band; it gives the scale.
+    const int row = (height / 4) & ~1;
+    const std::uint8_t* samples = raw.data() + static_cast<size_t>(row) * width;
+    const int brightest = *std::max_element(samples + fw::kStampBytes, samples + width);
+    const double scale = brightest / double(fw::kScenePatches[4].green);
+    int runStart = fw::kStampBytes & ~1;
+    int runPatch = nearestPatch(samples[runStart], samples[runStart + 1], scale);
+    // Runs narrower than this are the mixed samples where two patches meet.
+    const int narrowest = std::max(8, width / 40);
+    auto closeRun = [&](int end) {
+        const int runWidth = end - runStart;
+        if (runWidth >= narrowest && runWidth > 2 * layout.halfWidth[runPatch]) {
+            layout.centre[runPatch] = runStart + runWidth / 2;
+            layout.halfWidth[runPatch] = runWidth / 2;
+        }
+    };
+    for (int x = runStart; x + 1 < width; x += 2) {
+        const int patch = nearestPatch(samples[x], samples[x + 1], scale);
+        if (patch != runPatch) {
+            closeRun(x);
+            runStart = x;
+            runPatch = patch;
+        }
+    }
+    closeRun(width);
+    layout.row = row;
+    return layout;
+}
+
+MeanColour patchColour(const QImage& frame, const PatchLayout& layout, int patch)
+{
+    if (layout.centre[patch] < 0 || layout.row < 0)
+        return {};
+    // Keep clear of the patch edges, where demosaicing mixes neighbours.
+    const int radius = std::max(1, std::min(layout.halfWidth[patch] / 2, frame.height() / 16));
+    return meanColour(frame, layout.centre[patch], layout.row, radius);
+}
+
+double meanLuminance(const QImage& frame)
+{
+    const MeanColour mean = meanColour(frame, frame.width() / 2, frame.height() / 2,
+                                       std::max(frame.width(), frame.height()));
+    return mean.luminance();
+}
+
+}  // namespace Usb2Test

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <vector>
+
+#include <Gui/CameraSession.h>
+#include <Gui/DevicePluginLoader.h>
+#include <outside/usb2/SimulatedCamera.h>
+
+namespace Base {
+class CameraDeviceInterface;
+}
+
+namespace Usb2Test {
+
+// One USB2 plug-in with the simulated camera model its library drives.
+struct ModelUnderTest {
+    const char* plugin;
+    const char* typeWord;
+    const outside::usb2::ModelFirmware* firmware;
+    int smallResolution;  // the 640 x 480 index, quick under sanitizers
+};
+
+const std::vector<ModelUnderTest>& allModels();
+const ModelUnderTest& model(const char* plugin);
+
+// Generous bound for anything that waits on camera frames on a loaded machine.
+inline constexpr int kFrameTimeoutMs = 60000;
+
+// A profile file written before the host starts: group "Settings" naming one profile
+// "Test", which holds exactly these keys (the others take the model's defaults).
+void writeProfileFile(const ModelUnderTest& model, bool kit, const QVariantMap& values);
+QString profileFilePath(const ModelUnderTest& model, bool kit);
+
+// Profile values under which the scene's colours come out unchanged: neutral colour
+// values of the chosen mode, auto exposure off, analog gain 0, the small resolution.
+QVariantMap neutralProfile(const ModelUnderTest& model, bool kit);
+
+// The host side of a test: the kit switch, the device plug-ins of bin/Device loaded by
+// the host's loader, and one camera session at a time.
+class Host {
+public:
+    explicit Host(bool kit);
+    ~Host();
+
+    void start();
+    void stop();
+    Base::CameraDeviceInterface* device(const ModelUnderTest& model) const;
+
+    bool open(const ModelUnderTest& model, const QString& name);
+    void close();
+    Gui::CameraSession* session() const { return cameraSession.get(); }
+    // Waits for `count` more frames shown by the host and returns the newest; null on time-out.
+    QImage nextFrame(int count = 1);
+    // A frame that left the camera after everything queued so far was shown: frames that
+    // waited in the event queue while the GUI thread was busy are let through first.
+    QImage settledFrame();
+
+    bool kitMode() const { return kit; }
+
+private:
+    bool kit;
+    std::unique_ptr<Gui::DevicePluginLoader> loader;
+    std::unique_ptr<Gui::CameraSession> cameraSession;
+};
+
+// A camera of the model plugged into the simulated bus, streaming fast.
+std::unique_ptr<outside::usb2::SimulatedCamera> plugCamera(const ModelUnderTest& model, int index);
+
+// Scales the scene so that the sensor's current exposure shows it at `level` of its values.
+void exposeSceneAt(outside::usb2::SimulatedCamera& camera, double level, outside::usb2::Scene scene = {});
+
+// Mean red, green and blue over a square of the frame around a point.
+struct MeanColour {
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+    double luminance() const { return 0.2125 * red + 0.7154 * green + 0.0465 * blue; }
+};
+MeanColour meanColour(const QImage& frame, int centreX, int centreY, int radius = 8);
+double meanLuminance(const QImage& frame);
+
+// Where the scene's colour patches (kScenePatches order) lie in the camera's current
+// frames, found from the raw frame the camera renders: a row of the patch band and the
+// middle column of each patch that the sensor window shows (-1 for a patch out of view).
+struct PatchLayout {
+    int row = -1;
+    int centre[6] = {-1, -1, -1, -1, -1, -1};
+    int halfWidth[6] = {0, 0, 0, 0, 0, 0};
+};
+PatchLayout findPatches(const outside::usb2::SimulatedCamera& camera, int width, int height);
+// The mean colour of a patch in a frame; all zero for a patch out of view.
+MeanColour patchColour(const QImage& frame, const PatchLayout& layout, int patch);
+
+}  // namespace Usb2Test
