@@ -142,3 +142,30 @@ TEST(LiveViewWithoutCamera, ListsNothingAndOpensNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// A new scan while a camera streams closes it first; the list names it again, closed.
+TEST(LiveViewRescan, ScanWhileStreamingClosesTheCamera)
+{
+    const ModelUnderTest& model = Usb2Test::model("OstivoDevice");
+    auto camera = plugCamera(model, 0);
+    writeProfileFile(model, true, neutralProfile(model, true));
+    Host host(true);
+    host.start();
+    Base::CameraDeviceInterface* device = host.device(model);
+    ASSERT_NE(device, nullptr);
+    const QString name = YrBaseDeviceTypeName(QStringLiteral("OSTIVA")) + QStringLiteral("-0");
+    ASSERT_EQ(device->scanDevice(), QStringList{name});
+    ASSERT_TRUE(host.open(model, name));
+    ASSERT_FALSE(host.nextFrame().isNull());
+    EXPECT_FALSE(device->startCapture(name, nullptr)) << "an open camera opened twice";
+
+    EXPECT_EQ(device->scanDevice(), QStringList{name});
+    EXPECT_FALSE(device->isOpen(name));
+    EXPECT_FALSE(camera->isStreaming());
+    EXPECT_EQ(device->frames(name), 0);
+    EXPECT_EQ(device->cameraName(), name);
+}
+
+}  // namespace
