@@ -169,3 +169,46 @@ TEST(LiveViewRescan, ScanWhileStreamingClosesTheCamera)
 }
 
 }  // namespace
+
+namespace {
+
+class PostProcessing : public ::testing::TestWithParam<bool> {};
+
+// Noise reduction, unsharp mask and lens correction on, and the horizontal mirror: the
+// scene still shows, mirrored, in both pipelines.
+TEST_P(PostProcessing, MirroredSceneSurvivesTheFilters)
+{
+    const ModelUnderTest& model = Usb2Test::model("QuessoDevice");
+    const bool kit = GetParam();
+    auto camera = plugCamera(model, 0);
+    QVariantMap profile = neutralProfile(model, kit);
+    profile.insert(QStringLiteral("Horizontal"), true);
+    profile.insert(QStringLiteral("isDenoise"), true);
+    profile.insert(QStringLiteral("DenoiseMethod"), 0);
+    profile.insert(QStringLiteral("UsmSharpen"), true);
+    profile.insert(QStringLiteral("LensDistort"), true);
+    writeProfileFile(model, kit, profile);
+    Host host(kit);
+    host.start();
+    Base::CameraDeviceInterface* device = host.device(model);
+    ASSERT_NE(device, nullptr);
+    device->scanDevice();
+    ASSERT_TRUE(host.open(model, YrBaseDeviceTypeName(QStringLiteral("QUESSA")) + QStringLiteral("-0")));
+    ASSERT_FALSE(host.nextFrame().isNull());
+    exposeSceneAt(*camera, 0.6);
+    const QImage frame = host.settledFrame();
+    ASSERT_FALSE(frame.isNull());
+    PatchLayout mirrored = findPatches(*camera, frame.width(), frame.height());
+    for (int& centre : mirrored.centre) {
+        if (centre >= 0)
+            centre = frame.width() - 1 - centre;
+    }
+    expectScenePatches(frame, mirrored);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPipelines, PostProcessing, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Kit" : "Library");
+                         });
+
+}  // namespace
