@@ -32,7 +32,7 @@ void greyWorldWhiteBalance(const unsigned char* image, int width, int height, in
         return;
     const ChannelOffsets offsets = whiteBalanceOffsets(format);
     const int stride = rgbStride(width, channels);
-    std::uint32_t sumRed = 0, sumGreen = 0, sumBlue = 0;
+    std::uint64_t sumRed = 0, sumGreen = 0, sumBlue = 0;
     for (int y = top; y < bottom; ++y) {
         const unsigned char* pixel = image + static_cast<std::size_t>(y) * stride + left * channels;
         for (int x = left; x < right; ++x, pixel += channels) {
@@ -41,8 +41,9 @@ void greyWorldWhiteBalance(const unsigned char* image, int width, int height, in
             sumBlue += pixel[offsets.blue];
         }
     }
-    const std::uint32_t count = static_cast<std::uint32_t>(right - left) * static_cast<std::uint32_t>(bottom - top);
-    gainsFromMeans(sumRed / count, sumGreen / count, sumBlue / count, red, green, blue);
+    const std::uint64_t count = static_cast<std::uint64_t>(right - left) * static_cast<std::uint64_t>(bottom - top);
+    gainsFromMeans(static_cast<unsigned int>(sumRed / count), static_cast<unsigned int>(sumGreen / count),
+                   static_cast<unsigned int>(sumBlue / count), red, green, blue);
 }
 
 void AutoWhiteBalance(unsigned char* image, int width, int height, int channels, ePixelFormat format, int left,
