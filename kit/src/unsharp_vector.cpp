@@ -70,15 +70,15 @@ float roundedByte(double value)
 }
 
 // Rounds 16 float sums half up into out; lanes whose sum lies within the margin of a rounding
-// boundary are summed again in double precision.
+// boundary (a half) are summed again in double precision. Elsewhere rounding to nearest is
+// rounding half up.
 ZEL_VECTOR_TARGET inline void roundSums(const Blur& blur, const float* const* taps, float* out, int i,
                                         __mmask16 lanes, __m512 sum)
 {
-    const __m512 shifted = _mm512_add_ps(sum, _mm512_set1_ps(0.5f));
-    const __m512 rounded = _mm512_roundscale_ps(shifted, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    const __m512 fraction = _mm512_sub_ps(shifted, rounded);
-    __mmask16 doubtful = _mm512_mask_cmp_ps_mask(lanes, fraction, _mm512_set1_ps(blur.margin), _CMP_LT_OQ) |
-                         _mm512_mask_cmp_ps_mask(lanes, fraction, _mm512_set1_ps(1.0f - blur.margin), _CMP_GT_OQ);
+    const __m512 offNearest = _mm512_reduce_ps(sum, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m512 rounded = _mm512_sub_ps(sum, offNearest);
+    __mmask16 doubtful =
+        _mm512_mask_cmp_ps_mask(lanes, _mm512_abs_ps(offNearest), _mm512_set1_ps(0.5f - blur.margin), _CMP_GT_OQ);
     store(lanes, out + i, rounded);
     while (doubtful) {
         const int lane = __builtin_ctz(doubtful);
