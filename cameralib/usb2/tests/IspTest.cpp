@@ -19,6 +19,10 @@ protected:
         library.CameraSetContrast(0);
         library.CameraSetAnalogGain(0);
         library.CameraSetExposureTime(100);
+        // Frames already under way were exposed with the earlier settings.
+        std::vector<uint8_t> raw(2 * 640 * 480);
+        for (int i = 0; i < 2; ++i)
+            library.CameraSnap(raw.data(), 0);
     }
 
     // The library's brightness measure over a 640-wide (or narrower) image.
