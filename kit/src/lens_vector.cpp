@@ -1,6 +1,6 @@
 // The lens correction's per-sample multiplication in single precision: the product's error
-// is below 5e-5, so a result whose fraction (after adding 0.5) lies further than 1e-4 from a
-// whole number is the double-precision result; the few others are computed in double.
+// is below 5e-5, so a product further than 1e-4 from a half rounds as the double-precision
+// product does; the few others are computed in double.
 #include "lens_p.h"
 
 // GCC 12's AVX-512 headers build their undefined vectors from themselves, which
@@ -37,8 +37,8 @@ ZEL_VECTOR_TARGET void scaleRow(unsigned char* row, const double* factors, int w
         _mm512_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
         _mm512_setr_epi32(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15),
     };
-    const __m512 zero = _mm512_setzero_ps(), top = _mm512_set1_ps(255.0f), half = _mm512_set1_ps(0.5f);
-    const __m512 low = _mm512_set1_ps(1e-4f), high = _mm512_set1_ps(1.0f - 1e-4f);
+    const __m512 zero = _mm512_setzero_ps(), top = _mm512_set1_ps(255.0f);
+    const __m512 farFromHalf = _mm512_set1_ps(0.5f - 1e-4f);
     for (int x = 0; x < width; x += kPixelsPerStep) {
         const int pixels = width - x < kPixelsPerStep ? width - x : kPixelsPerStep;
         const __mmask8 firstEight = pixels >= 8 ? 0xFF : static_cast<__mmask8>((1u << pixels) - 1);
@@ -58,12 +58,10 @@ ZEL_VECTOR_TARGET void scaleRow(unsigned char* row, const double* factors, int w
             const __m512 sample = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(original));
             const __m512 factor = _mm512_permutexvar_ps(spread[g], pixelFactors);
             const __m512 value = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(sample, factor), zero), top);
-            const __m512 shifted = _mm512_add_ps(value, half);
-            const __m512 rounded = _mm512_roundscale_ps(shifted, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-            const __m512 fraction = _mm512_sub_ps(shifted, rounded);
-            __mmask16 doubtful = _mm512_mask_cmp_ps_mask(lanes, fraction, low, _CMP_LT_OQ) |
-                                 _mm512_mask_cmp_ps_mask(lanes, fraction, high, _CMP_GT_OQ);
-            const __m128i bytes = _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(rounded));
+            // Away from the halves, rounding to nearest is rounding half up.
+            const __m512 offNearest = _mm512_reduce_ps(value, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+            __mmask16 doubtful = _mm512_mask_cmp_ps_mask(lanes, _mm512_abs_ps(offNearest), farFromHalf, _CMP_GT_OQ);
+            const __m128i bytes = _mm512_cvtepi32_epi8(_mm512_cvtps_epi32(value));
             if (count >= 16)
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
             else
