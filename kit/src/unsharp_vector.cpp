@@ -39,7 +39,7 @@ double exactSum(const Blur& blur, const float* const* taps, int i)
 }
 
 // A sample near the ends of a line: the taps first..last that fall inside it, divided by their
-// weights. taps[j] is the line of tap j (or null outside).
+// weights. taps[j] is the line of tap j for j in first..last.
 double exactBorderSum(const Blur& blur, const float* const* taps, int first, int last, int i)
 {
     double sum = 0, scale = 0;

@@ -8,7 +8,8 @@ namespace {
 
 using namespace zel;
 
-// Inputs that used to crash, overrun, divide by zero or report a broken frame as good.
+// Inputs that could crash, overrun, divide by zero or pass a broken frame off as good: each is
+// reported, or changes nothing.
 struct BadInput {
     const char* what;
     int width, height;

@@ -51,8 +51,10 @@ ZEL_EXPORT eReturnCode CameraPipelineDefaultParameters(CameraPipelineParameters&
 // Turns one raw Bayer frame (width x height samples, rows of exactly width samples) into
 // height rows of RGB24 at rgbStride(width, 3) in rgb: demosaicing, white balance, colour
 // matrix with gains and saturation, mean luminance, gamma, brightness/contrast, unsharp
-// mask and radial brightness correction. Returns ReturnSuccess, ReturnFailure for bad
-// arguments, or the demosaicing code when demosaicing failed (rgb is then left untouched).
+// mask and radial brightness correction. With bayerDepth 1 the samples are 16-bit words and
+// rgb still receives 8-bit RGB24, the top eight of the bayerBits significant bits.
+// Returns ReturnSuccess, ReturnFailure for bad arguments, or the demosaicing code when
+// demosaicing failed (rgb is then left untouched and the later steps are not run).
 ZEL_EXPORT eReturnCode CameraPipelineProcess(CameraPipelineParameters& parameters, unsigned char* raw,
                                              unsigned char* rgb, int width, int height,
                                              IProgress* progress);
