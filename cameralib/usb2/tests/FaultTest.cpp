@@ -31,8 +31,11 @@ TEST_F(Faults, LostAndShortTransfersDropOnlyTheirFrames)
     FrameRecorder recorder(640, 480);
     ASSERT_EQ(library->CameraPlay(), 1);
     ASSERT_TRUE(recorder.waitFor(3));
-    camera->injectLostData(100000, 5000);
+    camera->injectLostData(100000, 5000);   // wrong final length
+    camera->injectLostData(0, 100000);      // a frame's end without its beginning: resynchronise
+    camera->injectLostData(0, 100000);
     camera->injectShortTransfer(150000);
+    camera->injectShortTransfer(200000);
     camera->injectReadError();
     const size_t seen = recorder.frameNumbers().size();
     ASSERT_TRUE(recorder.waitFor(seen + 10)) << "streaming goes on after the faults";

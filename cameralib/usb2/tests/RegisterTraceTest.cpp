@@ -195,16 +195,18 @@ TEST_P(Setters, ExposureGainAndSpeedReachTheSensor)
     unsigned char speed = 9;
     library.CameraGetFrameSpeed(&speed);
     EXPECT_EQ(speed, 0);
-    const Trace speedZero = std::string(c.build) == "Lumbo"    ? dennorSpeedZero()
-                            : std::string(c.build) == "Ostivo" ? pellitSpeedZero()
-                                                                : quarvelSpeedZero();
+    const std::string name = c.build;
+    const Trace speedZero = name == "Lumbo"                         ? dennorSpeedZero()
+                            : (name == "Ostivo" || name == "Quesso") ? pellitSpeedZero()
+                                                                     : quarvelSpeedZero();
     EXPECT_EQ(camera->registerTrace(), speedZero);
     library.CameraUnInit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Setters,
                          ::testing::Values(SetterCase{"Ferrio", 3999, 256, 0x1C7F}, SetterCase{"Lumbo", 904, 300, 0x1CC0 + 300},
-                                           SetterCase{"Ostivo", 3999, 192, 0x11FF}),
+                                           SetterCase{"Ostivo", 3999, 192, 0x11FF}, SetterCase{"Quesso", 3999, 192, 0x11FF},
+                                           SetterCase{"Tarvo", 3999, 256, 0x1C7F}),
                          [](const auto& info) { return std::string(info.param.build); });
 
 TEST_F(RegisterTrace, RegionOfInterestIsMadeEvenAndCentredVertically)
