@@ -100,3 +100,43 @@ TEST_F(ParameterTeams, TeamNumbersOutsideZeroToThreeUseTeamZero)
 
 }  // namespace
 }  // namespace tqvorere::testing
+
+namespace tqvorere::testing {
+namespace {
+
+struct DefaultsCase {
+    const char* build;
+    int aeTarget, whiteBalanceRequest, saturation;
+};
+
+class BuildDefaults : public CameraTest, public ::testing::WithParamInterface<DefaultsCase> {};
+
+TEST_P(BuildDefaults, FreshRegistryGivesTheModelsDefaults)
+{
+    const DefaultsCase& c = GetParam();
+    const Build& build = buildNamed(c.build);
+    auto camera = plug(build, 0);
+    CameraLibrary library(build.path);
+    ASSERT_EQ(library.CameraInit(nullptr, build.smallIndex, window.handle(), 1, window.handle()), 1);
+    unsigned char target = 0, saturation = 0;
+    int request = -1;
+    library.CameraGetAeTarget(&target);
+    library.CameraGetAWBState(&request);
+    library.CameraGetSaturation(&saturation);
+    EXPECT_EQ(target, c.aeTarget);
+    EXPECT_EQ(request, c.whiteBalanceRequest);
+    EXPECT_EQ(saturation, c.saturation);
+    std::vector<uint8_t> rgb(640 * 480 * 3);
+    ASSERT_EQ(library.CameraSnap(rgb.data(), 1), 1);
+    library.CameraGetAWBState(&request);
+    EXPECT_EQ(request, 0) << "the first processed colour frame consumes the request";
+    library.CameraUnInit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, BuildDefaults,
+                         ::testing::Values(DefaultsCase{"Ferrio", 120, 0, 120}, DefaultsCase{"Lumbo", 80, 1, 120},
+                                           DefaultsCase{"Ostivo", 80, 0, 100}),
+                         [](const auto& info) { return std::string(info.param.build); });
+
+}  // namespace
+}  // namespace tqvorere::testing
