@@ -123,6 +123,31 @@ ZEL_VECTOR_TARGET void blurLines(const Blur& blur, const float* const* taps, flo
     }
 }
 
+// The vertical blur of two neighbouring rows at once from the n + 1 ring rows taps[0..n]:
+// row y uses taps[0..n-1], row y + 1 taps[1..n]. Each ring row is loaded once for both.
+ZEL_VECTOR_TARGET void blurTwoRows(const Blur& blur, const float* const* taps, float* out, float* nextOut,
+                                   int count)
+{
+    const int m = blur.m;
+    for (int i = 0; i < count; i += kLanes) {
+        const __mmask16 lanes = count - i >= kLanes ? 0xFFFF : static_cast<__mmask16>((1u << (count - i)) - 1);
+        __m512 below = load(lanes, taps[m] + i), above = load(lanes, taps[m + 1] + i);
+        const __m512 centre = _mm512_set1_ps(blur.halfKernel[0]);
+        __m512 sum = _mm512_mul_ps(centre, below), nextSum = _mm512_mul_ps(centre, above);
+        for (int d = 1; d <= m; ++d) {
+            // below holds taps[m - d + 1] and above taps[m + d] from the step before.
+            const __m512 farBelow = load(lanes, taps[m - d] + i), farAbove = load(lanes, taps[m + d + 1] + i);
+            const __m512 weight = _mm512_set1_ps(blur.halfKernel[d]);
+            sum = _mm512_fmadd_ps(weight, _mm512_add_ps(farBelow, above), sum);
+            nextSum = _mm512_fmadd_ps(weight, _mm512_add_ps(below, farAbove), nextSum);
+            below = farBelow;
+            above = farAbove;
+        }
+        roundSums(blur, taps, out, i, lanes, sum);
+        roundSums(blur, taps + 1, nextOut, i, lanes, nextSum);
+    }
+}
+
 // new sample = trunc(o + amount x (o - b)), the difference dropped below the threshold.
 ZEL_VECTOR_TARGET void sharpenRow(unsigned char* row, const float* blurred, int count, float amount, int threshold)
 {
@@ -213,21 +238,33 @@ bool gaussianUnsharpVector(unsigned char* image, int width, int height, int chan
     const Rows rows{width, height, channels, stride, width * channels};
 
     // Rows start on 64-byte boundaries, so that the vertical blur's loads never straddle two
-    // cache lines.
+    // cache lines. The ring holds the n + 1 horizontally blurred rows that two output rows use.
+    const int ringRows = n + 1;
     const std::size_t rowFloats = (static_cast<std::size_t>(rows.samples) + 2 * kLanes) / kLanes * kLanes;
-    std::unique_ptr<float[]> storage(new float[rowFloats * (n + 2) + kLanes]);
+    std::unique_ptr<float[]> storage(new float[rowFloats * (ringRows + 3) + kLanes]);
     float* const ringStart =
         reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(storage.get()) + 63) & ~std::uintptr_t(63));
-    float* const line = ringStart + rowFloats * n;
+    float* const line = ringStart + rowFloats * ringRows;
     float* const blurred = line + rowFloats;
-    auto ringRow = [&](int r) { return ringStart + static_cast<std::size_t>(r % n) * rowFloats; };
+    float* const nextBlurred = blurred + rowFloats;
+    auto ringRow = [&](int r) { return ringStart + static_cast<std::size_t>(r % ringRows) * rowFloats; };
     auto imageRow = [&](int r) { return image + static_cast<std::size_t>(r) * stride; };
 
     int nextRow = 0;
-    std::vector<const float*> taps(n);
-    for (int y = 0; y < height; ++y) {
-        for (; nextRow <= std::min(y + m, height - 1); ++nextRow)
+    std::vector<const float*> taps(n + 1);
+    for (int y = 0; y < height;) {
+        const bool twoInterior = y >= m && y + 1 + m <= height - 1;
+        for (; nextRow <= std::min(y + m + (twoInterior ? 1 : 0), height - 1); ++nextRow)
             blurRow(blur, rows, imageRow(nextRow), line, ringRow(nextRow));
+        if (twoInterior) {
+            for (int j = 0; j <= n; ++j)
+                taps[j] = ringRow(y - m + j);
+            blurTwoRows(blur, taps.data(), blurred, nextBlurred, rows.samples);
+            sharpenRow(imageRow(y), blurred, rows.samples, amount, threshold);
+            sharpenRow(imageRow(y + 1), nextBlurred, rows.samples, amount, threshold);
+            y += 2;
+            continue;
+        }
         const int first = std::max(m - y, 0), last = std::min(height - 1 - y + m, n - 1);
         for (int j = first; j <= last; ++j)
             taps[j] = ringRow(y - m + j);
@@ -238,6 +275,7 @@ bool gaussianUnsharpVector(unsigned char* image, int width, int height, int chan
                 blurred[i] = roundedByte(exactBorderSum(blur, taps.data(), first, last, i));
         }
         sharpenRow(imageRow(y), blurred, rows.samples, amount, threshold);
+        ++y;
     }
     return true;
 }
