@@ -16,13 +16,15 @@ struct LensModel {
 };
 
 // F = (a2 q^2 + a1 q) s + 1 for every pixel of a row at vertical distance dy from the centre.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void rowFactors(const LensModel& lens,
-                                                                              std::int64_t dy, int width,
-                                                                              double* factors)
+// The squared distance is a whole number below 2^53, exact in double precision.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void rowFactors(const LensModel& lens, double dy,
+                                                                              int width, double* factors)
 {
+    const double dySquared = dy * dy;
+    const double centreX = lens.centreX;
     for (int x = 0; x < width; ++x) {
-        const std::int64_t dx = x - lens.centreX;
-        const double q = static_cast<double>(dx * dx + dy * dy) * lens.scale;
+        const double dx = x - centreX;
+        const double q = (dx * dx + dySquared) * lens.scale;
         factors[x] = (lens.quadratic * (q * q) + lens.linear * q) * lens.strength + 1.0;
     }
 }
@@ -63,7 +65,7 @@ void LensDistort(unsigned char* image, int width, int height, int channels, ePix
         const bool mirrorDoneFirst = dy > 0 && mirror >= 0 && mirror < y;
         if (mirrorDoneFirst)
             continue;
-        rowFactors(lens, dy, width, factors.get());
+        rowFactors(lens, static_cast<double>(dy), width, factors.get());
         scaleRow(image + static_cast<std::size_t>(y) * stride, factors.get(), width, channels);
         if (dy < 0 && mirror < height)
             scaleRow(image + static_cast<std::size_t>(mirror) * stride, factors.get(), width, channels);
