@@ -148,6 +148,28 @@ ZEL_VECTOR_TARGET void blurTwoRows(const Blur& blur, const float* const* taps, f
     }
 }
 
+// A row within m of the top or bottom: the taps first..last inside the image, divided by their
+// weights, in double precision exactly as defined, eight samples at a time.
+ZEL_VECTOR_TARGET void blurBorderRow(const Blur& blur, const float* const* taps, int first, int last, float* out,
+                                     int count)
+{
+    double scale = 0;
+    for (int j = first; j <= last; ++j)
+        scale += blur.kernel[j];
+    const __m512d scaleVector = _mm512_set1_pd(scale), half = _mm512_set1_pd(0.5);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m512d sum = _mm512_setzero_pd();
+        for (int j = first; j <= last; ++j)
+            sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_set1_pd(blur.kernel[j]),
+                                                   _mm512_cvtps_pd(_mm256_loadu_ps(taps[j] + i))));
+        const __m512d shifted = _mm512_add_pd(_mm512_div_pd(sum, scaleVector), half);
+        _mm256_storeu_ps(out + i, _mm512_cvtpd_ps(_mm512_roundscale_pd(shifted, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
+    }
+    for (; i < count; ++i)
+        out[i] = roundedByte(exactBorderSum(blur, taps, first, last, i));
+}
+
 // new sample = trunc(o + amount x (o - b)), the difference dropped below the threshold.
 ZEL_VECTOR_TARGET void sharpenRow(unsigned char* row, const float* blurred, int count, float amount, int threshold)
 {
@@ -271,8 +293,7 @@ bool gaussianUnsharpVector(unsigned char* image, int width, int height, int chan
         if (first == 0 && last == n - 1) {
             blurLines(blur, taps.data(), blurred, rows.samples);
         } else {
-            for (int i = 0; i < rows.samples; ++i)
-                blurred[i] = roundedByte(exactBorderSum(blur, taps.data(), first, last, i));
+            blurBorderRow(blur, taps.data(), first, last, blurred, rows.samples);
         }
         sharpenRow(imageRow(y), blurred, rows.samples, amount, threshold);
         ++y;
