@@ -28,6 +28,7 @@ struct Blur {
     std::vector<float> halfKernel; // single-precision weights from the centre outwards
     int n, m;
     float margin; // how near a rounding boundary a float sum may lie before it is redone
+    std::vector<const float*> rowTaps; // the horizontal taps: the line from each tap's offset
 };
 
 double exactSum(const Blur& blur, const float* const* taps, int i)
@@ -207,34 +208,66 @@ struct Rows {
     int width, height, channels, stride, samples;
 };
 
+// The samples within m pixels of one end of a row, eight at a time: which taps each lane
+// uses (mask per chunk and tap) and the weights of those taps, summed in order.
+struct RowEnd {
+    int firstSample;                 // of the end, in the row
+    std::vector<std::uint8_t> taps;  // lanes using tap j in chunk c: taps[c * n + j]
+    std::vector<double> scale;       // per sample of the end
+};
+
+RowEnd rowEnd(const Blur& blur, int width, int channels, bool left)
+{
+    const int count = blur.m * channels, chunks = (count + 7) / 8;
+    RowEnd end{left ? 0 : (width - blur.m) * channels, std::vector<std::uint8_t>(chunks * blur.n, 0),
+               std::vector<double>(chunks * 8, 1.0)};
+    for (int e = 0; e < count; ++e) {
+        const int pixel = (end.firstSample + e) / channels;
+        double scale = 0;
+        for (int j = 0; j < blur.n; ++j) {
+            const int source = pixel - blur.m + j;
+            if (source < 0 || source >= width)
+                continue;
+            end.taps[(e / 8) * blur.n + j] |= static_cast<std::uint8_t>(1u << (e % 8));
+            scale += blur.kernel[j];
+        }
+        end.scale[e] = scale;
+    }
+    return end;
+}
+
+// sum / scale over the taps inside the row, in double precision exactly as defined.
+ZEL_VECTOR_TARGET void blurRowEnd(const Blur& blur, const RowEnd& end, const float* line, float* out, int channels)
+{
+    const int count = blur.m * channels;
+    for (int e = 0; e < count; e += 8) {
+        const __mmask8 lanes = count - e >= 8 ? 0xFF : static_cast<__mmask8>((1u << (count - e)) - 1);
+        const int at = end.firstSample + e;
+        __m512d sum = _mm512_setzero_pd();
+        for (int j = 0; j < blur.n; ++j) {
+            const __mmask8 inside = end.taps[(e / 8) * blur.n + j];
+            if (!inside)
+                continue;
+            const __m512d samples = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(inside, line + at + (j - blur.m) * channels));
+            sum = _mm512_mask_add_pd(sum, inside, sum, _mm512_mul_pd(_mm512_set1_pd(blur.kernel[j]), samples));
+        }
+        const __m512d shifted = _mm512_add_pd(_mm512_div_pd(sum, _mm512_loadu_pd(end.scale.data() + e)),
+                                              _mm512_set1_pd(0.5));
+        _mm256_mask_storeu_ps(out + at, lanes,
+                              _mm512_cvtpd_ps(_mm512_roundscale_pd(shifted, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
+    }
+}
+
 // One horizontally blurred row into out: the ends of the row (nearer than m pixels) are
 // normalised by the weights inside it, as defined, in double precision.
-void blurRow(const Blur& blur, const Rows& rows, const unsigned char* imageRow, float* line, float* out)
+void blurRow(const Blur& blur, const Rows& rows, const RowEnd (&ends)[2], const unsigned char* imageRow,
+             float* line, float* out)
 {
     toFloats(imageRow, line, rows.samples);
-    const int ch = rows.channels, m = blur.m;
-    for (int p = 0; p < m; ++p)
-        for (int c = 0; c < ch; ++c) {
-            double sum = 0, scale = 0;
-            for (int j = m - p; j < blur.n; ++j) {
-                sum += blur.kernel[j] * line[(p - m + j) * ch + c];
-                scale += blur.kernel[j];
-            }
-            out[p * ch + c] = roundedByte(sum / scale);
-            const int end = rows.width - 1 - p;
-            sum = 0;
-            scale = 0;
-            for (int j = 0; j <= m + p; ++j) {
-                sum += blur.kernel[j] * line[(end - m + j) * ch + c];
-                scale += blur.kernel[j];
-            }
-            out[end * ch + c] = roundedByte(sum / scale);
-        }
+    blurRowEnd(blur, ends[0], line, out, rows.channels);
+    blurRowEnd(blur, ends[1], line, out, rows.channels);
     // Tap j of output sample i (counted from pixel m) is sample i + j x ch of the line.
-    std::vector<const float*> taps(blur.n);
-    for (int j = 0; j < blur.n; ++j)
-        taps[j] = line + j * ch;
-    blurLines(blur, taps.data(), out + m * ch, (rows.width - 2 * m) * ch);
+    blurLines(blur, blur.rowTaps.data(), out + blur.m * rows.channels, (rows.width - 2 * blur.m) * rows.channels);
 }
 
 bool processorSuits()
@@ -252,7 +285,7 @@ bool gaussianUnsharpVector(unsigned char* image, int width, int height, int chan
     const int n = static_cast<int>(kernel.size()), m = n / 2;
     if (!processorSuits() || n > width || n > height)
         return false;
-    Blur blur{kernel, std::vector<float>(m + 1), n, m, 0.0f};
+    Blur blur{kernel, std::vector<float>(m + 1), n, m, 0.0f, std::vector<const float*>(n)};
     for (int d = 0; d <= m; ++d)
         blur.halfKernel[d] = static_cast<float>(kernel[m + d]);
     // Each of the m + 1 single-precision steps errs by at most 2^-24 of a sum below 512.
@@ -267,6 +300,9 @@ bool gaussianUnsharpVector(unsigned char* image, int width, int height, int chan
     float* const ringStart =
         reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(storage.get()) + 63) & ~std::uintptr_t(63));
     float* const line = ringStart + rowFloats * ringRows;
+    for (int j = 0; j < n; ++j)
+        blur.rowTaps[j] = line + j * channels;
+    const RowEnd ends[2] = {rowEnd(blur, width, channels, true), rowEnd(blur, width, channels, false)};
     float* const blurred = line + rowFloats;
     float* const nextBlurred = blurred + rowFloats;
     auto ringRow = [&](int r) { return ringStart + static_cast<std::size_t>(r % ringRows) * rowFloats; };
@@ -277,7 +313,7 @@ bool gaussianUnsharpVector(unsigned char* image, int width, int height, int chan
     for (int y = 0; y < height;) {
         const bool twoInterior = y >= m && y + 1 + m <= height - 1;
         for (; nextRow <= std::min(y + m + (twoInterior ? 1 : 0), height - 1); ++nextRow)
-            blurRow(blur, rows, imageRow(nextRow), line, ringRow(nextRow));
+            blurRow(blur, rows, ends, imageRow(nextRow), line, ringRow(nextRow));
         if (twoInterior) {
             for (int j = 0; j <= n; ++j)
                 taps[j] = ringRow(y - m + j);
