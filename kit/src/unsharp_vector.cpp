@@ -183,8 +183,10 @@ ZEL_VECTOR_TARGET void sharpenRow(unsigned char* row, const float* blurred, int 
                                               : _mm_maskz_loadu_epi8(lanes, row + i);
         const __m512 original = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(bytes));
         __m512 difference = _mm512_sub_ps(original, load(lanes, blurred + i));
-        const __m512 twice = _mm512_abs_ps(_mm512_add_ps(difference, difference));
-        difference = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(twice, thresholdVector, _CMP_GE_OQ), difference);
+        if (threshold > 0) {
+            const __m512 twice = _mm512_abs_ps(_mm512_add_ps(difference, difference));
+            difference = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(twice, thresholdVector, _CMP_GE_OQ), difference);
+        }
         const __m512 value = _mm512_add_ps(original, _mm512_mul_ps(amountVector, difference));
         const __m512i level = _mm512_min_epi32(_mm512_max_epi32(_mm512_cvttps_epi32(value), zero), top);
         if (lanes == 0xFFFF)
@@ -296,9 +298,11 @@ bool gaussianUnsharpVector(unsigned char* image, int width, int height, int chan
     // cache lines. The ring holds the n + 1 horizontally blurred rows that two output rows use.
     const int ringRows = n + 1;
     const std::size_t rowFloats = (static_cast<std::size_t>(rows.samples) + 2 * kLanes) / kLanes * kLanes;
-    std::unique_ptr<float[]> storage(new float[rowFloats * (ringRows + 3) + kLanes]);
+    // Kept per thread between calls: a fresh block on every frame costs its page faults again.
+    thread_local std::vector<float> storage;
+    storage.resize(std::max(storage.size(), rowFloats * (ringRows + 3) + kLanes));
     float* const ringStart =
-        reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(storage.get()) + 63) & ~std::uintptr_t(63));
+        reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(storage.data()) + 63) & ~std::uintptr_t(63));
     float* const line = ringStart + rowFloats * ringRows;
     for (int j = 0; j < n; ++j)
         blur.rowTaps[j] = line + j * channels;
