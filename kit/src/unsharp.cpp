@@ -45,8 +45,9 @@ void sharpenRow(std::uint8_t* original, const std::uint8_t* blurred, int count, 
         int difference = o - blurred[i];
         if (std::abs(2 * difference) < threshold)
             difference = 0;
-        const int value = static_cast<int>(static_cast<float>(o) + amount * static_cast<float>(difference));
-        original[i] = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+        // Clamped before the truncation, which is the same and stays defined for any amount.
+        const float value = std::clamp(static_cast<float>(o) + amount * static_cast<float>(difference), 0.0f, 255.0f);
+        original[i] = static_cast<std::uint8_t>(static_cast<int>(value));
     }
 }
 

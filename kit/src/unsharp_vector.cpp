@@ -176,7 +176,7 @@ ZEL_VECTOR_TARGET void sharpenRow(unsigned char* row, const float* blurred, int 
 {
     const __m512 amountVector = _mm512_set1_ps(amount);
     const __m512 thresholdVector = _mm512_set1_ps(static_cast<float>(threshold));
-    const __m512i zero = _mm512_setzero_si512(), top = _mm512_set1_epi32(255);
+    const __m512 zero = _mm512_setzero_ps(), top = _mm512_set1_ps(255.0f);
     for (int i = 0; i < count; i += kLanes) {
         const __mmask16 lanes = count - i >= kLanes ? 0xFFFF : static_cast<__mmask16>((1u << (count - i)) - 1);
         const __m128i bytes = lanes == 0xFFFF ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i))
@@ -187,8 +187,9 @@ ZEL_VECTOR_TARGET void sharpenRow(unsigned char* row, const float* blurred, int 
             const __m512 twice = _mm512_abs_ps(_mm512_add_ps(difference, difference));
             difference = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(twice, thresholdVector, _CMP_GE_OQ), difference);
         }
-        const __m512 value = _mm512_add_ps(original, _mm512_mul_ps(amountVector, difference));
-        const __m512i level = _mm512_min_epi32(_mm512_max_epi32(_mm512_cvttps_epi32(value), zero), top);
+        const __m512 value = _mm512_min_ps(
+            _mm512_max_ps(_mm512_add_ps(original, _mm512_mul_ps(amountVector, difference)), zero), top);
+        const __m512i level = _mm512_cvttps_epi32(value);
         if (lanes == 0xFFFF)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm512_cvtepi32_epi8(level));
         else
