@@ -113,13 +113,23 @@ private:
     QStringList librarySearchFolders() const;
     bool currentProfile(CameraSettings& profile) const;
     bool openCamera(const CameraRecord& record, const CameraSettings& profile);
-    // FrameCallback.cpp (library callback thread, mutex held)
+    // FrameCallback.cpp (library callback thread). The pixel work runs without the mutex,
+    // which is taken only to exchange state, so the GUI thread never waits for a frame.
+    struct WhiteBalancePass {
+        bool active = false;
+        quint64 serial = 0;
+        int mode = 0;
+        int pointX = 0;
+        int pointY = 0;
+    };
     int handleFrame(unsigned char* raw);
     bool convertWithKit(unsigned char* raw, int width, int height, const CameraSettings& profile);
     bool convertWithLibrary(unsigned char* raw, int width, int height);
-    void processFrame(QImage& frame, const CameraSettings& profile, bool kitPath);
-    void countFrame();
+    QImage finishFrame(QImage& frame, const CameraSettings& profile, bool kitPath);
+    void publishFrame(const QImage& display, bool kitPath);
     void runAutoExposure(int meanLuminance, int target);
+    WhiteBalancePass pendingWhiteBalance();
+    void answerWhiteBalance(const WhiteBalancePass& pass, const std::array<float, 3>& gains);
     // Snapshot.cpp (GUI thread)
     bool writeSnapshot(const QString& path, const QString& capturedFile, bool rawTarget,
                        const CameraSettings& profile);
@@ -136,15 +146,17 @@ private:
     std::unique_ptr<MessageWindow> hiddenWindow;
     int userDefMsg = 0;
 
-    QMutex mutex;  // guards currentCameraName, frameImage, displayFrame, cameraRecords'
-                   // frame state, the white-balance exchange and zoomFitPending
+    QMutex mutex;  // guards currentCameraName, displayFrame, frameSize, cameraRecords' frame
+                   // state, the white-balance exchange and zoomFitPending
     QString currentCameraName;
     QMap<QString, CameraRecord> cameraRecords;
     QTimer miscTimer;
-    QImage frameImage;
+    QImage frameImage;  // the library callback thread's own
     QImage displayFrame;
+    QSize frameSize;    // of the last frame handed to the host
 
     bool wbRequest = false;
+    quint64 wbSerial = 0;  // counts requests, so an answer is never taken for a later one
     int wbMode = 0;
     int wbPointX = 0;
     int wbPointY = 0;

@@ -28,7 +28,6 @@ constexpr std::uint16_t kDefaultMaxExposureRows = 1050;
 
 int KorrinDevice::handleFrame(unsigned char* raw)
 {
-    QMutexLocker lock(&mutex);
     int width = 0;
     int height = 0;
     if (auto getSize = libraryFunction<Usb2::CameraGetImageSizeFn>("CameraGetImageSize"))
@@ -40,18 +39,11 @@ int KorrinDevice::handleFrame(unsigned char* raw)
     CameraSettings profile;
     if (!currentProfile(profile))
         return 1;
-    if (YrBaseIsUseZel()) {
-        if (convertWithKit(raw, width, height, profile))
-            processFrame(frameImage, profile, true);
-        return 1;
-    }
-    if (!convertWithLibrary(raw, width, height))
-        return 1;
-    processFrame(frameImage, profile, false);
-    if (zoomFitPending) {
-        zoomFitPending = false;
-        emit zoomFit();
-    }
+    const bool kitPath = YrBaseIsUseZel();
+    const bool converted = kitPath ? convertWithKit(raw, width, height, profile)
+                                   : convertWithLibrary(raw, width, height);
+    if (converted)
+        publishFrame(finishFrame(frameImage, profile, kitPath), kitPath);
     return 1;
 }
 
@@ -60,16 +52,15 @@ bool KorrinDevice::convertWithKit(unsigned char* raw, int width, int height, con
     if (frameImage.size() != QSize(width, height) || frameImage.format() != QImage::Format_RGB888)
         frameImage = QImage(width, height, QImage::Format_RGB888);
     zel::CameraPipelineParameters parameters = kitParameters(profile, cameraModel.liveBayerCode);
-    const bool whiteBalancePass = wbRequest;
-    if (whiteBalancePass)
-        requestKitWhiteBalance(parameters, wbMode, profile.AwbMethod, wbPointX, wbPointY);
+    WhiteBalancePass whiteBalance = pendingWhiteBalance();
+    if (whiteBalance.active && whiteBalance.mode == 1 && !QRect(0, 0, width, height).contains(whiteBalance.pointX, whiteBalance.pointY))
+        whiteBalance.active = false;
+    if (whiteBalance.active)
+        requestKitWhiteBalance(parameters, whiteBalance.mode, profile.AwbMethod, whiteBalance.pointX, whiteBalance.pointY);
     if (zel::CameraPipelineProcess(parameters, raw, frameImage.bits(), width, height, nullptr) != zel::ReturnSuccess)
         return false;
-    if (whiteBalancePass) {
-        wbGains = {parameters.redGain, parameters.greenGain, parameters.blueGain};
-        if (wbEvent)
-            wbEvent->set();
-    }
+    if (whiteBalance.active)
+        answerWhiteBalance(whiteBalance, {parameters.redGain, parameters.greenGain, parameters.blueGain});
     if (profile.AeState)
         runAutoExposure(parameters.meanLuminance, profile.AeTarget);
     return true;
@@ -85,41 +76,65 @@ bool KorrinDevice::convertWithLibrary(unsigned char* raw, int width, int height)
     return true;
 }
 
-void KorrinDevice::processFrame(QImage& frame, const CameraSettings& profile, bool kitPath)
+QImage KorrinDevice::finishFrame(QImage& frame, const CameraSettings& profile, bool kitPath)
 {
     if (profile.isDenoise)
         reduceNoise(frame, profile.DenoiseMethod);
-    countFrame();
     if (kitPath) {
-        displayFrame = profile.Horizontal || profile.Vertical
-                           ? frame.mirrored(profile.Horizontal, profile.Vertical)
-                           : frame;
-    } else {
-        if (profile.UsmSharpen) {
-            zel::UnsharpMask(frame.bits(), frame.width(), frame.height(), 3, zel::PixelFormatRGB,
-                             static_cast<float>(profile.UsmRadius), static_cast<float>(profile.UsmAmount),
-                             profile.UsmThreshold, nullptr);
-        }
-        if (profile.LensDistort) {
-            zel::LensDistort(frame.bits(), frame.width(), frame.height(), 3, zel::PixelFormatRGB,
-                             frame.width() / 2, frame.height() / 2,
-                             static_cast<float>(profile.LensDistortParam1),
-                             static_cast<float>(profile.LensDistortParam2),
-                             static_cast<float>(profile.LensDistortBrighten), nullptr);
-        }
-        // The library delivers its rows bottom first (top first with its own vertical flip).
-        displayFrame = frame.mirrored(false, true);
+        // Sharpening and lens correction were part of the kit pipeline.
+        return profile.Horizontal || profile.Vertical ? frame.mirrored(profile.Horizontal, profile.Vertical) : frame;
     }
-    emit updateFrame(displayFrame);
+    if (profile.UsmSharpen) {
+        zel::UnsharpMask(frame.bits(), frame.width(), frame.height(), 3, zel::PixelFormatRGB,
+                         static_cast<float>(profile.UsmRadius), static_cast<float>(profile.UsmAmount),
+                         profile.UsmThreshold, nullptr);
+    }
+    if (profile.LensDistort) {
+        zel::LensDistort(frame.bits(), frame.width(), frame.height(), 3, zel::PixelFormatRGB, frame.width() / 2,
+                         frame.height() / 2, static_cast<float>(profile.LensDistortParam1),
+                         static_cast<float>(profile.LensDistortParam2),
+                         static_cast<float>(profile.LensDistortBrighten), nullptr);
+    }
+    // The library delivers its rows bottom first (top first with its own vertical flip).
+    return frame.mirrored(false, true);
 }
 
-void KorrinDevice::countFrame()
+void KorrinDevice::publishFrame(const QImage& display, bool kitPath)
 {
-    auto found = cameraRecords.find(currentCameraName);
-    if (found == cameraRecords.end())
+    bool fitView = false;
+    {
+        QMutexLocker lock(&mutex);
+        auto record = cameraRecords.find(currentCameraName);
+        if (record != cameraRecords.end()) {
+            ++record->frames;
+            addFrameStamp(record->stamps, record->clock.isValid() ? record->clock.elapsed() : 0);
+        }
+        displayFrame = display;
+        frameSize = display.size();
+        // After a new region of interest on the library path; the kit path keeps it pending.
+        fitView = !kitPath && zoomFitPending;
+        if (fitView)
+            zoomFitPending = false;
+    }
+    emit updateFrame(display);
+    if (fitView)
+        emit zoomFit();
+}
+
+KorrinDevice::WhiteBalancePass KorrinDevice::pendingWhiteBalance()
+{
+    QMutexLocker lock(&mutex);
+    return {wbRequest, wbSerial, wbMode, wbPointX, wbPointY};
+}
+
+void KorrinDevice::answerWhiteBalance(const WhiteBalancePass& pass, const std::array<float, 3>& gains)
+{
+    QMutexLocker lock(&mutex);
+    if (!wbRequest || wbSerial != pass.serial)
         return;
-    ++found->frames;
-    addFrameStamp(found->stamps, found->clock.isValid() ? found->clock.elapsed() : 0);
+    wbGains = gains;
+    if (wbEvent)
+        wbEvent->set();
 }
 
 void KorrinDevice::runAutoExposure(int meanLuminance, int target)

@@ -352,7 +352,7 @@ bool KorrinDevice::runWhiteBalance(int mode, QPoint whitePoint, std::array<float
         if (mode == 1) {
             // The point names a pixel of the live view, which may be mirrored; points
             // outside the frame are ignored.
-            const QSize size = frameImage.size();
+            const QSize size = frameSize;
             if (!QRect(QPoint(0, 0), size).contains(whitePoint))
                 return false;
             wbPointX = profile.Horizontal ? size.width() - 1 - whitePoint.x() : whitePoint.x();
@@ -360,6 +360,7 @@ bool KorrinDevice::runWhiteBalance(int mode, QPoint whitePoint, std::array<float
         }
         wbMode = mode;
         wbRequest = true;
+        ++wbSerial;
         wbEvent->reset();
     }
     const bool answered = wbEvent->wait(static_cast<std::uint32_t>(timeoutMs)) == platform::WaitResult::Signalled;

@@ -27,8 +27,8 @@ int MessageWindow::userDefMsg()
 void MessageWindow::drain()
 {
     platform::WindowMessage message;
-    while (sink.takeMessage(message))
-        ++received;
+    while (sink.takeMessage(message)) {
+    }
 }
 
 }  // namespace CameraDevice

@@ -7,8 +7,8 @@
 namespace CameraDevice {
 
 // The hidden message window handed to the camera library: a platform message sink whose
-// messages are drained on the owner's thread. The registered message "UserDefMsg" is
-// answered and everything else ignored; its going away posts nothing.
+// messages are drained on the owner's thread. Nothing posted to it needs an answer, and
+// its going away posts nothing (no quit request to the host's event loop).
 class MessageWindow : public QObject {
     Q_OBJECT
 public:
@@ -18,13 +18,11 @@ public:
     platform::WindowHandle handle() const { return sink.handle(); }
     // The id of the registered window message "UserDefMsg".
     static int userDefMsg();
-    int messagesReceived() const { return received; }
 
 private:
     void drain();
 
     platform::MessageSink sink;
-    int received = 0;
 };
 
 }  // namespace CameraDevice

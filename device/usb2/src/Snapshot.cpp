@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -10,7 +9,6 @@
 
 #include <Base/KitSwitch.h>
 #include <Base/Log.h>
-#include <platform/Event.h>
 #include <zel/finishing.h>
 
 #include "CameraLibrary.h"
@@ -152,25 +150,20 @@ QImage KorrinDevice::developKitSnapshot(const QByteArray& raw, QSize size, const
     if (image.isNull())
         return image;
     zel::CameraPipelineParameters parameters = kitParameters(profile, cameraModel.snapshotBayerCode);
-    bool whiteBalancePass = false;
-    {
-        QMutexLocker lock(&mutex);
-        // A white point picked on the live frame may lie outside a smaller capture.
-        whiteBalancePass = wbRequest && (wbMode != 1 || QRect(QPoint(0, 0), size).contains(QPoint(wbPointX, wbPointY)));
-        if (whiteBalancePass)
-            requestKitWhiteBalance(parameters, wbMode, profile.AwbMethod, wbPointX, wbPointY);
-    }
+    // A white point picked on the live frame may lie outside a smaller capture.
+    WhiteBalancePass whiteBalance = pendingWhiteBalance();
+    if (whiteBalance.active && whiteBalance.mode == 1
+        && !QRect(QPoint(0, 0), size).contains(QPoint(whiteBalance.pointX, whiteBalance.pointY)))
+        whiteBalance.active = false;
+    if (whiteBalance.active)
+        requestKitWhiteBalance(parameters, whiteBalance.mode, profile.AwbMethod, whiteBalance.pointX, whiteBalance.pointY);
     // The pipeline reads its raw input without writing it.
     auto* input = reinterpret_cast<unsigned char*>(const_cast<char*>(raw.constData()));
     if (zel::CameraPipelineProcess(parameters, input, image.bits(), size.width(), size.height(), nullptr)
         != zel::ReturnSuccess)
         return {};
-    if (whiteBalancePass) {
-        QMutexLocker lock(&mutex);
-        wbGains = {parameters.redGain, parameters.greenGain, parameters.blueGain};
-        if (wbEvent)
-            wbEvent->set();
-    }
+    if (whiteBalance.active)
+        answerWhiteBalance(whiteBalance, {parameters.redGain, parameters.greenGain, parameters.blueGain});
     return image;
 }
 

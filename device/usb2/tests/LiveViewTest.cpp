@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSlider>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <mutex>
 
 #include <Base/CameraDeviceInterface.h>
 #include <Base/DeviceType.h>
+#include <Base/Log.h>
 
 #include "Usb2TestHost.h"
 
@@ -62,10 +67,12 @@ void expectScenePatches(const QImage& frame, const PatchLayout& layout)
         EXPECT_LT(high, 1.2 * low + 4) << "neutral patch " << patch << " reads " << neutral.red << ","
                                        << neutral.green << "," << neutral.blue;
     }
-    if (inView(layout, 3) && inView(layout, 4))
+    if (inView(layout, 3) && inView(layout, 4)) {
         EXPECT_LT(patchColour(frame, layout, 3).luminance() + 30, patchColour(frame, layout, 4).luminance());
-    if (inView(layout, 3) && inView(layout, 5))
+    }
+    if (inView(layout, 3) && inView(layout, 5)) {
         EXPECT_LT(patchColour(frame, layout, 5).luminance() + 30, patchColour(frame, layout, 3).luminance());
+    }
 }
 
 // Two cameras of the model are listed; the second opens and its frames show the scene.
@@ -210,5 +217,37 @@ INSTANTIATE_TEST_SUITE_P(BothPipelines, PostProcessing, ::testing::Values(true, 
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Kit" : "Library");
                          });
+
+}  // namespace
+
+namespace {
+
+// A plug-in whose camera library is in none of the application's folders logs "Test 1",
+// lists no camera and opens none.
+TEST(LiveViewWithoutLibrary, ListsNothingAndLogs)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OVIK_TEST_DEVICE_DIR "/TarvoDevice.dev"),
+                            folder.filePath(QStringLiteral("TarvoDevice.dev"))));
+    QStringList lines;
+    std::mutex linesMutex;
+    Base::setLogObserver([&](int level, const QString& text) {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        if (level == 9)
+            lines.append(text);
+    });
+    Gui::DevicePluginLoader loader;
+    ASSERT_EQ(loader.load(folder.path()), 1);
+    Base::setLogObserver({});
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Test 1")});
+    Base::CameraDeviceInterface* device = loader.devices().value(0);
+    ASSERT_NE(device, nullptr);
+    auto camera = plugCamera(Usb2Test::model("TarvoDevice"), 0);
+    EXPECT_TRUE(device->scanDevice().isEmpty());
+    EXPECT_FALSE(device->startCapture(YrBaseDeviceTypeName(QStringLiteral("TARVEL")) + QStringLiteral("-0"), nullptr));
+    EXPECT_FALSE(device->snapPhoto(folder.filePath(QStringLiteral("snap.bmp"))));
+    loader.unloadAll();
+}
 
 }  // namespace

@@ -170,7 +170,7 @@ QImage Host::settledFrame()
 std::unique_ptr<fw::SimulatedCamera> plugCamera(const ModelUnderTest& model, int index)
 {
     auto camera = std::make_unique<fw::SimulatedCamera>(*model.firmware, index);
-    camera->setSpeedUp(20.0);
+    camera->setSpeedUp(2.0);
     camera->plug();
     return camera;
 }

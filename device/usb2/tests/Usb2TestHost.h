@@ -68,7 +68,8 @@ private:
     std::unique_ptr<Gui::CameraSession> cameraSession;
 };
 
-// A camera of the model plugged into the simulated bus, streaming fast.
+// A camera of the model plugged into the simulated bus, streaming at twice its real pace:
+// quick, yet slow enough that a loaded machine still reads whole frames.
 std::unique_ptr<outside::usb2::SimulatedCamera> plugCamera(const ModelUnderTest& model, int index);
 
 // Scales the scene so that the sensor's current exposure shows it at `level` of its values.
