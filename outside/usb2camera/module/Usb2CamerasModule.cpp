@@ -14,6 +14,9 @@ namespace {
 constexpr const char* kSettingVariable = "OVIK_SIMULATED_USB2";
 // One camera of each model at device index 0.
 constexpr const char* kDefaultSetting = "quarvel:0;dennor:0;pellit:0;quesso:0;tarvo:0";
+// The specimen as the application's cameras see it: dim enough that the cameras' default
+// exposure lies near the auto-exposure target, where its row steps are fine adjustments.
+constexpr double kSpecimenBrightness = 0.15;
 
 std::vector<std::unique_ptr<outside::usb2::SimulatedCamera>>& pluggedCameras()
 {
@@ -27,4 +30,8 @@ extern "C" __attribute__((visibility("default"))) void ovikPlugSimulatedDevices(
 {
     const char* setting = std::getenv(kSettingVariable);
     pluggedCameras() = outside::usb2::plugCamerasFromSetting(setting != nullptr ? setting : kDefaultSetting);
+    outside::usb2::Scene specimen;
+    specimen.brightness = kSpecimenBrightness;
+    for (const auto& camera : pluggedCameras())
+        camera->setScene(specimen);
 }
