@@ -5,6 +5,8 @@
 
 namespace zel {
 
+class IProgress;
+
 // The sampled Gaussian of the unsharp mask for a radius: sigma = |radius| + 1, odd length,
 // entries summing to 1.
 std::vector<double> gaussianKernel(float radius);
@@ -27,5 +29,10 @@ void weightedLines(const std::uint8_t* const* lines, const double* k, int n, std
 // false, doing nothing, when the processor lacks AVX-512 or the kernel is longer than a side.
 bool gaussianUnsharpVector(unsigned char* image, int width, int height, int channels, int stride,
                            const std::vector<double>& kernel, float amount, int threshold);
+
+// The same without vector instructions, for any processor and size, telling progress in three
+// thirds (all but the final 100).
+void gaussianUnsharpPlain(unsigned char* image, int width, int height, int channels, int stride,
+                          const std::vector<double>& kernel, float amount, int threshold, IProgress* progress);
 
 } // namespace zel

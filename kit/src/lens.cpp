@@ -29,6 +29,14 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void rowFactors(con
     }
 }
 
+void scaleRow(unsigned char* row, const double* factors, int width, int channels)
+{
+    if (channels != 3 || !scaleRgbRowVector(row, factors, width))
+        scaleRowPlain(row, factors, width, channels);
+}
+
+} // namespace
+
 void scaleRowPlain(unsigned char* row, const double* factors, int width, int channels)
 {
     for (int x = 0; x < width; ++x) {
@@ -39,14 +47,6 @@ void scaleRowPlain(unsigned char* row, const double* factors, int width, int cha
         }
     }
 }
-
-void scaleRow(unsigned char* row, const double* factors, int width, int channels)
-{
-    if (channels != 3 || !scaleRgbRowVector(row, factors, width))
-        scaleRowPlain(row, factors, width, channels);
-}
-
-} // namespace
 
 void LensDistort(unsigned char* image, int width, int height, int channels, ePixelFormat, int centreX, int centreY,
                  float param1, float param2, float brighten, IProgress*)

@@ -7,4 +7,7 @@ namespace zel {
 // false, doing nothing, when the processor lacks AVX-512.
 bool scaleRgbRowVector(unsigned char* row, const double* factors, int width);
 
+// The same for any number of channels without vector instructions.
+void scaleRowPlain(unsigned char* row, const double* factors, int width, int channels);
+
 } // namespace zel

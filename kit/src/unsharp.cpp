@@ -102,6 +102,28 @@ void boxBlurColumns(std::uint8_t* rows, int width, int height, int channels, int
 
 } // namespace
 
+void gaussianUnsharpPlain(unsigned char* image, int width, int height, int channels, int stride,
+                          const std::vector<double>& kernel, float amount, int threshold, IProgress* progress)
+{
+    const int rowSamples = width * channels;
+    // The horizontally blurred image, rows packed.
+    std::unique_ptr<std::uint8_t[]> blurred(new std::uint8_t[static_cast<std::size_t>(rowSamples) * height]);
+    for (int y = 0; y < height; ++y) {
+        tellHorizontal(progress, y, height);
+        gaussianLine(image + static_cast<std::size_t>(y) * stride,
+                     blurred.get() + static_cast<std::size_t>(y) * rowSamples, width, channels, kernel);
+    }
+    tellVertical(progress, width);
+    // Row y of the image is read for the last time when it is sharpened, so the vertical
+    // blur and the combination run together, row by row.
+    std::vector<std::uint8_t> row(rowSamples);
+    for (int y = 0; y < height; ++y) {
+        tellCombine(progress, y, height);
+        gaussianRow(blurred.get(), rowSamples, height, y, kernel, row.data());
+        sharpenRow(image + static_cast<std::size_t>(y) * stride, row.data(), rowSamples, amount, threshold);
+    }
+}
+
 void UnsharpMask(unsigned char* image, int width, int height, int channels, ePixelFormat, float radius,
                  float amount, int threshold, IProgress* progress)
 {
@@ -109,10 +131,6 @@ void UnsharpMask(unsigned char* image, int width, int height, int channels, ePix
         return;
     const int stride = rgbStride(width, channels);
     const int rowSamples = width * channels;
-    // The horizontally (for box blurs: fully) blurred image, rows packed.
-    std::unique_ptr<std::uint8_t[]> blurred(new std::uint8_t[static_cast<std::size_t>(rowSamples) * height]);
-    auto imageRow = [&](int y) { return image + static_cast<std::size_t>(y) * stride; };
-    auto blurredRow = [&](int y) { return blurred.get() + static_cast<std::size_t>(y) * rowSamples; };
 
     if (radius < kBoxBlurRadius) {
         const std::vector<double> kernel = gaussianKernel(radius);
@@ -120,20 +138,12 @@ void UnsharpMask(unsigned char* image, int width, int height, int channels, ePix
             tellAll(progress, width, height);
             return;
         }
-        for (int y = 0; y < height; ++y) {
-            tellHorizontal(progress, y, height);
-            gaussianLine(imageRow(y), blurredRow(y), width, channels, kernel);
-        }
-        tellVertical(progress, width);
-        // Row y of the image is read for the last time when it is sharpened, so the vertical
-        // blur and the combination run together, row by row.
-        std::vector<std::uint8_t> row(rowSamples);
-        for (int y = 0; y < height; ++y) {
-            tellCombine(progress, y, height);
-            gaussianRow(blurred.get(), rowSamples, height, y, kernel, row.data());
-            sharpenRow(imageRow(y), row.data(), rowSamples, amount, threshold);
-        }
+        gaussianUnsharpPlain(image, width, height, channels, stride, kernel, amount, threshold, progress);
     } else {
+        // The fully blurred image, rows packed.
+        std::unique_ptr<std::uint8_t[]> blurred(new std::uint8_t[static_cast<std::size_t>(rowSamples) * height]);
+        auto imageRow = [&](int y) { return image + static_cast<std::size_t>(y) * stride; };
+        auto blurredRow = [&](int y) { return blurred.get() + static_cast<std::size_t>(y) * rowSamples; };
         const int d = boxSize(radius);
         std::vector<std::uint8_t> scratch(rowSamples);
         for (int y = 0; y < height; ++y) {

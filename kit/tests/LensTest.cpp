@@ -1,4 +1,5 @@
 #include "KitImages.h"
+#include "LensReference.h"
 
 #include <zel/finishing.h>
 
@@ -49,19 +50,7 @@ TEST(LensDistort, AgreesWithTheDefinitionEverywhere)
         KitImage image(c.width, c.height, c.channels);
         image.randomise(random);
         KitImage expected = image;
-        const double a1 = c.param1 / 200.0, a2 = c.param2 / 200.0;
-        const double k = 4.0 / (c.width * c.width + c.height * c.height);
-        const double s = static_cast<float>(-c.brighten / 10.0f);
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) {
-                const int dx = x - c.centreX, dy = y - c.centreY;
-                const double q = (dx * dx + dy * dy) * k;
-                const double f = (a2 * (q * q) + a1 * q) * s + 1;
-                for (int i = 0; i < c.channels; ++i) {
-                    std::uint8_t& v = expected.pixel(x, y)[i];
-                    v = static_cast<std::uint8_t>(static_cast<int>(std::min(std::max(v * f, 0.0), 255.0) + 0.5));
-                }
-            }
+        referenceLensDistort(expected, {c.centreX, c.centreY, c.param1, c.param2, c.brighten});
         LensDistort(image.data(), c.width, c.height, c.channels, PixelFormatRGB, c.centreX, c.centreY, c.param1,
                     c.param2, c.brighten, nullptr);
         for (int y = 0; y < c.height; ++y)
