@@ -49,7 +49,10 @@ int KorrinDevice::handleFrame(unsigned char* raw)
 
 bool KorrinDevice::convertWithKit(unsigned char* raw, int width, int height, const CameraSettings& profile)
 {
-    if (frameImage.size() != QSize(width, height) || frameImage.format() != QImage::Format_RGB888)
+    // The previous frame may still be shown by the host: take a fresh image rather than have
+    // bits() copy a frame that the pipeline overwrites anyway.
+    if (frameImage.size() != QSize(width, height) || frameImage.format() != QImage::Format_RGB888 ||
+        !frameImage.isDetached())
         frameImage = QImage(width, height, QImage::Format_RGB888);
     zel::CameraPipelineParameters parameters = kitParameters(profile, cameraModel.liveBayerCode);
     WhiteBalancePass whiteBalance = pendingWhiteBalance();
