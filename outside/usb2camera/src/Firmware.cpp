@@ -4,7 +4,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "FrameStreamer.h"
 
 namespace outside::usb2 {
 
@@ -62,7 +61,7 @@ Firmware::Firmware(const ModelFirmware& model, int deviceIndex)
     bulkStream = &addBulkIn(kBulkInAddress, kBulkPacketBytes, kDeviceFifoPackets);
     installHandlers();
     eeprom.loadFactoryContents(deviceIndex);
-    streamer = std::make_unique<FrameStreamer>(*this);
+    streamer = std::make_unique<platform::usb::FrameStreamer>(*this, *bulkStream, *this);
 }
 
 Firmware::~Firmware()
@@ -219,14 +218,19 @@ bool Firmware::isStreaming() const
     return isConnected() && streamOn && registers.read(reg::kModeSelect) != 0;
 }
 
-FrameJob Firmware::takeFrameJob()
+platform::usb::FrameJob Firmware::takeFrame(std::vector<std::uint8_t>& frame)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    FrameJob job;
-    job.settings = currentSettings();
-    job.number = frameNumber++;
-    job.period = framePeriod();
-    job.faults.swap(frameFaults);
+    FrameSettings settings;
+    std::uint32_t number;
+    platform::usb::FrameJob job;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        settings = currentSettings();
+        number = frameNumber++;
+        job.period = framePeriod();
+        job.faults.swap(frameFaults);
+    }
+    outside::usb2::renderFrame(settings, number, frame);
     return job;
 }
 

@@ -9,6 +9,7 @@
 
 #include <outside/usb2/FirmwareWords.h>
 #include <outside/usb2/Scene.h>
+#include <platform/usb/FrameStreamer.h>
 #include <platform/usb/SimulatedDevice.h>
 
 #include "Eeprom.h"
@@ -17,28 +18,11 @@
 
 namespace outside::usb2 {
 
-class FrameStreamer;
-
-// A fault that changes the next frame sent.
-struct FrameFault {
-    enum class Kind { ShortTransfer, LostData, Silence, Unplug };
-    Kind kind;
-    std::size_t offset = 0;        // bytes into the frame
-    std::size_t length = 0;        // LostData
-    std::uint32_t silenceMs = 0;   // Silence
-};
-
-// One frame to send: what to render, its number, how long it takes, its faults.
-struct FrameJob {
-    FrameSettings settings;
-    std::uint32_t number = 0;
-    std::chrono::nanoseconds period{0};
-    std::vector<FrameFault> faults;
-};
+using platform::usb::FrameFault;
 
 // The camera's firmware and sensor: answers the model's vendor requests and owns the
 // thread that streams frames into its bulk-in endpoint.
-class Firmware : public platform::usb::SimulatedDevice {
+class Firmware : public platform::usb::SimulatedDevice, public platform::usb::FrameSource {
 public:
     Firmware(const ModelFirmware& model, int deviceIndex);
     ~Firmware() override;
@@ -69,8 +53,8 @@ public:
     void answerBadStatus(int count);
 
     // For the streaming thread.
-    bool isStreaming() const;
-    FrameJob takeFrameJob();
+    bool isStreaming() const override;
+    platform::usb::FrameJob takeFrame(std::vector<std::uint8_t>& frame) override;
     platform::usb::BulkInEndpoint& stream() { return *bulkStream; }
 
 protected:
@@ -110,7 +94,7 @@ private:
     std::vector<FrameFault> frameFaults;
     int badStatusCount = 0;
 
-    std::unique_ptr<FrameStreamer> streamer;
+    std::unique_ptr<platform::usb::FrameStreamer> streamer;
 };
 
 }  // namespace outside::usb2

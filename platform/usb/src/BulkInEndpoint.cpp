@@ -47,6 +47,10 @@ std::shared_ptr<BulkRead> BulkInEndpoint::submit(void* buffer, std::size_t lengt
     if (buffer == nullptr || length == 0) return nullptr;
     std::lock_guard<std::mutex> lock(mutex);
     if (!connected) return nullptr;
+    if (rejectCount > 0) {
+        --rejectCount;
+        return nullptr;
+    }
     auto read = std::make_shared<BulkRead>(buffer, length, owner, std::move(completed));
     reads.push_back(read);
     drainFifo();
@@ -85,6 +89,12 @@ void BulkInEndpoint::failNextRead()
 {
     std::lock_guard<std::mutex> lock(mutex);
     failNext = true;
+}
+
+void BulkInEndpoint::rejectReads(int count)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    rejectCount = count;
 }
 
 std::uint64_t BulkInEndpoint::droppedBytes() const

@@ -102,6 +102,17 @@ std::vector<std::string> DeviceRegistry::names() const
     return result;
 }
 
+std::vector<std::shared_ptr<SimulatedDevice>> DeviceRegistry::devicesOn(const std::string& driverInterface) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::shared_ptr<SimulatedDevice>> devices;
+    for (const auto& entry : entries) {
+        if (entry.device->isConnected() && sameName(entry.device->identity().driverInterface, driverInterface))
+            devices.push_back(entry.device);
+    }
+    return devices;
+}
+
 void DeviceRegistry::loadOutsideModulesOnce()
 {
     std::call_once(modulesLoaded, [this] {

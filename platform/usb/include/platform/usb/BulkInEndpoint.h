@@ -67,7 +67,8 @@ public:
     std::size_t maxPacketSize() const { return packetSize; }
 
     // Host side.
-    // Queues a read; null when the endpoint is disconnected or the length is 0.
+    // Queues a read; null when the endpoint is disconnected, the length is 0 or the read
+    // is rejected (rejectReads).
     std::shared_ptr<BulkRead> submit(void* buffer, std::size_t length, std::uintptr_t owner,
                                      std::shared_ptr<Event> completed);
     // Completes as Cancelled every pending read of `owner`, or the one given. When they
@@ -83,6 +84,8 @@ public:
     bool send(const std::uint8_t* data, std::size_t length, bool endOfTransfer);
     // Completes the next read that receives data as Failed instead (an I/O error).
     void failNextRead();
+    // The next `count` reads that hosts queue are refused (a driver that rejects the request).
+    void rejectReads(int count);
     // Bytes dropped because no read was queued and the FIFO was full.
     std::uint64_t droppedBytes() const;
     // Number of reads queued and not yet completed.
@@ -115,6 +118,7 @@ private:
     std::size_t fifoBytes = 0;
     bool connected = true;
     bool failNext = false;
+    int rejectCount = 0;
     std::uint64_t dropped = 0;
 };
 

@@ -38,6 +38,9 @@ public:
     // The connected device of that name, or null.
     std::shared_ptr<SimulatedDevice> find(const std::string& name) const;
     std::vector<std::string> names() const;
+    // The connected devices bound to this driver interface (DeviceIdentity; compared
+    // without regard to case), in the order they were plugged in.
+    std::vector<std::shared_ptr<SimulatedDevice>> devicesOn(const std::string& driverInterface) const;
 
     // Loads the outside modules once (see above); openDevice calls it.
     void loadOutsideModulesOnce();

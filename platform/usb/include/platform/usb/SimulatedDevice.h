@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include <platform/Export.h>
 #include <platform/usb/BulkInEndpoint.h>
@@ -42,6 +44,16 @@ struct ControlResult {
     static ControlResult done(std::size_t length) { return {true, length}; }
 };
 
+// What a host reads from the device before opening it: the descriptor's vendor and product
+// ids, its product string, and the driver interface the device is bound to (the GUID
+// text of a Windows device interface; empty for a device reached by name only).
+struct DeviceIdentity {
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::wstring product;
+    std::string driverInterface;
+};
+
 class PLATFORM_EXPORT SimulatedDevice {
 public:
     SimulatedDevice();
@@ -53,6 +65,10 @@ public:
     // a host-to-device request, the reply buffer for a device-to-host one. Called from any
     // host thread; implementations lock their own state. Not called while disconnected.
     virtual ControlResult control(const SetupPacket& setup, std::uint8_t* data) = 0;
+
+    // Set before the device is plugged in.
+    const DeviceIdentity& identity() const { return deviceIdentity; }
+    void setIdentity(DeviceIdentity identity) { deviceIdentity = std::move(identity); }
 
     // The bulk-in endpoint with this address (0x80 | number), or null.
     BulkInEndpoint* bulkIn(std::uint8_t address);
@@ -79,6 +95,7 @@ protected:
     virtual void connectionChanged(bool nowConnected);
 
 private:
+    DeviceIdentity deviceIdentity;
     std::map<std::uint8_t, std::unique_ptr<BulkInEndpoint>> endpoints;  // fixed after construction
     std::atomic<bool> connected{false};
     std::atomic<int> controlFailures{0};

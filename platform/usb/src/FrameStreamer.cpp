@@ -1,20 +1,22 @@
-#include "FrameStreamer.h"
+#include <platform/usb/FrameStreamer.h>
 
 #include <algorithm>
 
-#include "Firmware.h"
-#include "SceneRenderer.h"
+#include <platform/usb/SimulatedDevice.h>
 
-namespace outside::usb2 {
+namespace platform::usb {
 
 namespace {
 
-// Bytes sent at once: a few sensor rows, well below one read of the camera library.
+// Bytes sent at once: a few sensor rows, well below one read of a host.
 constexpr std::size_t kSliceBytes = 32 * 1024;
 
 }  // namespace
 
-FrameStreamer::FrameStreamer(Firmware& firmware) : firmware(firmware), thread([this] { run(); }) {}
+FrameStreamer::FrameStreamer(SimulatedDevice& device, BulkInEndpoint& stream, FrameSource& source)
+    : device(device), stream(stream), source(source), thread([this] { run(); })
+{
+}
 
 FrameStreamer::~FrameStreamer()
 {
@@ -54,12 +56,12 @@ void FrameStreamer::run()
 {
     Clock::time_point frameStart = Clock::now();
     for (;;) {
-        if (!firmware.isStreaming()) {
+        if (!source.isStreaming()) {
             if (!waitForWake()) return;
             frameStart = Clock::now();
             continue;
         }
-        const FrameJob job = firmware.takeFrameJob();
+        const FrameJob job = source.takeFrame(frame);
         for (const FrameFault& fault : job.faults) {
             if (fault.kind != FrameFault::Kind::Silence) continue;
             if (!sleepUntil(Clock::now() + std::chrono::milliseconds(fault.silenceMs))) return;
@@ -76,7 +78,6 @@ void FrameStreamer::run()
 
 bool FrameStreamer::sendFrame(const FrameJob& job, Clock::time_point start)
 {
-    renderFrame(job.settings, job.number, frame);
     if (frame.empty()) return true;
 
     // Faults in the order they hit the byte stream.
@@ -86,7 +87,6 @@ bool FrameStreamer::sendFrame(const FrameJob& job, Clock::time_point start)
     }
     std::stable_sort(faults.begin(), faults.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
 
-    platform::usb::BulkInEndpoint& stream = firmware.stream();
     std::size_t position = 0;
     for (const FrameFault& fault : faults) {
         const std::size_t offset = std::min(fault.offset, frame.size());
@@ -95,7 +95,7 @@ bool FrameStreamer::sendFrame(const FrameJob& job, Clock::time_point start)
         switch (fault.kind) {
         case FrameFault::Kind::ShortTransfer: stream.send(nullptr, 0, true); break;
         case FrameFault::Kind::LostData: position = std::min(frame.size(), std::max(position, offset + fault.length)); break;
-        case FrameFault::Kind::Unplug: firmware.disconnect(); return false;
+        case FrameFault::Kind::Unplug: device.disconnect(); return false;
         case FrameFault::Kind::Silence: break;
         }
     }
@@ -110,10 +110,10 @@ bool FrameStreamer::sendPaced(std::size_t from, std::size_t to, Clock::time_poin
     for (std::size_t begin = from; begin < to; begin += kSliceBytes) {
         const std::size_t end = std::min(to, begin + kSliceBytes);
         const auto due = start + std::chrono::duration_cast<Clock::duration>(period * (static_cast<double>(end) / size));
-        if (!sleepUntil(due) || !firmware.isStreaming()) return false;
-        if (!firmware.stream().send(frame.data() + begin, end - begin, false)) return false;
+        if (!sleepUntil(due) || !source.isStreaming()) return false;
+        if (!stream.send(frame.data() + begin, end - begin, false)) return false;
     }
     return true;
 }
 
-}  // namespace outside::usb2
+}  // namespace platform::usb

@@ -1,0 +1,88 @@
+#pragma once
+
+// The readout of a simulated streaming camera: while its source streams, one frame per
+// frame period goes into a bulk-in endpoint in slices spread over the period, as a sensor
+// reads its rows out, and each frame ends its transfer. Scripted faults change single
+// frames on the way.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <platform/Export.h>
+
+namespace platform::usb {
+
+class BulkInEndpoint;
+class SimulatedDevice;
+
+// A fault that changes one frame on its way to the host.
+struct FrameFault {
+    enum class Kind {
+        ShortTransfer,  // the transfer ends after `offset` bytes; the rest follows as a new one
+        LostData,       // `length` bytes from `offset` are lost
+        Silence,        // nothing is sent for `silenceMs` milliseconds before the frame
+        Unplug,         // the cable is pulled after `offset` bytes
+    };
+    Kind kind;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    std::uint32_t silenceMs = 0;
+};
+
+// One frame as its source hands it over: how long its readout takes and what hits it.
+struct FrameJob {
+    std::chrono::nanoseconds period{0};
+    std::vector<FrameFault> faults;
+};
+
+// The camera side that the streamer reads frames from. Both calls come from the
+// streamer's thread; implementations lock their own state.
+class PLATFORM_EXPORT FrameSource {
+public:
+    virtual bool isStreaming() const = 0;
+    // Takes the next frame: renders it into `frame` (left empty: nothing to send).
+    virtual FrameJob takeFrame(std::vector<std::uint8_t>& frame) = 0;
+
+protected:
+    ~FrameSource() = default;
+};
+
+// Owns its thread; the destructor stops and joins it. The device, its endpoint and the
+// source must outlive the streamer.
+class PLATFORM_EXPORT FrameStreamer {
+public:
+    FrameStreamer(SimulatedDevice& device, BulkInEndpoint& stream, FrameSource& source);
+    ~FrameStreamer();
+    FrameStreamer(const FrameStreamer&) = delete;
+    FrameStreamer& operator=(const FrameStreamer&) = delete;
+
+    // The streaming state may have changed.
+    void wake();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void run();
+    // False when the streamer is stopping.
+    bool sleepUntil(Clock::time_point deadline);
+    bool waitForWake();
+    // False when the frame was abandoned (streaming stopped, device gone) or stopping.
+    bool sendFrame(const FrameJob& job, Clock::time_point start);
+    bool sendPaced(std::size_t from, std::size_t to, Clock::time_point start, std::chrono::nanoseconds period);
+
+    SimulatedDevice& device;
+    BulkInEndpoint& stream;
+    FrameSource& source;
+    std::vector<std::uint8_t> frame;  // the frame being sent; used by the thread only
+    std::mutex mutex;                 // guards stopping, woken
+    std::condition_variable changed;
+    bool stopping = false;
+    bool woken = false;
+    std::thread thread;
+};
+
+}  // namespace platform::usb
