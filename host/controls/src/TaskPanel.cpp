@@ -56,6 +56,9 @@ TaskPanel::TaskPanel(QWidget* parent)
     scrollArea->setFrameShape(QFrame::NoFrame);
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("ovik_taskpanel_panel"));
+    // Pages keep their preferred height, even where a page's minimum height is set below
+    // what its controls need: the panel scrolls rather than squashes them.
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     d->taskLayout = new QVBoxLayout(panel);
     d->taskLayout->setContentsMargins(4, 4, 4, 4);
     d->taskLayout->addStretch(1);

@@ -2,9 +2,11 @@
 
 #include <QLayout>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "Controls/TaskPanel.h"
 
@@ -162,4 +164,26 @@ TEST(TaskPanel, CurrentIndexFollowsChoicesAndRemovals)
     EXPECT_EQ(panel.currentTask(), b) << "the last task was removed; the one before it takes over";
     EXPECT_EQ(changes.last()[0].toInt(), panel.currentIndex());
     delete c;
+}
+
+// A panel shorter than its pages scrolls: a page whose minimum height is set below what
+// its controls need still gets its preferred height.
+TEST(TaskPanel, ShortPanelScrollsRatherThanSquashesPages)
+{
+    Controls::TaskPanel panel;
+    QWidget* colour = newPage(QStringLiteral("Color"));
+    colour->setMinimumHeight(20);
+    auto* rows = new QVBoxLayout(colour);
+    QList<QPushButton*> buttons;
+    for (int i = 0; i < 8; ++i) {
+        buttons.append(new QPushButton(QStringLiteral("Row %1").arg(i)));
+        rows->addWidget(buttons.last());
+    }
+    panel.addTask(colour, QString());
+    panel.resize(200, 120);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_GE(colour->height(), colour->sizeHint().height());
+    for (QPushButton* button : buttons)
+        EXPECT_GE(button->height(), button->minimumSizeHint().height()) << button->text().toStdString();
 }
