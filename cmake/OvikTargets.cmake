@@ -45,6 +45,18 @@ function(ovik_device_plugin target)
     LIBRARY_OUTPUT_DIRECTORY ${OVIK_DEVICE_DIR})
 endfunction()
 
+# ovik_feature_plugin(<target> SOURCES ... [LIBS ...])
+# A host feature plug-in: a plain shared library "<target>.feature" beside Main in bin/.
+function(ovik_feature_plugin target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" SUFFIX ".feature"
+    AUTOMOC ON
+    LIBRARY_OUTPUT_DIRECTORY ${OVIK_BIN_DIR})
+endfunction()
+
 # ovik_named_module(<target> <file name> <output folder> SOURCES ... [LIBS ...])
 # A shared object loaded by file name at run time ("FerrioDeviceSDK.dll", "Procimo.dll", ...).
 # -Bsymbolic binds the module's calls to its own exports inside itself, so that several

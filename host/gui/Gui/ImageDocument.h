@@ -21,6 +21,9 @@ public:
     QString documentType() const override;
     QImage imageData() const { return image; }
     void setImageData(const QImage& newImage);
+    // The file the image was opened from; empty for images that came from elsewhere.
+    QString filePath() const { return imageFile; }
+    void setFilePath(const QString& path) { imageFile = path; }
 
 signals:
     // The image changed; sizeChanged is true when its size differs from the last one.
@@ -29,6 +32,7 @@ signals:
 private:
     QString kind;
     QImage image;
+    QString imageFile;
     QGraphicsPixmapItem* imageItem;  // owned by the database's scene
 };
 

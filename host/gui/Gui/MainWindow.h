@@ -22,6 +22,7 @@ namespace Gui {
 class CameraList;
 class CameraSession;
 class Document;
+class FeatureMenu;
 class HistogramWidget;
 class ImageDocument;
 class ImageView;
@@ -46,12 +47,16 @@ public:
     ImageDocument* snap(bool activate);
     // Shows an image in a new image document.
     ImageDocument* openImage(const QImage& image, const QString& title, bool activate);
+    // Opens an image file in a new, active image document; null (and a message) when the
+    // file cannot be read.
+    ImageDocument* openImageFile(const QString& path);
 
     CameraList* cameraList() const { return cameras; }
     CameraSession* cameraSession() const { return session.get(); }
     QDockWidget* settingsDock() const { return settingsPanelDock; }
     HistogramWidget* histogram() const { return histogramWidget; }
     QLabel* statusLabel() const { return frameStatus; }
+    FeatureMenu* featureMenu() const { return features; }
 
     QList<Document*> documents() const;
     Document* activeDocument() const;
@@ -65,6 +70,8 @@ public:
 private:
     void createActions();
     void createDocks();
+    void createMenus();
+    void onOpenImages();
     ImageView* addDocumentView(ImageDocument* document, bool activate);
     void showSettingsPanel(QWidget* panel);
     void releaseSettingsPanel();
@@ -76,6 +83,7 @@ private:
     QDockWidget* settingsPanelDock;
     HistogramWidget* histogramWidget;
     QLabel* frameStatus;
+    FeatureMenu* features;
     QTimer* statusTimer;
     std::unique_ptr<CameraSession> session;
     QPointer<QWidget> settingsPanel;  // the open device's panel; owned by its plug-in

@@ -4,10 +4,15 @@
 #include <Base/DeviceType.h>
 #include <Base/KitSwitch.h>
 #include <Base/Log.h>
+#include <Base/MainWindowRef.h>
+#include <Base/PersistentDir.h>
 #include <Db/DataBase.h>
 
 #include <QDockWidget>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
+#include <QMenuBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -17,6 +22,8 @@
 #include "Gui/Action.h"
 #include "Gui/CameraList.h"
 #include "Gui/CameraSession.h"
+#include "Gui/Dialogs.h"
+#include "Gui/FeatureMenu.h"
 #include "Gui/HistogramWidget.h"
 #include "Gui/ImageDocument.h"
 #include "Gui/ImageView.h"
@@ -43,6 +50,7 @@ MainWindow::MainWindow(QWidget* parent)
     , settingsPanelDock(new QDockWidget(tr("Camera Settings"), this))
     , histogramWidget(new HistogramWidget)
     , frameStatus(new QLabel)
+    , features(new FeatureMenu(this))
     , statusTimer(new QTimer(this))
 {
     setWindowTitle(YrBaseProductName());
@@ -55,6 +63,7 @@ MainWindow::MainWindow(QWidget* parent)
             closeDocument(view->document());
     });
     createDocks();
+    createMenus();
     createActions();
     statusBar()->addPermanentWidget(frameStatus);
     statusTimer->setInterval(kStatusIntervalMs);
@@ -62,6 +71,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(cameras, &CameraList::openRequested, this, &MainWindow::openCamera);
     connect(cameras, &CameraList::closeRequested, this, &MainWindow::closeCamera);
     currentWindow = this;
+    YrBaseSetMainWindow(this);
 }
 
 MainWindow::~MainWindow()
@@ -92,6 +102,41 @@ void MainWindow::createDocks()
     settingsPanelDock->setWidget(new SettingsDockContent(settingsPanelDock));
     settingsPanelDock->setMinimumWidth(300);
     addDockWidget(Qt::RightDockWidgetArea, settingsPanelDock);
+}
+
+void MainWindow::createMenus()
+{
+    QMenu* fileMenu = menuBar()->addMenu(tr("&File"));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    QAction* open = fileMenu->addAction(tr("&Open Images..."), this, &MainWindow::onOpenImages);
+    open->setObjectName(QStringLiteral("openImagesAction"));
+    open->setShortcut(QKeySequence::Open);
+    menuBar()->addMenu(features);
+}
+
+void MainWindow::onOpenImages()
+{
+    const QStringList files =
+        getOpenFileNames(this, tr("Open Images"), YrBaseGetPersistentDir(0), imageFileFilter());
+    if (files.isEmpty())
+        return;
+    YrBaseSetPersistentDir(0, QFileInfo(files.first()).absolutePath());
+    for (const QString& file : files)
+        openImageFile(file);
+}
+
+ImageDocument* MainWindow::openImageFile(const QString& path)
+{
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        showMessage(this, QMessageBox::Warning, YrBaseProductName(),
+                    tr("Cannot open %1: %2").arg(path, reader.errorString()), QMessageBox::Ok);
+        return nullptr;
+    }
+    ImageDocument* document = openImage(image, QFileInfo(path).fileName(), true);
+    document->setFilePath(QFileInfo(path).absoluteFilePath());
+    return document;
 }
 
 void MainWindow::createActions()
