@@ -214,6 +214,11 @@ bool getOverlappedResult(DeviceHandle, Overlapped& overlapped, std::uint32_t* by
     return fail(IoError::GenFailure);
 }
 
+std::shared_ptr<SimulatedDevice> deviceOfHandle(DeviceHandle handle)
+{
+    return handles().find(handle);
+}
+
 bool cancelIo(DeviceHandle handle)
 {
     auto device = handles().find(handle);

@@ -56,4 +56,41 @@ BulkInEndpoint& SimulatedDevice::addBulkIn(std::uint8_t address, std::size_t max
 
 void SimulatedDevice::connectionChanged(bool) {}
 
+bool SimulatedDevice::interruptOut(const std::uint8_t*, std::size_t)
+{
+    return false;
+}
+
+int SimulatedDevice::interruptIn(std::uint8_t*, std::size_t)
+{
+    return -1;
+}
+
+bool SimulatedDevice::resetPort()
+{
+    return true;
+}
+
+std::vector<std::uint8_t> SimulatedDevice::interfaceEndpoints() const
+{
+    std::vector<std::uint8_t> addresses;
+    for (const auto& [address, endpoint] : endpoints) addresses.push_back(address);
+    return addresses;
+}
+
+bool SimulatedDevice::interruptWrite(const std::uint8_t* data, std::size_t length)
+{
+    return connected && interruptOut(data, length);
+}
+
+int SimulatedDevice::interruptRead(std::uint8_t* data, std::size_t length)
+{
+    return connected ? interruptIn(data, length) : -1;
+}
+
+bool SimulatedDevice::reset()
+{
+    return connected && resetPort();
+}
+
 }  // namespace platform::usb

@@ -114,6 +114,10 @@ PLATFORM_EXPORT bool readFile(DeviceHandle handle, void* buffer, std::uint32_t l
 PLATFORM_EXPORT bool getOverlappedResult(DeviceHandle handle, Overlapped& overlapped,
                                          std::uint32_t* bytesTransferred, bool wait);
 
+// The simulated device behind an open handle, for the other driver shapes that start
+// from a device file (WinUsb.h); null when the handle is not open.
+PLATFORM_EXPORT std::shared_ptr<SimulatedDevice> deviceOfHandle(DeviceHandle handle);
+
 // CancelIo: every read of the handle that is still pending completes at once as
 // cancelled (its event is set). False for a handle that is not open.
 PLATFORM_EXPORT bool cancelIo(DeviceHandle handle);

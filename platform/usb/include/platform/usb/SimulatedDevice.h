@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <platform/Export.h>
 #include <platform/usb/BulkInEndpoint.h>
@@ -69,6 +70,23 @@ public:
     // Set before the device is plugged in.
     const DeviceIdentity& identity() const { return deviceIdentity; }
     void setIdentity(DeviceIdentity identity) { deviceIdentity = std::move(identity); }
+
+    // Interrupt pipes. interruptOut takes one command the host writes; interruptIn fills
+    // up to `length` bytes of the status the host reads and gives how many, or -1 for a
+    // stall. Called from any host thread while connected; the defaults stall.
+    virtual bool interruptOut(const std::uint8_t* data, std::size_t length);
+    virtual int interruptIn(std::uint8_t* data, std::size_t length);
+    // A port reset from the host; false when the device does not come back. Default: true.
+    virtual bool resetPort();
+    // The endpoint addresses of interface 0 in descriptor order, as a driver walks them.
+    // Default: the bulk-in endpoints in address order.
+    virtual std::vector<std::uint8_t> interfaceEndpoints() const;
+
+    // The driver stand-ins' entries to the interrupt pipes and the port reset: they fail
+    // while the device is disconnected.
+    bool interruptWrite(const std::uint8_t* data, std::size_t length);
+    int interruptRead(std::uint8_t* data, std::size_t length);
+    bool reset();
 
     // The bulk-in endpoint with this address (0x80 | number), or null.
     BulkInEndpoint* bulkIn(std::uint8_t address);

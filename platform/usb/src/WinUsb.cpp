@@ -1,0 +1,188 @@
+#include <platform/usb/WinUsb.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <strings.h>
+
+#include <platform/usb/DeviceRegistry.h>
+
+namespace platform::usb {
+
+namespace {
+
+// Initialised interfaces; each keeps its device referenced until freed.
+class InterfaceTable {
+public:
+    WinUsbHandle add(std::shared_ptr<SimulatedDevice> device)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const WinUsbHandle handle = nextHandle++;
+        devices.emplace(handle, std::move(device));
+        return handle;
+    }
+
+    std::shared_ptr<SimulatedDevice> find(WinUsbHandle handle) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = devices.find(handle);
+        return it == devices.end() ? nullptr : it->second;
+    }
+
+    std::shared_ptr<SimulatedDevice> remove(WinUsbHandle handle)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = devices.find(handle);
+        if (it == devices.end()) return nullptr;
+        auto device = std::move(it->second);
+        devices.erase(it);
+        return device;
+    }
+
+private:
+    mutable std::mutex mutex;  // guards devices, nextHandle
+    std::map<WinUsbHandle, std::shared_ptr<SimulatedDevice>> devices;
+    WinUsbHandle nextHandle = 0x5000;
+};
+
+InterfaceTable& interfaces()
+{
+    static InterfaceTable table;
+    return table;
+}
+
+std::shared_ptr<SimulatedDevice> connectedDevice(WinUsbHandle handle)
+{
+    auto device = interfaces().find(handle);
+    return device && device->isConnected() ? device : nullptr;
+}
+
+std::uintptr_t readOwner(WinUsbHandle handle)
+{
+    // Apart from the kernel-driver handles, which count from 0x100.
+    return static_cast<std::uintptr_t>(handle) | (std::uintptr_t{1} << 40);
+}
+
+}  // namespace
+
+std::vector<std::string> presentInterfacePaths(const std::string& interfaceClass)
+{
+    DeviceRegistry& registry = DeviceRegistry::instance();
+    registry.loadOutsideModulesOnce();
+    std::vector<std::string> paths;
+    if (interfaceClass.empty()) return paths;
+    for (const std::string& name : registry.names()) {
+        auto device = registry.find(name);
+        if (device && strcasecmp(device->identity().driverInterface.c_str(), interfaceClass.c_str()) == 0)
+            paths.push_back(kDeviceNamePrefix + name);
+    }
+    return paths;
+}
+
+bool winUsbInitialize(DeviceHandle file, WinUsbHandle* handle)
+{
+    if (handle == nullptr) return false;
+    auto device = deviceOfHandle(file);
+    if (!device || !device->isConnected()) return false;
+    *handle = interfaces().add(std::move(device));
+    return true;
+}
+
+bool winUsbFree(WinUsbHandle handle)
+{
+    auto device = interfaces().remove(handle);
+    if (!device) return false;
+    for (std::uint8_t address : device->interfaceEndpoints()) {
+        if (BulkInEndpoint* endpoint = device->bulkIn(address)) endpoint->cancelOwner(readOwner(handle));
+    }
+    return true;
+}
+
+bool winUsbQueryInterfaceSettings(WinUsbHandle handle, std::uint8_t alternate, WinUsbInterfaceDescriptor* descriptor)
+{
+    auto device = connectedDevice(handle);
+    if (!device || descriptor == nullptr || alternate != 0) return false;
+    descriptor->interfaceNumber = 0;
+    descriptor->alternateSetting = 0;
+    descriptor->numEndpoints = static_cast<std::uint8_t>(device->interfaceEndpoints().size());
+    return true;
+}
+
+bool winUsbQueryPipe(WinUsbHandle handle, std::uint8_t alternate, std::uint8_t pipeIndex, WinUsbPipeInformation* pipe)
+{
+    auto device = connectedDevice(handle);
+    if (!device || pipe == nullptr || alternate != 0) return false;
+    const std::vector<std::uint8_t> addresses = device->interfaceEndpoints();
+    if (pipeIndex >= addresses.size()) return false;
+    const std::uint8_t address = addresses[pipeIndex];
+    BulkInEndpoint* bulk = device->bulkIn(address);
+    pipe->pipeType = bulk != nullptr ? PipeType::Bulk : PipeType::Interrupt;
+    pipe->pipeId = address;
+    pipe->maximumPacketSize = static_cast<std::uint16_t>(bulk != nullptr ? bulk->maxPacketSize() : 64);
+    return true;
+}
+
+bool winUsbSetPipePolicy(WinUsbHandle handle, std::uint8_t pipeId, std::uint32_t policyType, std::uint32_t valueLength,
+                         const void* value)
+{
+    auto device = connectedDevice(handle);
+    if (!device || policyType != kPipePolicyAutoClearStall || valueLength != 1 || value == nullptr) return false;
+    const std::vector<std::uint8_t> addresses = device->interfaceEndpoints();
+    return std::find(addresses.begin(), addresses.end(), pipeId) != addresses.end();
+}
+
+bool winUsbControlTransfer(WinUsbHandle handle, const SetupPacket& setup, std::uint8_t* buffer,
+                           std::uint32_t* transferred)
+{
+    if (transferred != nullptr) *transferred = 0;
+    auto device = connectedDevice(handle);
+    if (!device || (buffer == nullptr && setup.length > 0)) return false;
+    const ControlResult result = device->transfer(setup, buffer);
+    if (!result.ok) return false;
+    if (transferred != nullptr) *transferred = static_cast<std::uint32_t>(std::min<std::size_t>(result.length, setup.length));
+    return true;
+}
+
+bool winUsbReadPipe(WinUsbHandle handle, std::uint8_t pipeId, std::uint8_t* buffer, std::uint32_t length,
+                    std::uint32_t* transferred)
+{
+    if (transferred != nullptr) *transferred = 0;
+    auto device = connectedDevice(handle);
+    if (!device || buffer == nullptr || (pipeId & 0x80) == 0) return false;
+    BulkInEndpoint* endpoint = device->bulkIn(pipeId);
+    if (endpoint == nullptr) {
+        const int read = device->interruptRead(buffer, length);
+        if (read < 0) return false;
+        if (transferred != nullptr) *transferred = static_cast<std::uint32_t>(read);
+        return true;
+    }
+    if (length == 0) return true;
+    auto completed = std::make_shared<Event>(Event::Reset::Manual, false);
+    auto read = endpoint->submit(buffer, length, readOwner(handle), completed);
+    if (!read) return false;
+    completed->wait();
+    if (transferred != nullptr) *transferred = static_cast<std::uint32_t>(read->bytesTransferred());
+    return read->status() == IoStatus::Success;
+}
+
+bool winUsbWritePipe(WinUsbHandle handle, std::uint8_t pipeId, const std::uint8_t* buffer, std::uint32_t length,
+                     std::uint32_t* transferred)
+{
+    if (transferred != nullptr) *transferred = 0;
+    auto device = connectedDevice(handle);
+    if (!device || (buffer == nullptr && length > 0) || (pipeId & 0x80) != 0) return false;
+    if (!device->interruptWrite(buffer, length)) return false;
+    if (transferred != nullptr) *transferred = length;
+    return true;
+}
+
+bool winUsbAbortPipe(WinUsbHandle handle, std::uint8_t pipeId)
+{
+    auto device = interfaces().find(handle);
+    if (!device) return false;
+    if (BulkInEndpoint* endpoint = device->bulkIn(pipeId)) endpoint->cancelOwner(readOwner(handle));
+    return true;
+}
+
+}  // namespace platform::usb
