@@ -40,7 +40,7 @@ void FrameStreamer::wake()
 bool FrameStreamer::sleepUntil(Clock::time_point deadline)
 {
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait_until(lock, deadline, [this] { return stopping; });
+    if (Clock::now() < deadline) changed.wait_until(lock, deadline, [this] { return stopping; });
     return !stopping;
 }
 
