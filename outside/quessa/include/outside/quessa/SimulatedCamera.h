@@ -1,0 +1,108 @@
+#pragma once
+
+// The kit's 5 MP USB2 camera, simulated on the in-process USB bus behind the CyUSB driver
+// interface, for tests: it answers the camera's vendor requests (zel/quessa_protocol.h),
+// keeps the sensor's 16-bit registers and a trace of every request, and while streaming
+// sends raw 8-bit frames of a test chart on its bulk-in endpoint 0x82.
+//
+// The chart, for a frame of the size the address-mode registers give: eight vertical
+// colour bars (kChartBars, left to right) seen through a G R / B G mosaic, each sample
+// scaled by the row (from half at the top to full at the bottom) and by the exposure
+// (register 0x09 / 600 x (8 + register 0x35) / 38), saturating at 255. The first
+// kStampBytes samples of every row carry the frame number and the row (low byte first),
+// untouched by the exposure.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <zel/quessa_protocol.h>
+
+namespace outside::quessa {
+
+class Firmware;
+
+struct ChartColour {
+    std::uint8_t red, green, blue;
+};
+
+inline constexpr ChartColour kChartBars[8] = {
+    {235, 235, 235}, {235, 235, 16}, {16, 235, 235}, {16, 235, 16},
+    {235, 16, 235},  {235, 16, 16},  {16, 16, 235},  {16, 16, 16},
+};
+inline constexpr int kStampBytes = 4;
+
+// One control request as the camera received it.
+struct Request {
+    bool fromDevice;
+    std::uint8_t code;
+    std::uint16_t value;
+    std::uint16_t index;
+    std::uint16_t length;
+
+    bool operator==(const Request& other) const
+    {
+        return fromDevice == other.fromDevice && code == other.code && value == other.value &&
+               index == other.index && length == other.length;
+    }
+};
+
+// What the host reads before opening the camera. Other values make another product.
+struct CameraOptions {
+    std::uint16_t vendorId = zel::quessa::kVendorId;
+    std::uint16_t productId = zel::quessa::kProductId;
+    std::wstring product = zel::quessa::kProductName;
+    bool streamEndpoint = true;  // a bulk-in endpoint 0x82
+    std::size_t maxPacketSize = 512;
+};
+
+class SimulatedCamera {
+public:
+    // Plugged in under "quessa-<index>" (several cameras need different indexes).
+    explicit SimulatedCamera(int index = 0, const CameraOptions& options = {});
+    ~SimulatedCamera();  // unplugs
+    SimulatedCamera(const SimulatedCamera&) = delete;
+    SimulatedCamera& operator=(const SimulatedCamera&) = delete;
+
+    // Plugging in powers the camera up: registers at their reset values, not streaming,
+    // frame numbers from 0.
+    void plug();
+    void unplug();
+    bool isPlugged() const;
+
+    std::uint16_t registerValue(std::uint16_t address) const;
+    void setRegisterValue(std::uint16_t address, std::uint16_t value);  // not traced
+    std::vector<Request> requests() const;
+    void clearRequests();
+
+    // Frames come this many times faster than the sensor's clock gives (1 = real time).
+    void setSpeedUp(double factor);
+    // The start request received and the sensor's output enabled.
+    bool isStreaming() const;
+    // Frames sent since power-up; the next frame carries this number.
+    std::uint32_t framesProduced() const;
+    // The frame this number would carry at the current settings.
+    std::vector<std::uint8_t> renderFrame(std::uint32_t frameNumber) const;
+
+    // Faults of the next frame, applied in the order of their offsets.
+    void injectShortTransfer(std::size_t offset);  // the transfer ends early; the rest follows
+    void injectLostData(std::size_t offset, std::size_t length);
+    void injectSilence(std::chrono::milliseconds duration);  // before the frame
+    void injectUnplug(std::size_t offset);  // the cable is pulled after `offset` bytes
+    // The next transfer the host queues is rejected.
+    void rejectNextTransfer();
+    // Faults of the next `count` requests.
+    void failRequests(int count);  // the driver call fails
+    void answerStatus(std::uint8_t status, int count);  // register requests answer this status and do nothing
+    void shortenReplies(int count);  // replies lack their last byte
+
+private:
+    std::shared_ptr<Firmware> firmware;
+    const std::string name;
+    bool plugged = false;
+};
+
+}  // namespace outside::quessa
