@@ -1,5 +1,6 @@
 // Each kit stage beside its reference on the same 2592 x 1944 frame, on one thread. After the
 // runs, the ratios of our figures to the references are printed with their goals.
+#include "RatioReporter.h"
 #include "src/colour_stages_p.h"
 
 #include <zel/bayer.h>
@@ -13,7 +14,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -176,50 +176,18 @@ BENCHMARK(LensDistort_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LivePipeline_zel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LivePipeline_libdc1394)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints, after the usual table, each of our figures as a multiple of its reference.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        struct Goal {
-            const char *ours, *reference, *what;
-            double atMost;
-        };
-        const Goal goals[] = {
-            {"ColourStages_zel/real_time", "ColourStages_opencv/real_time", "colour stages / cv::transform + cv::LUT", 0.5},
-            {"UnsharpMask_zel/real_time", "UnsharpMask_opencv/real_time", "unsharp mask / cv::GaussianBlur + cv::addWeighted", 1.0},
-            {"LensDistort_zel/real_time", "LensDistort_memcpy/real_time", "lens correction / memcpy", 2.0},
-            {"LivePipeline_zel/real_time", "LivePipeline_libdc1394/real_time", "live pipeline / bilinear demosaic", 1.5},
-        };
-        std::printf("\n%-52s %8s %8s\n", "ratio", "measured", "goal");
-        for (const Goal& goal : goals) {
-            if (!seconds.count(goal.ours) || !seconds.count(goal.reference))
-                continue;
-            const double ratio = seconds[goal.ours] / seconds[goal.reference];
-            std::printf("%-52s %8.2f %8.2f %s\n", goal.what, ratio, goal.atMost, ratio <= goal.atMost ? "met" : "MISSED");
-        }
-    }
-
-private:
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     cv::setNumThreads(1);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter({
+        {"ColourStages_zel/real_time", "ColourStages_opencv/real_time", "colour stages / cv::transform + cv::LUT", 0.5},
+        {"UnsharpMask_zel/real_time", "UnsharpMask_opencv/real_time", "unsharp mask / cv::GaussianBlur + cv::addWeighted", 1.0},
+        {"LensDistort_zel/real_time", "LensDistort_memcpy/real_time", "lens correction / memcpy", 2.0},
+        {"LivePipeline_zel/real_time", "LivePipeline_libdc1394/real_time", "live pipeline / bilinear demosaic", 1.5},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
