@@ -20,6 +20,13 @@ IMAGE_EXPORT bool GaussBlur(unsigned char* pixels, int bytesPerPixel, int width,
 IMAGE_EXPORT bool BilateralBlur(unsigned char* pixels, int bytesPerPixel, int width, int height, int diameter,
                                 double sigmaColor, double sigmaSpace);
 
+// Unsharp mask: each sample s with a Gaussian blur b of standard deviation `radius`
+// becomes s + amount x (s - b), rounded and limited to 0..255, where |s - b| reaches
+// `threshold`; samples closer to their blur stay. False for a radius not above 0 or a
+// negative amount.
+IMAGE_EXPORT bool UnsharpMask(unsigned char* pixels, int bytesPerPixel, int width, int height, double radius,
+                              double amount, int threshold);
+
 // The byte length of one padded row.
 IMAGE_EXPORT int paddedRowBytes(int bytesPerPixel, int width);
 

@@ -70,4 +70,21 @@ bool BilateralBlur(unsigned char* pixels, int bytesPerPixel, int width, int heig
     });
 }
 
+bool UnsharpMask(unsigned char* pixels, int bytesPerPixel, int width, int height, double radius, double amount,
+                 int threshold)
+{
+    if (!validPixels(pixels, bytesPerPixel, width, height) || !(radius > 0.0) || !(amount >= 0.0))
+        return false;
+    return filterInPlace(pixels, bytesPerPixel, width, height, [=](const cv::Mat& in, cv::Mat& out) {
+        cv::Mat blurred;
+        cv::GaussianBlur(in, blurred, cv::Size(0, 0), radius, radius, cv::BORDER_REFLECT_101);
+        cv::addWeighted(in, 1.0 + amount, blurred, -amount, 0.0, out);
+        if (threshold > 0) {
+            cv::Mat difference;
+            cv::absdiff(in, blurred, difference);
+            in.copyTo(out, difference < threshold);
+        }
+    });
+}
+
 }  // namespace Image

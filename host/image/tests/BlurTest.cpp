@@ -27,6 +27,13 @@ const Blur kBlurs[] = {
     {"BilateralBlur",
      [](unsigned char* p, int bpp, int w, int h) { return Image::BilateralBlur(p, bpp, w, h, 15, 30.0, 7.0); },
      [](const cv::Mat& in, cv::Mat& out) { cv::bilateralFilter(in, out, 15, 30.0, 7.0); }},
+    {"UnsharpMask",
+     [](unsigned char* p, int bpp, int w, int h) { return Image::UnsharpMask(p, bpp, w, h, 2.0, 1.5, 0); },
+     [](const cv::Mat& in, cv::Mat& out) {
+         cv::Mat blurred;
+         cv::GaussianBlur(in, blurred, cv::Size(0, 0), 2.0, 2.0, cv::BORDER_REFLECT_101);
+         cv::addWeighted(in, 2.5, blurred, -1.5, 0.0, out);
+     }},
 };
 
 struct Layout {
@@ -110,10 +117,39 @@ TEST(Blur, ArgumentsItCannotTakeLeaveThePixelsUntouched)
         {"even median kernel", [](unsigned char* p) { return Image::MedianBlur(p, 3, 10, 10, 4); }},
         {"even Gauss kernel", [](unsigned char* p) { return Image::GaussBlur(p, 3, 10, 10, 4, 0, 0); }},
         {"bilateral on four bytes", [](unsigned char* p) { return Image::BilateralBlur(p, 4, 5, 10, 15, 30, 7); }},
+        {"unsharp radius 0", [](unsigned char* p) { return Image::UnsharpMask(p, 3, 10, 10, 0.0, 1.0, 0); }},
+        {"negative unsharp amount", [](unsigned char* p) { return Image::UnsharpMask(p, 3, 10, 10, 2.0, -1.0, 0); }},
     };
     for (const auto& c : cases) {
         std::vector<unsigned char> pixels = original;
         EXPECT_FALSE(c.call(pixels.data())) << c.what;
         EXPECT_EQ(pixels, original) << c.what;
     }
+}
+
+// A dark-to-bright step: sharpening darkens the dark side and brightens the bright side
+// next to the edge and leaves flat areas alone; a threshold above the step's contrast
+// leaves every sample as it was.
+TEST(Blur, UnsharpMaskSteepensEdgesAboveItsThreshold)
+{
+    const int width = 40;
+    const int height = 4;
+    const int stride = Image::paddedRowBytes(3, width);
+    std::vector<unsigned char> step(static_cast<size_t>(stride * height), 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width * 3; ++x)
+            step[static_cast<size_t>(y * stride + x)] = x < width / 2 * 3 ? 80 : 160;
+    }
+    const auto at = [&](const std::vector<unsigned char>& p, int x) { return int(p[static_cast<size_t>(stride + x * 3 + 1)]); };
+
+    std::vector<unsigned char> sharpened = step;
+    ASSERT_TRUE(Image::UnsharpMask(sharpened.data(), 3, width, height, 1.5, 1.0, 10));
+    EXPECT_LT(at(sharpened, width / 2 - 1), 80);
+    EXPECT_GT(at(sharpened, width / 2), 160);
+    EXPECT_EQ(at(sharpened, 2), 80);
+    EXPECT_EQ(at(sharpened, width - 3), 160);
+
+    std::vector<unsigned char> kept = step;
+    ASSERT_TRUE(Image::UnsharpMask(kept.data(), 3, width, height, 1.5, 1.0, 81));
+    EXPECT_EQ(kept, step);
 }
