@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QStringList>
+#include <algorithm>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "Base/Log.h"
 #include "Base/PathDirManager.h"
 #include "Base/StateRoot.h"
+#include "Base/WideText.h"
 
 namespace {
 
@@ -187,4 +191,29 @@ TEST(AppConfig, CorruptFileGivesDefaultsAndStaysUsable)
               QStringLiteral("none"));
     config.setValue(QStringLiteral("Stagora/Port"), QStringLiteral("ttyS0"));
     EXPECT_EQ(config.value(QStringLiteral("Stagora/Port")).toString(), QStringLiteral("ttyS0"));
+}
+
+TEST(WideText, StrCpyWCopiesWithinTheBoundAndAlwaysTerminates)
+{
+    wchar_t buffer[16];
+    const struct {
+        const wchar_t* text;
+        std::size_t bound;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"WDM Camera", 11, L"WDM Camera"},
+        {L"WDM Camera", 12, L"WDM Camera"},
+        {L"WDM Camera", 5, L"WDM "},
+        {L"WDM Camera", 1, L""},
+        {L"", 11, L""},
+    };
+    for (const auto& c : cases) {
+        std::fill(std::begin(buffer), std::end(buffer), L'#');
+        EXPECT_EQ(Base::YrBaseStrCpyW(buffer, c.text, c.bound), buffer);
+        EXPECT_EQ(std::wstring(buffer), std::wstring(c.expected)) << c.bound;
+        EXPECT_EQ(buffer[c.bound], L'#') << "wrote past the bound " << c.bound;
+    }
+    buffer[0] = L'#';
+    Base::YrBaseStrCpyW(buffer, L"x", 0);
+    EXPECT_EQ(buffer[0], L'#');
 }
