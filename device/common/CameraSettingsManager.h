@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "CameraSettings.h"
 
@@ -53,6 +54,9 @@ public:
     void settingsValues(QList<CameraSettings>& values) const;
 
     QString deviceType() const;
+    // Extra keys of the default record that profiles take from the file but that save()
+    // never writes: the file holds them only when a person wrote them into it.
+    void setReadOnlyKeys(const QStringList& keys);
     // The full path of the profile file; empty until load().
     QString fileName() const;
 
@@ -68,6 +72,7 @@ private:
     QString currentName;
     QMap<QString, CameraSettings> profiles;
     CameraSettings defaultRecord;
+    QStringList readOnlyKeys;
 };
 
 }  // namespace CameraDevice

@@ -128,8 +128,10 @@ bool CameraSettingsManager::writeSettings(QSettings& file, const QString& name,
     file.beginGroup(name);
     for (const SettingsField& field : settingsFields())
         file.setValue(field.key, field.store(record));
-    for (auto it = record.extraValues.cbegin(); it != record.extraValues.cend(); ++it)
-        file.setValue(it.key(), it.value());
+    for (auto it = record.extraValues.cbegin(); it != record.extraValues.cend(); ++it) {
+        if (!readOnlyKeys.contains(it.key()))
+            file.setValue(it.key(), it.value());
+    }
     file.endGroup();
     return true;
 }
@@ -257,6 +259,12 @@ QString CameraSettingsManager::deviceType() const
 {
     QMutexLocker lock(&mutex);
     return type;
+}
+
+void CameraSettingsManager::setReadOnlyKeys(const QStringList& keys)
+{
+    QMutexLocker lock(&mutex);
+    readOnlyKeys = keys;
 }
 
 QString CameraSettingsManager::fileName() const

@@ -279,3 +279,27 @@ TEST(CameraSettingsFile, ExtraKeysOfOtherPluginsRoundTrip)
     EXPECT_EQ(reread.settings("b").extraValues.value("MediaSubtype").toString(), "MJPG");
     EXPECT_EQ(reread.settings("a").extraValues.value("GlobalGain").toInt(), 12);
 }
+
+TEST(CameraSettingsFile, ReadOnlyKeysAreReadButNeverWritten)
+{
+    CameraSettings defaults = usb2DefaultSettings("QUESSA");
+    defaults.extraValues = {{"TryWidth", 0}, {"MediaSubtype", -1}, {"Kept", 3}};
+    const QString path = fileOf("ReadOnly");
+    {
+        QSettings raw(path, QSettings::IniFormat);
+        raw.setValue("Settings/SettingsList", QStringList({"a"}));
+        raw.setValue("a/TryWidth", 1280);
+        raw.setValue("a/MediaSubtype", 18);
+    }
+    {
+        CameraSettingsManager store(defaults);
+        store.setReadOnlyKeys({"TryWidth", "MediaSubtype"});
+        store.load("ReadOnly");
+        EXPECT_EQ(store.settings("a").extraValues,
+                  QVariantMap({{"TryWidth", 1280}, {"MediaSubtype", 18}, {"Kept", 3}}));
+    }
+    QSettings written(path, QSettings::IniFormat);
+    EXPECT_FALSE(written.contains("a/TryWidth"));
+    EXPECT_FALSE(written.contains("a/MediaSubtype"));
+    EXPECT_EQ(written.value("a/Kept").toInt(), 3);
+}
