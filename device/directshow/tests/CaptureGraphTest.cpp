@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+#include <Base/CameraDeviceInterface.h>
+#include <platform/capture/MediaFormat.h>
+
+#include "StreamTestHost.h"
+
+using namespace StreamTest;
+using namespace platform::capture;
+
+namespace {
+
+const std::string kReleaseText =
+    "\nSETUP: Disconnecting device Cam_0\n"
+    "SETUP: freeing Grabber Callback\n"
+    "SETUP: freeing Renderer \n"
+    "SETUP: freeing Capture Source \n"
+    "SETUP: freeing Grabber Filter  \n"
+    "SETUP: freeing Grabber  \n"
+    "SETUP: freeing Control   \n"
+    "SETUP: freeing Stream  \n"
+    "SETUP: freeing Media Type  \n"
+    "SETUP: removing filter Cam_0...\n"
+    "SETUP: filter removed Cam_0  \n"
+    "SETUP: freeing Capture Graph \n"
+    "SETUP: freeing Main Graph \n"
+    "SETUP: Device -1 disconnected and freed\n\n";
+
+std::string setupText(const std::string& trial)
+{
+    return "SETUP: Setting up device Cam_0\n"
+           "SETUP: Cam_0\n"
+           "SETUP: Couldn't find preview pin using SmartTee\n" +
+           trial + "SETUP: Capture callback set\n";
+}
+
+}  // namespace
+
+TEST(StreamCaptureGraph, SetUpAndReleaseReportEveryStep)
+{
+    plugCamera("Cam");
+    Host host;
+    Base::CameraDeviceInterface* device = host.device();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->scanDevice().size(), 1);
+    {
+        StdoutCapture out;
+        ASSERT_TRUE(device->startCapture("Cam_0", nullptr));
+        EXPECT_EQ(out.finish(), setupText("SETUP: Mirastel do not support the Media Subtype\n"
+                                          "SETUP: turn to default!\n"));
+    }
+    EXPECT_TRUE(device->isOpen("Cam_0"));
+    EXPECT_FALSE(device->startCapture("Cam_0", nullptr)) << "already running";
+    StdoutCapture out;
+    EXPECT_TRUE(device->stopCapture("another name"));
+    EXPECT_EQ(out.finish(), kReleaseText);
+    EXPECT_FALSE(device->isOpen("Cam_0"));
+}
+
+// The profile's format is tried before the grabber is connected; the three format keys
+// are read from the file but never written back.
+TEST(StreamCaptureGraph, TheProfilesFormatIsTriedAndTheNegotiatedOneRemembered)
+{
+    const struct {
+        int subtype;
+        int width;
+        int height;
+        std::string trial;
+        int runningWidth;
+        int runningHeight;
+    } cases[] = {
+        {0, 640, 480, "SETUP: trying format RGB24 @ 640 by 480\n", 640, 480},
+        {18, 1280, 720, "SETUP: trying format MJPG @ 1280 by 720\n", 1280, 720},
+        {4, 640, 480, "SETUP: trying format YUY2 @ 640 by 480\n", 640, 480},
+        {4, 800, 600,
+         "SETUP: trying format YUY2 @ 800 by 600\n"
+         "SETUP: the camera do not support the Media Subtype or the ResolutionSETUP: turn to default!\n",
+         640, 480},
+        {19, 1280, 720, "SETUP: Mirastel do not support the Media Subtype\nSETUP: turn to default!\n", 640, 480},
+        {-1, 1280, 720, "SETUP: Mirastel do not support the Media Subtype\nSETUP: turn to default!\n", 640, 480},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trial);
+        plugCamera("Cam");
+        writeProfileFile("Cam_0", {{"TryWidth", c.width}, {"TryHeight", c.height}, {"MediaSubtype", c.subtype}});
+        {
+            Host host;
+            ASSERT_NE(host.device(), nullptr);
+            StdoutCapture out;
+            ASSERT_TRUE(host.open("Cam_0"));
+            EXPECT_EQ(out.finish(), setupText(c.trial));
+            const QImage frame = host.nextFrame();
+            EXPECT_EQ(frame.size(), QSize(c.runningWidth, c.runningHeight));
+            QSettings file(profileFilePath("Cam_0"), QSettings::IniFormat);
+            EXPECT_EQ(file.value("Test/MediaSubtype").toInt(), c.subtype) << "the file is not rewritten while open";
+        }
+        QSettings file(profileFilePath("Cam_0"), QSettings::IniFormat);
+        EXPECT_FALSE(file.contains("Test/TryWidth"));
+        EXPECT_FALSE(file.contains("Test/TryHeight"));
+        EXPECT_FALSE(file.contains("Test/MediaSubtype"));
+        EXPECT_EQ(file.value("Settings/DeviceType").toString(), "WDM Camera-Cam_0");
+        EXPECT_EQ(file.value("Settings/SettingsList").toStringList(), QStringList{"Test"});
+        EXPECT_EQ(file.value("Test/LensDistortParam2").toDouble(), -11.0);
+    }
+}

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+#include <cmath>
+
+#include <Base/CameraDeviceInterface.h>
+#include <Base/StateRoot.h>
+#include <platform/capture/MediaFormat.h>
+
+#include "StreamTestHost.h"
+
+using namespace StreamTest;
+using namespace platform::capture;
+using outside::capture::Scene;
+
+namespace {
+
+bool near(QRgb pixel, int red, int green, int blue)
+{
+    return std::abs(qRed(pixel) - red) <= 2 && std::abs(qGreen(pixel) - green) <= 2 && std::abs(qBlue(pixel) - blue) <= 2;
+}
+
+// Each quarter of the scene where a viewer expects it, in red-green-blue order.
+void expectQuarters(const QImage& frame)
+{
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame.format(), QImage::Format_RGB888);
+    const int w = frame.width();
+    const int h = frame.height();
+    EXPECT_TRUE(near(frame.pixel(10, 10), 255, 0, 0)) << "top left " << std::hex << frame.pixel(10, 10);
+    EXPECT_TRUE(near(frame.pixel(w - 10, 10), 0, 255, 0)) << "top right " << std::hex << frame.pixel(w - 10, 10);
+    EXPECT_TRUE(near(frame.pixel(10, h - 10), 0, 0, 255)) << "bottom left " << std::hex << frame.pixel(10, h - 10);
+    EXPECT_TRUE(near(frame.pixel(w - 10, h - 10), 255, 255, 255)) << "bottom right";
+    EXPECT_TRUE(near(frame.pixel(1, 1), 40, 40, 40)) << "border";
+}
+
+QString stateFile(const QString& name)
+{
+    return QDir(Base::stateRoot()).filePath(name);
+}
+
+}  // namespace
+
+TEST(StreamLiveFrames, FramesArriveTopDownInRgbOrderAndAreCounted)
+{
+    plugCamera("Cam");
+    Host host;
+    ASSERT_TRUE(host.open("Cam_0"));
+    expectQuarters(host.nextFrame(3));
+    Base::CameraDeviceInterface* device = host.device();
+    ASSERT_FALSE(host.nextFrame(16).isNull());
+    EXPECT_GE(device->frames("Cam_0"), 16);
+    const double rate = device->fps("Cam_0");
+    EXPECT_GT(rate, 1.0);
+    EXPECT_LT(rate, kTestFramesPerSecond * 1.5);
+    EXPECT_EQ(device->cameraName(), "Cam_0");
+}
+
+// DIB rows of RGB24 samples are padded to 4 bytes: a 642-pixel-wide camera sends rows of
+// 1928 bytes, which are taken.
+TEST(StreamLiveFrames, PaddedRowsOfOddWidthsAreTaken)
+{
+    auto camera = plugCamera("Cam");
+    camera->setFormats({{kSubtypeRgb24, 642, 482}});
+    Host host;
+    ASSERT_TRUE(host.open("Cam_0"));
+    const QImage frame = host.nextFrame(2);
+    EXPECT_EQ(frame.size(), QSize(642, 482));
+    expectQuarters(frame);
+}
+
+TEST(StreamLiveFrames, ASampleOfAnotherLengthIsDroppedWithItsText)
+{
+    auto camera = plugCamera("Cam");
+    camera->setSampleLengthError(-3);
+    Host host;
+    ASSERT_NE(host.device(), nullptr);
+    StdoutCapture out;
+    ASSERT_TRUE(host.open("Cam_0"));
+    QTest::qWait(300);
+    EXPECT_EQ(host.device()->frames("Cam_0"), 0);
+    EXPECT_FALSE(host.device()->snapPhoto(stateFile("none.bmp"))) << "no frame yet";
+    host.close();
+    const std::string text = out.finish();
+    EXPECT_NE(text.find("ERROR: SampleCB() - buffer sizes do not match\n"), std::string::npos);
+    EXPECT_FALSE(QFile::exists(stateFile("none.bmp")));
+}
+
+// Lens correction on a flat grey field: q is 0 at the centre and 1 at a corner, so with
+// the default parameters (brighten -20, param1 -7, param2 -11) a corner keeps
+// 1 + (-7 - 11) / 200 x 2 = 0.82 of its level.
+TEST(StreamLiveFrames, LensCorrectionScalesByTheRadius)
+{
+    auto camera = plugCamera("Cam");
+    camera->setScene({Scene::Kind::Flat, 200, 200, 200});
+    writeProfileFile("Cam_0", {{"LensDistort", true}});
+    Host host;
+    ASSERT_TRUE(host.open("Cam_0"));
+    const QImage frame = host.nextFrame(2);
+    ASSERT_EQ(frame.size(), QSize(640, 480));
+    const auto expected = [](int x, int y) {
+        const double q = ((x - 320.0) * (x - 320.0) + (y - 240.0) * (y - 240.0)) * 4.0 / (640.0 * 640 + 480.0 * 480);
+        const double factor = 1.0 + (q * -7.0 / 200.0 + q * q * -11.0 / 200.0) * 2.0;
+        return static_cast<int>(200.0 * factor + 0.5);
+    };
+    const struct {
+        int x;
+        int y;
+    } points[] = {{320, 240}, {0, 0}, {639, 479}, {0, 240}, {320, 0}, {100, 400}};
+    for (const auto& p : points) {
+        const QRgb pixel = frame.pixel(p.x, p.y);
+        EXPECT_NEAR(qRed(pixel), expected(p.x, p.y), 1) << p.x << "," << p.y;
+        EXPECT_EQ(qRed(pixel), qBlue(pixel));
+    }
+    EXPECT_EQ(qRed(frame.pixel(320, 240)), 200);
+    EXPECT_EQ(qRed(frame.pixel(0, 0)), 164);
+}
+
+TEST(StreamLiveFrames, SnapshotsWriteTheNewestFrameAndNeedAnOpenCamera)
+{
+    plugCamera("Cam");
+    Host host;
+    ASSERT_TRUE(host.open("Cam_0"));
+    ASSERT_FALSE(host.nextFrame(2).isNull());
+    const QString path = stateFile("snap.bmp");
+    ASSERT_TRUE(host.device()->snapPhoto(path));
+    QProcess identify;
+    identify.start("identify", {"-format", "%w %h", path});
+    ASSERT_TRUE(identify.waitForFinished(20000));
+    EXPECT_EQ(identify.readAllStandardOutput().trimmed(), "640 480");
+    expectQuarters(QImage(path).convertToFormat(QImage::Format_RGB888));
+    host.close();
+    EXPECT_FALSE(host.device()->snapPhoto(stateFile("after.bmp")));
+}
+
+// stopCapture with any name releases every camera of the plug-in.
+TEST(StreamLiveFrames, StoppingReleasesEveryCamera)
+{
+    plugCamera("Cam");
+    plugCamera("Cam");
+    Host host;
+    Base::CameraDeviceInterface* device = host.device();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->startCapture("Cam_0", nullptr));
+    ASSERT_TRUE(device->startCapture("Cam_1", nullptr));
+    EXPECT_TRUE(device->isOpen("Cam_0"));
+    EXPECT_TRUE(device->isOpen("Cam_1"));
+    EXPECT_TRUE(device->stopCapture("Cam_1"));
+    for (const QString name : {"Cam_0", "Cam_1"}) {
+        EXPECT_FALSE(device->isOpen(name));
+        EXPECT_EQ(device->frames(name), 0);
+        EXPECT_EQ(device->fps(name), 0.0);
+    }
+    EXPECT_FALSE(device->snapPhoto(stateFile("after.bmp")));
+    EXPECT_EQ(device->cameraName(), "Cam_1") << "the name of the last camera opened stays";
+}
+
+// With two graphs running, only the camera opened last feeds the live view; the other
+// camera's frames are neither counted nor shown.
+TEST(StreamLiveFrames, OnlyTheCurrentCamerasFramesAreShown)
+{
+    plugCamera("Cam");
+    plugCamera("Cam")->setScene({Scene::Kind::Flat, 10, 90, 170});
+    Host host;
+    Base::CameraDeviceInterface* device = host.device();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->startCapture("Cam_0", nullptr));
+    ASSERT_TRUE(host.open("Cam_1"));
+    ASSERT_FALSE(host.nextFrame(2).isNull());
+    const long cam0Frames = device->frames("Cam_0");
+    for (int i = 0; i < 10; ++i) {
+        const QImage frame = host.nextFrame();
+        ASSERT_FALSE(frame.isNull());
+        EXPECT_TRUE(near(frame.pixel(10, 10), 10, 90, 170)) << std::hex << frame.pixel(10, 10);
+    }
+    EXPECT_EQ(device->frames("Cam_0"), cam0Frames);
+    EXPECT_TRUE(device->isOpen("Cam_0"));
+}
