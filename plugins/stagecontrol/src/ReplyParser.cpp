@@ -1,0 +1,56 @@
+#include "ReplyParser.h"
+
+namespace Stagora {
+
+namespace {
+
+constexpr char kReplyStart = 'X';
+constexpr int kFieldLength = 8;
+
+bool isFieldCharacter(char c)
+{
+    return c == '-' || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+std::optional<int> ReplyParser::take(const QByteArray& bytes)
+{
+    buffer.append(bytes);
+    std::optional<int> newest;
+    int start = buffer.indexOf(kReplyStart);
+    while (start >= 0) {
+        QByteArray field;
+        int next = -1;  // where scanning goes on
+        int at = start + 1;
+        for (; at < buffer.size() && field.size() < kFieldLength; ++at) {
+            const char c = buffer.at(at);
+            if (c == kReplyStart) {
+                next = at;
+                break;
+            }
+            if (isFieldCharacter(c))
+                field.append(c);
+        }
+        if (next >= 0) {  // cut short by the next reply
+            start = next;
+            continue;
+        }
+        if (field.size() < kFieldLength) {
+            buffer.remove(0, start);
+            if (buffer.size() > kMaxPending)
+                buffer.clear();
+            return newest;
+        }
+        bool number = false;
+        const int value = field.toInt(&number, 10);
+        if (number)
+            newest = value;
+        buffer.remove(0, at);
+        start = buffer.indexOf(kReplyStart);
+    }
+    buffer.clear();
+    return newest;
+}
+
+}  // namespace Stagora

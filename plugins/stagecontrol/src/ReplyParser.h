@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <optional>
+
+namespace Stagora {
+
+// The stage controller's position replies: 'X' and eight characters, each '-' or a
+// digit (X-0001250 is -1250); other characters after the 'X' are skipped, whatever
+// precedes it is noise. Bytes arrive in any pieces. A field that is no number (X12-45678)
+// is dropped; a reply cut short by a new 'X' is dropped; of several replies in the bytes
+// taken at once the newest counts. At most kMaxPending bytes wait for completion.
+class ReplyParser {
+public:
+    static constexpr int kMaxPending = 256;
+
+    // The position of the newest whole reply completed by these bytes, if any.
+    std::optional<int> take(const QByteArray& bytes);
+    // The bytes kept for the next call (from an 'X' whose reply is not complete yet).
+    const QByteArray& pending() const { return buffer; }
+
+private:
+    QByteArray buffer;
+};
+
+}  // namespace Stagora
