@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <random>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <Base/Log.h>
+#include <Base/StateRoot.h>
+#include <Gui/Command.h>
+#include <Gui/Dialogs.h>
+#include <Gui/FeaturePluginLoader.h>
+
+namespace {
+
+// A specimen-like picture: smooth blobs of several colours over fine noise.
+cv::Mat specimen(int width, int height)
+{
+    cv::Mat picture(height, width, CV_8UC3);
+    cv::randu(picture, cv::Scalar(60, 60, 60), cv::Scalar(110, 110, 110));
+    std::mt19937 random(5);
+    for (int i = 0; i < 160; ++i) {
+        const cv::Point centre(static_cast<int>(random() % width), static_cast<int>(random() % height));
+        const cv::Scalar colour(random() % 256, random() % 256, random() % 256);
+        cv::circle(picture, centre, static_cast<int>(4 + random() % 22), colour, cv::FILLED, cv::LINE_AA);
+    }
+    cv::GaussianBlur(picture, picture, cv::Size(3, 3), 0);
+    return picture;
+}
+
+QString saved(const cv::Mat& image, const QString& name)
+{
+    const QString path = QDir(Base::stateRoot()).filePath(name);
+    cv::imwrite(path.toStdString(), image);
+    return path;
+}
+
+class StitchingCommand : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(plugins.loadOne(QStringLiteral(STITCHING_PLUGIN))); }
+    void TearDown() override
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("StitchingMainWindow"))
+                widget->close();
+        }
+    }
+
+    QMainWindow* window() const
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("StitchingMainWindow"))
+                return qobject_cast<QMainWindow*>(widget);
+        }
+        return nullptr;
+    }
+    void trigger(const char* action) { window()->findChild<QAction*>(QLatin1String(action))->trigger(); }
+    QListWidget* list() const { return window()->findChild<QListWidget*>(QStringLiteral("imageListWidget")); }
+
+    Gui::FeaturePluginLoader plugins;
+};
+
+}  // namespace
+
+// Three tiles of a 900 x 600 picture, each 400 wide and overlapping its neighbour by 150
+// pixels (37 %), stitch back to about the picture's size and match it.
+TEST_F(StitchingCommand, TilesStitchBackToThePicture)
+{
+    const cv::Mat original = specimen(900, 600);
+    const QStringList tiles = {saved(original(cv::Rect(0, 0, 400, 600)), "tile-1.png"),
+                               saved(original(cv::Rect(250, 0, 400, 600)), "tile-2.png"),
+                               saved(original(cv::Rect(500, 0, 400, 600)), "tile-3.png")};
+    Gui::DialogScript dialogs;
+    dialogs.answerMessage(QMessageBox::Ok);
+    ASSERT_TRUE(Gui::CommandManager::instance()->run(QStringLiteral("Stitching"), {{"ImageList", tiles}}));
+    ASSERT_NE(window(), nullptr);
+    EXPECT_EQ(list()->count(), 3);
+    trigger("actionStart");
+    ASSERT_EQ(dialogs.asked().size(), 1);
+    EXPECT_EQ(dialogs.asked().front().text, "Successfully!");
+    EXPECT_EQ(window()->statusBar()->currentMessage(), "Finished!");
+
+    const QString resultPath = QDir(Base::stateRoot()).filePath(QStringLiteral("result.png"));
+    dialogs.answerSaveFile(resultPath);
+    trigger("actionTargetImageSave");
+    const cv::Mat result = cv::imread(resultPath.toStdString(), cv::IMREAD_COLOR);
+    ASSERT_FALSE(result.empty());
+    EXPECT_NEAR(result.cols, 900, 45);
+    EXPECT_NEAR(result.rows, 600, 30);
+    // The middle of the panorama lies in the picture where it belongs, nearly unchanged.
+    const cv::Rect middle(result.cols / 2 - 100, result.rows / 2 - 80, 200, 160);
+    cv::Mat score;
+    cv::matchTemplate(original, result(middle), score, cv::TM_CCOEFF_NORMED);
+    double best = 0;
+    cv::Point at;
+    cv::minMaxLoc(score, nullptr, &best, nullptr, &at);
+    EXPECT_GT(best, 0.9);
+    EXPECT_NEAR(at.x, middle.x, 30);
+    EXPECT_NEAR(at.y, middle.y, 20);
+}
+
+TEST_F(StitchingCommand, OneImageIsTooFewAndUnreadableFilesAreLeftOut)
+{
+    const cv::Mat original = specimen(400, 300);
+    const QString broken = QDir(Base::stateRoot()).filePath(QStringLiteral("broken.png"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not an image");
+    file.close();
+    const QString tile = saved(original, "single.png");
+    Gui::DialogScript dialogs;
+    dialogs.answerMessage(QMessageBox::Ok);
+    ASSERT_TRUE(Gui::CommandManager::instance()->run(QStringLiteral("Stitching"), {{"ImageList", QStringList{tile, broken, tile}}}));
+    EXPECT_EQ(list()->count(), 2) << "the same file once";
+    trigger("actionStart");
+    ASSERT_EQ(dialogs.asked().size(), 1);
+    EXPECT_EQ(dialogs.asked().front().text, "Can't stitch images, error code = 1");
+
+    for (QListWidgetItem* item : list()->findItems(QStringLiteral("single.png"), Qt::MatchExactly))
+        item->setCheckState(Qt::Unchecked);
+    trigger("actionStart");
+    EXPECT_EQ(dialogs.asked().size(), 1) << "nothing readable ticked: nothing to say";
+}
