@@ -1,0 +1,35 @@
+#pragma once
+
+// Steps shared by the operations that prepare, change and release capture.
+
+#include "Device.h"
+
+namespace yrgige {
+
+// Computes the packet count for the current geometry and (re)allocates the buffers.
+// YR_ERR_NO_PACKET, changing nothing, when no frame comes from the adapter within 1000 ms.
+// The capture thread must be held (CapturePause) or stopped.
+YR_STATUS setUpCapture(Device& device);
+// Frees the capture buffers (the capture thread must be held or stopped).
+void releaseCapture(Device& device);
+
+// Holds a running capture thread between two frames for the life of the object.
+class CapturePause {
+public:
+    explicit CapturePause(Device& device);
+    ~CapturePause();
+    CapturePause(const CapturePause&) = delete;
+    CapturePause& operator=(const CapturePause&) = delete;
+
+private:
+    Device& device;
+    bool holding = false;
+};
+
+// Stops and joins the capture thread if one exists; clears the capturing state.
+void endCaptureThread(Device& device);
+
+// Reads the 23 sensor registers in one batch into the register table (1000 ms).
+bool readSensorRegisterTable(Device& device);
+
+}  // namespace yrgige

@@ -1,0 +1,56 @@
+#pragma once
+
+// The capture thread of one device: reads the adapter, reassembles each frame, processes
+// it for the camera type and hands it over; watches the heartbeat. It is the one reader of
+// the device's link while it runs (replies go to the device's mailbox).
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include <platform/Thread.h>
+
+namespace yrgige {
+
+struct Device;
+
+// Milliseconds without a heartbeat after which the link counts as lost.
+inline constexpr uint64_t kHeartbeatTimeoutMs = 5000;
+
+class CaptureThread {
+public:
+    explicit CaptureThread(Device& device);
+    ~CaptureThread();
+    CaptureThread(const CaptureThread&) = delete;
+    CaptureThread& operator=(const CaptureThread&) = delete;
+
+    bool start();
+    // Ends the thread between two frames (a frame in progress is dropped) and joins it.
+    void stop();
+    // Holds the thread between two frames, where it reads nothing and holds no lock; false
+    // when it has already ended.
+    bool pause();
+    void resume();
+    // False once the thread has ended, by stop() or after a link loss.
+    bool isRunning() const { return running; }
+
+private:
+    void run();
+    // Waits while paused (clearing `configured`); false when the thread is to end.
+    bool holdWhilePaused(bool& configured);
+    bool shouldLeaveFrame() const;
+
+    Device& device;
+    platform::Thread thread;
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> pauseRequested{false};
+    std::mutex pauseMutex;  // guards paused
+    std::condition_variable pauseChanged;
+    bool paused = false;
+};
+
+// Runs the device's processing of one reassembled frame into its processed-image buffer.
+void processFrame(Device& device);
+
+}  // namespace yrgige

@@ -1,0 +1,150 @@
+// Starting and stopping capture and the operations that hand frames and counters out.
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include <yrgige/YRGigE_WP.h>
+
+#include "Capture.h"
+#include "CaptureThread.h"
+#include "Device.h"
+
+using namespace yrgige;
+
+namespace {
+
+constexpr auto kFrameWait = std::chrono::milliseconds(1000);
+
+}  // namespace
+
+YRGIGE_API void YR_SetCallBack(YR_FrameCallBack callback, int index)
+{
+    if (Device* device = deviceAt(index))
+        device->callback = callback;
+}
+
+YRGIGE_API YR_STATUS YR_StartCapture(int index)
+{
+    YRGIGE_DEVICE(index, YR_ERR_PARAM);
+    if (!device.opened)
+        return YR_ERR_NOT_OPEN;
+    if (!device.captureInitialised || !device.buffersReady)
+        return YR_ERR_CAPTURE_NOT_INIT;
+    if (!device.captureThread)
+        device.captureThread = std::make_unique<CaptureThread>(device);
+    if (!device.captureThread->isRunning()) {
+        device.suspendFlags = 0;
+        if (!device.captureThread->start())
+            return YR_ERR_FAILED;
+    }
+    device.capturing = true;
+    return YR_SUCCESS;
+}
+
+YRGIGE_API YR_STATUS YR_StopCapture(int index)
+{
+    YRGIGE_DEVICE(index, YR_ERR_PARAM);
+    if (!device.capturing)
+        return YR_ERR_NOT_CAPTURING;
+    if (!device.opened)
+        return YR_ERR_NOT_OPEN;
+    if (!device.captureInitialised)
+        return YR_ERR_CAPTURE_NOT_INIT;
+    endCaptureThread(device);
+    return YR_SUCCESS;
+}
+
+YRGIGE_API YR_STATUS YR_SuspendCapture(int flags, int index)
+{
+    YRGIGE_DEVICE(index, YR_ERR_PARAM);
+    CaptureThread* thread = device.captureThread.get();
+    if (flags != 0) {
+        if ((device.suspendFlags & flags) != 0)
+            return YR_SUCCESS;
+        if (thread == nullptr || !thread->pause())
+            return YR_ERR_FAILED;
+        device.suspendFlags = flags;
+        device.lastHeartbeatMs = 0;
+        return YR_SUCCESS;
+    }
+    if (thread == nullptr || device.suspendFlags == 0)
+        return YR_ERR_FAILED;
+    thread->resume();
+    device.suspendFlags = 0;
+    return YR_SUCCESS;
+}
+
+YRGIGE_API YR_STATUS YR_GetFrameBuffer(uint32_t* size, uint8_t** buffer, int* width, int* height, int index)
+{
+    if (size == nullptr || buffer == nullptr || width == nullptr || height == nullptr)
+        return YR_ERR_PARAM;
+    YRGIGE_DEVICE(index, YR_ERR_PARAM);
+    *width = device.width;
+    *height = device.height;
+    *size = static_cast<uint32_t>(size_t(device.channels) * device.width * device.height);
+    std::free(*buffer);
+    *buffer = static_cast<uint8_t*>(std::malloc(*size > 0 ? *size : 1));
+
+    FrameHandOver& handOver = device.handOver;
+    std::unique_lock<std::mutex> lock(handOver.mutex);
+    const uint64_t serial = handOver.serial;
+    const bool signalled = handOver.arrived.wait_for(lock, kFrameWait, [&] { return handOver.serial != serial; });
+    if (!handOver.held || handOver.copy.size() < *size) {
+        std::free(*buffer);
+        *buffer = nullptr;
+        return YR_ERR_NO_ANSWER;
+    }
+    std::memcpy(*buffer, handOver.copy.data(), *size);
+    return signalled ? YR_SUCCESS : YR_ERR_FAILED;
+}
+
+YRGIGE_API YR_STATUS YR_GetRawData(YR_FrameInfo* info, int index)
+{
+    Device* device = deviceAt(index);
+    if (device == nullptr || info == nullptr)
+        return YR_ERR_PARAM;
+    *info = {device->reassembly.empty() ? nullptr : device->reassembly.data(), device->width, device->height, 1, index};
+    return YR_SUCCESS;
+}
+
+YRGIGE_API YR_STATUS YR_GetRGBData(YR_FrameInfo* info, int index)
+{
+    Device* device = deviceAt(index);
+    if (device == nullptr || info == nullptr)
+        return YR_ERR_PARAM;
+    *info = {device->processed.empty() ? nullptr : device->processed.data(), device->width, device->height,
+             device->channels, index};
+    return YR_SUCCESS;
+}
+
+YRGIGE_API YR_STATUS YR_GetFrameRate(double* fps, int index)
+{
+    Device* device = deviceAt(index);
+    if (device == nullptr || fps == nullptr)
+        return YR_ERR_PARAM;
+    *fps = device->frameRate;
+    return YR_SUCCESS;
+}
+
+YRGIGE_API YR_STATUS YR_GetTestInfo(int* frames, int* lostPackets, int* lostFrames, int index)
+{
+    Device* device = deviceAt(index);
+    if (device == nullptr || frames == nullptr || lostPackets == nullptr || lostFrames == nullptr)
+        return YR_ERR_PARAM;
+    *frames = device->framesCompleted;
+    *lostPackets = device->packetsLost;
+    *lostFrames = device->framesDamaged;
+    return YR_SUCCESS;
+}
+
+YRGIGE_API YR_STATUS YR_GetTriggerCount(int* count, int reset, int index)
+{
+    Device* device = deviceAt(index);
+    if (device == nullptr || count == nullptr)
+        return YR_ERR_PARAM;
+    if ((reset & 0xFF) != 0)
+        device->triggerCount = 0;
+    *count = device->triggerCount;
+    return YR_SUCCESS;
+}

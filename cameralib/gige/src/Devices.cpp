@@ -1,0 +1,142 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include <platform/Clock.h>
+
+#include "CaptureThread.h"
+#include "Device.h"
+
+namespace yrgige {
+
+namespace {
+
+// Replies kept for a waiting request while the capture thread reads.
+constexpr size_t kMailboxFrames = 64;
+// Step of the waits, so a wait notices a change of reader.
+constexpr uint32_t kWaitStepMs = 50;
+
+std::array<std::unique_ptr<Device>, YR_MAX_DEVICES>& devices()
+{
+    static std::array<std::unique_ptr<Device>, YR_MAX_DEVICES> table = [] {
+        std::array<std::unique_ptr<Device>, YR_MAX_DEVICES> made;
+        for (int i = 0; i < YR_MAX_DEVICES; ++i)
+            made[size_t(i)] = std::make_unique<Device>(i);
+        return made;
+    }();
+    return table;
+}
+
+}  // namespace
+
+Device::Device(int deviceIndex) : index(deviceIndex) {}
+
+Device::~Device() = default;
+
+Device* deviceAt(int index)
+{
+    if (index < 0 || index >= YR_MAX_DEVICES)
+        return nullptr;
+    return devices()[size_t(index)].get();
+}
+
+void LinkReader::clearReplies()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    mailbox.clear();
+}
+
+bool LinkReader::await(Link* link, const std::function<bool(const uint8_t*, size_t)>& accepts, uint32_t timeoutMs,
+                       Frame& frame)
+{
+    const uint64_t start = platform::monotonicMs();
+    const auto remaining = [&]() -> uint32_t {
+        const uint64_t elapsed = platform::monotonicMs() - start;
+        return elapsed >= timeoutMs ? 0 : static_cast<uint32_t>(timeoutMs - elapsed);
+    };
+    std::unique_lock<std::mutex> lock(mutex);
+    while (pumping) {
+        while (!mailbox.empty()) {
+            Frame candidate = std::move(mailbox.front());
+            mailbox.pop_front();
+            if (accepts(candidate.data(), candidate.size())) {
+                frame = std::move(candidate);
+                return true;
+            }
+        }
+        const uint32_t left = remaining();
+        if (left == 0)
+            return false;
+        changed.wait_for(lock, std::chrono::milliseconds(std::min(left, kWaitStepMs)));
+    }
+    if (link == nullptr)
+        return false;
+    directReader = true;
+    lock.unlock();
+    bool found = false;
+    for (uint32_t left = remaining(); left > 0 && !found; left = remaining()) {
+        ReceivedFrame received;
+        if (link->receive(received, std::min(left, kWaitStepMs)) && accepts(received.data, received.length)) {
+            frame.assign(received.data, received.data + received.length);
+            found = true;
+        }
+    }
+    lock.lock();
+    directReader = false;
+    changed.notify_all();
+    return found;
+}
+
+void LinkReader::startPumping()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return !directReader; });
+    pumping = true;
+    mailbox.clear();
+}
+
+void LinkReader::stopPumping()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    pumping = false;
+    changed.notify_all();
+}
+
+void LinkReader::post(const uint8_t* data, size_t length)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (mailbox.size() == kMailboxFrames)
+            mailbox.pop_front();
+        mailbox.emplace_back(data, data + length);
+    }
+    changed.notify_all();
+}
+
+}  // namespace yrgige
+
+using namespace yrgige;
+
+YRGIGE_API const char* YR_GetErrorString(YR_STATUS code)
+{
+    // GBK texts, stored byte for byte.
+    static const struct {
+        YR_STATUS code;
+        const char* text;
+    } kTexts[] = {
+        {YR_SUCCESS, "\xB2\xD9\xD7\xF7\xB3\xC9\xB9\xA6"},
+        {YR_ERR_FAILED, "\xB2\xD9\xD7\xF7\xCA\xA7\xB0\xDC"},
+        {YR_ERR_NO_DEVICE, "\xD5\xD2\xB2\xBB\xB5\xBD\xD6\xB8\xB6\xA8\xB5\xC4\xC9\xE8\xB1\xB8"},
+        {YR_ERR_DEVICE_INIT, "\xC9\xE8\xB1\xB8\xB3\xF5\xCA\xBC\xBB\xAF\xCA\xA7\xB0\xDC"},
+        {YR_ERR_NOT_OPEN, "\xC3\xBB\xD3\xD0\xB3\xF5\xCA\xBC\xBB\xAF\xC9\xE8\xB1\xB8"},
+        {YR_ERR_CAPTURE_INIT, "\xB2\xB6\xBB\xF1\xB3\xF5\xCA\xBC\xBB\xAF\xCA\xA7\xB0\xDC"},
+        {YR_ERR_CAPTURE_NOT_INIT, "\xC3\xBB\xD3\xD0\xB3\xF5\xCA\xBC\xBB\xAF\xB2\xB6\xBB\xF1"},
+        {YR_ERR_NOT_CAPTURING, "\xB2\xB6\xBB\xF1\xD2\xD1\xCD\xA3\xD6\xB9"},
+    };
+    static thread_local char buffer[1024];
+    std::memset(buffer, 0, sizeof buffer);
+    for (const auto& entry : kTexts)
+        if (entry.code == code)
+            std::strncpy(buffer, entry.text, sizeof buffer - 1);
+    return buffer;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// The library on an in-memory network with simulated cameras, for tests that drive it
+// through its exported functions as a client does.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <outside/gige/SimulatedCamera.h>
+#include <platform/Clock.h>
+#include <yrgige/Link.h>
+#include <yrgige/YRGigE_WP.h>
+
+namespace gigetest {
+
+// The platform clock runs on real time plus an offset a test can move forward, and every
+// fixed pause of the library returns at once.
+class FastTime {
+public:
+    FastTime();
+    ~FastTime();
+    void advance(uint64_t ms) { *offset += ms; }
+
+private:
+    std::shared_ptr<std::atomic<uint64_t>> offset;
+    platform::ClockFunction previousClock;
+    platform::SleepFunction previousSleep;
+};
+
+// Collects what the library hands to the frame callback of one device.
+class FrameSink {
+public:
+    explicit FrameSink(int index);
+    ~FrameSink();
+    // Waits for the callback to have run `count` times in all; false on time-out.
+    bool waitForFrames(int count, int timeoutMs = 5000);
+    bool waitForLinkLoss(int timeoutMs = 5000);
+    int frames() const;
+    std::vector<uint8_t> lastFrame() const;
+    int lastWidth() const;
+    int lastHeight() const;
+    int lastChannels() const;
+
+private:
+    static void onFrame(YR_FrameInfo* info);
+    int deviceIndex;
+};
+
+struct Bench {
+    // Cameras of the given models on adapters 0, 1, ... of a fresh in-memory network.
+    explicit Bench(const std::vector<outside::gige::SimulatedCamera::Settings>& cameras);
+    explicit Bench(const std::string& model = "JX472DK");
+    ~Bench();
+
+    outside::gige::SimulatedCamera& camera(int index = 0) { return *simulated.at(size_t(index)); }
+    std::shared_ptr<yrgige::MemoryNetwork> network;
+    FastTime time;
+
+private:
+    std::vector<std::unique_ptr<outside::gige::SimulatedCamera>> simulated;
+};
+
+// A still scene (no frame counter) at a quick frame rate.
+outside::gige::SimulatedCamera::Settings stillCamera(const std::string& model);
+
+// YR_OpenDevice, YR_DevCapInit (parameter files in the state root's GigE folder): true
+// when both succeed.
+bool openAndInitialise(int index = 0, const char* iniDir = nullptr);
+
+}  // namespace gigetest

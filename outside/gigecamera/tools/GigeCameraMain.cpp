@@ -1,0 +1,60 @@
+// A simulated GigE camera as a program of its own, on a network adapter (the far end of a
+// veth pair in the tests):
+//   GigeCamera <adapter> [--model JX472DK] [--old-firmware] [--fps 10] [--still]
+// --old-firmware reports firmware 0x0002 0x010B (1024-byte packets); --still leaves the frame
+// counter out of the scene. Runs until SIGTERM or SIGINT.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include <outside/gige/SimulatedCamera.h>
+#include <yrgige/Link.h>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int)
+{
+    stopRequested = 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <adapter> [--model M] [--old-firmware] [--fps F] [--still]\n", argv[0]);
+        return 2;
+    }
+    outside::gige::SimulatedCamera::Settings settings;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--model") == 0 && i + 1 < argc)
+            settings.model = argv[++i];
+        else if (std::strcmp(argv[i], "--old-firmware") == 0)
+            settings.firmwareLow = 0x010B;
+        else if (std::strcmp(argv[i], "--fps") == 0 && i + 1 < argc)
+            settings.framesPerSecond = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--still") == 0)
+            settings.frameCounter = false;
+    }
+    std::shared_ptr<yrgige::Link> link = yrgige::packetCaptureNetwork()->open(argv[1]);
+    if (!link) {
+        std::fprintf(stderr, "GigeCamera: cannot open %s\n", argv[1]);
+        return 1;
+    }
+    std::signal(SIGTERM, requestStop);
+    std::signal(SIGINT, requestStop);
+    {
+        outside::gige::SimulatedCamera camera(link, settings);
+        std::fprintf(stdout, "ready\n");
+        std::fflush(stdout);
+        while (stopRequested == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
