@@ -125,6 +125,14 @@ YR_STATUS prepareType(Device& device, const char* iniDir)
     return YR_SUCCESS;
 }
 
+YR_STATUS switchStreamOn(Device& device)
+{
+    if (setControlBits(device, p::kControlStreamOn) != YR_SUCCESS)
+        return YR_ERR_NO_ANSWER;
+    platform::sleepMs(200);
+    return YR_SUCCESS;
+}
+
 }  // namespace
 
 YR_STATUS setUpCapture(Device& device)
@@ -277,6 +285,9 @@ YRGIGE_API YR_STATUS YR_DevCapInit(int index, const char* iniDir)
     // Without an open adapter there is nothing to talk to.
     if (!device.opened)
         return YR_ERR_NOT_OPEN;
+    // A prepared device only switches its stream on again.
+    if (device.captureInitialised)
+        return switchStreamOn(device);
     sendCommand(device, p::kStartCommand);
     platform::sleepMs(500);
 
@@ -301,19 +312,15 @@ YRGIGE_API YR_STATUS YR_DevCapInit(int index, const char* iniDir)
     if (!device.opened)
         return YR_ERR_NOT_OPEN;
 
-    if (!device.captureInitialised) {
-        if (const YR_STATUS status = prepareType(device, iniDir); status != YR_SUCCESS)
-            return status;
+    if (const YR_STATUS status = prepareType(device, iniDir); status != YR_SUCCESS)
+        return status;
+    {
         CapturePause pause(device);
         if (const YR_STATUS status = setUpCapture(device); status != YR_SUCCESS)
             return status;
-        device.captureInitialised = true;
     }
-
-    if (setControlBits(device, p::kControlStreamOn) != YR_SUCCESS)
-        return YR_ERR_NO_ANSWER;
-    platform::sleepMs(200);
-    return YR_SUCCESS;
+    device.captureInitialised = true;
+    return switchStreamOn(device);
 }
 
 YRGIGE_API void YR_DevCapRelease(int index)

@@ -14,6 +14,7 @@ struct SinkState {
     int frames[YR_MAX_DEVICES] = {};
     int linkLosses[YR_MAX_DEVICES] = {};
     std::vector<uint8_t> last[YR_MAX_DEVICES];
+    std::vector<uint64_t> fingerprints[YR_MAX_DEVICES];
     int width[YR_MAX_DEVICES] = {};
     int height[YR_MAX_DEVICES] = {};
     int channels[YR_MAX_DEVICES] = {};
@@ -54,6 +55,7 @@ FrameSink::FrameSink(int index) : deviceIndex(index)
         state.frames[index] = 0;
         state.linkLosses[index] = 0;
         state.last[index].clear();
+        state.fingerprints[index].clear();
     }
     YR_SetCallBack(&FrameSink::onFrame, index);
 }
@@ -77,6 +79,7 @@ void FrameSink::onFrame(YR_FrameInfo* info)
             state.width[i] = info->width;
             state.height[i] = info->height;
             state.channels[i] = info->channels;
+            state.fingerprints[i].push_back(fingerprint(state.last[i]));
         }
     }
     state.changed.notify_all();
@@ -88,6 +91,18 @@ bool FrameSink::waitForFrames(int count, int timeoutMs)
     std::unique_lock<std::mutex> lock(state.mutex);
     return state.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                   [&] { return state.frames[deviceIndex] >= count; });
+}
+
+bool FrameSink::waitForSettledFrames(const outside::gige::SimulatedCamera& camera, int timeoutMs)
+{
+    const int sentBefore = camera.framesSent();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (camera.framesSent() <= sentBefore + 1)
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return waitForFrames(frames() + 2, timeoutMs);
 }
 
 bool FrameSink::waitForLinkLoss(int timeoutMs)
@@ -108,6 +123,20 @@ std::vector<uint8_t> FrameSink::lastFrame() const
 {
     std::lock_guard<std::mutex> lock(sinks().mutex);
     return sinks().last[deviceIndex];
+}
+
+std::vector<uint64_t> FrameSink::fingerprints() const
+{
+    std::lock_guard<std::mutex> lock(sinks().mutex);
+    return sinks().fingerprints[deviceIndex];
+}
+
+uint64_t fingerprint(const std::vector<uint8_t>& bytes)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (uint8_t b : bytes)
+        hash = (hash ^ b) * 1099511628211ull;
+    return hash ^ bytes.size();
 }
 
 int FrameSink::lastWidth() const
@@ -133,7 +162,7 @@ outside::gige::SimulatedCamera::Settings stillCamera(const std::string& model)
     outside::gige::SimulatedCamera::Settings settings;
     settings.model = model;
     settings.frameCounter = false;
-    settings.framesPerSecond = 30.0;
+    settings.framesPerSecond = 15.0;
     settings.heartbeatMs = 100;
     return settings;
 }

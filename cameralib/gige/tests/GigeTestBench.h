@@ -36,11 +36,16 @@ class FrameSink {
 public:
     explicit FrameSink(int index);
     ~FrameSink();
+    // Waits until two frames delivered after the camera's next frame have come, so that every
+    // setting made before the call has reached the frames; false on time-out.
+    bool waitForSettledFrames(const outside::gige::SimulatedCamera& camera, int timeoutMs = 10000);
     // Waits for the callback to have run `count` times in all; false on time-out.
     bool waitForFrames(int count, int timeoutMs = 5000);
     bool waitForLinkLoss(int timeoutMs = 5000);
     int frames() const;
     std::vector<uint8_t> lastFrame() const;
+    // A fingerprint of every frame delivered, in order.
+    std::vector<uint64_t> fingerprints() const;
     int lastWidth() const;
     int lastHeight() const;
     int lastChannels() const;
@@ -63,6 +68,8 @@ struct Bench {
 private:
     std::vector<std::unique_ptr<outside::gige::SimulatedCamera>> simulated;
 };
+
+uint64_t fingerprint(const std::vector<uint8_t>& bytes);
 
 // A still scene (no frame counter) at a quick frame rate.
 outside::gige::SimulatedCamera::Settings stillCamera(const std::string& model);

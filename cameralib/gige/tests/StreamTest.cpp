@@ -1,21 +1,105 @@
-// Opening and streaming through the exported functions against simulated cameras.
+// Streaming through the exported functions: every delivered frame against a reference
+// computed here from the raw frame the simulated camera sent.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <thread>
+
 #include "GigeTestBench.h"
+#include "ProcessingReference.h"
 
 using namespace gigetest;
 
-TEST(Streaming, ColourCameraDeliversFramesOfItsLargestSize)
+namespace {
+
+struct StreamCase {
+    const char* model;
+    int mirror;
+    int gamma;
+    float brightness;
+    float contrast;
+    int colour;
+    const char* phase;  // of the raw frame, for colour frames
+};
+
+// The frame the library should deliver for a raw frame of the case.
+std::vector<uint8_t> expectedFrame(const StreamCase& c, const std::vector<uint8_t>& raw, int w, int h)
 {
-    Bench bench("JX472DK");
+    std::vector<uint8_t> frame = applyTable(raw, referenceContrastTable(c.brightness, c.contrast));
+    if (c.phase == nullptr)
+        return frame;
+    if (std::string(c.model) == "JX251DK")
+        return referenceDemosaic(referenceMirror(frame, w, h, c.mirror), w, h, c.phase);
+    if (c.gamma != 0)
+        frame = applyTable(frame, referenceGammaTable());
+    return c.colour != 0 ? referenceDemosaic(frame, w, h, c.phase) : referenceGreyToThree(frame, w, h);
+}
+
+class StreamedFrames : public ::testing::TestWithParam<StreamCase> {};
+
+}  // namespace
+
+TEST_P(StreamedFrames, EqualTheReference)
+{
+    const StreamCase& c = GetParam();
+    Bench bench(c.model);
     ASSERT_TRUE(openAndInitialise());
-    EXPECT_EQ(YR_GetCameraType(0), 7);
+    ASSERT_EQ(YR_SetImageMirror(c.mirror, 0), YR_SUCCESS);
+    // A window in the middle of the large sensor keeps the frames small.
+    if (std::string(c.model) == "JX472DK") {
+        ASSERT_EQ(YR_SetROI(976, 732, 640, 480, 0), YR_SUCCESS);
+    }
+    YR_SetImageGammaStat(c.gamma, 0);
+    YR_SetImageColorStat(c.colour, 0);
+    YR_SetBrightnessFactor(c.brightness, 0);
+    YR_SetContrastFactor(c.contrast, 0);
     FrameSink sink(0);
     ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
-    ASSERT_TRUE(sink.waitForFrames(2));
-    EXPECT_EQ(sink.lastWidth(), 2592);
-    EXPECT_EQ(sink.lastHeight(), 1944);
-    EXPECT_EQ(sink.lastChannels(), 3);
-    EXPECT_EQ(YR_StopCapture(0), YR_SUCCESS);
+    ASSERT_TRUE(sink.waitForSettledFrames(bench.camera()));
+    const int w = sink.lastWidth();
+    const int h = sink.lastHeight();
+    const std::vector<uint8_t> expected = expectedFrame(c, bench.camera().lastRawFrame(), w, h);
+    EXPECT_EQ(sink.lastFrame().size(), expected.size());
+    EXPECT_TRUE(sink.lastFrame() == expected) << c.model << " mirror " << c.mirror;
+    YR_StopCapture(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypesAndSettings, StreamedFrames,
+    ::testing::Values(StreamCase{"JX716DW", 0, 0, 0.0F, 0.0F, 0, nullptr},
+                      StreamCase{"JX716DW", 3, 1, 0.5F, -0.25F, 0, nullptr},
+                      StreamCase{"JX472DK", 0, 0, 0.0F, 0.0F, 1, "RGGB"},
+                      StreamCase{"JX472DK", 1, 1, 0.25F, 0.5F, 1, "GBRG"},
+                      StreamCase{"JX472DK", 2, 0, -0.25F, 0.0F, 1, "GRBG"},
+                      StreamCase{"JX472DK", 3, 1, 0.0F, 0.0F, 1, "BGGR"},
+                      StreamCase{"JX472DK", 0, 0, 0.0F, 0.0F, 0, "RGGB"},
+                      StreamCase{"JX284DK", 3, 0, 0.0F, 0.0F, 1, "GRBG"},
+                      StreamCase{"JX251DK", 2, 0, 0.0F, 0.0F, 1, "RGGB"},
+                      StreamCase{"JX251DK", 1, 0, 0.0F, 0.0F, 1, "GBRG"}));
+
+TEST(Streaming, ColourPatchesComeOutInTheirColours)
+{
+    Bench bench("JX284DK");
+    ASSERT_TRUE(openAndInitialise());
+    YR_SetImageMirror(0, 0);
+    FrameSink sink(0);
+    ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+    ASSERT_TRUE(sink.waitForSettledFrames(bench.camera()));
+    const std::vector<uint8_t> frame = sink.lastFrame();
+    const int w = sink.lastWidth();
+    const int h = sink.lastHeight();
+    // Frames come upside down: scene row v lies at frame row (1 - v) h. Pixels are blue, green, red.
+    const auto pixelAt = [&](double u, double v) {
+        const int x = int(u * w);
+        const int y = h - 1 - int(v * h);
+        return &frame[(size_t(y) * w + x) * 3];
+    };
+    for (const auto& patch : outside::gige::scenePatches()) {
+        const uint8_t* pixel = pixelAt((patch.left + patch.right) / 2, (patch.top + patch.bottom) / 2);
+        EXPECT_NEAR(pixel[2], patch.colour.r, 2) << patch.name;
+        EXPECT_NEAR(pixel[1], patch.colour.g, 2) << patch.name;
+        EXPECT_NEAR(pixel[0], patch.colour.b, 2) << patch.name;
+    }
+    YR_StopCapture(0);
 }

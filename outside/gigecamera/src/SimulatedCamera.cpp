@@ -242,9 +242,14 @@ void SimulatedCamera::run()
     while (running) {
         auto now = Clock::now();
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(nextHeartbeat, nextFrame) - now);
+        // Requests that arrive together are all handled before the next frame goes out, as
+        // the camera applies settings between frames.
         yrgige::ReceivedFrame frame;
-        if (link->receive(frame, static_cast<uint32_t>(std::clamp<int64_t>(wait.count(), 0, 20))))
+        uint32_t timeoutMs = static_cast<uint32_t>(std::clamp<int64_t>(wait.count(), 0, 20));
+        while (running && link->receive(frame, timeoutMs)) {
             handle(frame.data, frame.length);
+            timeoutMs = 0;
+        }
         now = Clock::now();
         if (now >= nextHeartbeat) {
             sendHeartbeat();
