@@ -238,10 +238,10 @@ SimulatedCamera::~SimulatedCamera()
 void SimulatedCamera::run()
 {
     auto nextHeartbeat = Clock::now();
-    auto nextFrame = Clock::now();
+    auto lastFrame = Clock::now() - std::chrono::hours(1);
     while (running) {
         auto now = Clock::now();
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(nextHeartbeat, nextFrame) - now);
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextHeartbeat - now);
         // Requests that arrive together are all handled before the next frame goes out, as
         // the camera applies settings between frames.
         yrgige::ReceivedFrame frame;
@@ -258,16 +258,15 @@ void SimulatedCamera::run()
         bool frameDue = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
+            const auto period = std::chrono::microseconds(static_cast<int64_t>(1e6 / framesPerSecond));
             if (streamingLocked()) {
-                if (freeRun && now >= nextFrame) {
+                if (freeRun && now - lastFrame >= period) {
                     frameDue = true;
-                    nextFrame = now + std::chrono::microseconds(static_cast<int64_t>(1e6 / framesPerSecond));
+                    lastFrame = now;
                 } else if (!freeRun && pendingTriggerFrames > 0) {
                     frameDue = true;
                     --pendingTriggerFrames;
                 }
-            } else {
-                nextFrame = now;
             }
         }
         if (frameDue)
