@@ -192,6 +192,12 @@ Bench::~Bench()
     yrgige::setNetwork(nullptr);
 }
 
+void Bench::sync(int index)
+{
+    char text[32];
+    YR_GetUserDefNum(text, index);
+}
+
 bool openAndInitialise(int index, const char* iniDir)
 {
     return YR_OpenDevice(index) == YR_SUCCESS && YR_DevCapInit(index, iniDir) == YR_SUCCESS;

@@ -62,6 +62,9 @@ struct Bench {
     ~Bench();
 
     outside::gige::SimulatedCamera& camera(int index = 0) { return *simulated.at(size_t(index)); }
+    // Waits until the camera of the device has handled every request sent so far (one read of
+    // its user number, whose reply comes after them); the read stays in its request log.
+    void sync(int index = 0);
     std::shared_ptr<yrgige::MemoryNetwork> network;
     FastTime time;
 

@@ -1,0 +1,214 @@
+// Listing adapters, opening and identifying cameras, preparing and releasing capture.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <yrgige/Protocol.h>
+
+#include "CameraTypes.h"
+#include "GigeTestBench.h"
+
+using namespace gigetest;
+using Settings = outside::gige::SimulatedCamera::Settings;
+
+namespace {
+
+Settings reporting(const std::string& reportedModel)
+{
+    Settings settings = stillCamera("JX716DW");
+    settings.reportedModel = reportedModel;
+    return settings;
+}
+
+// Whether a request frame was a register read or write ("ZX" / "ZV") of the address.
+bool isRegisterRequest(const std::vector<uint8_t>& frame, char kind, uint16_t address)
+{
+    return frame.size() >= 18 && frame[14] == 'Z' && frame[15] == kind && frame[16] == (address >> 8) &&
+           frame[17] == (address & 0xFF);
+}
+
+}  // namespace
+
+TEST(Adapters, ListHoldsEveryAdapterWithItsNameDescriptionAndAddress)
+{
+    Bench bench(std::vector<Settings>{stillCamera("JX716DW"), stillCamera("JX284DK")});
+    YR_DeviceInfo* list = nullptr;
+    int count = 0;
+    ASSERT_EQ(YR_EnumerateDevice(&list, &count), YR_SUCCESS);
+    ASSERT_EQ(count, 2);
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->name, "sim0");
+    EXPECT_STREQ(list->description, "Test adapter 0");
+    const uint8_t expected[6] = {0x02, 0x00, 0x00, 0x00, 0x10, 0x01};
+    ASSERT_NE(list->next, nullptr);
+    EXPECT_EQ(std::memcmp(list->next->mac, expected, 6), 0);
+    EXPECT_EQ(list->next->next, nullptr);
+}
+
+TEST(Adapters, NoAdapterGivesAnEmptyList)
+{
+    Bench bench(std::vector<Settings>{});
+    YR_DeviceInfo* list = reinterpret_cast<YR_DeviceInfo*>(1);
+    int count = -1;
+    ASSERT_EQ(YR_EnumerateDevice(&list, &count), YR_SUCCESS);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(list, nullptr);
+}
+
+TEST(Opening, ModelStringsGiveTheirCameraTypes)
+{
+    const struct {
+        const char* model;
+        int type;
+    } cases[] = {{"JX716DK", 1}, {"JX716DW", 2}, {"JX248DK", 3}, {"JX248DW", 4},  {"JX935DK", 5},
+                 {"JX935DW", 6}, {"JX472DK", 7}, {"JX472DW", 8}, {"JX251DK", 9},  {"JX251DW", 10},
+                 {"JX263DW", 13}, {"JX237DK", 14}, {"JX284DW", 15}, {"JX284DK", 16}};
+    for (const auto& c : cases) {
+        Bench bench(std::vector<Settings>{reporting(c.model)});
+        ASSERT_EQ(YR_OpenDevice(0), YR_SUCCESS) << c.model;
+        EXPECT_EQ(YR_GetCameraType(0), c.type) << c.model;
+    }
+}
+
+TEST(Opening, AModelWithoutEntryFailsAFirstOpen)
+{
+    // Index 3 is opened by no other test, so its camera type is still 0.
+    Bench bench(std::vector<Settings>{reporting("JX716DW"), reporting("JX716DW"), reporting("JX716DW"),
+                                      reporting("KQ237DK")});
+    EXPECT_EQ(YR_OpenDevice(3), YR_ERR_NO_ANSWER);
+    EXPECT_EQ(YR_GetCameraType(3), 0);
+}
+
+TEST(ModelTable, OnlyExactEntriesOfTheGroupMatch)
+{
+    const struct {
+        const char* model;
+        int type;
+    } cases[] = {{"JX472DK", 7}, {"JX2ZZZZ", 0}, {"KQ237DK", 0}, {"JX472dk", 0}, {"JX472DK ", 0},
+                 {"JX5", 0},     {"JX", 0},       {"", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(yrgige::cameraTypeOfModel(c.model), c.type) << '"' << c.model << '"';
+}
+
+TEST(Opening, OpenIsRefusedTwiceBeyondTheAdaptersAndOutsideTheTables)
+{
+    Bench bench("JX716DW");
+    EXPECT_EQ(YR_OpenDevice(1), YR_ERR_FAILED) << "index equal to the adapter count";
+    ASSERT_EQ(YR_OpenDevice(0), YR_SUCCESS);
+    EXPECT_EQ(YR_OpenDevice(0), YR_ERR_FAILED);
+    for (int index : {-1, 10, 1000}) {
+        EXPECT_EQ(YR_OpenDevice(index), YR_ERR_PARAM);
+        EXPECT_EQ(YR_GetCameraType(index), 0);
+        EXPECT_EQ(YR_StartCapture(index), YR_ERR_PARAM);
+    }
+}
+
+TEST(Opening, SilentCameraIsNotOpened)
+{
+    Bench bench("JX716DW");
+    bench.camera().ignoreRequests(1);
+    EXPECT_EQ(YR_OpenDevice(0), YR_ERR_NO_ANSWER);
+    EXPECT_EQ(YR_DevCapInit(0, nullptr), YR_ERR_NOT_OPEN);
+}
+
+TEST(Opening, CaptureSetUpOfAnUnopenedDeviceSendsNothing)
+{
+    Bench bench("JX716DW");
+    EXPECT_EQ(YR_DevCapInit(0, nullptr), YR_ERR_NOT_OPEN);
+    EXPECT_EQ(YR_StartCapture(0), YR_ERR_NOT_OPEN);
+    EXPECT_TRUE(bench.camera().requests().empty());
+}
+
+TEST(Opening, FirmwareDecidesThePacketPayload)
+{
+    const struct {
+        uint16_t low;
+        bool payloadWritten;
+        uint32_t payload;
+    } cases[] = {{0x010B, false, 1024}, {0x010C, true, 7168}};
+    for (const auto& c : cases) {
+        Settings settings = stillCamera("JX716DW");
+        settings.firmwareLow = c.low;
+        Bench bench(std::vector<Settings>{settings});
+        ASSERT_TRUE(openAndInitialise());
+        bench.sync();
+        bool written = false;
+        for (const auto& [address, value] : bench.camera().registerWrites())
+            if (address == yrgige::protocol::kRegPayload) {
+                written = true;
+                EXPECT_EQ(value, 0x00001C00u);
+            }
+        EXPECT_EQ(written, c.payloadWritten) << std::hex << c.low;
+        EXPECT_EQ(bench.camera().cameraRegister(yrgige::protocol::kRegPayload), c.payload);
+
+        FrameSink sink(0);
+        ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+        EXPECT_TRUE(sink.waitForFrames(2)) << "frames of " << c.payload << "-byte packets";
+        YR_StopCapture(0);
+    }
+}
+
+TEST(Opening, CaptureSetUpSwitchesTheStreamOnAndASecondOneOnlyDoesThat)
+{
+    Bench bench("JX716DW");
+    ASSERT_TRUE(openAndInitialise());
+    bench.sync();
+    EXPECT_EQ(bench.camera().cameraRegister(yrgige::protocol::kRegControl) & 0x2051, 0x2051u);
+    bench.camera().clearLog();
+    ASSERT_EQ(YR_DevCapInit(0, nullptr), YR_SUCCESS);
+    bench.sync();
+    const auto requests = bench.camera().requests();
+    ASSERT_EQ(requests.size(), 3u) << "the control register's read and write, and the sync";
+    EXPECT_TRUE(isRegisterRequest(requests[0], 'X', 0x5A00));
+    EXPECT_TRUE(isRegisterRequest(requests[1], 'V', 0x5A00));
+}
+
+TEST(Opening, CloseSwitchesTheStreamOffAndTheDeviceOpensAgain)
+{
+    Bench bench("JX716DW");
+    ASSERT_TRUE(openAndInitialise());
+    ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+    YR_CloseDevice(0);
+    EXPECT_EQ(YR_StartCapture(0), YR_ERR_NOT_OPEN);
+    ASSERT_EQ(YR_OpenDevice(0), YR_SUCCESS);
+    bench.sync();
+    EXPECT_EQ(bench.camera().cameraRegister(yrgige::protocol::kRegControl) & yrgige::protocol::kControlStreamOn, 0u);
+    ASSERT_EQ(YR_DevCapInit(0, nullptr), YR_SUCCESS);
+    FrameSink sink(0);
+    ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+    EXPECT_TRUE(sink.waitForFrames(2));
+    YR_StopCapture(0);
+}
+
+TEST(Opening, ReleasedBuffersKeepCaptureFromStarting)
+{
+    Bench bench("JX716DW");
+    ASSERT_TRUE(openAndInitialise());
+    YR_DevCapRelease(0);
+    EXPECT_EQ(YR_StartCapture(0), YR_ERR_CAPTURE_NOT_INIT);
+}
+
+TEST(Opening, PacketSizeIsRefusedOutsideTheRegisterAndSetOtherwise)
+{
+    Bench bench("JX716DW");
+    ASSERT_TRUE(openAndInitialise());
+    for (int k : {0, -1, 64})
+        EXPECT_EQ(YR_SetPacketSize(k, 0), YR_ERR_PARAM) << k;
+    ASSERT_EQ(YR_SetPacketSize(4, 0), YR_SUCCESS);
+    bench.sync();
+    EXPECT_EQ(bench.camera().cameraRegister(yrgige::protocol::kRegPayload), 4096u);
+    FrameSink sink(0);
+    ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+    EXPECT_TRUE(sink.waitForSettledFrames(bench.camera()));
+    YR_StopCapture(0);
+}
+
+TEST(Status, ErrorTextsAreGbkBytesForTheCodesThatHaveOne)
+{
+    EXPECT_STREQ(YR_GetErrorString(YR_SUCCESS), "\xB2\xD9\xD7\xF7\xB3\xC9\xB9\xA6");
+    EXPECT_STREQ(YR_GetErrorString(YR_ERR_NOT_CAPTURING), "\xB2\xB6\xBB\xF1\xD2\xD1\xCD\xA3\xD6\xB9");
+    EXPECT_STREQ(YR_GetErrorString(YR_ERR_PARAM), "");
+    EXPECT_STREQ(YR_GetErrorString(0x12345678), "");
+}
