@@ -65,20 +65,48 @@ Rgb sceneColour(double u, double v, int frameNumber, bool frameCounter)
     return {grey, grey, grey};
 }
 
+std::vector<Rgb> sceneImage(int sensorWidth, int sensorHeight)
+{
+    // Row by row: the gradient, then the patches that cross the row (sceneColour's result,
+    // computed in spans).
+    std::vector<Rgb> gradient(static_cast<size_t>(sensorWidth));
+    for (int x = 0; x < sensorWidth; ++x)
+        gradient[size_t(x)] = sceneColour(double(x) / sensorWidth, 0.0, 0, false);
+    std::vector<Rgb> image(size_t(sensorWidth) * sensorHeight);
+    for (int y = 0; y < sensorHeight; ++y) {
+        Rgb* row = image.data() + size_t(y) * sensorWidth;
+        std::copy(gradient.begin(), gradient.end(), row);
+        const double v = double(y) / sensorHeight;
+        for (const ColourPatch& patch : scenePatches()) {
+            if (v < patch.top || v >= patch.bottom)
+                continue;
+            for (int x = int(patch.left * sensorWidth); x < sensorWidth && double(x) / sensorWidth < patch.right; ++x)
+                if (double(x) / sensorWidth >= patch.left)
+                    row[x] = patch.colour;
+        }
+    }
+    return image;
+}
+
 void renderRawRows(const RawLayout& layout, int frameNumber, bool frameCounter, int rowBegin, int rowEnd,
-                   std::vector<uint8_t>& raw)
+                   std::vector<uint8_t>& raw, const std::vector<Rgb>* scene)
 {
     const int w = layout.width;
     const int h = layout.height;
     raw.resize(size_t(w) * size_t(h));
     for (int r = std::max(rowBegin, 0); r < std::min(rowEnd, h); ++r) {
         const int y = layout.flipRows ? h - 1 - r : r;
-        const double v = double(layout.y0 + y * layout.binY) / layout.sensorHeight;
+        const int sensorY = layout.y0 + y * layout.binY;
+        const double v = double(sensorY) / layout.sensorHeight;
+        const bool counterRow = frameCounter && v >= kCounterTop && v < kCounterBottom;
+        const bool fromImage = scene != nullptr && !counterRow && sensorY < layout.sensorHeight;
         uint8_t* out = raw.data() + size_t(r) * w;
         for (int c = 0; c < w; ++c) {
             const int x = layout.flipColumns ? w - 1 - c : c;
-            const double u = double(layout.x0 + x * layout.binX) / layout.sensorWidth;
-            const Rgb colour = sceneColour(u, v, frameNumber, frameCounter);
+            const int sensorX = layout.x0 + x * layout.binX;
+            const Rgb colour = fromImage && sensorX < layout.sensorWidth
+                                   ? (*scene)[size_t(sensorY) * layout.sensorWidth + sensorX]
+                                   : sceneColour(double(sensorX) / layout.sensorWidth, v, frameNumber, frameCounter);
             if (layout.filter == ColourFilter::Mono) {
                 const double luma = 0.299 * colour.r + 0.587 * colour.g + 0.114 * colour.b;
                 out[c] = clampByte(luma * layout.gain[1]);
@@ -92,10 +120,11 @@ void renderRawRows(const RawLayout& layout, int frameNumber, bool frameCounter, 
     }
 }
 
-std::vector<uint8_t> renderRaw(const RawLayout& layout, int frameNumber, bool frameCounter)
+std::vector<uint8_t> renderRaw(const RawLayout& layout, int frameNumber, bool frameCounter,
+                               const std::vector<Rgb>* scene)
 {
     std::vector<uint8_t> raw;
-    renderRawRows(layout, frameNumber, frameCounter, 0, layout.height, raw);
+    renderRawRows(layout, frameNumber, frameCounter, 0, layout.height, raw, scene);
     return raw;
 }
 

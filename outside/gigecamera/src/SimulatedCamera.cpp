@@ -227,34 +227,40 @@ SimulatedCamera::SimulatedCamera(std::shared_ptr<yrgige::Link> cameraLink, Setti
     std::memcpy(texts.data() + 32, settings.userNumber.data(), std::min<size_t>(settings.userNumber.size(), 31));
     std::memcpy(texts.data() + 64, settings.factorySerial.data(), std::min<size_t>(settings.factorySerial.size(), 31));
     worker = std::thread([this] { run(); });
+    heartbeat = std::thread([this] { beat(); });
 }
 
 SimulatedCamera::~SimulatedCamera()
 {
     running = false;
     worker.join();
+    heartbeat.join();
+}
+
+// The heartbeat keeps its own pace, whatever the camera is sending.
+void SimulatedCamera::beat()
+{
+    while (running) {
+        sendHeartbeat();
+        const auto next = Clock::now() + std::chrono::milliseconds(settings.heartbeatMs);
+        while (running && Clock::now() < next)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint32_t>(settings.heartbeatMs, 10)));
+    }
 }
 
 void SimulatedCamera::run()
 {
-    auto nextHeartbeat = Clock::now();
     auto lastFrame = Clock::now() - std::chrono::hours(1);
     while (running) {
-        auto now = Clock::now();
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextHeartbeat - now);
         // Requests that arrive together are all handled before the next frame goes out, as
         // the camera applies settings between frames.
         yrgige::ReceivedFrame frame;
-        uint32_t timeoutMs = static_cast<uint32_t>(std::clamp<int64_t>(wait.count(), 0, 20));
+        uint32_t timeoutMs = 5;
         while (running && link->receive(frame, timeoutMs)) {
             handle(frame.data, frame.length);
             timeoutMs = 0;
         }
-        now = Clock::now();
-        if (now >= nextHeartbeat) {
-            sendHeartbeat();
-            nextHeartbeat = now + std::chrono::milliseconds(settings.heartbeatMs);
-        }
+        const auto now = Clock::now();
         bool frameDue = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -435,11 +441,11 @@ void SimulatedCamera::handleSensorAccess(const uint8_t* frame, size_t length, co
 
 void SimulatedCamera::sendHeartbeat()
 {
+    if (!heartbeats)
+        return;
     std::vector<uint8_t> status(p::kBodyOffset, 0);
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!heartbeats)
-            return;
         std::copy(hostAddress.begin(), hostAddress.end(), status.begin());
     }
     std::copy(std::begin(p::kCameraAddress), std::end(p::kCameraAddress), status.begin() + 6);
@@ -456,26 +462,16 @@ RawLayout SimulatedCamera::layoutLocked() const
 
 void SimulatedCamera::sendFrame()
 {
-    std::vector<uint8_t> raw;
     FrameFaults faults;
     int payload = 0;
+    int number = 0;
     uint8_t id = 0;
     std::array<uint8_t, 6> destination{};
+    RawLayout layout;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        const RawLayout layout = layoutLocked();
-        if (!(layout == renderedLayout) || rendered.empty()) {
-            rendered = renderRaw(layout, frameNumber, settings.frameCounter);
-            renderedLayout = layout;
-        } else if (settings.frameCounter) {
-            int begin = 0;
-            int end = 0;
-            counterRows(layout, begin, end);
-            renderRawRows(layout, frameNumber, true, begin, end, rendered);
-        }
-        raw = rendered;
-        lastFrame = rendered;
-        ++frameNumber;
+        layout = layoutLocked();
+        number = frameNumber;
         id = ++frameId;
         payload = int(registers[p::kRegPayload]);
         destination = hostAddress;
@@ -484,6 +480,20 @@ void SimulatedCamera::sendFrame()
             pendingFaults.erase(pendingFaults.begin());
         }
     }
+    // The scene and the frame last rendered belong to this thread alone; rendering runs
+    // without the lock, so requests and heartbeats go on meanwhile.
+    if (scene.empty())
+        scene = sceneImage(layout.sensorWidth, layout.sensorHeight);
+    if (!(layout == renderedLayout) || rendered.empty()) {
+        rendered = renderRaw(layout, number, settings.frameCounter, &scene);
+        renderedLayout = layout;
+    } else if (settings.frameCounter) {
+        int begin = 0;
+        int end = 0;
+        counterRows(layout, begin, end);
+        renderRawRows(layout, number, true, begin, end, rendered, &scene);
+    }
+    const std::vector<uint8_t>& raw = rendered;
     const int packets = int((raw.size() + size_t(payload) - 1) / size_t(payload));
     std::vector<int> order;
     for (int n = 1; n <= packets; ++n) {
@@ -511,6 +521,9 @@ void SimulatedCamera::sendFrame()
         std::copy(raw.begin() + long(offset), raw.begin() + long(offset + bytes), packet.begin() + 18);
         link->send(packet.data(), packet.size());
     }
+    std::lock_guard<std::mutex> lock(mutex);
+    lastFrame = raw;
+    ++frameNumber;
 }
 
 std::vector<std::vector<uint8_t>> SimulatedCamera::requests() const
@@ -581,7 +594,6 @@ int SimulatedCamera::framesSent() const
 
 void SimulatedCamera::setHeartbeats(bool on)
 {
-    std::lock_guard<std::mutex> lock(mutex);
     heartbeats = on;
 }
 

@@ -44,10 +44,15 @@ struct OUTSIDE_GIGE_EXPORT RawLayout {
     bool operator==(const RawLayout& other) const;
 };
 
-// Rows [rowBegin, rowEnd) of a raw frame into `raw` (width x height bytes).
-OUTSIDE_GIGE_EXPORT void renderRawRows(const RawLayout& layout, int frameNumber, bool frameCounter, int rowBegin, int rowEnd,
-                   std::vector<uint8_t>& raw);
-OUTSIDE_GIGE_EXPORT std::vector<uint8_t> renderRaw(const RawLayout& layout, int frameNumber, bool frameCounter);
+// The scene without frame counter at every pixel of a sensor, row by row.
+OUTSIDE_GIGE_EXPORT std::vector<Rgb> sceneImage(int sensorWidth, int sensorHeight);
+
+// Rows [rowBegin, rowEnd) of a raw frame into `raw` (width x height bytes). `scene` is the
+// sensor's sceneImage, or null to compute every pixel; the frame counter is drawn either way.
+OUTSIDE_GIGE_EXPORT void renderRawRows(const RawLayout& layout, int frameNumber, bool frameCounter, int rowBegin,
+                                       int rowEnd, std::vector<uint8_t>& raw, const std::vector<Rgb>* scene = nullptr);
+OUTSIDE_GIGE_EXPORT std::vector<uint8_t> renderRaw(const RawLayout& layout, int frameNumber, bool frameCounter,
+                                                   const std::vector<Rgb>* scene = nullptr);
 // The delivered rows that can hold the frame counter.
 OUTSIDE_GIGE_EXPORT void counterRows(const RawLayout& layout, int& rowBegin, int& rowEnd);
 

@@ -93,6 +93,7 @@ public:
 
 private:
     void run();
+    void beat();
     void handle(const uint8_t* frame, size_t length);
     void handleSensorAccess(const uint8_t* frame, size_t length, const uint8_t* requester);
     void reply(const std::vector<uint8_t>& frame);
@@ -117,18 +118,24 @@ private:
     uint32_t imageCount = 1;
     uint8_t frameId = 0;
     int frameNumber = 0;
-    RawLayout renderedLayout;
-    std::vector<uint8_t> rendered;
     std::vector<uint8_t> lastFrame;
     std::vector<FrameFaults> pendingFaults;
     int silentRequests = 0;
     uint32_t replyDelayMs = 0;
-    bool heartbeats = true;
+
     double framesPerSecond;
     std::array<uint8_t, 6> hostAddress{};
 
+    // The frame thread's own: the still scene at every sensor pixel (made with the first
+    // frame) and the frame last rendered.
+    std::vector<Rgb> scene;
+    RawLayout renderedLayout;
+    std::vector<uint8_t> rendered;
+
+    std::atomic<bool> heartbeats{true};
     std::atomic<bool> running{true};
     std::thread worker;
+    std::thread heartbeat;
 };
 
 // The models a simulated camera can be.
