@@ -1,0 +1,237 @@
+// Starting and stopping capture, and the hand-out of finished frames.
+
+#include "Capture.h"
+
+#include <new>
+
+#include <platform/Clock.h>
+#include <qImg/qImg.h>
+
+#include "CameraTable.h"
+#include "Readers.h"
+#include "Requests.h"
+#include "TypeCodes.h"
+
+namespace qcam {
+
+namespace {
+
+// How often a stop repeats its release of a reader blocked in the transport.
+constexpr std::uint32_t kAbortRepeatMs = 20;
+
+void releaseCaptureBuffers(Camera& camera)
+{
+    camera.rawFrame.release();
+    camera.staging.release();
+    for (FrameSlot& slot : camera.ring->slots) slot.buffer.release();
+    camera.ring->reset();
+    camera.rawFrameReady = false;
+}
+
+void allocateCaptureBuffers(Camera& camera, bool secondRoad)
+{
+    const std::uint32_t bufferSize = frameBufferSize(camera.type);
+    camera.rawFrame.release();
+    camera.rawFrame.allocate(currentFraming(camera).rawSize());
+    camera.rawFrameReady = false;
+    for (FrameSlot& slot : camera.ring->slots)
+        if (!slot.buffer) slot.buffer.allocate(bufferSize);
+    camera.ring->reset();
+    if (secondRoad) {
+        camera.staging.release();
+        camera.staging.allocate(camera.depth == kDepth8 ? bufferSize / 3 * 2 : bufferSize / 3 * 4);
+    }
+}
+
+// Second road: live frames at 8 bits where the type has them, single frames at 16 bits.
+void settleSecondRoadDepth(Camera& camera, bool live)
+{
+    const qCamType type = camera.type;
+    if (live) {
+        if (supportsDepth8(type) && camera.depth != kDepth8) {
+            camera.depth = kDepth8;
+            camera.depthChanged = true;
+        }
+    } else if (type != 0x60100 && type != 0x60500 && type != 0x81400 && camera.depth != kDepth16) {
+        camera.depth = kDepth16;
+        camera.depthChanged = true;
+    }
+}
+
+void joinThreads(Camera& camera)
+{
+    if (camera.readerThread.joinable()) camera.readerThread.join();
+    if (camera.processorThread.joinable()) camera.processorThread.join();
+}
+
+void startThreads(Camera& camera, bool firstRoad)
+{
+    void (*reader)(Camera&) = nullptr;
+    void (*processor)(Camera&) = nullptr;
+    switch (camera.transport) {
+    case QCAM_TRANSPORT_CYUSB:
+        reader = firstRoad ? runCyUsbFirstRoadReader : runCyUsbSecondRoadReader;
+        processor = firstRoad ? runFirstRoadProcessor : runSecondRoadUsbProcessor;
+        break;
+    case QCAM_TRANSPORT_WINUSB:
+        reader = runWinUsbReader;
+        processor = runFirstRoadProcessor;
+        break;
+    case QCAM_TRANSPORT_GIGE:
+        reader = firstRoad ? runGigEFirstRoadReader : runGigESecondRoadReader;
+        processor = firstRoad ? runFirstRoadProcessor : runSecondRoadGigEProcessor;
+        break;
+    }
+    if (reader == nullptr) {
+        camera.running = false;
+        camera.readerActive = false;
+        camera.processorActive = false;
+        return;
+    }
+    camera.readerThread = std::thread(reader, std::ref(camera));
+    camera.processorThread = std::thread(processor, std::ref(camera));
+}
+
+// Copies the read slot's frame to the client, mirrored by the flip code.
+void copyOut(const Camera& camera, const FrameSlot& slot, std::uint8_t* buffer)
+{
+    const auto w = static_cast<std::int32_t>(slot.width), h = static_cast<std::int32_t>(slot.height);
+    const auto bpp = static_cast<std::int32_t>(slot.bitsPerPixel);
+    switch (camera.flip) {
+    case 0: blockCopy(buffer, slot.buffer.data(), paddedFrameBytes(slot.width, slot.height, slot.bitsPerPixel)); break;
+    case 10: qImgFlip(slot.buffer.data(), w, h, bpp, buffer, 1, 0); break;
+    case 20: qImgFlip(slot.buffer.data(), w, h, bpp, buffer, 0, 1); break;
+    case 30: qImgFlip(slot.buffer.data(), w, h, bpp, buffer, 1, 1); break;
+    default: break;
+    }
+}
+
+bool wrongLiveSize(const Camera& camera, const FrameSlot& slot)
+{
+    const std::uint32_t w = camera.liveWidth, h = camera.liveHeight;
+    return (w != 0 && w != slot.width) || (h != 0 && h != slot.height);
+}
+
+void reportSize(const FrameSlot& slot, std::uint32_t* width, std::uint32_t* height, std::uint32_t* bitsPerPixel)
+{
+    if (width != nullptr) *width = slot.width;
+    if (height != nullptr) *height = slot.height;
+    if (bitsPerPixel != nullptr) *bitsPerPixel = slot.bitsPerPixel;
+}
+
+// The newest finished frame into the read slot (or the one held for its copy); null when
+// there is none.
+FrameSlot* takeFrame(Camera& camera)
+{
+    FrameRing& ring = *camera.ring;
+    if (!ring.heldForRead && !ring.take()) return nullptr;
+    ring.heldForRead = false;
+    FrameSlot& slot = ring.readSlot();
+    if (!slot.buffer || slot.width == 0 || slot.height == 0) return nullptr;
+    return &slot;
+}
+
+}  // namespace
+
+bool beginCapture(Camera& camera, bool live)
+{
+    if (camera.readerActive || camera.processorActive) return false;
+    platform::CriticalSectionLock lock(*camera.lock);
+    joinThreads(camera);
+    const qCamType type = camera.type;
+    // This camera has neither a stream start nor a frame start of its own to deliver by.
+    if (type == 0x70000) return false;
+    const bool firstRoad = takesFirstRoad(type);
+    camera.running = true;
+    camera.continuous = live;
+    camera.readerActive = true;
+    camera.processorActive = true;
+    try {
+        if (!firstRoad) settleSecondRoadDepth(camera, live);
+        allocateCaptureBuffers(camera, !firstRoad);
+    } catch (const std::bad_alloc&) {
+        camera.running = false;
+        camera.readerActive = false;
+        camera.processorActive = false;
+        releaseCaptureBuffers(camera);
+        return false;
+    }
+    startThreads(camera, firstRoad);
+    return true;
+}
+
+void stopCapture(Camera& camera)
+{
+    if (!camera.readerActive && !camera.processorActive && !camera.readerThread.joinable() &&
+        !camera.processorThread.joinable())
+        return;
+    platform::CriticalSectionLock lock(*camera.lock);
+    camera.running = false;
+    const bool usb = camera.transport != QCAM_TRANSPORT_GIGE;
+    if (isFamily2(camera.type)) camera.longExposureWait = false;
+    else if (usb) cancelExposure(camera);
+    // A reader may enter a blocking read just after an abort: repeat it until it is out.
+    std::uint32_t lastAbort = platform::tickCount() - kAbortRepeatMs;
+    while (camera.readerActive) {
+        if (usb && platform::tickCount() - lastAbort >= kAbortRepeatMs) {
+            abortRead(camera);
+            lastAbort = platform::tickCount();
+        }
+        platform::sleepMs(1);
+    }
+    while (camera.processorActive) platform::sleepMs(1);
+    joinThreads(camera);
+    releaseCaptureBuffers(camera);
+}
+
+}  // namespace qcam
+
+using namespace qcam;
+
+uint8_t qCamBeginCapture(qCamHandle handle, uint32_t live)
+{
+    Camera* camera = openCamera(handle);
+    return camera != nullptr && beginCapture(*camera, (live & 0xFF) != 0) ? 1 : 0;
+}
+
+void qCamStopCapture(qCamHandle handle)
+{
+    if (Camera* camera = openCamera(handle)) stopCapture(*camera);
+}
+
+uint8_t qCamGetFrame(qCamHandle handle, uint8_t* buffer, uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel)
+{
+    Camera* camera = openCamera(handle);
+    if (camera == nullptr || !camera->ring || (!camera->ring->hasFresh() && !camera->ring->heldForRead)) return 0;
+    platform::CriticalSectionLock lock(*camera->lock);
+    FrameSlot* slot = takeFrame(*camera);
+    if (slot == nullptr) return 0;
+    reportSize(*slot, width, height, bitsPerPixel);
+    if (camera->continuous) {
+        if (wrongLiveSize(*camera, *slot)) return 0;
+        if (buffer != nullptr) copyOut(*camera, *slot, buffer);
+        return 1;
+    }
+    if (buffer == nullptr) {
+        camera->ring->heldForRead = true;
+        return 1;
+    }
+    copyOut(*camera, *slot, buffer);
+    joinThreads(*camera);
+    releaseCaptureBuffers(*camera);
+    return 1;
+}
+
+uint8_t qCamSnapshot(qCamHandle handle, uint8_t* buffer, uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel)
+{
+    Camera* camera = openCamera(handle);
+    if (camera == nullptr || !camera->continuous || !camera->ring) return 0;
+    camera->snapshotRequest = true;
+    if (!camera->ring->hasFresh()) return 0;
+    platform::CriticalSectionLock lock(*camera->lock);
+    FrameSlot* slot = takeFrame(*camera);
+    if (slot == nullptr || wrongLiveSize(*camera, *slot) || !slot->snapshotMark) return 0;
+    reportSize(*slot, width, height, bitsPerPixel);
+    if (buffer != nullptr) copyOut(*camera, *slot, buffer);
+    return 1;
+}

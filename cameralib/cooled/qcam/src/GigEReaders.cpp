@@ -1,0 +1,280 @@
+// The reader threads of the GigE cameras: numbered 4096-byte packets placed by number
+// into the raw frame.
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <platform/Clock.h>
+#include <qCam/CooledProtocol.h>
+#include <qGigE/qGigE.h>
+
+#include "GigEAppliers.h"
+#include "Readers.h"
+#include "Requests.h"
+#include "TypeCodes.h"
+
+namespace qcam {
+
+namespace g = protocol::gige;
+
+namespace {
+
+constexpr std::uint32_t kSilenceMs = 100;
+
+qGigEHandle gigE(const Camera& camera) { return static_cast<qGigEHandle>(camera.transportHandle); }
+
+// Collects the packets of one frame by number. Packet numbers are the camera's 32-bit
+// count; a packet's index is its distance from the frame's first number, taken modulo
+// 2^32 so that the count may wrap. Each index counts once, so a packet sent twice cannot
+// complete a frame that lacks another.
+class PacketCollector {
+public:
+    PacketCollector(std::uint8_t* rawFrame, std::size_t rawSize)
+        : rawFrame(rawFrame), rawSize(rawSize), packetsPerFrame(rawSize / g::kPacketData), received(packetsPerFrame)
+    {
+    }
+
+    void restart()
+    {
+        base = 0;
+        startFrame();
+    }
+    // A packet that opens a frame: unless it is the first of the frame being collected,
+    // collection starts again from it.
+    void frameOpensWith(std::uint32_t number)
+    {
+        if (number == base) return;
+        base = number;
+        startFrame();
+    }
+    // False for a packet of an earlier frame; true once stored (or already held).
+    bool add(std::uint32_t number, const std::uint8_t* payload)
+    {
+        if (packetsPerFrame == 0) return false;
+        std::int64_t index = static_cast<std::int32_t>(number - base);
+        if (index < 0) return false;
+        if (index >= static_cast<std::int64_t>(packetsPerFrame)) {
+            // A packet of a later frame: this one is abandoned.
+            base += static_cast<std::uint32_t>(index / packetsPerFrame * packetsPerFrame);
+            index %= packetsPerFrame;
+            startFrame();
+        }
+        if (received[index]) return true;
+        received[index] = true;
+        ++packets;
+        std::memcpy(rawFrame + index * g::kPacketData, payload, g::kPacketData);
+        return true;
+    }
+    bool complete() const { return packets == packetsPerFrame; }
+    bool empty() const { return packets == 0; }
+    void startFrame()
+    {
+        std::fill(received.begin(), received.end(), false);
+        packets = 0;
+    }
+    std::vector<std::uint32_t> missing() const
+    {
+        std::vector<std::uint32_t> indexes;
+        for (std::size_t i = 0; i < packetsPerFrame; ++i)
+            if (!received[i]) indexes.push_back(static_cast<std::uint32_t>(i));
+        return indexes;
+    }
+
+private:
+    std::uint8_t* const rawFrame;
+    const std::size_t rawSize;
+    const std::size_t packetsPerFrame;
+    std::vector<bool> received;
+    std::size_t packets = 0;
+    std::uint32_t base = 0;
+};
+
+template <typename Applier>
+bool applyIfChanged(Camera& camera, Flag& changed, Applier applier)
+{
+    if (!changed.exchange(false)) return false;
+    applier(camera);
+    return true;
+}
+
+// Before a setting reaches a streaming first-road camera, its exposure is cancelled and
+// what it sent is dropped.
+void prepareForSetting(Camera& camera)
+{
+    cancelExposure(camera);
+    qGigEDropAllDataPackets(gigE(camera));
+}
+
+bool applyFirstRoadSettings(Camera& camera, bool restartPending)
+{
+    const qCamType type = camera.type;
+    if (type == 0x60800) {
+        if (!restartPending) return false;
+        bool any = false;
+        for (Flag* flag : {&camera.binningChanged, &camera.depthChanged, &camera.speedChanged, &camera.exposureChanged,
+                           &camera.gainChanged, &camera.fineTuneChanged})
+            any = flag->exchange(false) || any;
+        if (!any) return false;
+        prepareForSetting(camera);
+        applySettings60800(camera);
+        return false;
+    }
+    if (type != 0x80500 && type != 0x80501) return false;
+    bool restart = false;
+    const bool window = camera.resolutionChanged.exchange(false) | camera.binningChanged.exchange(false);
+    if (window) {
+        prepareForSetting(camera);
+        applyWindow80500(camera);
+        restart = true;
+    }
+    if (camera.exposureChanged.exchange(false)) {
+        prepareForSetting(camera);
+        applyExposure80500(camera);
+        restart = true;
+    }
+    if (camera.gainChanged.exchange(false)) {
+        prepareForSetting(camera);
+        applyGain80500(camera);
+        restart = true;
+    }
+    return restart;
+}
+
+bool sendsStreamControl(qCamType type)
+{
+    return type == 0x60100 || type == 0x60500 || isFamily8WithStreamControl(type);
+}
+
+void applyInitialSecondRoadSettings(Camera& camera)
+{
+    const qCamType type = camera.type;
+    const bool model6 = type == 0x60100 || type == 0x60500;
+    if ((model6 || isFamily8WithStreamControl(type)) && camera.depthChanged.exchange(false)) applyDepthGigE(camera);
+    if (isFamily8WithStreamControl(type)) applyIfChanged(camera, camera.triggerChanged, applyTriggerGigE);
+    if (model6) {
+        gigeRequest(camera, {g::kExposurePrologue});
+        applyExposureGigE(camera);
+        camera.exposureChanged = false;
+        camera.gainChanged = false;
+        applyGainGigE(camera);
+    }
+}
+
+bool applySecondRoadSettings(Camera& camera)
+{
+    bool restart = false;
+    if (camera.exposureChanged.exchange(false)) {
+        streamStopSecondRoad(camera);
+        qGigEDropAllDataPackets(gigE(camera));
+        if (sendsStreamControl(camera.type)) applyExposureGigE(camera);
+        restart = true;
+    }
+    if (camera.gainChanged.exchange(false)) {
+        streamStopSecondRoad(camera);
+        qGigEDropAllDataPackets(gigE(camera));
+        applyGainGigE(camera);
+        restart = true;
+    }
+    return restart;
+}
+
+// Asks the camera again for each packet a single frame lacks. The camera answers with
+// ordinary data packets, so the requests are not awaited.
+void requestMissingPackets(Camera& camera, const PacketCollector& collector)
+{
+    for (std::uint32_t index : collector.missing()) {
+        Bytes request(4);
+        putBig32(request, 0, index);
+        gigeFrame(camera, g::kResend, std::move(request));
+    }
+}
+
+}  // namespace
+
+void runGigEFirstRoadReader(Camera& camera)
+{
+    const qCamType type = camera.type;
+    const RawFraming framing = currentFraming(camera);
+    const bool live = camera.continuous;
+    PacketCollector collector(camera.rawFrame.data(), framing.rawSize());
+    std::vector<std::uint8_t> packet(g::kPacketData);
+    qGigEBeginRawDataRead(gigE(camera));
+    bool restart = true;
+    std::uint32_t lastPacket = platform::tickCount();
+    while (camera.running) {
+        if (restart || live) restart = applyFirstRoadSettings(camera, restart) || restart;
+        if (restart) {
+            restart = false;
+            streamStartFirstRoad(camera);
+            collector.restart();
+        }
+        if (!waitForFreeRawFrame(camera)) break;
+        std::uint32_t number = 0;
+        if (qGigEGetDataPacket(gigE(camera), &number, packet.data())) {
+            lastPacket = platform::tickCount();
+            if (!collector.add(number, packet.data()) || !collector.complete()) continue;
+            publishRawFrame(camera);
+            collector.startFrame();
+            if (live && type == 0x60800) restart = true;
+            continue;
+        }
+        if (!collector.empty() && platform::tickCount() - lastPacket >= kSilenceMs) {
+            collector.startFrame();
+            if (live && type == 0x60800) restart = true;
+            continue;
+        }
+        platform::sleepMs(1);
+    }
+    qGigEStopRawDataRead(gigE(camera));
+    cancelExposure(camera);
+    camera.readerActive = false;
+}
+
+void runGigESecondRoadReader(Camera& camera)
+{
+    applyInitialSecondRoadSettings(camera);
+    const RawFraming framing = currentFraming(camera);
+    const bool live = camera.continuous;
+    const std::size_t rawSize = framing.rawSize();
+    PacketCollector collector(camera.rawFrame.data(), rawSize);
+    std::vector<std::uint8_t> packet(g::kPacketData);
+    qGigEBeginRawDataRead(gigE(camera));
+    bool restart = true;
+    std::uint32_t lastPacket = platform::tickCount();
+    const auto closed = [&] {
+        return std::memcmp(camera.rawFrame.data() + rawSize - framing.tail, framing.marker, framing.markerLength) == 0;
+    };
+    while (camera.running) {
+        if ((restart || live) && applySecondRoadSettings(camera)) restart = true;
+        if (restart) {
+            restart = false;
+            streamStartSecondRoad(camera);
+            collector.restart();
+        }
+        if (!waitForFreeRawFrame(camera)) break;
+        std::uint32_t number = 0;
+        if (qGigEGetDataPacket(gigE(camera), &number, packet.data())) {
+            lastPacket = platform::tickCount();
+            // Every frame opens with the camera's pattern.
+            if (std::memcmp(packet.data(), framing.marker, framing.markerLength) == 0) collector.frameOpensWith(number);
+            if (!collector.add(number, packet.data()) || !collector.complete()) continue;
+            if (!closed()) continue;
+            publishRawFrame(camera);
+            collector.startFrame();
+            if (!live) break;
+            continue;
+        }
+        if (!live && !collector.empty() && platform::tickCount() - lastPacket >= kSilenceMs) {
+            requestMissingPackets(camera, collector);
+            lastPacket = platform::tickCount();
+            continue;
+        }
+        platform::sleepMs(1);
+    }
+    qGigEStopRawDataRead(gigE(camera));
+    streamStopSecondRoad(camera);
+    camera.readerActive = false;
+}
+
+}  // namespace qcam

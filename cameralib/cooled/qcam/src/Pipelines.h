@@ -1,0 +1,33 @@
+#pragma once
+
+// The frame pipelines that turn a raw frame in the ring's write slot into a finished
+// frame, in place: the first road's sensor corrections and its tone and colour, the
+// second road's pipeline, and the qGigE second road's preparation. Each allocates its
+// work buffers per call; an allocation failure throws std::bad_alloc.
+
+#include <array>
+#include <cstdint>
+
+#include "CameraRecord.h"
+
+namespace qcam {
+
+void runFirstRoadPipeline(Camera& camera, FrameSlot& slot, std::uint8_t binX, std::uint8_t binY,
+                          std::uint32_t width, std::uint32_t height);
+// The second half of the first-road pipeline: tone, colour, histogram, sharpening.
+void runToneAndColour(Camera& camera, FrameSlot& slot, ByteBuffer& work);
+void runSecondRoadPipeline(Camera& camera, FrameSlot& slot);
+void prepareGigESecondRoad(Camera& camera, FrameSlot& slot);
+
+// Rebuilds the tables whose changed flags are up. The 8-bit colour and tone tables are
+// built for the types with 8-bit frames, or for every colour type (the second road
+// always delivers 24-bit colour).
+void rebuildMonochromeTables(Camera& camera);
+void rebuildColourTables(Camera& camera, bool everyColourType);
+
+// Automatic exposure after a finished frame: the first-road step (exposure alone) and the
+// second-road step (exposure and gain), which keeps the previous frame's histogram.
+void firstRoadExposureStep(Camera& camera, const FrameSlot& slot);
+void secondRoadExposureStep(Camera& camera, const FrameSlot& slot, std::array<std::uint32_t, 256>& previous);
+
+}  // namespace qcam

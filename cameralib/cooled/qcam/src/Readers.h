@@ -1,0 +1,22 @@
+#pragma once
+
+// The reader threads: each owns its transport's data stream while capture runs, applies
+// changed settings between frames and hands complete raw frames to the processor.
+
+#include "CameraRecord.h"
+
+namespace qcam {
+
+void runCyUsbFirstRoadReader(Camera& camera);
+void runWinUsbReader(Camera& camera);
+void runGigEFirstRoadReader(Camera& camera);
+void runCyUsbSecondRoadReader(Camera& camera);
+void runGigESecondRoadReader(Camera& camera);
+
+// The reader side of the hand-over: wait while the processor holds the raw frame; false
+// when capture stopped meanwhile.
+bool waitForFreeRawFrame(Camera& camera);
+// Publishes the complete raw frame to the processor.
+void publishRawFrame(Camera& camera);
+
+}  // namespace qcam

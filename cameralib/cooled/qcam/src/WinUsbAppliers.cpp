@@ -1,0 +1,225 @@
+#include <algorithm>
+#include <cmath>
+
+#include <platform/Clock.h>
+#include <qCam/CooledProtocol.h>
+
+#include "TypeCodes.h"
+#include "UsbAppliers.h"
+
+namespace qcam {
+
+namespace p = protocol;
+
+namespace {
+
+constexpr std::size_t kBlockLength = 64;
+constexpr std::uint32_t k30100PauseMs = 100;
+
+bool isFull1360(qCamType type)
+{
+    return type >= 0x10100 && type <= 0x10111;
+}
+
+// A family-1 exposure row: the table of one type group at one output size.
+struct ExposureRow {
+    qCamType firstType, lastType;
+    FrameSize size;
+    double threshold[2];  // T: speed 10 / other
+    std::uint16_t fixedRow[2];  // R1
+    double delay[2];      // D
+    double rows;          // R
+    double rowsDeep;      // added to R at depth 16 and speed 10
+    double offset;        // t0
+    double rowTime[2];    // L
+    double maxRow;        // Rmax
+};
+
+constexpr ExposureRow kExposureRows[] = {
+    {0x10000, 0x10001, {640, 480}, {27, 52}, {0, 0}, {25.056, 50.112}, 480, 0, 1.16, {0.0522, 0.1044}, 480},
+    {0x10000, 0x10001, {1024, 768}, {42, 83}, {93, 48}, {41.979, 82.956}, 788, 11, 0.05, {0.0522, 0.1044}, 787},
+    {0x10100, 0x10111, {640, 480}, {37, 65}, {111, 61}, {36.528, 64.322}, 479, 0, 2.568, {0.071, 0.129}, 479},
+    {0x10100, 0x10111, {1360, 1024}, {75, 136}, {113, 63}, {74.527, 135.323}, 1050, 9, 0.168, {0.071, 0.129}, 1049},
+    {0x10300, 0x10300, {640, 480}, {50, 98}, {0, 0}, {47.9, 95.8}, 479, 0, 1.35, {0.1, 0.2}, 479},
+    {0x10500, 0x10500, {640, 480}, {60, 117}, {0, 0}, {57.6, 115.2}, 480, 0, 1.95, {0.12, 0.24}, 479},
+    {0x10500, 0x10500, {1280, 960}, {118, 236}, {68, 35}, {117.89, 235.85}, 985, 0, 0.05, {0.12, 0.24}, 984},
+};
+
+std::uint32_t wholeMilliseconds(double milliseconds)
+{
+    return static_cast<std::uint32_t>(std::clamp(milliseconds + 0.5, 0.0, double(0xFFFFFF)));
+}
+
+bool fullSizeLongOrSingle(const Camera& camera, FrameSize size)
+{
+    const qCamType type = camera.type;
+    const bool full = ((type == 0x10000 || type == 0x10001) && size == FrameSize{1024, 768}) ||
+                      (isFull1360(type) && size == FrameSize{1360, 1024});
+    return full && (!camera.continuous || camera.exposure > 1000.0);
+}
+
+}  // namespace
+
+Bytes family1SettingBlock(const Camera& camera)
+{
+    const qCamType type = camera.type;
+    const FrameSize size = outputSize(camera);
+    const RawFraming framing = currentFraming(camera);
+    Bytes block(kBlockLength, 0);
+    putBig16(block, 7, framing.image.width);
+    putBig16(block, 17, framing.head / 2);
+    block[33] = camera.speed == 10 ? 3 : 2;
+    block[42] = camera.depth == kDepth8 ? 1 : 0;
+    block[58] = camera.continuous && camera.depth == kDepth8 ? static_cast<std::uint8_t>((framing.rawSize() >> 17) + 1)
+                                                             : 0xA0;
+    std::uint8_t code = 0;
+    if (size == FrameSize{640, 480}) code = 2;
+    else if (type == 0x10300) code = size == FrameSize{1024, 768} ? 4 : size == FrameSize{2048, 1536} ? 3 : 0;
+    else if (type == 0x10500) code = size == FrameSize{2560, 1920} ? 3 : 0;
+    else code = camera.continuous && camera.exposure <= 1000.0 ? 0 : 1;
+    block[60] = code;
+    return block;
+}
+
+Family1Exposure family1Exposure(const Camera& camera)
+{
+    const qCamType type = camera.type;
+    const FrameSize size = outputSize(camera);
+    const double t = camera.exposure;
+    if (fullSizeLongOrSingle(camera, size)) return {0, wholeMilliseconds(t)};
+    if (type == 0x10300 && size == FrameSize{1024, 768}) return {0, wholeMilliseconds(t / 2.05)};
+    for (const ExposureRow& row : kExposureRows) {
+        if (type < row.firstType || type > row.lastType || row.size != size) continue;
+        const int s = camera.speed == 10 ? 0 : 1;
+        if (t >= row.threshold[s]) return {row.fixedRow[s], wholeMilliseconds(t - row.delay[s])};
+        const double rows = row.rows + (camera.depth == kDepth16 && camera.speed == 10 ? row.rowsDeep : 0.0);
+        // The start row stays on the sensor: the formula goes below 0 just under the threshold.
+        const double startRow = std::clamp(std::trunc(rows - (t - row.offset) / row.rowTime[s] + 0.5), 0.0, row.maxRow);
+        return {static_cast<std::uint16_t>(startRow), 0};
+    }
+    return {0, wholeMilliseconds(t)};
+}
+
+void applyFamily1Settings(Camera& camera)
+{
+    vendorWrite(camera, p::vendor::kSettingBlock, 0, 0, family1SettingBlock(camera));
+}
+
+void applyFamily1Exposure(Camera& camera)
+{
+    const Family1Exposure exposure = family1Exposure(camera);
+    interruptWrite(camera, {p::command::kStartRow, static_cast<std::uint8_t>(exposure.startRow >> 8),
+                            static_cast<std::uint8_t>(exposure.startRow)});
+    interruptWrite(camera, {p::command::kLongExposure, static_cast<std::uint8_t>(exposure.milliseconds >> 16),
+                            static_cast<std::uint8_t>(exposure.milliseconds >> 8),
+                            static_cast<std::uint8_t>(exposure.milliseconds)});
+}
+
+void applyFamily1Gain(Camera& camera)
+{
+    const int base = camera.baseGain;
+    const bool compensated = camera.baseGainCompensation;
+    int g = camera.gain;
+    if (compensated) g = g * (100 - base) / 100 + base;
+    const int value = g * 1023 / 100;
+    interruptWrite(camera, {p::command::kGain, static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
+    interruptWrite(camera, {p::command::kGainTrailer, 0x20, 0x20, 0x20, 0x20});
+    interruptWrite(camera, {p::command::kGainRange, static_cast<std::uint8_t>(compensated ? 2 : 1)});
+}
+
+void applyFamily1FineTune(Camera& camera)
+{
+    interruptWrite(camera, {p::command::kFineTune, 0, 0, camera.fineTune[0], camera.fineTune[1], camera.fineTune[2],
+                            camera.fineTune[3]});
+}
+
+Bytes family2SettingBlock(const Camera& camera)
+{
+    const qCamType type = camera.type;
+    const RawFraming framing = currentFraming(camera);
+    Bytes block(kBlockLength, 0);
+    block[0] = static_cast<std::uint8_t>(camera.gain * 63 / 100);
+    block[1] = camera.offset;
+    const std::uint32_t milliseconds = wholeMilliseconds(camera.exposure);
+    block[2] = static_cast<std::uint8_t>(milliseconds >> 16);
+    putBig16(block, 3, milliseconds);
+    block[5] = camera.binX;
+    block[6] = camera.binY;
+    putBig16(block, 7, framing.image.width);
+    putBig16(block, 9, framing.image.height);
+    putBig16(block, 17, type == 0x20800 ? framing.tail / 2 + 16 : framing.tail);
+    block[29] = camera.fineTune[0];
+    block[30] = camera.fineTune[1];
+    block[32] = 1;
+    block[33] = camera.speed == 10 ? 1 : 0;
+    block[42] = camera.depth == kDepth8 ? 1 : 0;
+    block[46] = (type == 0x20400 || type == 0x20610 || type == 0x20611) ? 10 : type == 0x20600 ? 100 : 30;
+    putBig16(block, 47, framing.head / 2);
+    block[58] = 0xA0;
+    return block;
+}
+
+void applyFamily2Settings(Camera& camera)
+{
+    vendorWrite(camera, p::vendor::kSettingBlock, 0, 0, family2SettingBlock(camera));
+}
+
+void startUp30100(Camera& camera)
+{
+    platform::sleepMs(k30100PauseMs);
+    interruptWrite(camera, {p::command::kLongExposure, 0x0A});
+    platform::sleepMs(k30100PauseMs);
+    interruptWrite(camera, {p::command::kGainTrailer, 0x40, 0x40, 0x40, 0x40});
+}
+
+void applyWindow30100(Camera& camera)
+{
+    const FrameSize size = outputSize(camera);
+    const bool full = size == FrameSize{1280, 1024};
+    platform::sleepMs(k30100PauseMs);
+    interruptWrite(camera, {p::command::kRestartOrPreamble});
+    sensorRegisterWrite(camera, 0x20, 0);
+    sensorRegisterWrite(camera, 0x1F, 0x14);
+    sensorRegisterWrite(camera, 1, full ? 0 : 2);
+    sensorRegisterWrite(camera, 0x7E, full ? 0xC0 : 0x40);
+    sensorRegisterWrite(camera, 0x7F, full ? 0x5D : 0x38);
+    sensorRegisterWrite(camera, 0x7C, full ? 0x28 : 0);
+    sensorRegisterWrite(camera, 0x7D, full ? 4 : 2);
+    constexpr std::uint32_t kFirstColumn = 201, kFirstRow = 26;
+    Bytes block(kBlockLength, 0);
+    putBig16(block, 1, kFirstColumn);
+    putBig16(block, 3, size.width + kFirstColumn);
+    putBig16(block, 5, kFirstRow);
+    putBig16(block, 7, size.height + kFirstRow);
+    vendorWrite(camera, p::vendor::kSettingBlock, 0, 0, std::move(block));
+}
+
+void applyExposure30100(Camera& camera)
+{
+    const double t = std::max(0.0, double(camera.exposure));
+    double coarse, fine;
+    if (outputSize(camera) == FrameSize{1280, 1024}) {
+        coarse = std::trunc(t / 40);
+        fine = std::trunc(1063 - (t - 40 * coarse) * 1063 / 40);
+    } else {
+        coarse = std::trunc(t * 88 / 1000);
+        fine = std::trunc(511 - (t - std::floor(coarse * 1000 / 88)) * 511 * 88 / 1000);
+    }
+    const auto c = static_cast<std::uint16_t>(std::clamp(coarse, 0.0, 65535.0));
+    const auto f = static_cast<std::uint16_t>(std::clamp(fine, 0.0, 65535.0));
+    sensorRegisterWrite(camera, 6, c & 0xFF);
+    sensorRegisterWrite(camera, 7, c >> 8);
+    sensorRegisterWrite(camera, 8, f & 0xFF);
+    sensorRegisterWrite(camera, 9, f >> 8);
+}
+
+void applyGain30100(Camera& camera)
+{
+    const int g = camera.gain;
+    const int value = g <= 50 ? 4096 - (g * 3584 / 50) : 4096 + ((50 - g) * 3584) / 50;
+    sensorRegisterWrite(camera, 0x1C, value & 0xFF);
+    sensorRegisterWrite(camera, 0x1D, (value >> 8) & 0xFF);
+    sensorRegisterWrite(camera, 0x1E, g <= 50 ? 0 : 0x3F);
+}
+
+}  // namespace qcam

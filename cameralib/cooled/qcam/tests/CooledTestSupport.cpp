@@ -1,0 +1,73 @@
+#include "CooledTestSupport.h"
+
+#include <chrono>
+#include <thread>
+
+namespace qcam::testing {
+
+PluggedCameras::PluggedCameras(const std::vector<std::uint32_t>& types, double speedUp)
+{
+    int index = 0;
+    for (std::uint32_t type : types) {
+        auto camera = std::make_unique<outside::cooled::SimulatedUsbCamera>(type, index++ % 8);
+        camera->setSpeedUp(speedUp);
+        camera->plug();
+        cameras.push_back(std::move(camera));
+    }
+}
+
+PluggedCameras::~PluggedCameras()
+{
+    qCamUninit();
+    cameras.clear();
+}
+
+std::vector<qCamHandle> PluggedCameras::open()
+{
+    qCamHandle opened[16] = {};
+    uint32_t count = 0;
+    qCamInit(opened, &count);
+    handles.assign(opened, opened + count);
+    return handles;
+}
+
+qCamHandle PluggedCameras::handleOf(std::uint32_t type) const
+{
+    for (qCamHandle handle : handles)
+        if (qCamGetCamType(handle) == type) return handle;
+    return nullptr;
+}
+
+std::uint16_t Frame::sample16(std::uint32_t x, std::uint32_t y) const
+{
+    const std::uint8_t* at = bytes.data() + stride() * y + 2 * x;
+    return static_cast<std::uint16_t>(at[0] | at[1] << 8);
+}
+
+std::uint8_t Frame::sample8(std::uint32_t x, std::uint32_t y, int channel) const
+{
+    return bytes[stride() * y + x * (bitsPerPixel / 8) + channel];
+}
+
+bool waitForFrame(qCamHandle handle, Frame& frame, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    frame.bytes.resize(qCamGetFrameBufferSize(handle));
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (qCamGetFrame(handle, frame.bytes.data(), &frame.width, &frame.height, &frame.bitsPerPixel)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+bool waitForFrameOfSize(qCamHandle handle, std::uint32_t width, std::uint32_t height, Frame& frame, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!waitForFrame(handle, frame, timeoutMs)) return false;
+        if (frame.width == width && frame.height == height) return true;
+    }
+    return false;
+}
+
+}  // namespace qcam::testing

@@ -1,0 +1,48 @@
+#pragma once
+
+// Plugging simulated cooled cameras in and opening them through qCamInit.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <outside/cooled/SimulatedUsbCamera.h>
+#include <qCam/qCam.h>
+
+namespace qcam::testing {
+
+// Simulated USB cameras of the given types at index 0, plugged in for the fixture's life.
+class PluggedCameras {
+public:
+    explicit PluggedCameras(const std::vector<std::uint32_t>& types, double speedUp = 20.0);
+    ~PluggedCameras();  // uninitialises the library, then unplugs
+
+    outside::cooled::SimulatedUsbCamera& camera(std::size_t i) { return *cameras[i]; }
+    // qCamInit; the handles in enumeration order.
+    std::vector<qCamHandle> open();
+    // The handle of the opened camera with this type code, or null.
+    qCamHandle handleOf(std::uint32_t type) const;
+
+private:
+    std::vector<std::unique_ptr<outside::cooled::SimulatedUsbCamera>> cameras;
+    std::vector<qCamHandle> handles;
+};
+
+// A finished frame as qCamGetFrame hands it out.
+struct Frame {
+    std::uint32_t width = 0, height = 0, bitsPerPixel = 0;
+    std::vector<std::uint8_t> bytes;
+
+    std::size_t stride() const { return (std::size_t{width} * bitsPerPixel / 8 + 3) / 4 * 4; }
+    std::uint16_t sample16(std::uint32_t x, std::uint32_t y) const;
+    std::uint8_t sample8(std::uint32_t x, std::uint32_t y, int channel = 0) const;
+};
+
+// Waits up to timeoutMs (real time) for a frame; false when none came.
+bool waitForFrame(qCamHandle handle, Frame& frame, int timeoutMs = 10000);
+// Takes live frames until one of the given size comes (frames of an earlier setting may
+// still be in the ring).
+bool waitForFrameOfSize(qCamHandle handle, std::uint32_t width, std::uint32_t height, Frame& frame,
+                        int timeoutMs = 10000);
+
+}  // namespace qcam::testing

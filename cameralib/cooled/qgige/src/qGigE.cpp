@@ -1,0 +1,329 @@
+// qGigE: the cooled cameras on raw Ethernet, one per Gigabit adapter. Each camera has a
+// packet-capture handle with its own capture thread, eight slots for requests awaiting
+// their replies, and a ring of 1023 numbered data packets between the capture thread and
+// the one reader that takes them.
+
+#include <qGigE/qGigE.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <platform/Clock.h>
+#include <platform/pcap/Adapter.h>
+#include <platform/pcap/Capture.h>
+#include <qCam/CooledProtocol.h>
+
+namespace g = qcam::protocol::gige;
+
+namespace {
+
+constexpr std::size_t kMaxCameras = 16;
+constexpr std::size_t kSlots = 8;
+constexpr std::size_t kRingCells = 1024;
+constexpr std::uint32_t kReplyWaitMs = 100;
+constexpr int kSnapshotLength = 65536;
+constexpr int kReadTimeoutMs = 1;
+constexpr int kKernelBufferBytes = 4096000;
+constexpr int kMinToCopyBytes = 512000;
+constexpr std::uint64_t kGigabitUnits = 1000ull * 10000;  // the link speed answers in 100 bit/s
+constexpr std::size_t kSourcePrefixLength = 8;             // "rpcap://"
+
+// A request awaiting its reply. The sender claims a free slot (ether type 0) under the
+// camera's lock; the capture thread writes the reply and then raises `replied`.
+struct PendingRequest {
+    std::atomic<std::uint16_t> etherType{0};
+    std::uint8_t request[g::kMaxPayload] = {};
+    std::int32_t requestLength = 0;
+    std::atomic<bool> replied{false};
+    std::uint8_t reply[g::kMaxReply] = {};
+    std::int32_t replyLength = 0;
+};
+
+struct PacketCell {
+    std::uint32_t number = 0;
+    std::unique_ptr<std::uint8_t[]> payload = std::make_unique<std::uint8_t[]>(g::kPacketData);
+};
+
+}  // namespace
+
+struct qGigECamera {
+    pcap_t* capture = nullptr;
+    std::array<std::uint8_t, 6> adapterAddress{};
+    char typeString[g::kTypeStringLength + 1] = {};
+    std::unique_ptr<std::mutex> lock;  // held while a request is sent and its reply awaited
+    std::array<PendingRequest, kSlots> slots;
+    std::atomic<bool> storing{false};
+    std::vector<PacketCell> ring;
+    std::atomic<std::size_t> readCell{0};   // written by the reader only
+    std::atomic<std::size_t> writeCell{0};  // written by the capture thread only
+    std::atomic<std::uint32_t> dropped{0};
+    std::thread captureThread;
+};
+
+namespace {
+
+std::array<qGigECamera, kMaxCameras>& cameras()
+{
+    static std::array<qGigECamera, kMaxCameras> table;
+    return table;
+}
+
+qGigECamera* validCamera(qGigEHandle handle)
+{
+    auto& table = cameras();
+    if (handle < table.data() || handle >= table.data() + table.size()) return nullptr;
+    return handle->capture != nullptr ? handle : nullptr;
+}
+
+std::uint16_t etherTypeOf(const std::uint8_t* frame)
+{
+    return static_cast<std::uint16_t>(frame[12] << 8 | frame[13]);
+}
+
+void storeDataPacket(qGigECamera& camera, const std::uint8_t* frame)
+{
+    const std::size_t write = camera.writeCell.load(std::memory_order_relaxed);
+    const std::size_t next = (write + 1) % kRingCells;
+    if (next == camera.readCell.load(std::memory_order_acquire)) {
+        camera.dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    PacketCell& cell = camera.ring[write];
+    const std::uint8_t* number = frame + g::kHeaderLength;
+    cell.number = std::uint32_t{number[0]} << 24 | std::uint32_t{number[1]} << 16 | std::uint32_t{number[2]} << 8 | number[3];
+    std::memcpy(cell.payload.get(), frame + g::kHeaderLength + 4, g::kPacketData);
+    camera.writeCell.store(next, std::memory_order_release);
+}
+
+void storeReply(qGigECamera& camera, const std::uint8_t* frame, std::size_t captured)
+{
+    // The reply may be longer than a slot holds, or captured shorter than it was sent:
+    // what is kept is what arrived, at most a slot's worth.
+    const std::size_t length = std::min<std::size_t>(captured - g::kHeaderLength, g::kMaxReply);
+    for (PendingRequest& slot : camera.slots) {
+        if (slot.etherType.load(std::memory_order_acquire) != g::kRequest || slot.replied) continue;
+        if (slot.request[0] != frame[g::kHeaderLength]) continue;
+        std::memcpy(slot.reply, frame + g::kHeaderLength, length);
+        slot.replyLength = static_cast<std::int32_t>(length);
+        slot.replied.store(true, std::memory_order_release);
+        return;
+    }
+}
+
+void packetHandler(u_char* user, const pcap_pkthdr* header, const u_char* frame)
+{
+    auto& camera = *reinterpret_cast<qGigECamera*>(user);
+    const std::size_t captured = header->caplen;
+    if (captured < std::size_t(g::kHeaderLength) + 1) return;
+    const std::uint16_t etherType = etherTypeOf(frame);
+    if (etherType == g::kData || etherType == g::kDataAlternate) {
+        if (camera.storing.load(std::memory_order_acquire) && captured >= std::size_t(g::kDataFrameLength))
+            storeDataPacket(camera, frame);
+    } else if (etherType == g::kRequest) {
+        storeReply(camera, frame, captured);
+    }
+}
+
+bool sendFrame(qGigECamera& camera, std::uint16_t etherType, const std::uint8_t* payload, std::size_t length)
+{
+    std::uint8_t frame[g::kFrameLength] = {};
+    std::memcpy(frame, g::kCameraAddress, 6);
+    std::memcpy(frame + 6, camera.adapterAddress.data(), 6);
+    frame[12] = static_cast<std::uint8_t>(etherType >> 8);
+    frame[13] = static_cast<std::uint8_t>(etherType);
+    if (length > 0) std::memcpy(frame + g::kHeaderLength, payload, length);
+    return pcap_sendpacket(camera.capture, frame, g::kFrameLength) == 0;
+}
+
+// Claims a free slot under the camera's lock, or null when all eight wait.
+PendingRequest* claimSlot(qGigECamera& camera, std::uint16_t etherType, const std::uint8_t* payload,
+                          std::int32_t length)
+{
+    for (PendingRequest& slot : camera.slots) {
+        if (slot.etherType.load() != 0) continue;
+        std::memset(slot.request, 0, sizeof slot.request);
+        std::memcpy(slot.request, payload, static_cast<std::size_t>(length));
+        slot.requestLength = length;
+        slot.replyLength = 0;
+        slot.replied = false;
+        slot.etherType.store(etherType, std::memory_order_release);
+        return &slot;
+    }
+    return nullptr;
+}
+
+void closeCamera(qGigECamera& camera)
+{
+    if (camera.capture == nullptr) return;
+    pcap_breakloop(camera.capture);
+    if (camera.captureThread.joinable()) camera.captureThread.join();
+    pcap_close(camera.capture);
+    camera.capture = nullptr;
+    camera.lock.reset();
+    for (PendingRequest& slot : camera.slots) slot.etherType = 0;
+    camera.storing = false;
+    camera.ring.clear();
+    camera.readCell = 0;
+    camera.writeCell = 0;
+    camera.dropped = 0;
+    std::memset(camera.typeString, 0, sizeof camera.typeString);
+}
+
+bool isGigabit(const std::string& adapter)
+{
+    platform::pcap::Adapter* opened = platform::pcap::packetOpenAdapter(adapter.c_str());
+    if (opened == nullptr) return false;
+    alignas(platform::pcap::AdapterRequest) std::uint8_t storage[sizeof(platform::pcap::AdapterRequest) + 8] = {};
+    auto* request = reinterpret_cast<platform::pcap::AdapterRequest*>(storage);
+    request->oid = platform::pcap::kOidGenLinkSpeed;
+    request->length = 8;
+    std::uint64_t speed = 0;
+    if (platform::pcap::packetRequest(opened, false, request))
+        std::memcpy(&speed, request->data, std::min<std::size_t>(request->length, sizeof speed));
+    platform::pcap::packetCloseAdapter(opened);
+    return speed >= kGigabitUnits;
+}
+
+bool probeAdapter(const std::string& captureName, qGigECamera& camera)
+{
+    const std::string adapter = captureName.size() > kSourcePrefixLength ? captureName.substr(kSourcePrefixLength)
+                                                                         : captureName;
+    if (!isGigabit(adapter)) return false;
+    char error[PCAP_ERRBUF_SIZE] = {};
+    pcap_t* capture = platform::pcap::open(captureName.c_str(), kSnapshotLength,
+                                           PCAP_OPENFLAG_PROMISCUOUS | PCAP_OPENFLAG_NOCAPTURE_LOCAL, kReadTimeoutMs,
+                                           nullptr, error, kKernelBufferBytes);
+    if (capture == nullptr) return false;
+    camera.capture = capture;
+    platform::pcap::setBuff(capture, kKernelBufferBytes);
+    platform::pcap::setMinToCopy(capture, kMinToCopyBytes);
+    camera.ring.resize(kRingCells);
+    camera.captureThread = std::thread([&camera] {
+        pcap_loop(camera.capture, -1, packetHandler, reinterpret_cast<u_char*>(&camera));
+    });
+    platform::pcap::adapterHardwareAddress(adapter, camera.adapterAddress.data());
+
+    std::uint8_t hello[6];
+    std::reverse_copy(camera.adapterAddress.begin(), camera.adapterAddress.end(), hello);
+    sendFrame(camera, g::kHello, hello, sizeof hello);
+    camera.lock = std::make_unique<std::mutex>();
+    std::uint8_t identify[g::kMaxReply] = {g::kIdentify};
+    if (!qGigESendUncheckedRequest(&camera, 1, g::kRequest, identify, 1)) {
+        closeCamera(camera);
+        return false;
+    }
+    // Bytes 1 to 16 of the reply; the field keeps its terminating zero.
+    std::memcpy(camera.typeString, identify + 1, g::kTypeStringLength);
+    camera.typeString[g::kTypeStringLength] = '\0';
+    return true;
+}
+
+}  // namespace
+
+void qGigEReleaseCam()
+{
+    for (qGigECamera& camera : cameras()) closeCamera(camera);
+}
+
+void qGigEEnumCam(qGigEHandle* handles, int32_t* count)
+{
+    qGigEReleaseCam();
+    std::int32_t found = 0;
+    pcap_if_t* adapters = nullptr;
+    char error[PCAP_ERRBUF_SIZE] = {};
+    if (platform::pcap::findAllDevsEx(platform::pcap::kLocalSource, nullptr, &adapters, error) == 0) {
+        for (pcap_if_t* adapter = adapters; adapter != nullptr && found < std::int32_t(kMaxCameras); adapter = adapter->next) {
+            qGigECamera& camera = cameras()[found];
+            if (!probeAdapter(adapter->name, camera)) continue;
+            if (handles != nullptr) handles[found] = &camera;
+            ++found;
+        }
+        platform::pcap::freeAllDevs(adapters);
+    }
+    if (count != nullptr) *count = found;
+}
+
+const char* qGigEGetCamTypeString(qGigEHandle handle)
+{
+    qGigECamera* camera = validCamera(handle);
+    return camera != nullptr ? camera->typeString : "";
+}
+
+uint8_t qGigESendUncheckedRequest(qGigEHandle handle, uint8_t waitReply, int32_t etherType, uint8_t* data,
+                                  int32_t length)
+{
+    qGigECamera* camera = validCamera(handle);
+    if (camera == nullptr || length < 0 || length > g::kMaxPayload || (data == nullptr && length > 0)) return 0;
+    if (!camera->lock) return 0;
+    std::lock_guard<std::mutex> lock(*camera->lock);
+    PendingRequest* slot = nullptr;
+    // Only requests of ether type 0x8886 are ever answered; others wait out their time.
+    if (waitReply != 0 && (slot = claimSlot(*camera, static_cast<std::uint16_t>(etherType), data, length)) == nullptr)
+        return 0;
+    sendFrame(*camera, static_cast<std::uint16_t>(etherType), data, static_cast<std::size_t>(length));
+    if (slot == nullptr) return 1;
+    const std::uint32_t sent = platform::tickCount();
+    while (!slot->replied.load(std::memory_order_acquire) && platform::tickCount() - sent < kReplyWaitMs)
+        platform::sleepMs(1);
+    const bool replied = slot->replied.load(std::memory_order_acquire);
+    if (replied) std::memcpy(data, slot->reply, static_cast<std::size_t>(slot->replyLength));
+    slot->etherType.store(0, std::memory_order_release);
+    return replied ? 1 : 0;
+}
+
+uint8_t qGigESendRequest(qGigEHandle, uint32_t, uint32_t, uint32_t)
+{
+    return 0;
+}
+
+uint8_t qGigEBeginRawDataRead(qGigEHandle handle)
+{
+    qGigECamera* camera = validCamera(handle);
+    if (camera == nullptr) return 0;
+    camera->storing = false;
+    camera->readCell = camera->writeCell.load();
+    camera->storing = true;
+    return 1;
+}
+
+uint8_t qGigEGetDataPacket(qGigEHandle handle, uint32_t* number, uint8_t* payload)
+{
+    qGigECamera* camera = validCamera(handle);
+    if (camera == nullptr || number == nullptr || payload == nullptr) return 0;
+    const std::size_t read = camera->readCell.load(std::memory_order_relaxed);
+    if (read == camera->writeCell.load(std::memory_order_acquire)) return 0;
+    const PacketCell& cell = camera->ring[read];
+    *number = cell.number;
+    std::memcpy(payload, cell.payload.get(), g::kPacketData);
+    camera->readCell.store((read + 1) % kRingCells, std::memory_order_release);
+    return 1;
+}
+
+uint8_t qGigEDropAllDataPackets(qGigEHandle handle)
+{
+    qGigECamera* camera = validCamera(handle);
+    if (camera == nullptr) return 0;
+    camera->readCell.store(camera->writeCell.load(std::memory_order_acquire), std::memory_order_release);
+    return 1;
+}
+
+uint8_t qGigEStopRawDataRead(qGigEHandle handle)
+{
+    qGigECamera* camera = validCamera(handle);
+    if (camera == nullptr) return 0;
+    camera->storing = false;
+    return 1;
+}
+
+uint32_t qGigEDroppedPacketCount(qGigEHandle handle)
+{
+    qGigECamera* camera = validCamera(handle);
+    return camera != nullptr ? camera->dropped.load() : 0;
+}

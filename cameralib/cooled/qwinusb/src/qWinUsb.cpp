@@ -1,0 +1,165 @@
+// qWinUsb: the cameras bound to the generic WinUSB driver, found by their device-interface
+// classes and reached through synchronous WinUSB transfers.
+
+#include <qWinUsb/qWinUsb.h>
+
+#include <array>
+#include <string>
+
+#include <platform/usb/KernelDriver.h>
+#include <platform/usb/WinUsb.h>
+#include <qCam/CooledProtocol.h>
+
+namespace usb = platform::usb;
+
+struct qWinUsbDevice {
+    usb::DeviceHandle file = usb::kInvalidDeviceHandle;
+    std::int16_t classIndex = 0;
+    usb::WinUsbHandle interface = 0;
+    std::uint8_t rawPipe = 0;
+};
+
+namespace {
+
+constexpr std::size_t kMaxDevices = 16;
+constexpr std::uint8_t kInterruptOut = qcam::protocol::kInterruptOutPipe;
+constexpr std::uint8_t kInterruptIn = qcam::protocol::kInterruptInPipe;
+constexpr std::uint8_t kRequestTypeIn = 0xC0;
+constexpr std::uint8_t kRequestTypeOut = 0x40;
+
+std::array<qWinUsbDevice, kMaxDevices>& devices()
+{
+    static std::array<qWinUsbDevice, kMaxDevices> table;
+    return table;
+}
+
+qWinUsbDevice* validDevice(qWinUsbHandle handle)
+{
+    auto& table = devices();
+    if (handle < table.data() || handle >= table.data() + table.size()) return nullptr;
+    return handle->file != usb::kInvalidDeviceHandle ? handle : nullptr;
+}
+
+// The first IN endpoint of interface 0 carries the raw data; 0 when there is none.
+std::uint8_t findRawPipe(usb::WinUsbHandle interface)
+{
+    usb::WinUsbInterfaceDescriptor descriptor{};
+    if (!usb::winUsbQueryInterfaceSettings(interface, 0, &descriptor)) return 0;
+    for (std::uint8_t i = 0; i < descriptor.numEndpoints; ++i) {
+        usb::WinUsbPipeInformation pipe{};
+        if (usb::winUsbQueryPipe(interface, 0, i, &pipe) && (pipe.pipeId & 0x80) != 0) return pipe.pipeId;
+    }
+    return 0;
+}
+
+bool openDevice(const std::string& path, std::int16_t classIndex, qWinUsbDevice& device)
+{
+    const usb::DeviceHandle file = usb::openDevice(path.c_str());
+    if (file == usb::kInvalidDeviceHandle) return false;
+    usb::WinUsbHandle interface = 0;
+    if (!usb::winUsbInitialize(file, &interface)) {
+        usb::closeDevice(file);
+        return false;
+    }
+    const std::uint8_t rawPipe = findRawPipe(interface);
+    if (rawPipe == 0) {
+        // Without an IN endpoint the device cannot stream: it is not taken.
+        usb::winUsbFree(interface);
+        usb::closeDevice(file);
+        return false;
+    }
+    const std::uint8_t autoClearStall = 1;
+    for (std::uint8_t pipe : {kInterruptOut, kInterruptIn, rawPipe})
+        usb::winUsbSetPipePolicy(interface, pipe, usb::kPipePolicyAutoClearStall, 1, &autoClearStall);
+    device = {file, classIndex, interface, rawPipe};
+    return true;
+}
+
+bool controlTransfer(qWinUsbHandle handle, std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
+                     std::uint16_t index, std::uint8_t* buffer, std::uint32_t length)
+{
+    qWinUsbDevice* device = validDevice(handle);
+    if (device == nullptr || length > 0xFFFF) return false;
+    const usb::SetupPacket setup{requestType, request, value, index, static_cast<std::uint16_t>(length)};
+    std::uint32_t moved = 0;
+    return usb::winUsbControlTransfer(device->interface, setup, buffer, &moved);
+}
+
+}  // namespace
+
+void qWinUsbReleaseCam()
+{
+    for (qWinUsbDevice& device : devices()) {
+        if (device.file == usb::kInvalidDeviceHandle) continue;
+        usb::winUsbFree(device.interface);
+        usb::closeDevice(device.file);
+        device = qWinUsbDevice{};
+    }
+}
+
+void qWinUsbEnumCam(qWinUsbHandle* handles, int32_t* count)
+{
+    qWinUsbReleaseCam();
+    std::size_t found = 0;
+    for (std::int16_t index = 0; index < qcam::protocol::kWinUsbClassCount && found < kMaxDevices; ++index) {
+        for (const std::string& path : usb::presentInterfacePaths(qcam::protocol::kWinUsbInterfaceClasses[index])) {
+            if (found == kMaxDevices) break;
+            qWinUsbDevice& device = devices()[found];
+            if (!openDevice(path, index, device)) continue;
+            if (handles != nullptr) handles[found] = &device;
+            ++found;
+        }
+    }
+    if (count != nullptr) *count = static_cast<int32_t>(found);
+}
+
+int32_t qWinUsbGetCamTypeIndex(qWinUsbHandle handle)
+{
+    qWinUsbDevice* device = validDevice(handle);
+    return device != nullptr ? device->classIndex : -1;
+}
+
+uint8_t qWinUsbVendorReqRead(qWinUsbHandle handle, uint8_t request, uint16_t value, uint16_t index, uint8_t* buffer,
+                             uint32_t length)
+{
+    return controlTransfer(handle, kRequestTypeIn, request, value, index, buffer, length) ? 1 : 0;
+}
+
+uint8_t qWinUsbVendorReqWrite(qWinUsbHandle handle, uint8_t request, uint16_t value, uint16_t index, uint8_t* buffer,
+                              uint32_t length)
+{
+    return controlTransfer(handle, kRequestTypeOut, request, value, index, buffer, length) ? 1 : 0;
+}
+
+uint8_t qWinUsbInterruptRead(qWinUsbHandle handle, uint8_t* buffer, uint32_t length)
+{
+    qWinUsbDevice* device = validDevice(handle);
+    std::uint32_t moved = 0;
+    return device != nullptr && usb::winUsbReadPipe(device->interface, kInterruptIn, buffer, length & 0xFFFF, &moved)
+               ? 1
+               : 0;
+}
+
+uint8_t qWinUsbInterruptWrite(qWinUsbHandle handle, uint8_t* buffer, uint32_t length)
+{
+    qWinUsbDevice* device = validDevice(handle);
+    std::uint32_t moved = 0;
+    return device != nullptr && usb::winUsbWritePipe(device->interface, kInterruptOut, buffer, length & 0xFFFF, &moved)
+               ? 1
+               : 0;
+}
+
+uint8_t qWinUsbRawDataRead(qWinUsbHandle handle, uint8_t* buffer, uint32_t length)
+{
+    qWinUsbDevice* device = validDevice(handle);
+    if (device == nullptr) return 0;
+    std::uint32_t moved = 0;
+    const bool ok = usb::winUsbReadPipe(device->interface, device->rawPipe, buffer, length, &moved);
+    return ok && moved == length ? 1 : 0;
+}
+
+uint8_t qWinUsbAbortRead(qWinUsbHandle handle)
+{
+    qWinUsbDevice* device = validDevice(handle);
+    return device != nullptr && usb::winUsbAbortPipe(device->interface, device->rawPipe) ? 1 : 0;
+}

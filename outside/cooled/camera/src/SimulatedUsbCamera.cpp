@@ -1,0 +1,224 @@
+#include <outside/cooled/SimulatedUsbCamera.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include <platform/Log.h>
+#include <platform/usb/DeviceRegistry.h>
+
+#include "UsbFirmware.h"
+
+namespace outside::cooled {
+
+namespace usb = platform::usb;
+
+SimulatedUsbCamera::SimulatedUsbCamera(std::uint32_t type, int index) : cameraType(type), deviceIndex(index)
+{
+    if (const auto identity = usbIdentityOf(type)) firmware = std::make_shared<UsbFirmware>(type, *identity);
+}
+
+SimulatedUsbCamera::~SimulatedUsbCamera()
+{
+    unplug();
+}
+
+bool SimulatedUsbCamera::isKnown() const
+{
+    return firmware != nullptr;
+}
+
+std::string SimulatedUsbCamera::deviceName() const
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "cooled-%x-%d", static_cast<unsigned>(cameraType), deviceIndex);
+    return name;
+}
+
+bool SimulatedUsbCamera::onWinUsb() const
+{
+    const auto identity = usbIdentityOf(cameraType);
+    return identity && identity->winUsb;
+}
+
+void SimulatedUsbCamera::plug()
+{
+    if (!firmware || plugged) return;
+    usb::DeviceRegistry::instance().plug(deviceName(), firmware);
+    plugged = true;
+}
+
+void SimulatedUsbCamera::unplug()
+{
+    if (!plugged) return;
+    usb::DeviceRegistry::instance().unplug(std::static_pointer_cast<usb::SimulatedDevice>(firmware));
+    plugged = false;
+}
+
+bool SimulatedUsbCamera::isPlugged() const
+{
+    return plugged;
+}
+
+std::uint8_t SimulatedUsbCamera::eepromByte(std::uint16_t address) const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->eeprom.at(address);
+}
+
+void SimulatedUsbCamera::writeEeprom(std::uint16_t address, const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    for (std::size_t i = 0; i < bytes.size(); ++i) firmware->eeprom.at(address + i) = bytes[i];
+}
+
+void SimulatedUsbCamera::failEepromReads(bool fail)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->eepromReadsFail = fail;
+}
+
+std::vector<ReceivedRequest> SimulatedUsbCamera::requests() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->received;
+}
+
+void SimulatedUsbCamera::clearRequests()
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->received.clear();
+}
+
+std::uint32_t SimulatedUsbCamera::registerValue(std::uint16_t reg) const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    auto it = firmware->registers.find(reg);
+    return it == firmware->registers.end() ? 0 : it->second;
+}
+
+bool SimulatedUsbCamera::hasRegister(std::uint16_t reg) const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->registers.count(reg) != 0;
+}
+
+void SimulatedUsbCamera::setScene(const Scene& scene)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->scene = scene;
+}
+
+void SimulatedUsbCamera::setSpeedUp(double factor)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->speedUp = factor > 0 ? factor : 1.0;
+}
+
+void SimulatedUsbCamera::setFamily4Depth16(bool deep)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->deep = deep;
+}
+
+void SimulatedUsbCamera::setHotColumn(int column)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->hotColumn = column;
+}
+
+StreamGeometry SimulatedUsbCamera::geometry() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->geometry();
+}
+
+std::uint32_t SimulatedUsbCamera::framesSent() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->framesSent;
+}
+
+double SimulatedUsbCamera::exposureMs() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->exposureMs;
+}
+
+std::vector<std::uint16_t> SimulatedUsbCamera::idealImage() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->idealImage(firmware->geometry());
+}
+
+double SimulatedUsbCamera::sensorTemperature() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->thermal.temperature();
+}
+
+std::uint8_t SimulatedUsbCamera::coolerDrive() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->thermal.drive();
+}
+
+bool SimulatedUsbCamera::coolerOn() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->coolerSwitchedOn || firmware->thermal.drive() > 0;
+}
+
+void SimulatedUsbCamera::answerAliveZero(bool zero)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->aliveZero = zero;
+}
+
+void SimulatedUsbCamera::failPortReset(bool fail)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->portResetFails = fail;
+}
+
+void SimulatedUsbCamera::failReinitialise(bool fail)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->reinitialiseFails = fail;
+}
+
+void SimulatedUsbCamera::failNextReads(int count)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->readFailures = count;
+}
+
+std::vector<std::unique_ptr<SimulatedUsbCamera>> plugUsbCamerasFromSetting(const std::string& setting)
+{
+    std::vector<std::unique_ptr<SimulatedUsbCamera>> cameras;
+    std::istringstream entries(setting);
+    std::string entry;
+    while (std::getline(entries, entry, ';')) {
+        if (entry.empty()) continue;
+        const std::size_t colon = entry.find(':');
+        unsigned type = 0;
+        if (colon == std::string::npos || std::sscanf(entry.substr(0, colon).c_str(), "%x", &type) != 1) {
+            platform::writeLog("Cooled cameras: skipped the malformed entry \"" + entry + "\"");
+            continue;
+        }
+        std::istringstream indexes(entry.substr(colon + 1));
+        std::string index;
+        while (std::getline(indexes, index, ',')) {
+            const int number = index.size() == 1 && index[0] >= '0' && index[0] <= '7' ? index[0] - '0' : -1;
+            auto camera = std::make_unique<SimulatedUsbCamera>(type, number);
+            if (number < 0 || !camera->isKnown()) {
+                platform::writeLog("Cooled cameras: skipped \"" + entry + "\": no such camera or index");
+                continue;
+            }
+            camera->plug();
+            cameras.push_back(std::move(camera));
+        }
+    }
+    return cameras;
+}
+
+}  // namespace outside::cooled

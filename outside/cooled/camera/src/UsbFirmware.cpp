@@ -1,0 +1,374 @@
+#include "UsbFirmware.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include <platform/usb/CyUsb.h>
+#include <qCam/CooledProtocol.h>
+
+namespace outside::cooled {
+
+namespace p = qcam::protocol;
+namespace usb = platform::usb;
+
+namespace {
+
+constexpr std::uint8_t kStreamPipe = 0x82;
+constexpr std::size_t kStreamPacket = 512;
+constexpr std::size_t kFifoPackets = 64;
+constexpr double kFullScaleExposureMs = 100.0;
+constexpr double kReadoutMs = 10.0;
+constexpr std::uint16_t kFamily2DarkLevel = 700;
+constexpr std::uint8_t kLineNoiseDark = 30;
+constexpr std::chrono::milliseconds kIdlePeriod{5};
+
+bool inFamily(std::uint32_t type, std::uint32_t family)
+{
+    return type >> 16 == family;
+}
+
+bool isFamily5(std::uint32_t type)
+{
+    return inFamily(type, 5) || type == 0x90600;
+}
+
+std::uint16_t big16(const std::uint8_t* bytes)
+{
+    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+// The sensor sends its even rows first, then its odd rows.
+bool sendsFields(std::uint32_t type, qcam::FrameSize size, int binning)
+{
+    if (type == 0x10300) return size == qcam::FrameSize{1024, 768} || size == qcam::FrameSize{2048, 1536};
+    if (type == 0x10500) return size == qcam::FrameSize{2560, 1920};
+    return (type == 0x20000 || type == 0x20600) && binning == 1;
+}
+
+bool sendsBigEndian(std::uint32_t type, bool deep)
+{
+    if (inFamily(type, 2)) return type != 0x20800;
+    return type == 0x60800 || (isFamily5(type) && deep);
+}
+
+// The colour (0 red, 1 green, 2 blue) at a mosaic position of a pattern code.
+int mosaicColour(int pattern, std::uint32_t x, std::uint32_t y)
+{
+    static constexpr int kLayouts[4][4] = {{0, 1, 1, 2}, {1, 0, 2, 1}, {1, 2, 0, 1}, {2, 1, 1, 0}};
+    return kLayouts[pattern / 10 - 1][(y & 1) * 2 + (x & 1)];
+}
+
+}  // namespace
+
+UsbFirmware::UsbFirmware(std::uint32_t type, const UsbIdentity& identity)
+    : type(type), winUsb(identity.winUsb), stream(addBulkIn(kStreamPipe, kStreamPacket, kFifoPackets))
+{
+    const std::string driver = identity.winUsb ? p::kWinUsbInterfaceClasses[identity.classIndex] : usb::kCyUsbDriverInterface;
+    setIdentity({p::kVendorId, identity.winUsb ? std::uint16_t(0x0100 + identity.classIndex) : identity.productId,
+                 L"Cooled camera", driver});
+    eeprom.fill(0xFF);
+    eeprom[p::eeprom::kLayout + 6] = p::eeprom::kVersionedTag;
+    eeprom[p::eeprom::kLayout + 7] = 16;
+    eeprom[p::eeprom::kIdentity] = identity.modelByte;
+    eeprom[p::eeprom::kIdentity + 1] = identity.colourFlag ? 1 : 0;
+    eeprom[p::eeprom::kSignature] = 0;
+    std::copy(std::begin(p::eeprom::kMakerSignature), std::end(p::eeprom::kMakerSignature),
+              eeprom.begin() + p::eeprom::kSignature + 1);
+    deep = inFamily(type, 2) || inFamily(type, 0xA);
+    streamer = std::make_unique<usb::FrameStreamer>(*this, stream, *this);
+}
+
+UsbFirmware::~UsbFirmware()
+{
+    streamer.reset();
+}
+
+std::vector<std::uint8_t> UsbFirmware::interfaceEndpoints() const
+{
+    // The raw-data pipe comes first: drivers take the first IN endpoint for it.
+    return {kStreamPipe, p::kInterruptOutPipe, p::kInterruptInPipe};
+}
+
+usb::ControlResult UsbFirmware::control(const usb::SetupPacket& setup, std::uint8_t* data)
+{
+    usb::ControlResult result = usb::ControlResult::stall();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ReceivedRequest request{setup.deviceToHost() ? ReceivedRequest::Kind::VendorIn : ReceivedRequest::Kind::VendorOut,
+                                setup.request, setup.value, setup.index, {}};
+        if (!setup.deviceToHost()) request.data.assign(data, data + setup.length);
+        received.push_back(std::move(request));
+        result = setup.deviceToHost() ? onVendorIn(setup, data) : onVendorOut(setup, data);
+    }
+    streamer->wake();
+    return result;
+}
+
+usb::ControlResult UsbFirmware::onVendorIn(const usb::SetupPacket& setup, std::uint8_t* data)
+{
+    switch (setup.request) {
+    case p::vendor::kEepromRead:
+        if (eepromReadsFail || setup.index + setup.length > eeprom.size()) return usb::ControlResult::stall();
+        std::copy_n(eeprom.begin() + setup.index, setup.length, data);
+        return usb::ControlResult::done(setup.length);
+    case p::vendor::kCommunicationTest:
+        std::fill_n(data, setup.length, 0);
+        if (setup.length > 0) data[0] = aliveZero ? 0 : 1;
+        return usb::ControlResult::done(setup.length);
+    default:
+        return usb::ControlResult::stall();
+    }
+}
+
+usb::ControlResult UsbFirmware::onVendorOut(const usb::SetupPacket& setup, const std::uint8_t* data)
+{
+    const std::uint16_t length = setup.length;
+    const auto done = usb::ControlResult::done(length);
+    namespace v = p::vendor;
+    switch (setup.request) {
+    case v::kEepromWrite:
+        if (setup.index + length > eeprom.size()) return usb::ControlResult::stall();
+        std::copy_n(data, length, eeprom.begin() + setup.index);
+        return done;
+    case v::kStreamStart:
+        if (inFamily(type, 2)) armedFrames = 1;
+        else streamOn = true;
+        return done;
+    case v::kSettingBlock:
+        settingBlock.assign(data, data + length);
+        if (inFamily(type, 2) && length >= 5) {
+            exposureMs = data[2] << 16 | big16(data + 3);
+            gain = data[0] * 100 / 63;
+        }
+        return done;
+    case v::kRegister8Write:
+        if (length >= 3) registers[data[1]] = data[2];
+        return done;
+    case v::kRegister16Write:
+        if (length >= 2) registers[setup.index] = big16(data);
+        return done;
+    case v::kD0:
+        if (length < 1) return usb::ControlResult::stall();
+        if (isFamily5(type)) family5Binning = data[0];
+        else streamOn = data[0] != 0;
+        return done;
+    case v::kD1:
+        if (length < 1) return usb::ControlResult::stall();
+        deep = isFamily5(type) ? data[0] == 16 : data[0] == 1;
+        return done;
+    case v::kD2:
+        if (inFamily(type, 0xA) && length >= 6)
+            registers[big16(data)] = std::uint32_t{big16(data + 2)} << 16 | big16(data + 4);
+        return done;
+    case v::kD3:
+        if (inFamily(type, 0xA) && length >= 2) {
+            if (data[0] == 0x05) coolerSwitchedOn = data[1] != 0;
+            if (data[0] >= 1 && data[0] <= 4) {
+                // The exposure arrives as the four bytes of a float, high byte first.
+                const int shift = 8 * (4 - data[0]);
+                exposureBits = (exposureBits & ~(0xFFu << shift)) | std::uint32_t{data[1]} << shift;
+                float exposure;
+                std::memcpy(&exposure, &exposureBits, sizeof exposure);
+                if (data[0] == 4) exposureMs = exposure;
+            }
+        } else if (!isFamily5(type) && length >= 1) {
+            registers[setup.index] = length >= 2 ? big16(data) : data[0];
+            if ((type == 0x31200 || type == 0x32000) && (setup.index == 9 || setup.index == 10)) {
+                const double v2048 = registers[9] | registers[10] << 8;
+                gain = static_cast<int>(std::lround(-100 * std::log10(std::max(1e-9, 1 - v2048 / 2048))));
+            }
+        }
+        return done;
+    case v::kD4:
+        if (length == 8) std::memcpy(&exposureMs, data, sizeof exposureMs);
+        if (inFamily(type, 0xA)) coolerSwitchedOn = true;
+        return done;
+    case v::kD5:
+        if (!isFamily5(type) && length >= 1) modeCode = data[0] == 1 ? 20 : data[0] == 2 ? 21 : 10;
+        return done;
+    case v::kD6:
+        if ((inFamily(type, 0xB) || inFamily(type, 0xC)) && length >= 1) coolerSwitchedOn = data[0] != 0;
+        return done;
+    case v::kReinitialise:
+        return reinitialiseFails ? usb::ControlResult::stall() : done;
+    default:
+        return done;
+    }
+}
+
+bool UsbFirmware::interruptOut(const std::uint8_t* data, std::size_t length)
+{
+    if (length == 0) return false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        received.push_back({ReceivedRequest::Kind::Interrupt, data[0], 0, 0, std::vector<std::uint8_t>(data, data + length)});
+        switch (data[0]) {
+        case p::command::kCoolerDrive:
+            if (length >= 2) thermal.setDrive(data[1]);
+            break;
+        case p::command::kCancelOrRestart:
+            if (inFamily(type, 2)) armedFrames = 1;
+            else streamOn = false;
+            break;
+        case p::command::kRestartOrPreamble:
+            if (inFamily(type, 1)) streamOn = true;
+            break;
+        case p::command::kLongExposure:
+            if (inFamily(type, 1) && length >= 4) {
+                const double milliseconds = data[1] << 16 | data[2] << 8 | data[3];
+                if (milliseconds > 0) exposureMs = milliseconds;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    streamer->wake();
+    return true;
+}
+
+int UsbFirmware::interruptIn(std::uint8_t* data, std::size_t length)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::int16_t reading = thermistorReading(thermal.temperature());
+    const std::uint8_t status[4] = {1, static_cast<std::uint8_t>(reading >> 8), static_cast<std::uint8_t>(reading), 0};
+    const std::size_t n = std::min<std::size_t>(length, sizeof status);
+    std::copy_n(status, n, data);
+    return static_cast<int>(n);
+}
+
+bool UsbFirmware::resetPort()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (portResetFails) return false;
+    streamOn = false;
+    armedFrames = 0;
+    return true;
+}
+
+qcam::FrameSize UsbFirmware::outputSize() const
+{
+    qcam::FrameSize size;
+    qcam::defaultOutputSize(type, 1, 1, size);
+    const auto reg = [&](std::uint16_t address) {
+        auto it = registers.find(address);
+        return it == registers.end() ? 0u : it->second;
+    };
+    if (inFamily(type, 1) && settingBlock.size() >= 61) {
+        const std::uint8_t code = settingBlock[60];
+        if (code == 2) size = {640, 480};
+        if (type == 0x10300 && code == 4) size = {1024, 768};
+        if (type == 0x10500 && code == 0) size = {1280, 960};
+    } else if (inFamily(type, 2) && settingBlock.size() >= 7) {
+        qcam::defaultOutputSize(type, settingBlock[5], settingBlock[6], size);
+    } else if (type == 0x30100 && settingBlock.size() >= 9) {
+        size = {big16(&settingBlock[3]) - 201u, big16(&settingBlock[7]) - 26u};
+    } else if ((type == 0x40100 || type == 0x40101) && registers.count(0x3008) != 0) {
+        size = {reg(0x3008) - reg(0x3004) + 1, reg(0x3006) - reg(0x3002) + 1};
+    } else if (inFamily(type, 4) && registers.count(4) != 0) {
+        const std::uint32_t code = reg(0x22);
+        const std::uint32_t binning = code == 0x11 ? 2 : code == 0x22 ? 3 : code == 0x33 ? 4 : 1;
+        size = {(reg(4) + 1) / binning, (reg(3) + 1) / binning};
+    } else if (isFamily5(type)) {
+        const std::uint8_t binning = (type == 0x50101 || type == 0x90600) ? family5Binning / 2 : family5Binning;
+        qcam::defaultOutputSize(type, binning, binning, size);
+    }
+    return size;
+}
+
+StreamGeometry UsbFirmware::geometry() const
+{
+    const qcam::FrameSize size = outputSize();
+    const qcam::RawFraming framing = qcam::rawFraming(type, size, modeCode, deep ? qcam::kDepth16 : qcam::kDepth8, true);
+    StreamGeometry geometry{framing.image.width, framing.image.height, framing.bytesPerSample, framing.head, framing.tail};
+    // Line-noise removal: the whole 1312-column sensor row.
+    if (type == 0x40110 && size.width == 0x51F + 1) geometry.width = size.width;
+    return geometry;
+}
+
+std::vector<std::uint16_t> UsbFirmware::idealImage(const StreamGeometry& geometry) const
+{
+    const std::uint32_t w = geometry.width, h = geometry.height;
+    const double top = geometry.bytesPerSample == 2 ? 65535.0 : 255.0;
+    const int pattern = qcam::demosaicMode(type, deep ? qcam::kDepth16 : qcam::kDepth8, outputSize());
+    const double signal = scene.brightness * exposureMs / kFullScaleExposureMs * (1 + gain / 100.0);
+    const std::uint32_t maskedColumns = inFamily(type, 2) ? 21 : 0;
+    std::vector<std::uint16_t> image(std::size_t{w} * h);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const SceneLight light = sceneLight(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                                                static_cast<int>(h));
+            double level = (light.red + light.green + light.blue) / 3;
+            if (pattern != 0) {
+                const int colour = mosaicColour(pattern, x, y);
+                level = colour == 0 ? light.red : colour == 1 ? light.green : light.blue;
+            }
+            if (x < maskedColumns) level = 0;
+            image[std::size_t{y} * w + x] = static_cast<std::uint16_t>(std::lround(std::clamp(level * signal, 0.0, 1.0) * top));
+        }
+    return image;
+}
+
+std::vector<std::uint8_t> UsbFirmware::renderFrame(const StreamGeometry& geometry) const
+{
+    const std::uint32_t w = geometry.width, h = geometry.height, bytes = geometry.bytesPerSample;
+    const std::vector<std::uint16_t> ideal = idealImage(geometry);
+    const qcam::FrameSize size = outputSize();
+    const int binning = inFamily(type, 2) && settingBlock.size() >= 7 ? settingBlock[5] : 1;
+    const bool fields = sendsFields(type, size, binning);
+    const bool bigEndian = bytes == 2 && sendsBigEndian(type, true);
+    const std::uint32_t top = bytes == 2 ? 65535 : 255;
+    const bool lineNoise = type == 0x40110 && w == 0x51F + 1;
+    const std::size_t imageBytes = std::size_t{w} * h * bytes;
+    std::vector<std::uint8_t> frame(geometry.head + imageBytes + geometry.tail, 0);
+    // qCyUsb streams end each frame with the head (its end marker); qWinUsb frames begin with it.
+    std::uint8_t* image = frame.data() + (winUsb ? geometry.head : 0);
+    for (std::uint32_t row = 0; row < h; ++row) {
+        const std::uint32_t sensorRow = fields ? (row < h / 2 ? 2 * row : 2 * (row - h / 2) + 1) : row;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint32_t value = ideal[std::size_t{sensorRow} * w + x];
+            if (type == 0x20000 && sensorRow % 2 == 1) value = value * 95 / 100;
+            if (inFamily(type, 2)) value = std::min(top, value + kFamily2DarkLevel);
+            if (lineNoise) value = (x <= 13 || (x >= 1305 && x <= 1310)) ? kLineNoiseDark : std::min(top, value + kLineNoiseDark - 10);
+            if (static_cast<int>(x) == hotColumn) value = top;
+            std::uint8_t* sample = image + (std::size_t{row} * w + x) * bytes;
+            if (bytes == 1) {
+                sample[0] = static_cast<std::uint8_t>(value);
+            } else {
+                sample[bigEndian ? 0 : 1] = static_cast<std::uint8_t>(value >> 8);
+                sample[bigEndian ? 1 : 0] = static_cast<std::uint8_t>(value);
+            }
+        }
+    }
+    const qcam::RawFraming framing = qcam::rawFraming(type, size, modeCode, deep ? qcam::kDepth16 : qcam::kDepth8, true);
+    if (!winUsb && framing.marker != nullptr)
+        std::copy_n(framing.marker, framing.markerLength, frame.end() - geometry.head);
+    return frame;
+}
+
+bool UsbFirmware::isStreaming() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return streamOn || armedFrames > 0;
+}
+
+usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    frame.clear();
+    // Frames are made only while the host reads; a camera whose host stopped reading idles.
+    if (stream.pendingReads() == 0) return {kIdlePeriod, {}};
+    if (armedFrames > 0) --armedFrames;
+    if (readFailures > 0) {
+        --readFailures;
+        stream.failNextRead();
+    }
+    frame = renderFrame(geometry());
+    ++framesSent;
+    const double periodMs = std::max(exposureMs, kReadoutMs) / speedUp;
+    return {std::chrono::microseconds(static_cast<long long>(std::max(periodMs, 1.0) * 1000)), {}};
+}
+
+}  // namespace outside::cooled

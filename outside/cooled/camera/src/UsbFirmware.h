@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <outside/cooled/Scene.h>
+#include <outside/cooled/SimulatedUsbCamera.h>
+#include <platform/usb/FrameStreamer.h>
+#include <platform/usb/SimulatedDevice.h>
+#include <qCam/ModelTables.h>
+
+#include "CameraModels.h"
+#include "ThermalModel.h"
+
+namespace outside::cooled {
+
+// The firmware and sensor of a simulated cooled USB camera.
+class UsbFirmware : public platform::usb::SimulatedDevice, public platform::usb::FrameSource {
+public:
+    UsbFirmware(std::uint32_t type, const UsbIdentity& identity);
+    ~UsbFirmware() override;
+
+    platform::usb::ControlResult control(const platform::usb::SetupPacket& setup, std::uint8_t* data) override;
+    bool interruptOut(const std::uint8_t* data, std::size_t length) override;
+    int interruptIn(std::uint8_t* data, std::size_t length) override;
+    bool resetPort() override;
+    std::vector<std::uint8_t> interfaceEndpoints() const override;
+
+    bool isStreaming() const override;
+    platform::usb::FrameJob takeFrame(std::vector<std::uint8_t>& frame) override;
+
+    const std::uint32_t type;
+    mutable std::mutex mutex;  // guards everything below
+    std::array<std::uint8_t, 256> eeprom{};
+    bool eepromReadsFail = false;
+    std::vector<ReceivedRequest> received;
+    std::map<std::uint16_t, std::uint32_t> registers;
+    std::vector<std::uint8_t> settingBlock;  // the last 0xB5 block
+    std::uint8_t family5Binning = 1;
+    bool deep = false;  // 16-bit samples
+    std::uint8_t modeCode = 10;
+    double exposureMs = 20.0;
+    std::uint32_t exposureBits = 0;  // family A: the float being received
+    int gain = 0;
+    bool streamOn = false;
+    int armedFrames = 0;  // family 2: one frame per stream start
+    Scene scene;
+    double speedUp = 1.0;
+    int hotColumn = -1;
+    std::uint32_t framesSent = 0;
+    ThermalModel thermal;
+    bool coolerSwitchedOn = false;
+    bool aliveZero = false;
+    bool portResetFails = false;
+    bool reinitialiseFails = false;
+    int readFailures = 0;
+
+    // Caller holds mutex.
+    StreamGeometry geometry() const;
+    std::vector<std::uint16_t> idealImage(const StreamGeometry& geometry) const;
+
+private:
+    platform::usb::ControlResult onVendorOut(const platform::usb::SetupPacket& setup, const std::uint8_t* data);
+    platform::usb::ControlResult onVendorIn(const platform::usb::SetupPacket& setup, std::uint8_t* data);
+    qcam::FrameSize outputSize() const;  // caller holds mutex
+    std::vector<std::uint8_t> renderFrame(const StreamGeometry& geometry) const;  // caller holds mutex
+
+    const bool winUsb;
+    platform::usb::BulkInEndpoint& stream;
+    std::unique_ptr<platform::usb::FrameStreamer> streamer;
+};
+
+}  // namespace outside::cooled
