@@ -1,24 +1,189 @@
+// Live and single-frame capture through the exported functions from simulated cameras on
+// each USB transport: finished frames equal the camera's scene after the corrections of
+// its readout, computed here from the scene the camera rendered.
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include <qCam/CooledProtocol.h>
 
 #include "CooledTestSupport.h"
 
 namespace qcam::testing {
 namespace {
 
-TEST(Capture, LiveFramesFromAFamily4CameraOnQCyUsb)
+using Ideal = std::vector<std::uint16_t>;
+
+std::uint16_t at(const Ideal& ideal, std::uint32_t width, std::uint32_t x, std::uint32_t y)
+{
+    return ideal[std::size_t{y} * width + x];
+}
+
+// Opens the one plugged camera, lets `configure` set it up, and takes one live frame.
+struct LiveCamera {
+    explicit LiveCamera(std::uint32_t type) : cameras({type})
+    {
+        const auto handles = cameras.open();
+        if (handles.size() == 1) handle = handles[0];
+    }
+    ~LiveCamera()
+    {
+        if (handle != nullptr) qCamStopCapture(handle);
+    }
+    bool start() { return qCamBeginCapture(handle, 1) != 0; }
+    outside::cooled::SimulatedUsbCamera& camera() { return cameras.camera(0); }
+
+    PluggedCameras cameras;
+    qCamHandle handle = nullptr;
+};
+
+TEST(Capture, Family4RawFramesAreTheSensorImage)
+{
+    LiveCamera live(0x40100);
+    ASSERT_NE(live.handle, nullptr);
+    ASSERT_TRUE(qCamSetRaw(live.handle, 1));
+    ASSERT_TRUE(live.start());
+    Frame frame;
+    ASSERT_TRUE(waitForFrame(live.handle, frame));
+    ASSERT_EQ(frame.width, 1280u);
+    ASSERT_EQ(frame.height, 960u);
+    ASSERT_EQ(frame.bitsPerPixel, 8u);
+    const Ideal ideal = live.camera().idealImage();
+    for (std::uint32_t y = 0; y < 960; y += 7)
+        for (std::uint32_t x = 0; x < 1280; x += 5)
+            ASSERT_EQ(frame.sample8(x, y), at(ideal, 1280, x, y)) << "at " << x << "," << y;
+}
+
+TEST(Capture, Family1FieldsAreInterleavedBackIntoSensorRows)
+{
+    LiveCamera live(0x10300);
+    ASSERT_NE(live.handle, nullptr);
+    ASSERT_TRUE(qCamSetRaw(live.handle, 1));
+    ASSERT_TRUE(live.start());
+    Frame frame;
+    ASSERT_TRUE(waitForFrame(live.handle, frame));
+    // 2048 x 1536 is read from a 2140 x 1560 raw image, even rows first.
+    ASSERT_EQ(frame.width, 2140u);
+    ASSERT_EQ(frame.height, 1560u);
+    const Ideal ideal = live.camera().idealImage();
+    for (std::uint32_t y = 0; y < 1560; y += 3)
+        for (std::uint32_t x = 0; x < 2140; x += 11)
+            ASSERT_EQ(frame.sample8(x, y), at(ideal, 2140, x, y)) << "at " << x << "," << y;
+}
+
+TEST(Capture, Family5BinsSwapsBytesDoublesLinesAndCrops)
+{
+    LiveCamera live(0x50101);
+    ASSERT_NE(live.handle, nullptr);
+    ASSERT_TRUE(qCamSetDepth(live.handle, 20));
+    ASSERT_TRUE(qCamSetBinning(live.handle, 2, 2));
+    ASSERT_TRUE(live.start());
+    Frame frame;
+    ASSERT_TRUE(waitForFrameOfSize(live.handle, 680, 512, frame));
+    ASSERT_EQ(frame.bitsPerPixel, 16u);
+    // The camera sends 1432 x 262 big-endian samples; pairs of columns average, every
+    // row is followed by the mean of it and the next, and the frame is cut at (28, 10).
+    const Ideal ideal = live.camera().idealImage();
+    const auto binned = [&](std::uint32_t x, std::uint32_t row) {
+        return (at(ideal, 1432, 2 * x, row) + at(ideal, 1432, 2 * x + 1, row)) / 2;
+    };
+    for (std::uint32_t y = 0; y < 512; y += 3)
+        for (std::uint32_t x = 0; x < 680; x += 7) {
+            const std::uint32_t doubledRow = y + 10, column = x + 28;
+            const int expected = doubledRow % 2 == 0
+                                     ? binned(column, doubledRow / 2)
+                                     : (binned(column, doubledRow / 2) + binned(column, doubledRow / 2 + 1)) / 2;
+            ASSERT_EQ(frame.sample16(x, y), expected) << "at " << x << "," << y;
+        }
+}
+
+TEST(Capture, Family2DarkLevelIsBroughtTo512AndTheFrameCropped)
+{
+    LiveCamera live(0x20100);
+    ASSERT_NE(live.handle, nullptr);
+    ASSERT_TRUE(live.start());
+    Frame frame;
+    ASSERT_TRUE(waitForFrameOfSize(live.handle, 1360, 1024, frame));
+    ASSERT_EQ(frame.bitsPerPixel, 16u);
+    const Ideal ideal = live.camera().idealImage();  // 1436 x 1050
+    for (std::uint32_t y = 0; y < 1024; y += 5)
+        for (std::uint32_t x = 0; x < 1360; x += 3)
+            ASSERT_EQ(frame.sample16(x, y), at(ideal, 1436, x + 40, y + 12) + 512) << "at " << x << "," << y;
+}
+
+TEST(Capture, Type20000RowPairsAreBalancedAfterTheFieldsAreJoined)
+{
+    LiveCamera live(0x20000);
+    ASSERT_NE(live.handle, nullptr);
+    ASSERT_TRUE(live.start());
+    Frame frame;
+    ASSERT_TRUE(waitForFrameOfSize(live.handle, 500, 582, frame));
+    // The sensor's odd rows come out 5 % darker; the dark level is brought to 512 and the
+    // frame cut at (32, 14); the odd rows are then scaled by the ratio of the row sums.
+    const Ideal ideal = live.camera().idealImage();  // 800 x 596
+    std::vector<double> cropped(500 * 582);
+    for (std::uint32_t y = 0; y < 582; ++y)
+        for (std::uint32_t x = 0; x < 500; ++x) {
+            const std::uint32_t sensorRow = y + 14;
+            const std::uint32_t signal = at(ideal, 800, x + 32, sensorRow);
+            cropped[y * 500 + x] = (sensorRow % 2 == 1 ? signal * 95 / 100 : signal) + 512;
+        }
+    double even = 0, odd = 0;
+    for (std::uint32_t y = 0; y < 582; ++y)
+        for (std::uint32_t x = 0; x < 500; ++x) (y % 2 == 0 ? even : odd) += cropped[y * 500 + x];
+    const double ratio = even / odd;
+    for (std::uint32_t y = 0; y < 582; y += 3)
+        for (std::uint32_t x = 0; x < 500; x += 7) {
+            const double value = cropped[y * 500 + x];
+            const double expected = y % 2 == 1 ? std::trunc(value * ratio) : value;
+            ASSERT_EQ(frame.sample16(x, y), expected) << "at " << x << "," << y;
+        }
+}
+
+TEST(Capture, TheEepromDefectColumnIsRepairedFromItsNeighbours)
+{
+    LiveCamera live(0x20800);
+    // Defect column 100 of the cropped frame (binning 1), which the sensor shows at raw
+    // column 140.
+    live.camera().writeEeprom(protocol::eeprom::kFineTuneBlock, {0x69, 0x00, 100});
+    live.camera().setHotColumn(140);
+    const auto handles = live.cameras.open();
+    ASSERT_EQ(handles.size(), 1u);
+    live.handle = handles[0];
+    ASSERT_TRUE(live.start());
+    Frame frame;
+    ASSERT_TRUE(waitForFrameOfSize(live.handle, 3326, 2504, frame));
+    const Ideal ideal = live.camera().idealImage();  // 3584 x 2574, cut at (40, 40)
+    for (std::uint32_t y = 0; y < 2504; y += 97) {
+        const int left = at(ideal, 3584, 139, y + 40) + 512, right = at(ideal, 3584, 141, y + 40) + 512;
+        EXPECT_EQ(frame.sample16(100, y), (left + right) / 2) << "row " << y;
+        EXPECT_EQ(frame.sample16(101, y), right) << "row " << y;
+    }
+}
+
+TEST(Capture, SingleFrameWithoutABufferTellsTheSizeAndKeepsTheFrame)
 {
     PluggedCameras cameras({0x40100});
-    ASSERT_EQ(cameras.open().size(), 1u);
-    qCamHandle handle = cameras.handleOf(0x40100);
-    ASSERT_NE(handle, nullptr);
-    ASSERT_TRUE(qCamSetRaw(handle, 1));
-    ASSERT_TRUE(qCamBeginCapture(handle, 1));
-    Frame frame;
-    ASSERT_TRUE(waitForFrame(handle, frame));
-    EXPECT_EQ(frame.width, 1280u);
-    EXPECT_EQ(frame.height, 960u);
-    EXPECT_EQ(frame.bitsPerPixel, 8u);
-    qCamStopCapture(handle);
+    qCamHandle handle = cameras.open().at(0);
+    ASSERT_TRUE(qCamBeginCapture(handle, 0));
+    std::uint32_t width = 0, height = 0, bits = 0;
+    bool told = false;
+    for (int i = 0; i < 5000 && !told; ++i) {
+        told = qCamGetFrame(handle, nullptr, &width, &height, &bits) != 0;
+        if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(told);
+    EXPECT_EQ(width, 1280u);
+    EXPECT_EQ(height, 960u);
+    EXPECT_EQ(bits, 24u);
+    std::vector<std::uint8_t> buffer(qCamGetFrameBufferSize(handle));
+    EXPECT_TRUE(qCamGetFrame(handle, buffer.data(), &width, &height, &bits));
+    EXPECT_EQ(width, 1280u);
+    EXPECT_FALSE(qCamGetFrame(handle, buffer.data(), &width, &height, &bits));
 }
 
 }  // namespace

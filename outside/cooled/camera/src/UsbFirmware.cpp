@@ -351,16 +351,20 @@ std::vector<std::uint8_t> UsbFirmware::renderFrame(const StreamGeometry& geometr
 bool UsbFirmware::isStreaming() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return streamOn || armedFrames > 0;
+    return streamOn || armedFrames > 0 || sendingArmedFrame;
 }
 
 usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
 {
     std::lock_guard<std::mutex> lock(mutex);
     frame.clear();
+    sendingArmedFrame = false;
     // Frames are made only while the host reads; a camera whose host stopped reading idles.
-    if (stream.pendingReads() == 0) return {kIdlePeriod, {}};
-    if (armedFrames > 0) --armedFrames;
+    if (stream.pendingReads() == 0 || (!streamOn && armedFrames == 0)) return {kIdlePeriod, {}};
+    if (armedFrames > 0) {
+        --armedFrames;
+        sendingArmedFrame = true;
+    }
     if (readFailures > 0) {
         --readFailures;
         stream.failNextRead();

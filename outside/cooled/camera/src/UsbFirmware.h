@@ -48,6 +48,7 @@ public:
     int gain = 0;
     bool streamOn = false;
     int armedFrames = 0;  // family 2: one frame per stream start
+    bool sendingArmedFrame = false;
     Scene scene;
     double speedUp = 1.0;
     int hotColumn = -1;
