@@ -47,11 +47,17 @@ public:
     bool isExclusive() const;
     void setExclusive(bool exclusive);
 
+    // As wide as the widest page needs; the pages scroll vertically.
+    QSize minimumSizeHint() const override;
+
 public slots:
     void setCurrentIndex(int index);
 
 signals:
     void currentIndexChanged(int index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Private;

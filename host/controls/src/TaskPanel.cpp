@@ -1,6 +1,8 @@
 #include "Controls/TaskPanel.h"
 
+#include <QEvent>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <vector>
@@ -32,6 +34,8 @@ public:
         return false;
     }
 
+    QScrollArea* scrollArea = nullptr;
+    QWidget* content = nullptr;  // the pages and their headers, inside the scroll area
     QVBoxLayout* taskLayout = nullptr;
     std::vector<Task> tasks;
     bool exclusive = false;
@@ -51,21 +55,39 @@ TaskPanel::TaskPanel(QWidget* parent)
     : QWidget(parent)
     , d(std::make_unique<Private>())
 {
-    auto* scrollArea = new QScrollArea(this);
-    scrollArea->setWidgetResizable(true);
-    scrollArea->setFrameShape(QFrame::NoFrame);
-    auto* panel = new QWidget;
-    panel->setObjectName(QStringLiteral("ovik_taskpanel_panel"));
+    d->scrollArea = new QScrollArea(this);
+    d->scrollArea->setWidgetResizable(true);
+    d->scrollArea->setFrameShape(QFrame::NoFrame);
+    // The panel scrolls only vertically: its minimum width is that of its widest page.
+    d->scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    d->content = new QWidget;
+    d->content->setObjectName(QStringLiteral("ovik_taskpanel_panel"));
     // Pages keep their preferred height, even where a page's minimum height is set below
     // what its controls need: the panel scrolls rather than squashes them.
-    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    d->taskLayout = new QVBoxLayout(panel);
+    d->content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    d->content->installEventFilter(this);
+    d->taskLayout = new QVBoxLayout(d->content);
     d->taskLayout->setContentsMargins(4, 4, 4, 4);
     d->taskLayout->addStretch(1);
-    scrollArea->setWidget(panel);
+    d->scrollArea->setWidget(d->content);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scrollArea);
+    outer->addWidget(d->scrollArea);
+}
+
+QSize TaskPanel::minimumSizeHint() const
+{
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, d->scrollArea);
+    const int frame = 2 * d->scrollArea->frameWidth();
+    return {d->content->minimumSizeHint().width() + scrollBar + frame, QWidget::minimumSizeHint().height()};
+}
+
+bool TaskPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // A page shown, hidden or resized changes the width the panel needs.
+    if (watched == d->content && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 TaskPanel::~TaskPanel() = default;
