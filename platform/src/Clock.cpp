@@ -66,6 +66,20 @@ ClockFunction setClockFunction(ClockFunction clock)
     return previous;
 }
 
+WaitResult waitEventOnClock(Event& event, uint32_t timeoutMs)
+{
+    SleepFunction sleep;
+    {
+        std::lock_guard<std::mutex> lock(clockState().mutex);
+        sleep = clockState().sleep;
+    }
+    if (!sleep || timeoutMs == kInfinite)
+        return event.wait(timeoutMs);
+    sleep(timeoutMs);
+    // A short real wait keeps a periodic thread from spinning while the test's time stands.
+    return event.wait(1);
+}
+
 SleepFunction setSleepFunction(SleepFunction sleep)
 {
     std::lock_guard<std::mutex> lock(clockState().mutex);

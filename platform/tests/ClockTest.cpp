@@ -38,3 +38,20 @@ TEST(Clock, TickCountWrapsAndSubtractionStaysRight)
     EXPECT_LT(after, before);
     EXPECT_EQ(static_cast<uint32_t>(after - before), 0x20u);
 }
+
+TEST(Clock, WaitEventOnClockWaitsRealTimeOrPassesManualTime)
+{
+    platform::Event stop(platform::Event::Reset::Auto);
+    const uint64_t start = platform::monotonicMs();
+    EXPECT_EQ(platform::waitEventOnClock(stop, 20), platform::WaitResult::TimedOut);
+    EXPECT_GE(platform::monotonicMs() - start, 20u);
+    stop.set();
+    EXPECT_EQ(platform::waitEventOnClock(stop, 10000), platform::WaitResult::Signalled);
+
+    platform::ManualClock clock(100);
+    EXPECT_EQ(platform::waitEventOnClock(stop, 500), platform::WaitResult::TimedOut);
+    EXPECT_EQ(clock.now(), 600u);
+    stop.set();
+    EXPECT_EQ(platform::waitEventOnClock(stop, 500), platform::WaitResult::Signalled);
+    EXPECT_EQ(clock.now(), 1100u);
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include <platform/Event.h>
 #include <platform/Export.h>
 
 namespace platform {
@@ -21,5 +22,11 @@ using ClockFunction = std::function<uint64_t()>;
 using SleepFunction = std::function<void(uint32_t)>;
 PLATFORM_EXPORT ClockFunction setClockFunction(ClockFunction clock);
 PLATFORM_EXPORT SleepFunction setSleepFunction(SleepFunction sleep);
+
+// Waits for the event at most timeoutMs as measured by this clock: with the real clock a
+// plain Event::wait; while a test has replaced the sleep (ManualClock), the replaced sleep
+// passes the time and the event is then waited for at most 1 ms of real time. For periodic
+// threads that must also end at once when their owner sets the event.
+PLATFORM_EXPORT WaitResult waitEventOnClock(Event& event, uint32_t timeoutMs);
 
 }  // namespace platform
