@@ -1,0 +1,113 @@
+#include "LegacyLibrary.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include <outside/usb3/EncoderSim.h>
+#include <outside/usb3/ImageProcessing.h>
+#include <platform/StateRoot.h>
+
+namespace vantri::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex receiversMutex;  // guards receivers
+std::map<int, FrameReceiver> receivers;
+
+int nextLibraryFolder = 0;
+
+}  // namespace
+
+std::string freshFolder(const std::string& name)
+{
+    const fs::path folder = fs::path(platform::stateRoot()) / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder.string();
+}
+
+void placeModule(const std::string& source, const std::string& folder, const std::string& fileName)
+{
+    fs::create_symlink(source, fs::path(folder) / fileName);
+}
+
+LegacyLibrary::LegacyLibrary(const std::vector<std::string>& drivers)
+    : libraryFolder(freshFolder("library-" + std::to_string(nextLibraryFolder++))),
+      handle([&]() -> void* {
+          for (const std::string& driver : drivers)
+              placeModule(std::string(USB3_TEST_MODULE_DIR) + "/" + driver, libraryFolder, driver);
+          placeModule(USB3_PROCIMO_PATH, libraryFolder, "Procimo.dll");
+          placeModule(USB3_ENCODER_PATH, libraryFolder, "Encoder.dll");
+          placeModule(VANTRI_LIBRARY_PATH, libraryFolder, "libVANTRI_VORERE.so");
+          const std::string path = libraryFolder + "/libVANTRI_VORERE.so";
+          void* loaded = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+          if (!loaded)
+              throw std::runtime_error(std::string("cannot load ") + path + ": " + dlerror());
+          return loaded;
+      }())
+{
+}
+
+LegacyLibrary::~LegacyLibrary()
+{
+    dlclose(handle);
+    clearFrameReceivers();
+    outside::usb3::unplugAllLegacyCameras();
+    outside::usb3::resetImageProcessing();
+    outside::usb3::resetEncoder();
+}
+
+void* LegacyLibrary::symbol(const char* name) const
+{
+    void* entry = dlsym(handle, name);
+    if (!entry)
+        throw std::runtime_error(std::string("missing export ") + name);
+    return entry;
+}
+
+void setFrameReceiver(int cameraId, FrameReceiver receiver)
+{
+    std::lock_guard<std::mutex> guard(receiversMutex);
+    receivers[cameraId] = std::move(receiver);
+}
+
+void clearFrameReceivers()
+{
+    std::lock_guard<std::mutex> guard(receiversMutex);
+    receivers.clear();
+}
+
+int receiveFrame(int cameraId, unsigned char* frame, HalixFrameInfo* info)
+{
+    FrameReceiver receiver;
+    {
+        std::lock_guard<std::mutex> guard(receiversMutex);
+        const auto found = receivers.find(cameraId);
+        if (found != receivers.end())
+            receiver = found->second;
+    }
+    if (receiver)
+        receiver(cameraId, frame, info);
+    return 1;
+}
+
+outside::usb3::LegacyCameraConfig testCamera(const std::string& friendlyName)
+{
+    outside::usb3::LegacyCameraConfig config;
+    config.friendlyName = friendlyName;
+    config.maxWidth = 64;
+    config.maxHeight = 48;
+    config.minWidth = 8;
+    config.minHeight = 8;
+    config.resolutions = {{64, 48, 0, 0, "64x48"}, {32, 24, 0, 0, "32x24"}, {16, 12, 0, 0, "16x12"}};
+    config.framePeriodMs = 5;
+    return config;
+}
+
+}  // namespace vantri::testing

@@ -1,0 +1,54 @@
+#pragma once
+
+// A client's view of the USB3 library loaded from a folder of its own, beside the
+// simulated logic driver, image-processing module and encoder, as an installation has it.
+// Each instance loads a fresh copy of the library (its IDs, driver list and mode start
+// anew) and unloads it when destroyed.
+
+#include <vantri/CameraApi.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <outside/usb3/LegacyCamera.h>
+
+namespace vantri::testing {
+
+class LegacyLibrary {
+    // First: the bindings below are made from them.
+    std::string libraryFolder;
+    void* handle;
+
+public:
+    // The library folder gets the simulated logic drivers of these file names (from the
+    // tests' module folder), "Procimo.dll" and "Encoder.dll".
+    explicit LegacyLibrary(const std::vector<std::string>& drivers = {"Sim.tqcam"});
+    ~LegacyLibrary();
+    LegacyLibrary(const LegacyLibrary&) = delete;
+    LegacyLibrary& operator=(const LegacyLibrary&) = delete;
+
+    const std::string& folder() const { return libraryFolder; }
+    void* symbol(const char* name) const;
+
+#define VANTRI_BIND(name) decltype(&::name) name = reinterpret_cast<decltype(&::name)>(symbol(#name))
+#define VANTRI_BIND_LEGACY(result, name, parameters, arguments) VANTRI_BIND(Halix1_Camera##name);
+    VANTRI_CAMERA_FUNCTIONS(VANTRI_BIND_LEGACY)
+#undef VANTRI_BIND_LEGACY
+};
+
+// A folder for a test's files under the test's state root, emptied first.
+std::string freshFolder(const std::string& name);
+// Copies (or links) a module into a folder under a file name.
+void placeModule(const std::string& source, const std::string& folder, const std::string& fileName);
+
+// Frame callbacks reach the test through this: one receiver per camera ID.
+using FrameReceiver = std::function<void(int cameraId, unsigned char* frame, HalixFrameInfo* info)>;
+void setFrameReceiver(int cameraId, FrameReceiver receiver);
+void clearFrameReceivers();
+int receiveFrame(int cameraId, unsigned char* frame, HalixFrameInfo* info);
+
+// A simulated camera of the test's driver ("Sim"): small frames at a fast pace.
+outside::usb3::LegacyCameraConfig testCamera(const std::string& friendlyName = "USB3 Camera@0");
+
+}  // namespace vantri::testing
