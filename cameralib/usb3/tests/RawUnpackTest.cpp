@@ -43,6 +43,48 @@ INSTANTIATE_TEST_SUITE_P(
         UnpackCase{"GroupCountRoundsDown", 15, 7, {1, 2, 3, 4, 0, 5, 6, 7}, {1, 0, 2, 0, 3, 0, 4, 0}}),
     [](const ::testing::TestParamInfo<UnpackCase>& info) { return info.param.name; });
 
+// The table of the layouts pixel by pixel: (upper byte, the byte holding the low bits and
+// the shift that brings them to the top of the second byte) for pixel p of a group.
+struct GroupRule {
+    int format;
+    int groupBytes;
+    int groupPixels;
+    int upperIndex[4];
+    int lowIndex[4];
+    int lowShiftLeft[4];
+    int lowMask;
+};
+
+TEST(RawUnpack, LongFramesGiveThePixelByPixelResultOfTheirLayout)
+{
+    const GroupRule rules[] = {
+        {15, 5, 4, {0, 1, 2, 3}, {4, 4, 4, 4}, {6, 4, 2, 0}, 0xC0},
+        {24, 3, 2, {0, 2}, {1, 1}, {6, 2}, 0xC0},
+        {19, 3, 2, {0, 1}, {2, 2}, {4, 0}, 0xF0},
+        {29, 3, 2, {0, 2}, {1, 1}, {4, 0}, 0xF0},
+    };
+    for (const GroupRule& rule : rules) {
+        // An odd width and a height that leave groups beyond the vector steps.
+        const int width = 1301;
+        const int height = 7;
+        const size_t groups = static_cast<size_t>(width) * height / rule.groupPixels;
+        std::vector<uint8_t> input(groups * rule.groupBytes);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = static_cast<uint8_t>(i * 131 + i / 7);
+        std::vector<uint8_t> expected;
+        for (size_t group = 0; group < groups; ++group) {
+            const uint8_t* bytes = &input[group * rule.groupBytes];
+            for (int p = 0; p < rule.groupPixels; ++p) {
+                expected.push_back(bytes[rule.upperIndex[p]]);
+                expected.push_back(static_cast<uint8_t>((bytes[rule.lowIndex[p]] << rule.lowShiftLeft[p]) & rule.lowMask));
+            }
+        }
+        std::vector<uint8_t> output(expected.size());
+        ASSERT_EQ(unpackRaw(rule.format, width, height, input.data(), input.size(), output.data()), expected.size());
+        EXPECT_EQ(output, expected) << "format " << rule.format;
+    }
+}
+
 TEST(RawUnpack, FormatsWithoutLayoutAreRefused)
 {
     uint8_t input[4] = {};
