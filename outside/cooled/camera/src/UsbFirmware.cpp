@@ -1,5 +1,7 @@
 #include "UsbFirmware.h"
 
+#include "SensorImage.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,9 +20,10 @@ namespace {
 constexpr std::uint8_t kStreamPipe = 0x82;
 constexpr std::size_t kStreamPacket = 512;
 constexpr std::size_t kFifoPackets = 64;
-constexpr double kFullScaleExposureMs = 100.0;
 constexpr double kReadoutMs = 10.0;
 constexpr std::uint16_t kFamily2DarkLevel = 700;
+// The masked columns at the left edge from which family 2 takes its dark level.
+constexpr std::uint32_t kFamily2MaskedColumns = 21;
 constexpr std::uint8_t kLineNoiseDark = 30;
 constexpr std::chrono::milliseconds kIdlePeriod{5};
 
@@ -51,13 +54,6 @@ bool sendsBigEndian(std::uint32_t type, bool deep)
 {
     if (inFamily(type, 2)) return type != 0x20800;
     return type == 0x60800 || (isFamily5(type) && deep);
-}
-
-// The colour (0 red, 1 green, 2 blue) at a mosaic position of a pattern code.
-int mosaicColour(int pattern, std::uint32_t x, std::uint32_t y)
-{
-    static constexpr int kLayouts[4][4] = {{0, 1, 1, 2}, {1, 0, 2, 1}, {1, 2, 0, 1}, {2, 1, 1, 0}};
-    return kLayouts[pattern / 10 - 1][(y & 1) * 2 + (x & 1)];
 }
 
 }  // namespace
@@ -290,25 +286,9 @@ StreamGeometry UsbFirmware::geometry() const
 
 std::vector<std::uint16_t> UsbFirmware::idealImage(const StreamGeometry& geometry) const
 {
-    const std::uint32_t w = geometry.width, h = geometry.height;
-    const double top = geometry.bytesPerSample == 2 ? 65535.0 : 255.0;
     const int pattern = qcam::demosaicMode(type, deep ? qcam::kDepth16 : qcam::kDepth8, outputSize());
-    const double signal = scene.brightness * exposureMs / kFullScaleExposureMs * (1 + gain / 100.0);
-    const std::uint32_t maskedColumns = inFamily(type, 2) ? 21 : 0;
-    std::vector<std::uint16_t> image(std::size_t{w} * h);
-    for (std::uint32_t y = 0; y < h; ++y)
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const SceneLight light = sceneLight(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
-                                                static_cast<int>(h));
-            double level = (light.red + light.green + light.blue) / 3;
-            if (pattern != 0) {
-                const int colour = mosaicColour(pattern, x, y);
-                level = colour == 0 ? light.red : colour == 1 ? light.green : light.blue;
-            }
-            if (x < maskedColumns) level = 0;
-            image[std::size_t{y} * w + x] = static_cast<std::uint16_t>(std::lround(std::clamp(level * signal, 0.0, 1.0) * top));
-        }
-    return image;
+    return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, pattern, scene,
+                             {exposureMs, gain}, inFamily(type, 2) ? kFamily2MaskedColumns : 0);
 }
 
 std::vector<std::uint8_t> UsbFirmware::renderFrame(const StreamGeometry& geometry) const

@@ -1,0 +1,138 @@
+// GigE cameras on a real wire: a simulated camera on the far end of a veth pair.
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <qCam/CooledProtocol.h>
+#include <qCam/qCam.h>
+#include <qGigE/qGigE.h>
+
+#include "CooledTestSupport.h"
+#include "GigEPeer.h"
+
+namespace qcam::testing {
+namespace {
+
+using Ideal = std::vector<std::uint16_t>;
+
+class GigE : public ::testing::Test {
+protected:
+    void start(std::uint32_t type)
+    {
+        if (const std::string reason = GigEPeer::unavailableReason(); !reason.empty())
+            GTEST_SKIP() << "GigE wire tests skipped: " << reason;
+        ASSERT_TRUE(peer.start(type)) << peer.error();
+        qCamHandle handles[16] = {};
+        uint32_t count = 0;
+        qCamInit(handles, &count);
+        ASSERT_EQ(count, 1u);
+        handle = handles[0];
+    }
+    void TearDown() override { qCamUninit(); }
+
+    GigEPeer peer;
+    qCamHandle handle = nullptr;
+};
+
+TEST_F(GigE, TheCameraIsIdentifiedAndItsEepromReadInFrames)
+{
+    start(0x80500);
+    EXPECT_EQ(qCamGetCamType(handle), 0x80500u);
+    // The open step read the EEPROM: 0xA6 with address and length, within one frame.
+    bool readSignature = false;
+    for (const auto& request : peer.camera().requests())
+        if (request[0] == 0xA6 && request[1] == 0x30) readSignature = request[2] == 16;
+    EXPECT_TRUE(readSignature);
+    uint8_t block[49] = {};
+    EXPECT_TRUE(qCamEepromRead(handle, 0x10, block, 49));
+    EXPECT_FALSE(qCamEepromRead(handle, 0x10, block, 50));  // more than a frame carries
+    EXPECT_TRUE(qCamCommunicationTest(handle));
+}
+
+TEST_F(GigE, LiveFramesOfAFirstRoadCameraEqualItsSensorImage)
+{
+    start(0x80500);
+    ASSERT_TRUE(qCamSetBinning(handle, 4, 4));
+    ASSERT_TRUE(qCamSetRaw(handle, 1));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    Frame frame;
+    ASSERT_TRUE(waitForFrameOfSize(handle, 640, 480, frame));
+    EXPECT_EQ(peer.camera().registerValue(0x22), 0x33u);
+    const Ideal ideal = peer.camera().idealImage();
+    for (std::uint32_t y = 0; y < 480; y += 3)
+        for (std::uint32_t x = 0; x < 640; x += 5)
+            ASSERT_EQ(frame.sample8(x, y), ideal[y * 640 + x]) << "at " << x << "," << y;
+    qCamStopCapture(handle);
+}
+
+TEST_F(GigE, DuplicatedPacketsCannotCompleteAFrameThatLostOne)
+{
+    start(0x80500);
+    ASSERT_TRUE(qCamSetBinning(handle, 4, 4));
+    ASSERT_TRUE(qCamSetRaw(handle, 1));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    Frame frame;
+    ASSERT_TRUE(waitForFrameOfSize(handle, 640, 480, frame));
+    peer.camera().duplicatePackets({3, 4});
+    peer.camera().losePackets({10});
+    // The frame that lost a packet never shows; every frame handed out is whole.
+    const Ideal ideal = peer.camera().idealImage();
+    const std::uint32_t sent = peer.camera().framesSent();
+    while (peer.camera().framesSent() < sent + 4) {
+        if (!qCamGetFrame(handle, frame.bytes.data(), &frame.width, &frame.height, &frame.bitsPerPixel)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        for (std::uint32_t y = 0; y < 480; y += 11)
+            for (std::uint32_t x = 0; x < 640; x += 13) ASSERT_EQ(frame.sample8(x, y), ideal[y * 640 + x]);
+    }
+    qCamStopCapture(handle);
+}
+
+// A single frame of 0x60100, prepared (binned, filtered and sharpened) by the library.
+Frame singleFrame(qCamHandle handle)
+{
+    Frame frame;
+    EXPECT_TRUE(qCamBeginCapture(handle, 0));
+    EXPECT_TRUE(waitForFrame(handle, frame, 20000));
+    return frame;
+}
+
+TEST_F(GigE, ASecondRoadSingleFrameIsCompletedByResentPackets)
+{
+    start(0x60100);
+    const Frame whole = singleFrame(handle);
+    EXPECT_EQ(whole.width, 1368u);
+    EXPECT_EQ(whole.height, 918u);
+    peer.camera().losePackets({5, 600, 1200});
+    const Frame resent = singleFrame(handle);
+    EXPECT_GE(peer.camera().resendsAnswered(), 3u);
+    EXPECT_EQ(resent.bytes, whole.bytes);
+}
+
+TEST_F(GigE, PacketNumbersThatWrapPlaceEveryPacket)
+{
+    start(0x60100);
+    const Frame ordinary = singleFrame(handle);
+    // The frame's numbers run from 2^32 - 256 over the wrap.
+    peer.camera().setFirstPacketNumber(0xFFFFFF00u);
+    const Frame wrapped = singleFrame(handle);
+    EXPECT_EQ(wrapped.bytes, ordinary.bytes);
+}
+
+TEST_F(GigE, TheCoolerOfType60800IsRegulatedByRequests)
+{
+    start(0x60800);
+    EXPECT_FALSE(qCamSetTargetTemperature(handle, -10.0));  // not for this type
+    ASSERT_TRUE(qCamBeginCooling(handle));
+    for (int i = 0; i < 400 && peer.camera().coolerDrive() != 255; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(peer.camera().coolerDrive(), 255);
+    qCamStopCooling(handle);
+    EXPECT_EQ(peer.camera().coolerDrive(), 0);
+}
+
+}  // namespace
+}  // namespace qcam::testing

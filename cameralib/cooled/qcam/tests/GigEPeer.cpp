@@ -1,0 +1,110 @@
+#include "GigEPeer.h"
+
+#include <arpa/inet.h>
+#include <linux/if_packet.h>
+#include <net/ethernet.h>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace qcam::testing {
+
+namespace {
+
+// Sends a descriptor over a Unix socket (SCM_RIGHTS).
+bool sendDescriptor(int channel, int descriptor)
+{
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
+    return ::sendmsg(channel, &message, 0) == 1;
+}
+
+int receiveDescriptor(int channel)
+{
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (::recvmsg(channel, &message, 0) != 1) return -1;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (header == nullptr || header->cmsg_type != SCM_RIGHTS) return -1;
+    int descriptor = -1;
+    std::memcpy(&descriptor, CMSG_DATA(header), sizeof descriptor);
+    return descriptor;
+}
+
+// In the peer namespace: a raw socket on the peer end of the pair.
+int openPeerSocket()
+{
+    const int descriptor = ::socket(AF_PACKET, SOCK_RAW, htons(ETH_P_ALL));
+    if (descriptor < 0) return -1;
+    sockaddr_ll address{};
+    address.sll_family = AF_PACKET;
+    address.sll_protocol = htons(ETH_P_ALL);
+    address.sll_ifindex = static_cast<int>(if_nametoindex(ovik::testing::VethPair::kPeerName));
+    if (address.sll_ifindex == 0 || ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+}  // namespace
+
+GigEPeer::~GigEPeer()
+{
+    if (simulated) simulated->stop();
+}
+
+std::string GigEPeer::unavailableReason()
+{
+    return ovik::testing::vethUnavailableReason();
+}
+
+bool GigEPeer::start(std::uint32_t type, double speedUp)
+{
+    if (!pair.create()) {
+        lastError = pair.error();
+        return false;
+    }
+    int channel[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, channel) != 0) {
+        lastError = "no socket pair";
+        return false;
+    }
+    const pid_t peer = pair.startPeerFunction([&] {
+        const int descriptor = openPeerSocket();
+        return descriptor >= 0 && sendDescriptor(channel[1], descriptor) ? 0 : 1;
+    });
+    const int descriptor = peer > 0 ? receiveDescriptor(channel[0]) : -1;
+    if (peer > 0) pair.waitPeer(peer, 5000);
+    ::close(channel[0]);
+    ::close(channel[1]);
+    if (descriptor < 0) {
+        lastError = "no packet socket on the peer end";
+        return false;
+    }
+    simulated = std::make_unique<outside::cooled::SimulatedGigECamera>(type);
+    simulated->setSpeedUp(speedUp);
+    simulated->start(descriptor);
+    return true;
+}
+
+}  // namespace qcam::testing

@@ -1,0 +1,70 @@
+#pragma once
+
+// A simulated cooled camera on raw Ethernet: it answers qGigE's request frames, takes its
+// stream-control frames, and sends its raw frames as numbered 4096-byte data packets,
+// serving the wire behind a packet socket (the far end of a veth pair in the tests).
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <outside/cooled/Scene.h>
+#include <outside/cooled/SimulatedUsbCamera.h>
+
+namespace outside::cooled {
+
+class GigEFirmware;
+
+class SimulatedGigECamera {
+public:
+    // A camera of a GigE type code ("Tolv-1" for 0x60100, ...); its EEPROM as the USB
+    // cameras' (signed, layout 16). False from isKnown() for other types.
+    explicit SimulatedGigECamera(std::uint32_t type);
+    ~SimulatedGigECamera();  // stops
+    SimulatedGigECamera(const SimulatedGigECamera&) = delete;
+    SimulatedGigECamera& operator=(const SimulatedGigECamera&) = delete;
+
+    bool isKnown() const;
+    std::uint32_t type() const { return cameraType; }
+    std::string typeString() const;
+
+    // Serves the wire behind a raw packet socket bound to its interface (AF_PACKET) until
+    // stop(); the camera owns the descriptor from then on.
+    void start(int packetSocket);
+    void stop();
+
+    // The payloads (opcode first) of the request frames received, and the ether types of
+    // every frame received, in order.
+    std::vector<std::vector<std::uint8_t>> requests() const;
+    std::vector<std::uint16_t> etherTypes() const;
+    void clearReceived();
+    std::uint32_t registerValue(std::uint16_t reg) const;
+
+    void setScene(const Scene& scene);
+    void setSpeedUp(double factor);
+    // The number of the first data packet after each stream reset (numbers wrap at 2^32).
+    void setFirstPacketNumber(std::uint32_t number);
+    // The packets of the next frame with these indexes are not sent (they are when asked
+    // again with a resend request).
+    void losePackets(const std::vector<std::uint32_t>& indexes);
+    // The packets of the next frame with these indexes are sent twice.
+    void duplicatePackets(const std::vector<std::uint32_t>& indexes);
+    // Requests are answered this late (0: at once).
+    void delayReplies(std::uint32_t milliseconds);
+    void writeEeprom(std::uint16_t address, const std::vector<std::uint8_t>& bytes);
+
+    StreamGeometry geometry() const;
+    std::vector<std::uint16_t> idealImage() const;
+    std::uint32_t framesSent() const;
+    std::uint32_t resendsAnswered() const;
+    double sensorTemperature() const;
+    std::uint8_t coolerDrive() const;
+
+private:
+    const std::uint32_t cameraType;
+    std::unique_ptr<GigEFirmware> firmware;
+};
+
+}  // namespace outside::cooled

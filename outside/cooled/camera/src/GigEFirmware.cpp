@@ -1,0 +1,289 @@
+#include "GigEFirmware.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+#include <qCam/CooledProtocol.h>
+
+#include "SensorImage.h"
+
+namespace outside::cooled {
+
+namespace g = qcam::protocol::gige;
+namespace e = qcam::protocol::eeprom;
+
+namespace {
+
+constexpr std::uint8_t kCameraAddress[6] = {0x02, 0xC0, 0x01, 0xED, 0x00, 0x01};
+constexpr int kPollMs = 20;
+constexpr double kReadoutMs = 10.0;
+constexpr std::uint32_t kPacketsPerBurst = 64;
+// About a gigabit per second.
+constexpr std::chrono::microseconds kBurstPause{2000};
+
+std::uint16_t big16(const std::uint8_t* bytes)
+{
+    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+std::uint32_t big32(const std::uint8_t* bytes)
+{
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+bool isSecondRoad(std::uint32_t type)
+{
+    return type != 0x60800 && type != 0x80500;
+}
+
+}  // namespace
+
+GigEFirmware::GigEFirmware(std::uint32_t type, std::string typeString) : type(type), typeString(std::move(typeString))
+{
+    eeprom.fill(0xFF);
+    eeprom[e::kLayout + 6] = e::kVersionedTag;
+    eeprom[e::kLayout + 7] = 16;
+    eeprom[e::kSignature] = 0;
+    std::copy(std::begin(e::kMakerSignature), std::end(e::kMakerSignature), eeprom.begin() + e::kSignature + 1);
+    deep = type == 0x60800;
+}
+
+GigEFirmware::~GigEFirmware()
+{
+    stop();
+}
+
+void GigEFirmware::start(int packetSocket)
+{
+    socket = packetSocket;
+    stopping = false;
+    receiver = std::thread([this] { receive(); });
+    streamer = std::thread([this] { stream(); });
+}
+
+void GigEFirmware::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    if (receiver.joinable()) receiver.join();
+    if (streamer.joinable()) streamer.join();
+    if (socket >= 0) ::close(socket);
+    socket = -1;
+}
+
+void GigEFirmware::receive()
+{
+    std::vector<std::uint8_t> frame(65536);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) return;
+        }
+        pollfd wait{socket, POLLIN, 0};
+        if (::poll(&wait, 1, kPollMs) <= 0) continue;
+        const ssize_t length = ::recv(socket, frame.data(), frame.size(), 0);
+        if (length >= g::kHeaderLength) handle(frame.data(), static_cast<std::size_t>(length));
+    }
+}
+
+void GigEFirmware::handle(const std::uint8_t* frame, std::size_t length)
+{
+    // Frames of the camera itself, looped back by the wire, are not requests.
+    if (std::equal(frame + 6, frame + 12, kCameraAddress)) return;
+    const std::uint16_t etherType = big16(frame + 12);
+    if (etherType < g::kHello || etherType > g::kDataAlternate || etherType == g::kData) return;
+    std::vector<std::uint8_t> payload(frame + g::kHeaderLength, frame + std::min<std::size_t>(length, g::kFrameLength));
+    std::uint32_t delay = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::copy(frame + 6, frame + 12, hostAddress.begin());
+        etherTypes.push_back(etherType);
+        switch (etherType) {
+        case g::kRequest:
+            requests.push_back(payload);
+            delay = replyDelayMs;
+            break;
+        case g::kArmSingle: ++armedFrames; break;
+        case g::kArmLive: live = true; break;
+        case g::kStopLive: live = false; break;
+        case g::kResetStream:
+            nextNumber = firstPacketNumber;
+            armedFrames = 0;
+            break;
+        case g::kResend:
+            if (!rawFrame.empty()) {
+                sendPacket(big32(payload.data()));
+                ++resendsAnswered;
+            }
+            break;
+        default: break;
+        }
+    }
+    changed.notify_all();
+    if (etherType != g::kRequest) return;
+    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    std::lock_guard<std::mutex> lock(mutex);
+    answer(payload);
+}
+
+void GigEFirmware::answer(const std::vector<std::uint8_t>& request)
+{
+    std::vector<std::uint8_t> reply{request[0]};
+    switch (request[0]) {
+    case g::kIdentify:
+        reply.resize(1 + g::kTypeStringLength, 0);
+        std::copy_n(typeString.begin(), std::min<std::size_t>(typeString.size(), g::kTypeStringLength), reply.begin() + 1);
+        break;
+    case g::kEepromRead: {
+        const std::size_t address = request[1], count = std::min<std::size_t>(request[2], g::kMaxPayload - 1);
+        for (std::size_t i = 0; i < count && address + i < eeprom.size(); ++i) reply.push_back(eeprom[address + i]);
+        break;
+    }
+    case g::kEepromWrite:
+        for (std::size_t i = 0; i < request[2] && 3 + i < request.size() && request[1] + i < eeprom.size(); ++i)
+            eeprom[request[1] + i] = request[3 + i];
+        break;
+    case g::kStream: live = request[1] != 0; break;
+    case g::kDepth: deep = request[1] != 0; break;
+    case g::kRegister8: registers[big16(&request[1])] = request[3]; break;
+    case g::kRegister16List:
+        for (std::size_t i = 0; i < request[1] && 2 + 4 * i + 3 < request.size(); ++i)
+            registers[big16(&request[2 + 4 * i])] = big16(&request[4 + 4 * i]);
+        break;
+    case g::kSettingBlock: {
+        binning = std::max<std::uint8_t>(1, request[30]);
+        const auto seconds = big16(&request[20]);
+        const auto remainder = static_cast<std::int16_t>(big16(&request[22]));
+        exposureMs = seconds * 1000.0 + remainder;
+        gain = request[26] * 100 / 255;
+        break;
+    }
+    case g::kExposure: std::memcpy(&exposureMs, &request[1], sizeof exposureMs); break;
+    case g::kCoolerDrive: thermal.setDrive(request[1]); break;
+    case g::kTemperature: {
+        const std::int16_t reading = thermistorReading(thermal.temperature());
+        reply.push_back(static_cast<std::uint8_t>(reading >> 8));
+        reply.push_back(static_cast<std::uint8_t>(reading));
+        break;
+    }
+    case g::kStreamRelease: return;  // not awaited
+    default: break;
+    }
+    sendFrame(g::kRequest, reply.data(), reply.size(), g::kFrameLength);
+    changed.notify_all();
+}
+
+void GigEFirmware::sendFrame(std::uint16_t etherType, const std::uint8_t* payload, std::size_t length,
+                             std::size_t frameLength)
+{
+    std::vector<std::uint8_t> frame(frameLength, 0);
+    std::copy(hostAddress.begin(), hostAddress.end(), frame.begin());
+    std::copy(std::begin(kCameraAddress), std::end(kCameraAddress), frame.begin() + 6);
+    frame[12] = static_cast<std::uint8_t>(etherType >> 8);
+    frame[13] = static_cast<std::uint8_t>(etherType);
+    std::copy_n(payload, length, frame.begin() + g::kHeaderLength);
+    ::send(socket, frame.data(), frame.size(), 0);
+}
+
+void GigEFirmware::sendPacket(std::uint32_t index)
+{
+    const std::size_t offset = std::size_t{index} * g::kPacketData;
+    if (offset + g::kPacketData > rawFrame.size()) return;
+    std::uint8_t payload[4 + g::kPacketData];
+    const std::uint32_t number = rawFrameFirstNumber + index;
+    payload[0] = static_cast<std::uint8_t>(number >> 24);
+    payload[1] = static_cast<std::uint8_t>(number >> 16);
+    payload[2] = static_cast<std::uint8_t>(number >> 8);
+    payload[3] = static_cast<std::uint8_t>(number);
+    std::memcpy(payload + 4, rawFrame.data() + offset, g::kPacketData);
+    sendFrame(g::kData, payload, sizeof payload, g::kDataFrameLength);
+}
+
+void GigEFirmware::stream()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        changed.wait(lock, [this] { return stopping || live || armedFrames > 0; });
+        if (stopping) return;
+        const bool single = !live;
+        if (armedFrames > 0) --armedFrames;
+        rawFrame = renderFrame(single);
+        rawFrameFirstNumber = nextNumber;
+        const auto packets = static_cast<std::uint32_t>(rawFrame.size() / g::kPacketData);
+        nextNumber += packets;
+        const std::vector<std::uint32_t> lost = std::exchange(lostPackets, {});
+        const std::vector<std::uint32_t> twice = std::exchange(duplicatedPackets, {});
+        for (std::uint32_t index = 0; index < packets; ++index) {
+            if (std::find(lost.begin(), lost.end(), index) == lost.end()) sendPacket(index);
+            if (std::find(twice.begin(), twice.end(), index) != twice.end()) sendPacket(index);
+            if (index % kPacketsPerBurst == kPacketsPerBurst - 1) {
+                lock.unlock();
+                std::this_thread::sleep_for(kBurstPause);
+                lock.lock();
+                if (stopping) return;
+            }
+        }
+        ++framesSent;
+        const auto period = std::chrono::duration<double, std::milli>(std::max(exposureMs, kReadoutMs) / speedUp);
+        changed.wait_for(lock, period, [this] { return stopping; });
+    }
+}
+
+qcam::FrameSize GigEFirmware::outputSize() const
+{
+    qcam::FrameSize size;
+    qcam::defaultOutputSize(type, binning, binning, size);
+    if (type == 0x80500 && registers.count(4) != 0) {
+        const std::uint32_t code = registers.at(0x22);
+        const std::uint32_t b = code == 0x11 ? 2 : code == 0x33 ? 4 : 1;
+        size = {(registers.at(4) + 1) / b, (registers.at(3) + 1) / b};
+    }
+    return size;
+}
+
+StreamGeometry GigEFirmware::geometry(bool singleFrame) const
+{
+    const qcam::RawFraming framing =
+        qcam::rawFraming(type, outputSize(), 10, deep ? qcam::kDepth16 : qcam::kDepth8, !singleFrame);
+    return {framing.image.width, framing.image.height, framing.bytesPerSample, framing.head, framing.tail};
+}
+
+std::vector<std::uint16_t> GigEFirmware::idealImage(const StreamGeometry& geometry) const
+{
+    const int mosaic = qcam::demosaicMode(type, deep ? qcam::kDepth16 : qcam::kDepth8, outputSize());
+    return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, mosaic, scene, {exposureMs, gain});
+}
+
+std::vector<std::uint8_t> GigEFirmware::renderFrame(bool singleFrame) const
+{
+    const StreamGeometry geometry = this->geometry(singleFrame);
+    const std::vector<std::uint16_t> ideal = idealImage(geometry);
+    std::vector<std::uint8_t> frame(geometry.head + ideal.size() * geometry.bytesPerSample + geometry.tail, 0);
+    std::uint8_t* image = frame.data() + geometry.head;
+    for (std::size_t i = 0; i < ideal.size(); ++i) {
+        if (geometry.bytesPerSample == 1) {
+            image[i] = static_cast<std::uint8_t>(ideal[i]);
+        } else {  // big-endian 16-bit samples
+            image[2 * i] = static_cast<std::uint8_t>(ideal[i] >> 8);
+            image[2 * i + 1] = static_cast<std::uint8_t>(ideal[i]);
+        }
+    }
+    if (isSecondRoad(type) && geometry.head == 4) {
+        // The frame opens with the camera's pattern, and its tail begins with it.
+        std::copy(std::begin(qcam::protocol::kMarkerGigE), std::end(qcam::protocol::kMarkerGigE), frame.begin());
+        std::copy(std::begin(qcam::protocol::kMarkerGigE), std::end(qcam::protocol::kMarkerGigE),
+                  frame.end() - geometry.tail);
+    }
+    return frame;
+}
+
+}  // namespace outside::cooled

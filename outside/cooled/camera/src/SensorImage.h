@@ -1,0 +1,25 @@
+#pragma once
+
+// The sensor image of a simulated cooled camera: the scene seen through the camera's
+// mosaic at its exposure and gain, one sample per raw pixel.
+
+#include <cstdint>
+#include <vector>
+
+#include <outside/cooled/Scene.h>
+
+namespace outside::cooled {
+
+struct Exposure {
+    double milliseconds = 20.0;
+    int gain = 0;  // 0 to 100
+};
+
+// `mosaic`: 0 for a monochrome image, else the pattern code 10 to 40 of the library's
+// model tables; `maskedColumns`: the first columns see no light. Samples of
+// `bytesPerSample` bytes (full scale 255 or 65535).
+std::vector<std::uint16_t> renderSensorImage(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerSample,
+                                             int mosaic, const Scene& scene, const Exposure& exposure,
+                                             std::uint32_t maskedColumns = 0);
+
+}  // namespace outside::cooled

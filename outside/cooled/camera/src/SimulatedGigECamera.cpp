@@ -1,0 +1,138 @@
+#include <outside/cooled/SimulatedGigECamera.h>
+
+#include "GigEFirmware.h"
+
+namespace outside::cooled {
+
+namespace {
+
+struct TypeName {
+    std::uint32_t type;
+    const char* name;
+};
+
+constexpr TypeName kTypeStrings[] = {
+    {0x60100, "Tolv-1"},  {0x60500, "Tolv-2"},      {0x60800, "Mirra-S1"}, {0x70000, "Mirra-A1"},
+    {0x80201, "Gira-E1"}, {0x80500, "Gira-Series"}, {0x80600, "Gira-E2"},  {0x81400, "Gira-E3"},
+};
+
+}  // namespace
+
+SimulatedGigECamera::SimulatedGigECamera(std::uint32_t type) : cameraType(type)
+{
+    for (const TypeName& entry : kTypeStrings)
+        if (entry.type == type) firmware = std::make_unique<GigEFirmware>(type, entry.name);
+}
+
+SimulatedGigECamera::~SimulatedGigECamera() = default;
+
+bool SimulatedGigECamera::isKnown() const { return firmware != nullptr; }
+std::string SimulatedGigECamera::typeString() const { return firmware->typeString; }
+void SimulatedGigECamera::start(int packetSocket) { firmware->start(packetSocket); }
+void SimulatedGigECamera::stop() { firmware->stop(); }
+
+std::vector<std::vector<std::uint8_t>> SimulatedGigECamera::requests() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->requests;
+}
+
+std::vector<std::uint16_t> SimulatedGigECamera::etherTypes() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->etherTypes;
+}
+
+void SimulatedGigECamera::clearReceived()
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->requests.clear();
+    firmware->etherTypes.clear();
+}
+
+std::uint32_t SimulatedGigECamera::registerValue(std::uint16_t reg) const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    auto it = firmware->registers.find(reg);
+    return it == firmware->registers.end() ? 0 : it->second;
+}
+
+void SimulatedGigECamera::setScene(const Scene& scene)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->scene = scene;
+}
+
+void SimulatedGigECamera::setSpeedUp(double factor)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->speedUp = factor > 0 ? factor : 1.0;
+}
+
+void SimulatedGigECamera::setFirstPacketNumber(std::uint32_t number)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->firstPacketNumber = number;
+}
+
+void SimulatedGigECamera::losePackets(const std::vector<std::uint32_t>& indexes)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->lostPackets = indexes;
+}
+
+void SimulatedGigECamera::duplicatePackets(const std::vector<std::uint32_t>& indexes)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->duplicatedPackets = indexes;
+}
+
+void SimulatedGigECamera::delayReplies(std::uint32_t milliseconds)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->replyDelayMs = milliseconds;
+}
+
+void SimulatedGigECamera::writeEeprom(std::uint16_t address, const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    for (std::size_t i = 0; i < bytes.size(); ++i) firmware->eeprom.at(address + i) = bytes[i];
+}
+
+StreamGeometry SimulatedGigECamera::geometry() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->geometry(false);
+}
+
+std::vector<std::uint16_t> SimulatedGigECamera::idealImage() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->idealImage(firmware->geometry(false));
+}
+
+std::uint32_t SimulatedGigECamera::framesSent() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->framesSent;
+}
+
+std::uint32_t SimulatedGigECamera::resendsAnswered() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->resendsAnswered;
+}
+
+double SimulatedGigECamera::sensorTemperature() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->thermal.temperature();
+}
+
+std::uint8_t SimulatedGigECamera::coolerDrive() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->thermal.drive();
+}
+
+}  // namespace outside::cooled
