@@ -4,6 +4,7 @@
 
 #include <qCyUsb/qCyUsb.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <deque>
@@ -234,6 +235,7 @@ int32_t qCyUsbWaitForData(qCyUsbHandle handle, uint32_t waitMs, uint8_t** chunk,
             entry->abortRequested = false;
             return QCYUSB_WAIT_ABORTED;
         }
+        if (!entry->device || !entry->device->isConnected()) return QCYUSB_WAIT_NO_DEVICE;
         if (!entry->streaming || entry->queued.empty() || entry->handedOut) return QCYUSB_WAIT_ABORTED;
         entry->activity->reset();
         Chunk& front = *entry->queued.front();

@@ -1,0 +1,120 @@
+// Automatic exposure on a scene whose brightness follows the exposure, and the cooler's
+// regulation on the simulated camera's thermal model.
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <platform/ManualClock.h>
+
+#include "CooledTestSupport.h"
+
+namespace qcam::testing {
+namespace {
+
+// The level below which the brightest 0.1 % of a 16-bit frame's samples lie, in high bytes.
+int brightLevel(const Frame& frame)
+{
+    std::array<std::uint64_t, 256> histogram{};
+    for (std::uint32_t y = 0; y < frame.height; ++y)
+        for (std::uint32_t x = 0; x < frame.width; ++x) ++histogram[frame.sample16(x, y) >> 8];
+    const std::uint64_t limit = std::uint64_t{frame.width} * frame.height / 1000;
+    std::uint64_t count = 0;
+    int level = 255;
+    while (level > 1 && count < limit) count += histogram[level--];
+    return level;
+}
+
+TEST(AutoExposure, FirstRoadSettlesOnTheTargetBrightLevel)
+{
+    PluggedCameras cameras({0x20100});
+    qCamHandle handle = cameras.open().at(0);
+    ASSERT_TRUE(qCamSetAutoExposure(handle, 1));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    Frame frame;
+    int level = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(waitForFrame(handle, frame));
+        level = brightLevel(frame);
+        if (qCamGetExposure(handle) != 20.0 && std::abs(level - 200) <= 6) break;
+    }
+    EXPECT_NEAR(level, 200, 6) << "exposure " << qCamGetExposure(handle);
+    EXPECT_NEAR(cameras.camera(0).exposureMs(), qCamGetExposure(handle), 0.5);
+    qCamStopCapture(handle);
+}
+
+TEST(AutoExposure, SecondRoadTradesExposureAndGain)
+{
+    PluggedCameras cameras({0x31200});
+    outside::cooled::Scene dim;
+    dim.brightness = 0.8;
+    cameras.camera(0).setScene(dim);
+    qCamHandle handle = cameras.open().at(0);
+    ASSERT_TRUE(qCamSetMode(handle, 21));
+    ASSERT_TRUE(qCamSetAutoExposure(handle, 1));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    // The dim scene needs more than the 50 ms this camera exposes before it uses gain:
+    // the exposure stops there and the gain rises.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool gainAtLongestExposure = false;
+    Frame frame;
+    while (std::chrono::steady_clock::now() < deadline && !gainAtLongestExposure) {
+        waitForFrame(handle, frame);
+        gainAtLongestExposure = qCamGetExposure(handle) == 50.0 && qCamGetGain(handle) > 0;
+    }
+    EXPECT_TRUE(gainAtLongestExposure);
+    qCamStopCapture(handle);
+}
+
+TEST(Cooler, ReachesItsTargetOnTheThermalModel)
+{
+    PluggedCameras cameras({0x50100});
+    qCamHandle handle = cameras.open().at(0);
+    platform::ManualClock clock(1000);
+    EXPECT_TRUE(qCamSetTargetTemperature(handle, -80.0));  // kept at -50
+    ASSERT_TRUE(qCamSetTargetTemperature(handle, -10.0));
+    ASSERT_TRUE(qCamBeginCooling(handle));
+    EXPECT_FALSE(qCamBeginCooling(handle));  // its thread runs
+    const std::uint64_t end = clock.now() + 300000;  // five minutes of the camera's time
+    double celsius = 0;
+    std::uint8_t power = 0;
+    while (clock.now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(qCamGetCoolerStatus(handle, &celsius, &power));
+    EXPECT_NEAR(celsius, -10.0, 1.0);
+    EXPECT_NEAR(cameras.camera(0).sensorTemperature(), -10.0, 1.0);
+    EXPECT_GT(power, 30);
+    EXPECT_LT(power, 70);
+    qCamStopCooling(handle);
+    EXPECT_FALSE(qCamGetCoolerStatus(handle, &celsius, &power));
+    EXPECT_EQ(cameras.camera(0).coolerDrive(), 0);
+}
+
+TEST(Cooler, UninitEndsTheRegulationThread)
+{
+    PluggedCameras cameras({0x20100});
+    qCamHandle handle = cameras.open().at(0);
+    platform::ManualClock clock(1000);
+    ASSERT_TRUE(qCamBeginCooling(handle));
+    EXPECT_TRUE(qCamGetCoolerStatus(handle, nullptr, nullptr));
+    qCamUninit();  // returns once the thread has written drive 0 and ended
+    EXPECT_EQ(cameras.camera(0).coolerDrive(), 0);
+}
+
+TEST(Cooler, SelfRegulatingFamiliesAreSwitchedOnAndOff)
+{
+    PluggedCameras cameras({0xB1600, 0x40100});
+    const auto handles = cameras.open();
+    ASSERT_EQ(handles.size(), 2u);
+    EXPECT_FALSE(qCamSetTargetTemperature(handles[0], -20.0));
+    ASSERT_TRUE(qCamBeginCooling(handles[0]));
+    EXPECT_TRUE(cameras.camera(0).coolerOn());
+    qCamStopCooling(handles[0]);
+    EXPECT_FALSE(cameras.camera(0).coolerOn());
+    EXPECT_FALSE(qCamBeginCooling(handles[1]));  // no cooler the library drives
+}
+
+}  // namespace
+}  // namespace qcam::testing
