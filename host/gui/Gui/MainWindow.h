@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -20,6 +22,7 @@ class CameraDeviceInterface;
 namespace Gui {
 
 class CameraList;
+class Docket;
 class CameraSession;
 class Document;
 class FeatureMenu;
@@ -64,6 +67,13 @@ public:
     ImageView* viewOf(Document* document) const;
     void closeDocument(Document* document);
 
+    // The dock registered under the key, or null.
+    Docket* docketWidget(const QString& key) const;
+    // A new dock holding the content, registered under the key and shown in the area; null
+    // when the key is empty or taken.
+    Docket* addDocket(QWidget* content, const QString& title, const QString& commandName, const QString& key,
+                      const QIcon& icon, Qt::DockWidgetArea area);
+
     int setViewOperationMode(int mode);
     void setAllSelectable(bool selectable);
 
@@ -88,6 +98,7 @@ private:
     std::unique_ptr<CameraSession> session;
     QPointer<QWidget> settingsPanel;  // the open device's panel; owned by its plug-in
     QList<ImageDocument*> imageDocuments;  // snapshots, children of the window
+    QHash<QString, QPointer<Docket>> dockets;  // feature plug-ins' docks, children of the window
     int viewMode = 0;
     int snapCount = 0;
 };

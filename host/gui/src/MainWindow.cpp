@@ -1,5 +1,7 @@
 #include "Gui/MainWindow.h"
 
+#include "Gui/Docket.h"
+
 #include <Base/CameraDeviceInterface.h>
 #include <Base/DeviceType.h>
 #include <Base/KitSwitch.h>
@@ -287,6 +289,25 @@ void MainWindow::closeDocument(Document* document)
         return;
     delete viewOf(document);
     delete imageDocument;
+}
+
+Docket* MainWindow::docketWidget(const QString& key) const
+{
+    return dockets.value(key).data();
+}
+
+Docket* MainWindow::addDocket(QWidget* content, const QString& title, const QString& commandName,
+                              const QString& key, const QIcon& icon, Qt::DockWidgetArea area)
+{
+    if (key.isEmpty() || docketWidget(key) || !content)
+        return nullptr;
+    auto* dock = new Docket(title, commandName, this);
+    dock->setObjectName(key);
+    dock->setWindowIcon(icon);
+    dock->setWidget(content);
+    addDockWidget(area, dock);
+    dockets.insert(key, dock);
+    return dock;
 }
 
 int MainWindow::setViewOperationMode(int mode)
