@@ -25,34 +25,15 @@ void setProfileFormat(CameraSettings& profile, const ProfileFormat& format)
     profile.extraValues.insert(kMediaSubtype, format.subtype);
 }
 
-// The camera values this plug-in never uses take the reference camera's, so they stay
-// valid for every panel that reads the file.
+// The reference camera's record, whose post-processing values and snapshot type are those a
+// stream camera starts with; the camera values this plug-in never uses stay valid for every
+// panel that reads the file. A stream camera has no region of interest and one resolution.
 CameraSettings streamDefaultSettings()
 {
     CameraSettings s = usb2DefaultSettings(QString());
-    s.name = QStringLiteral("Default");
-    s.AwbMethod = 0;
-    s.DataWide = 0;
-    s.Monochrome = false;
-    s.Horizontal = false;
-    s.Vertical = false;
-    s.Clip = false;
     s.ROI = QRect();
-    s.ImageType = QStringLiteral("bmp");
-    s.DigitalZoom = 1.0;
-    s.IsFastSnap = false;
     s.Resolution = 0;
     s.CaptureResolution = 0;
-    s.UsmSharpen = false;
-    s.UsmRadius = 5.0;
-    s.UsmAmount = 0.5;
-    s.UsmThreshold = 0;
-    s.isDenoise = false;
-    s.DenoiseMethod = 0;
-    s.LensDistort = false;
-    s.LensDistortBrighten = -20.0;
-    s.LensDistortParam1 = -7.0;
-    s.LensDistortParam2 = -11.0;
     setProfileFormat(s, ProfileFormat{});
     return s;
 }

@@ -88,6 +88,16 @@ bool comCommunication::readSettings(LineSettings& s) const
     return true;
 }
 
+void comCommunication::takeLineSettings(const LineSettings& s)
+{
+    baudRate = s.baudRate;
+    dataBits = s.dataBits;
+    parity = s.parity;
+    stopBits = s.stopBits;
+    flowControl = s.flowControl;
+    unitStep = s.unitStep;
+}
+
 void comCommunication::replacePort(const QString& portName)
 {
     name = portName;
@@ -103,12 +113,7 @@ bool comCommunication::openPort()
     LineSettings s;
     if (!readSettings(s))
         return false;
-    baudRate = s.baudRate;
-    dataBits = s.dataBits;
-    parity = s.parity;
-    stopBits = s.stopBits;
-    flowControl = s.flowControl;
-    unitStep = s.unitStep;
+    takeLineSettings(s);
     startSpeed = s.startSpeed;
     runningSpeed = s.runningSpeed;
     acceleration = s.acceleration;
@@ -142,12 +147,7 @@ bool comCommunication::applySettings()
     LineSettings s;
     if (!readSettings(s))
         return false;
-    baudRate = s.baudRate;
-    dataBits = s.dataBits;
-    parity = s.parity;
-    stopBits = s.stopBits;
-    flowControl = s.flowControl;
-    unitStep = s.unitStep;
+    takeLineSettings(s);
     if (s.name != name) {
         replacePort(s.name);
         if (open)

@@ -61,6 +61,7 @@ public slots:
 private:
     struct LineSettings;
     bool readSettings(LineSettings& settings) const;
+    void takeLineSettings(const LineSettings& settings);
     void replacePort(const QString& portName);
     void setLine();
     bool write(const QByteArray& command);
