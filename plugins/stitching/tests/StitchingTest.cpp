@@ -127,3 +127,27 @@ TEST_F(StitchingCommand, OneImageIsTooFewAndUnreadableFilesAreLeftOut)
     trigger("actionStart");
     EXPECT_EQ(dialogs.asked().size(), 1) << "nothing readable ticked: nothing to say";
 }
+
+TEST_F(StitchingCommand, AVisibleWindowKeepsItsListAndTheSplitActionsExcludeEachOther)
+{
+    const QString first = saved(specimen(120, 80), "first.png");
+    const QString second = saved(specimen(120, 80), "second.png");
+    ASSERT_TRUE(Gui::CommandManager::instance()->run(QStringLiteral("Stitching"), {{"ImageList", QStringList{first}}}));
+    ASSERT_TRUE(Gui::CommandManager::instance()->run(QStringLiteral("Stitching"), {{"ImageList", QStringList{second}}}));
+    ASSERT_EQ(list()->count(), 1);
+    EXPECT_EQ(list()->item(0)->text(), "first.png");
+
+    auto* leftRight = window()->findChild<QAction*>(QStringLiteral("actionSetViewLeftRight"));
+    auto* topBottom = window()->findChild<QAction*>(QStringLiteral("actionSetViewTopBottom"));
+    EXPECT_TRUE(leftRight->isChecked());
+    topBottom->trigger();
+    EXPECT_TRUE(topBottom->isChecked());
+    EXPECT_FALSE(leftRight->isChecked());
+    topBottom->trigger();
+    EXPECT_TRUE(topBottom->isChecked()) << "triggering the one that is on leaves it on";
+
+    window()->close();
+    ASSERT_TRUE(Gui::CommandManager::instance()->run(QStringLiteral("Stitching"), {{"ImageList", QStringList{second}}}));
+    ASSERT_EQ(list()->count(), 1) << "a hidden window starts a new list";
+    EXPECT_EQ(list()->item(0)->text(), "second.png");
+}
