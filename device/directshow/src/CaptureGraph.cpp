@@ -150,9 +150,8 @@ void CaptureGraph::setupSize(int newWidth, int newHeight)
     }
     width = newWidth;
     height = newHeight;
-    frameSize = width * height * 3;
     frameSizeSet = true;
-    callback->setupBuffer(frameSize, height, width);
+    callback->setupBuffer(height, width);
 }
 
 void CaptureGraph::connectCallback()

@@ -68,7 +68,6 @@ private:
     const QString name;
     int width = 0;
     int height = 0;
-    int frameSize = 0;
     bool graphCreated = false;  // builder, graph and media control
     std::unique_ptr<platform::capture::CaptureDevice> captureDevice;
     bool streamConfig = false;

@@ -16,11 +16,10 @@ SampleGrabberCallback::SampleGrabberCallback(StreamCameraDevice* device, Capture
 {
 }
 
-bool SampleGrabberCallback::setupBuffer(int frameSize, int height, int width)
+bool SampleGrabberCallback::setupBuffer(int height, int width)
 {
     if (allocated)
         return false;
-    expectedSize = frameSize;
     frameHeight = height;
     frameWidth = width;
     allocated = true;
@@ -31,7 +30,6 @@ void SampleGrabberCallback::sampleCB(double, const platform::capture::Sample& sa
 {
     if (sample.data == nullptr)
         return;
-    sampleLength = static_cast<int>(sample.length);
     // Rows of RGB24 samples are padded to 4 bytes; a sample of packed rows is taken too.
     const qint64 packedSize = qint64(frameWidth) * 3 * frameHeight;
     const qint64 paddedSize = qint64(platform::capture::dibStride(frameWidth)) * frameHeight;

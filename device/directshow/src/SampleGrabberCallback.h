@@ -18,20 +18,16 @@ public:
 
     // Sizes the frame once; false when it already is. The frame image is made with the
     // first sample.
-    bool setupBuffer(int frameSize, int height, int width);
+    bool setupBuffer(int height, int width);
     // One sample from the grabber (streaming thread).
     void sampleCB(double sampleTime, const platform::capture::Sample& sample);
     // A shared copy of the newest frame image, when it has the size of `image`; false
     // before the first frame.
     bool copyFrame(QImage& image);
 
-    int lastSampleLength() const { return sampleLength; }
-
 private:
     StreamCameraDevice* const owner;
     CaptureGraph* const graph;
-    int sampleLength = 0;
-    int expectedSize = 0;
     int frameHeight = 0;
     int frameWidth = 0;
     bool allocated = false;
