@@ -21,9 +21,11 @@ public:
     ~TaskPanel() override;
 
     // The page joins the panel (reparented into it); the title is shown on its header,
-    // or the page's window title while the title is empty. Returns the task index.
-    int addTask(QWidget* page, const QString& title);
-    int insertTask(int index, QWidget* page, const QString& title);
+    // or the page's window title while the title is empty. The header follows later
+    // changes of the page's window title and icon, as forms built from .ui files set them
+    // after adding their pages. Returns the task index.
+    Q_INVOKABLE int addTask(QWidget* page, const QString& title = QString());
+    int insertTask(int index, QWidget* page, const QString& title = QString());
     // Takes the task out of the panel without deleting its page (the page loses its parent).
     void removeTask(int index);
 

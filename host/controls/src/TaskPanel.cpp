@@ -87,6 +87,16 @@ bool TaskPanel::eventFilter(QObject* watched, QEvent* event)
     // A page shown, hidden or resized changes the width the panel needs.
     if (watched == d->content && event->type() == QEvent::LayoutRequest)
         updateGeometry();
+    // A header follows its page's window title (while the task has no title of its own)
+    // and icon.
+    const int index = indexOf(qobject_cast<QWidget*>(watched));
+    if (index >= 0) {
+        Private::Task& entry = d->tasks[static_cast<size_t>(index)];
+        if (event->type() == QEvent::WindowTitleChange && entry.title.isEmpty())
+            entry.header->setText(entry.page->windowTitle());
+        else if (event->type() == QEvent::WindowIconChange)
+            entry.header->setIcon(entry.page->windowIcon());
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -123,6 +133,7 @@ int TaskPanel::insertTask(int index, QWidget* page, const QString& title)
     Private::showState(d->tasks[static_cast<size_t>(index)], unfolded);
     header->setText(title.isEmpty() ? page->windowTitle() : title);
     header->setIcon(page->windowIcon());
+    page->installEventFilter(this);
     if (current >= index)
         ++current;
     if (current < 0)
@@ -137,6 +148,7 @@ void TaskPanel::removeTask(int index)
     const Private::Task task = d->tasks[static_cast<size_t>(index)];
     d->tasks.erase(d->tasks.begin() + index);
     d->taskLayout->removeWidget(task.page);
+    task.page->removeEventFilter(this);
     task.page->setParent(nullptr);
     delete task.header;
     const int before = current;

@@ -92,6 +92,29 @@ TEST(TaskPanel, TitlesIconsAndNamesBelongToTheirTask)
     EXPECT_TRUE(panel.taskTitle(4).isEmpty());
 }
 
+// Forms built from .ui files add their pages first and set their titles and icons after.
+TEST(TaskPanel, HeadersFollowThePagesTitleAndIconSetLater)
+{
+    Controls::TaskPanel panel;
+    auto* page = new QWidget;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&panel, "addTask", Q_ARG(QWidget*, page)));
+    ASSERT_EQ(panel.task(0), page);
+    page->setWindowTitle(QStringLiteral("Exposure"));
+    EXPECT_EQ(headerOf(panel, 0)->text(), QStringLiteral("Exposure"));
+    QPixmap pixmap(8, 8);
+    pixmap.fill(Qt::blue);
+    page->setWindowIcon(QIcon(pixmap));
+    EXPECT_FALSE(headerOf(panel, 0)->icon().isNull());
+
+    panel.setTaskTitle(0, QStringLiteral("Fixed"));
+    page->setWindowTitle(QStringLiteral("Renamed"));
+    EXPECT_EQ(headerOf(panel, 0)->text(), QStringLiteral("Fixed")) << "a task title of its own stays";
+
+    panel.removeTask(0);
+    page->setWindowTitle(QStringLiteral("Gone"));
+    delete page;
+}
+
 TEST(TaskPanel, TaskStateFoldsPagesAndTheHeaderTogglesIt)
 {
     Controls::TaskPanel panel;
