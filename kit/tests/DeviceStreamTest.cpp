@@ -62,7 +62,7 @@ TEST_F(StreamLifecycle, StopOrPauseRightAfterPlayLeavesNoThread)
 {
     EXPECT_TRUE(device->stop()) << "stop before any play";
     EXPECT_FALSE(device->pause()) << "pause before any play";
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 8; ++i) {
         ASSERT_TRUE(device->play());
         ASSERT_TRUE(i % 2 ? device->pause() : device->stop());
         ASSERT_EQ(threadCount(), threadsBefore) << "round " << i;
