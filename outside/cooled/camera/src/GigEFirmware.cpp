@@ -260,7 +260,8 @@ StreamGeometry GigEFirmware::geometry(bool singleFrame) const
 std::vector<std::uint16_t> GigEFirmware::idealImage(const StreamGeometry& geometry) const
 {
     const int mosaic = qcam::demosaicMode(type, deep ? qcam::kDepth16 : qcam::kDepth8, outputSize());
-    return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, mosaic, scene, {exposureMs, gain});
+    return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, mosaic, scene, {exposureMs, gain},
+                             qcam::blackLevel(type, true));
 }
 
 std::vector<std::uint8_t> GigEFirmware::renderFrame(bool singleFrame) const

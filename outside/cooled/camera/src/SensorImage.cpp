@@ -8,6 +8,9 @@ namespace outside::cooled {
 namespace {
 
 constexpr double kFullScaleExposureMs = 100.0;
+// The sensors take blue light more strongly; the library's default white balance (blue
+// factor 1.5) evens it out.
+constexpr double kBlueSensitivity = 1.5;
 
 // The colour (0 red, 1 green, 2 blue) at a mosaic position of a pattern code.
 int mosaicColour(int pattern, std::uint32_t x, std::uint32_t y)
@@ -20,9 +23,10 @@ int mosaicColour(int pattern, std::uint32_t x, std::uint32_t y)
 
 std::vector<std::uint16_t> renderSensorImage(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerSample,
                                              int mosaic, const Scene& scene, const Exposure& exposure,
-                                             std::uint32_t maskedColumns)
+                                             std::uint8_t pedestal, std::uint32_t maskedColumns)
 {
     const double top = bytesPerSample == 2 ? 65535.0 : 255.0;
+    const double black = pedestal / 255.0;
     const double signal = scene.brightness * exposure.milliseconds / kFullScaleExposureMs * (1 + exposure.gain / 100.0);
     std::vector<std::uint16_t> image(std::size_t{width} * height);
     for (std::uint32_t y = 0; y < height; ++y)
@@ -32,11 +36,11 @@ std::vector<std::uint16_t> renderSensorImage(std::uint32_t width, std::uint32_t 
             double level = (light.red + light.green + light.blue) / 3;
             if (mosaic != 0) {
                 const int colour = mosaicColour(mosaic, x, y);
-                level = colour == 0 ? light.red : colour == 1 ? light.green : light.blue;
+                level = colour == 0 ? light.red : colour == 1 ? light.green : light.blue * kBlueSensitivity;
             }
             if (x < maskedColumns) level = 0;
             image[std::size_t{y} * width + x] =
-                static_cast<std::uint16_t>(std::lround(std::clamp(level * signal, 0.0, 1.0) * top));
+                static_cast<std::uint16_t>(std::lround(std::clamp(black + level * signal, 0.0, 1.0) * top));
         }
     return image;
 }

@@ -16,10 +16,11 @@ struct Exposure {
 };
 
 // `mosaic`: 0 for a monochrome image, else the pattern code 10 to 40 of the library's
-// model tables; `maskedColumns`: the first columns see no light. Samples of
+// model tables; `pedestal`: the sensor's black level (in 8-bit units) on which its
+// signal stands; `maskedColumns`: the first columns see no light. Samples of
 // `bytesPerSample` bytes (full scale 255 or 65535).
 std::vector<std::uint16_t> renderSensorImage(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerSample,
                                              int mosaic, const Scene& scene, const Exposure& exposure,
-                                             std::uint32_t maskedColumns = 0);
+                                             std::uint8_t pedestal, std::uint32_t maskedColumns = 0);
 
 }  // namespace outside::cooled

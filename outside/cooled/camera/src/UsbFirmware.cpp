@@ -21,6 +21,8 @@ constexpr std::uint8_t kStreamPipe = 0x82;
 constexpr std::size_t kStreamPacket = 512;
 constexpr std::size_t kFifoPackets = 64;
 constexpr double kReadoutMs = 10.0;
+// Frames leave at about the speed of the bus.
+constexpr double kBusBytesPerMs = 400.0 * 1000;
 constexpr std::uint16_t kFamily2DarkLevel = 700;
 // The masked columns at the left edge from which family 2 takes its dark level.
 constexpr std::uint32_t kFamily2MaskedColumns = 21;
@@ -288,7 +290,8 @@ std::vector<std::uint16_t> UsbFirmware::idealImage(const StreamGeometry& geometr
 {
     const int pattern = qcam::demosaicMode(type, deep ? qcam::kDepth16 : qcam::kDepth8, outputSize());
     return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, pattern, scene,
-                             {exposureMs, gain}, inFamily(type, 2) ? kFamily2MaskedColumns : 0);
+                             {exposureMs, gain}, qcam::blackLevel(type, true),
+                             inFamily(type, 2) ? kFamily2MaskedColumns : 0);
 }
 
 std::vector<std::uint8_t> UsbFirmware::renderFrame(const StreamGeometry& geometry) const
@@ -351,7 +354,8 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
     }
     frame = renderFrame(geometry());
     ++framesSent;
-    const double periodMs = std::max(exposureMs, kReadoutMs) / speedUp;
+    const double readoutMs = std::max(kReadoutMs, frame.size() / kBusBytesPerMs);
+    const double periodMs = std::max(exposureMs, readoutMs) / speedUp;
     return {std::chrono::microseconds(static_cast<long long>(std::max(periodMs, 1.0) * 1000)), {}};
 }
 
