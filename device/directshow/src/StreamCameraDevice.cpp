@@ -10,6 +10,7 @@
 #include "CaptureGraph.h"
 #include "DShowSettingWidget.h"
 #include "DeviceNames.h"
+#include "FrameRate.h"
 #include "PostProcess.h"
 #include "PropertyPages.h"
 #include "SampleGrabberCallback.h"
@@ -21,8 +22,6 @@ namespace CameraDevice {
 namespace {
 
 const QString kDeviceType = QStringLiteral("WDM Camera");
-// Most arrival times kept between frames.
-constexpr int kMaxArrivalTimes = 15;
 
 }  // namespace
 
@@ -258,12 +257,7 @@ double StreamCameraDevice::fps(const QString& name)
     const auto found = cameras.find(name);
     if (found == cameras.end())
         return 0.0;
-    const QList<qint64>& times = found->second->arrivalTimes;
-    if (times.size() < 2)
-        return 1.0;
-    // Equal first and last times count as one millisecond apart.
-    const qint64 span = std::max<qint64>(1, times.last() - times.first());
-    return (times.size() - 1) * 1000.0 / static_cast<double>(span);
+    return frameRate(found->second->arrivalTimes);
 }
 
 long StreamCameraDevice::frames(const QString& name)
@@ -301,9 +295,7 @@ void StreamCameraDevice::handleFrame(CaptureGraph* graph, QImage& image)
         if (graph != currentCamera)
             return;
         ++graph->frameCount;
-        graph->arrivalTimes.append(graph->clock.elapsed());
-        while (graph->arrivalTimes.size() > kMaxArrivalTimes)
-            graph->arrivalTimes.removeFirst();
+        addArrivalTime(graph->arrivalTimes, graph->clock.elapsed());
     }
     postProcess(image, currentSettings());
     emit updateFrame(image);

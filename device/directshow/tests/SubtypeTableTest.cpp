@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceNames.h"
+#include "FrameRate.h"
 #include "SubtypeTable.h"
 
 using namespace CameraDevice;
@@ -49,4 +50,23 @@ TEST(DeviceNames, OneModelAndOneMakersPrefixAreRenamed)
     };
     for (const auto& row : rows)
         EXPECT_EQ(shownFriendlyName(QString::fromUtf8(row.friendly)), QString::fromUtf8(row.shown)) << row.friendly;
+}
+
+// The rate spans at most 15 arrival times: the 16th frame drops the first time.
+TEST(FrameRate, SpansTheLastFifteenArrivals)
+{
+    QList<qint64> times;
+    EXPECT_EQ(frameRate(times), 1.0);
+    addArrivalTime(times, 100);
+    EXPECT_EQ(frameRate(times), 1.0) << "one time, no interval";
+    addArrivalTime(times, 100);
+    EXPECT_EQ(frameRate(times), 1000.0) << "equal times: one millisecond apart";
+    times.clear();
+    for (int frame = 0; frame < 15; ++frame)
+        addArrivalTime(times, frame * 40);
+    EXPECT_DOUBLE_EQ(frameRate(times), 14 * 1000.0 / 560.0);
+    addArrivalTime(times, 15 * 40 + 400);
+    ASSERT_EQ(times.size(), 15);
+    EXPECT_EQ(times.first(), 40);
+    EXPECT_DOUBLE_EQ(frameRate(times), 14 * 1000.0 / (1000.0 - 40.0));
 }
