@@ -19,13 +19,16 @@ void measureWhiteBalance(const uint8_t* bgr, int width, int height, Window windo
     const int x0 = std::clamp(window.x, 0, width), y0 = std::clamp(window.y, 0, height);
     const int x1 = std::clamp(window.x + window.width, x0, width);
     const int y1 = std::clamp(window.y + window.height, y0, height);
+    // Measured as the colour matrix sees the samples, without their black level: gains taken
+    // with it would leave weak channels short once it is removed.
+    const auto signal = [](uint8_t sample) { return static_cast<uint32_t>(std::max(sample - kBlackLevel, 0)); };
     uint32_t sumR = 0, sumG = 0, sumB = 0;
     for (int y = y0; y < y1; ++y) {
         const uint8_t* p = bgr + (static_cast<size_t>(y) * width + x0) * 3;
         for (int x = x0; x < x1; ++x, p += 3) {
-            sumB += p[0];
-            sumG += p[1];
-            sumR += p[2];
+            sumB += signal(p[0]);
+            sumG += signal(p[1]);
+            sumR += signal(p[2]);
         }
     }
     const uint32_t r64 = sumR / 64, b64 = sumB / 64;

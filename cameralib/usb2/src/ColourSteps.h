@@ -22,8 +22,9 @@ struct Window {
     int height = 0;
 };
 
-// Measures gray-world gains (64 = 1.0) over the window (clipped to the image); leaves
-// `gains` unchanged when red, green or blue are too weak to measure.
+// Measures gray-world gains (64 = 1.0) over the window (clipped to the image), on the
+// samples less the black level that the colour matrix takes off; leaves `gains` unchanged
+// when red, green or blue are too weak to measure.
 void measureWhiteBalance(const uint8_t* bgr, int width, int height, Window window, Gains& gains);
 
 // (N + S + W + E + 4M) / 8 per channel inside a one-pixel border; `scratch` is reused.

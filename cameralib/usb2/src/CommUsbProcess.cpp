@@ -41,7 +41,7 @@ void CommUsb::processLocked(const uint8_t* raw, uint8_t* bgr, int width, int hei
     if (monochrome) {
         toGrey(bgr, samples);
     } else {
-        if (whiteBalanceRequest.exchange(0) != 0) {
+        if (whiteBalanceRequest != 0) {
             Gains measured{gainRed, gainGreen, gainBlue};
             Window window;
             {
@@ -52,6 +52,9 @@ void CommUsb::processLocked(const uint8_t* raw, uint8_t* bgr, int width, int hei
             gainRed = measured.red;
             gainGreen = measured.green;
             gainBlue = measured.blue;
+            // Cleared once the gains are in place: a client that sees the request gone reads
+            // the measured gains.
+            whiteBalanceRequest = 0;
         }
         smooth(bgr, width, height, smoothScratch);
         ColourMatrix(Gains{gainRed, gainGreen, gainBlue}, saturation).apply(bgr, samples);

@@ -74,14 +74,15 @@ TEST(Demosaic, MethodBytesOtherThanOneAndTwoAreBilinear)
     EXPECT_EQ(demosaicMethodFromByte(9), DemosaicMethod::Bilinear);
 }
 
+// Red twice green once the black level of 8 is off.
 TEST(WhiteBalance, RedTwiceGreenHalvesTheRedGain)
 {
     const int width = 8, height = 8;
     std::vector<uint8_t> bgr(width * height * 3);
     for (size_t i = 0; i < bgr.size(); i += 3) {
-        bgr[i] = 100;
-        bgr[i + 1] = 100;
-        bgr[i + 2] = 200;
+        bgr[i] = 108;
+        bgr[i + 1] = 108;
+        bgr[i + 2] = 208;
     }
     Gains gains;
     measureWhiteBalance(bgr.data(), width, height, {0, 0, width, height}, gains);

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <Base/CameraDeviceInterface.h>
 #include <Base/DeviceType.h>
@@ -24,6 +25,10 @@ TEST_P(AutoExposure, BringsTheSceneToTheTarget)
     constexpr int kTarget = 100;
     auto camera = plugCamera(model, 0);
     QVariantMap profile = neutralProfile(model, kit);
+    // The kit measures the luminance before its gains; at gains of 1.0 that is the
+    // luminance shown.
+    for (const char* gain : {"RedGain", "GreenGain", "BlueGain"})
+        profile.insert(QLatin1String(gain), 100);
     profile.insert(QStringLiteral("AeState"), true);
     profile.insert(QStringLiteral("AeTarget"), kTarget);
     writeProfileFile(model, kit, profile);
@@ -53,16 +58,35 @@ INSTANTIATE_TEST_SUITE_P(DarkAndBright, AutoExposure,
                              return std::string(info.param < 1.0 ? "Dark" : "Bright");
                          });
 
-class WhiteBalance : public ::testing::TestWithParam<bool> {};
+struct BalanceCase {
+    const char* plugin;
+    bool kit;
+};
 
-// A tinted scene: after one-shot white balance over the whole frame the grey patch comes
-// out grey. The model's small mode shows the whole scene, whose colours average to grey.
+std::string balanceCaseName(const ::testing::TestParamInfo<BalanceCase>& info)
+{
+    return std::string(info.param.plugin) + (info.param.kit ? "Kit" : "Library");
+}
+
+void PrintTo(const BalanceCase& c, std::ostream* out)
+{
+    *out << c.plugin << (c.kit ? " kit" : " library");
+}
+
+class WhiteBalance : public ::testing::TestWithParam<BalanceCase> {};
+
+// A profile whose gains do not suit the sensor (all at 1.0) shows grey tinted; after one-shot
+// white balance over the whole frame the grey patch comes out grey, in every model's
+// small preview (the 14 MP camera's shows a window of the sensor). A frame that comes late
+// does not make the panel show gains the library has not measured yet.
 TEST_P(WhiteBalance, OneShotMakesTheGreyPatchGrey)
 {
-    const ModelUnderTest& model = Usb2Test::model("QuessoDevice");
-    const bool kit = GetParam();
+    const ModelUnderTest& model = Usb2Test::model(GetParam().plugin);
+    const bool kit = GetParam().kit;
     auto camera = plugCamera(model, 0);
     QVariantMap profile = neutralProfile(model, kit);
+    for (const char* gain : {"RedGain", "GreenGain", "BlueGain"})
+        profile.insert(QLatin1String(gain), kit ? 100 : 64);
     profile.insert(QStringLiteral("AwbMethod"), 1);  // grey world in kit mode
     writeProfileFile(model, kit, profile);
     Host host(kit);
@@ -70,32 +94,65 @@ TEST_P(WhiteBalance, OneShotMakesTheGreyPatchGrey)
     Base::CameraDeviceInterface* device = host.device(model);
     ASSERT_NE(device, nullptr);
     device->scanDevice();
-    ASSERT_TRUE(host.open(model, YrBaseDeviceTypeName(QStringLiteral("QUESSA")) + QStringLiteral("-0")));
-    exposeSceneAt(*camera, 0.6);
-    const QImage untinted = host.settledFrame();
-    ASSERT_FALSE(untinted.isNull());
-    const PatchLayout layout = findPatches(*camera, untinted.width(), untinted.height());
+    ASSERT_TRUE(host.open(model, YrBaseDeviceTypeName(QString::fromLatin1(model.typeWord)) + QStringLiteral("-0")));
+    // Bright, yet below saturation: the library measures before it takes the black level
+    // off, which counts the less the brighter the scene.
+    exposeSceneAt(*camera, 0.9);
+    const QImage tinted = host.settledFrame();
+    ASSERT_FALSE(tinted.isNull());
+    const PatchLayout layout = findPatches(*camera, tinted.width(), tinted.height());
     ASSERT_GE(layout.centre[3], 0) << "the grey patch is out of view";
-    outside::usb2::Scene tinted;
-    tinted.redTint = 1.2;
-    tinted.blueTint = 0.85;
-    exposeSceneAt(*camera, 0.6, tinted);
-    const MeanColour before = patchColour(host.settledFrame(), layout, 3);
-    ASSERT_GT(before.red, 1.25 * before.blue) << "the scene is not tinted";
+    const MeanColour before = patchColour(tinted, layout, 3);
+    ASSERT_GT(std::max({before.red, before.green, before.blue}), 1.2 * std::min({before.red, before.green, before.blue}))
+        << "grey already grey: " << before.red << "," << before.green << "," << before.blue;
 
     auto* awb = device->cameraSettingsWidget()->findChild<QPushButton*>(QStringLiteral("awbBtn"));
     ASSERT_NE(awb, nullptr);
+    // The balance is asked for while no frame comes for a while.
+    camera->injectSilence(2000);
+    ASSERT_FALSE(host.nextFrame().isNull());
     awb->click();
     const MeanColour grey = patchColour(host.settledFrame(), layout, 3);
+    if (!kit) {
+        const std::array<int, 3> inLibrary = libraryGains(model);
+        const char* const names[] = {"redSpinBox", "greenSpinBox", "blueSpinBox"};
+        for (int i = 0; i < 3; ++i) {
+            auto* shown = device->cameraSettingsWidget()->findChild<QSpinBox*>(QLatin1String(names[i]));
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->value(), inLibrary[i]) << names[i] << " shows a gain the library does not use";
+        }
+    }
     const double low = std::min({grey.red, grey.green, grey.blue});
     const double high = std::max({grey.red, grey.green, grey.blue});
     EXPECT_LT(high, 1.12 * low + 4) << "grey patch after balance: " << grey.red << "," << grey.green << ","
                                     << grey.blue;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPipelines, WhiteBalance, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Kit" : "Library");
-                         });
+std::vector<BalanceCase> balanceCases()
+{
+    std::vector<BalanceCase> cases{{"QuessoDevice", true}};
+    for (const ModelUnderTest& model : allModels())
+        cases.push_back({model.plugin, false});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(KitAndEveryLibrary, WhiteBalance, ::testing::ValuesIn(balanceCases()), balanceCaseName);
+
+// The 10 MP library's stored parameters ask for a white balance on the first frame; the
+// profile's gains, sent when the camera opens, stay in force.
+TEST(LibraryColours, OpeningKeepsTheProfilesGains)
+{
+    const ModelUnderTest& model = Usb2Test::model("LumboDevice");
+    auto camera = plugCamera(model, 0);
+    writeProfileFile(model, false, neutralProfile(model, false));
+    Host host(false);
+    host.start();
+    Base::CameraDeviceInterface* device = host.device(model);
+    ASSERT_NE(device, nullptr);
+    device->scanDevice();
+    ASSERT_TRUE(host.open(model, YrBaseDeviceTypeName(QStringLiteral("LUMBRA")) + QStringLiteral("-0")));
+    ASSERT_FALSE(host.nextFrame(3).isNull());
+    EXPECT_EQ(libraryGains(model), (std::array<int, 3>{97, 64, 72}));
+}
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QAbstractSlider>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -75,14 +74,28 @@ void expectScenePatches(const QImage& frame, const PatchLayout& layout)
     }
 }
 
-// Two cameras of the model are listed; the second opens and its frames show the scene.
+// Library mode: the model's own colour values; only the resolution (small, so quick) and
+// a fixed exposure (so the test can set the scene's level) are stored. Kit mode keeps the
+// model's gains with neutral tones (its default contrast of 0.5 flattens the picture).
+QVariantMap freshProfile(const ModelUnderTest& model, bool kit)
+{
+    if (kit)
+        return neutralProfile(model, kit);
+    return {{QStringLiteral("Resolution"), model.smallResolution},
+            {QStringLiteral("CaptureResolution"), model.smallResolution},
+            {QStringLiteral("AeState"), false},
+            {QStringLiteral("AnalogGain"), 0}};
+}
+
+// Two cameras of the model are listed; the second opens and, without any control touched,
+// its frames show the scene in its colours with the model's own gains.
 TEST_P(LiveView, ListsOpensAndShowsTheScene)
 {
     const ModelUnderTest& model = Usb2Test::model(GetParam().plugin);
     const bool kit = GetParam().kit;
     auto first = plugCamera(model, 0);
     auto second = plugCamera(model, 1);
-    writeProfileFile(model, kit, neutralProfile(model, kit));
+    writeProfileFile(model, kit, freshProfile(model, kit));
     Host host(kit);
     host.start();
     Base::CameraDeviceInterface* device = host.device(model);
@@ -98,15 +111,6 @@ TEST_P(LiveView, ListsOpensAndShowsTheScene)
     EXPECT_TRUE(second->isStreaming());
 
     ASSERT_FALSE(host.nextFrame(2).isNull()) << "no frames from " << model.plugin;
-    if (!kit) {
-        // The 10 MP library balances its first frame by itself from a fresh registry;
-        // moving the red slider sends the profile's neutral gains again.
-        auto* red = device->cameraSettingsWidget()->findChild<QAbstractSlider*>(QStringLiteral("redScrollBar"));
-        ASSERT_NE(red, nullptr);
-        const int neutral = red->value();
-        red->setValue(neutral + 1);
-        red->setValue(neutral);
-    }
     exposeSceneAt(*second, 0.75);
     const QImage frame = host.settledFrame();
     ASSERT_FALSE(frame.isNull());

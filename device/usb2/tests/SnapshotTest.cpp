@@ -82,7 +82,9 @@ TEST_P(Snapshot, WritesTheImageTypeAtTheCaptureSize)
         EXPECT_EQ(decoded.cols, 640);
         EXPECT_EQ(decoded.rows, 480);
         // The red patch is red (OpenCV keeps blue, green, red).
-        const cv::Vec3b red = decoded.at<cv::Vec3b>(decoded.rows / 4, decoded.cols / 12);
+        const PatchLayout layout = findPatches(*camera, decoded.cols, decoded.rows);
+        ASSERT_GE(layout.centre[0], 0) << "the red patch is out of view";
+        const cv::Vec3b red = decoded.at<cv::Vec3b>(layout.row, layout.centre[0]);
         EXPECT_GT(red[2], red[1] + 40);
     }
     EXPECT_TRUE(QDir(work.filePath(QStringLiteral("tmp"))).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot))

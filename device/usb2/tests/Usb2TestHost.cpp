@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <stdexcept>
 
 #include <Base/CameraDeviceInterface.h>
@@ -76,12 +77,8 @@ QVariantMap neutralProfile(const ModelUnderTest& model, bool kit)
         {QStringLiteral("CaptureResolution"), model.smallResolution},
         {QStringLiteral("Monochrome"), false},
     };
-    // Kit: hundredths of the kit's factors. Library: 64 is a gain of 1, 128 leaves the
-    // saturation, gamma 100 and contrast 0 leave the tones.
-    const int gain = kit ? 100 : 64;
-    values.insert(QStringLiteral("RedGain"), gain);
-    values.insert(QStringLiteral("GreenGain"), gain);
-    values.insert(QStringLiteral("BlueGain"), gain);
+    // The model's own gains make its sensor's grey grey. Kit: hundredths of the kit's
+    // factors; library: 128 leaves the saturation, gamma 100 and contrast 0 leave the tones.
     values.insert(QStringLiteral("Gamma"), 100);
     values.insert(QStringLiteral("Contrast"), kit ? 100 : 0);
     values.insert(QStringLiteral("Saturation"), kit ? 100 : 128);
@@ -171,6 +168,10 @@ std::unique_ptr<fw::SimulatedCamera> plugCamera(const ModelUnderTest& model, int
 {
     auto camera = std::make_unique<fw::SimulatedCamera>(*model.firmware, index);
     camera->setSpeedUp(2.0);
+    camera->setSensorResponse(fw::sensorResponse(*model.firmware));
+    fw::Scene specimen;
+    specimen.chartWidth = fw::kHalfWidthChart;
+    camera->setScene(specimen);
     camera->plug();
     return camera;
 }
@@ -181,7 +182,23 @@ void exposeSceneAt(fw::SimulatedCamera& camera, double level, fw::Scene scene)
     constexpr std::uint16_t kExposureRowsRegister = 0x3012;
     const double rows = std::max<double>(1.0, camera.registerValue(kExposureRowsRegister));
     scene.brightness = level * 100.0 / rows;
+    scene.chartWidth = fw::kHalfWidthChart;
     camera.setScene(scene);
+}
+
+std::array<int, 3> libraryGains(const ModelUnderTest& model)
+{
+    const QString path = QStringLiteral(OVIK_TEST_DEVICE_DIR "/%1SDK.dll").arg(QLatin1String(model.plugin));
+    void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+        throw std::runtime_error("the plug-in has not loaded " + path.toStdString());
+    using GetGain = int (*)(int*, int*, int*);
+    auto getGain = reinterpret_cast<GetGain>(dlsym(library, "CameraGetGain"));
+    std::array<int, 3> gains{-1, -1, -1};
+    if (getGain)
+        getGain(&gains[0], &gains[1], &gains[2]);
+    dlclose(library);
+    return gains;
 }
 
 MeanColour meanColour(const QImage& frame, int centreX, int centreY, int radius)
@@ -207,14 +224,15 @@ MeanColour meanColour(const QImage& frame, int centreX, int centreY, int radius)
 
 namespace {
 
-// The patch whose green and red samples (even raw rows read G R G R) are nearest to these.
-int nearestPatch(int green, int red, double scale)
+// The patch whose green and red samples (even raw rows read G R G R) are nearest to these,
+// as the camera's sensor sees them.
+int nearestPatch(int green, int red, double scale, const fw::SensorResponse& sensor)
 {
     int best = 0;
     double bestDistance = 1e9;
     for (int patch = 0; patch < 6; ++patch) {
-        const double dg = green - scale * fw::kScenePatches[patch].green;
-        const double dr = red - scale * fw::kScenePatches[patch].red;
+        const double dg = green - sensor.blackLevel - scale * fw::kScenePatches[patch].green;
+        const double dr = red - sensor.blackLevel - scale * sensor.red * fw::kScenePatches[patch].red;
         const double distance = dg * dg + dr * dr;
         if (distance < bestDistance) {
             bestDistance = distance;
@@ -236,9 +254,10 @@ PatchLayout findPatches(const fw::SimulatedCamera& camera, int width, int height
     const int row = (height / 4) & ~1;
     const std::uint8_t* samples = raw.data() + static_cast<size_t>(row) * width;
     const int brightest = *std::max_element(samples + fw::kStampBytes, samples + width);
-    const double scale = brightest / double(fw::kScenePatches[4].green);
+    const fw::SensorResponse sensor = fw::sensorResponse(camera.model());
+    const double scale = (brightest - sensor.blackLevel) / double(fw::kScenePatches[4].green);
     int runStart = fw::kStampBytes & ~1;
-    int runPatch = nearestPatch(samples[runStart], samples[runStart + 1], scale);
+    int runPatch = nearestPatch(samples[runStart], samples[runStart + 1], scale, sensor);
     // Runs narrower than this are the mixed samples where two patches meet.
     const int narrowest = std::max(8, width / 40);
     auto closeRun = [&](int end) {
@@ -249,7 +268,7 @@ PatchLayout findPatches(const fw::SimulatedCamera& camera, int width, int height
         }
     };
     for (int x = runStart; x + 1 < width; x += 2) {
-        const int patch = nearestPatch(samples[x], samples[x + 1], scale);
+        const int patch = nearestPatch(samples[x], samples[x + 1], scale, sensor);
         if (patch != runPatch) {
             closeRun(x);
             runStart = x;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -36,8 +37,9 @@ inline constexpr int kFrameTimeoutMs = 60000;
 void writeProfileFile(const ModelUnderTest& model, bool kit, const QVariantMap& values);
 QString profileFilePath(const ModelUnderTest& model, bool kit);
 
-// Profile values under which the scene's colours come out unchanged: neutral colour
-// values of the chosen mode, auto exposure off, analog gain 0, the small resolution.
+// Profile values under which the scene's colours come out unchanged: the model's own
+// white-balance gains, neutral tones and saturation of the chosen mode, auto exposure off,
+// analog gain 0, the small resolution.
 QVariantMap neutralProfile(const ModelUnderTest& model, bool kit);
 
 // The host side of a test: the kit switch, the device plug-ins of bin/Device loaded by
@@ -69,11 +71,16 @@ private:
 };
 
 // A camera of the model plugged into the simulated bus, streaming at twice its real pace:
-// quick, yet slow enough that a loaded machine still reads whole frames.
+// quick, yet slow enough that a loaded machine still reads whole frames. It has its model's
+// sensor and looks at the application's specimen, the chart on its grey card.
 std::unique_ptr<outside::usb2::SimulatedCamera> plugCamera(const ModelUnderTest& model, int index);
 
 // Scales the scene so that the sensor's current exposure shows it at `level` of its values.
 void exposeSceneAt(outside::usb2::SimulatedCamera& camera, double level, outside::usb2::Scene scene = {});
+
+// The white-balance gains (red, green, blue) in force in the model's camera library, read
+// from the library the plug-in has loaded.
+std::array<int, 3> libraryGains(const ModelUnderTest& model);
 
 // Mean red, green and blue over a square of the frame around a point.
 struct MeanColour {

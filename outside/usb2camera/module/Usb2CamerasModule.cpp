@@ -14,8 +14,9 @@ namespace {
 constexpr const char* kSettingVariable = "OVIK_SIMULATED_USB2";
 // One camera of each model at device index 0.
 constexpr const char* kDefaultSetting = "quarvel:0;dennor:0;pellit:0;quesso:0;tarvo:0";
-// The specimen as the application's cameras see it: dim enough that the cameras' default
-// exposure lies near the auto-exposure target, where its row steps are fine adjustments.
+// The specimen as the application's cameras see it: the chart on its grey card, dim enough
+// that the cameras' default exposure lies near the auto-exposure target, where its row
+// steps are fine adjustments.
 constexpr double kSpecimenBrightness = 0.15;
 
 std::vector<std::unique_ptr<outside::usb2::SimulatedCamera>>& pluggedCameras()
@@ -32,6 +33,9 @@ extern "C" __attribute__((visibility("default"))) void ovikPlugSimulatedDevices(
     pluggedCameras() = outside::usb2::plugCamerasFromSetting(setting != nullptr ? setting : kDefaultSetting);
     outside::usb2::Scene specimen;
     specimen.brightness = kSpecimenBrightness;
-    for (const auto& camera : pluggedCameras())
+    specimen.chartWidth = outside::usb2::kHalfWidthChart;
+    for (const auto& camera : pluggedCameras()) {
+        camera->setSensorResponse(outside::usb2::sensorResponse(camera->model()));
         camera->setScene(specimen);
+    }
 }

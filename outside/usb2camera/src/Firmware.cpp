@@ -255,6 +255,7 @@ FrameSettings Firmware::currentSettings() const
     }
     const double gain = decodeGain(model, gainCode);
     settings.exposureScale = registers.read(reg::kExposureRows) * (64.0 + gain) / kReferenceExposure;
+    settings.sensor = sensor;
     settings.scene = scene;
     return settings;
 }
@@ -363,6 +364,12 @@ void Firmware::setScene(const Scene& newScene)
 {
     std::lock_guard<std::mutex> lock(mutex);
     scene = newScene;
+}
+
+void Firmware::setSensorResponse(const SensorResponse& response)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    sensor = response;
 }
 
 void Firmware::setSpeedUp(double factor)

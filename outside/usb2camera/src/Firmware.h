@@ -46,6 +46,7 @@ public:
     bool eepromWritable() const;
     void lockEeprom(bool locked);
     void setScene(const Scene& scene);
+    void setSensorResponse(const SensorResponse& response);
     void setSpeedUp(double factor);
     std::uint32_t framesProduced() const;
     std::vector<std::uint8_t> renderFrame(std::uint32_t frameNumber) const;
@@ -89,6 +90,7 @@ private:
     bool streamOn = false;
     bool startReceived = false;
     Scene scene;
+    SensorResponse sensor;
     double speedUp = 1.0;
     std::uint32_t frameNumber = 0;
     std::vector<FrameFault> frameFaults;

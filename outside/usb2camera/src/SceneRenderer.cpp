@@ -17,15 +17,19 @@ Channel channelAt(int x, int y)
     return (x & 1) == 0 ? Blue : Green;
 }
 
-double tint(const Scene& scene, Channel channel)
+// The scene's tint of a channel times the sensor's response to it.
+double tint(const FrameSettings& settings, Channel channel)
 {
-    const double tints[] = {scene.redTint, scene.greenTint, scene.blueTint};
+    const Scene& scene = settings.scene;
+    const SensorResponse& sensor = settings.sensor;
+    const double tints[] = {scene.redTint * sensor.red, scene.greenTint * sensor.green, scene.blueTint * sensor.blue};
     return tints[channel];
 }
 
 std::uint8_t expose(double value, const FrameSettings& settings, Channel channel)
 {
-    const double level = value * settings.scene.brightness * tint(settings.scene, channel) * settings.exposureScale;
+    const double level = settings.sensor.blackLevel
+                         + value * settings.scene.brightness * tint(settings, channel) * settings.exposureScale;
     return static_cast<std::uint8_t>(std::clamp(std::lround(level), 0L, 255L));
 }
 
@@ -40,7 +44,10 @@ double sceneValue(const FrameSettings& settings, int sensorX, bool patchBand, Ch
     const int width = std::max(1, settings.sensorWidth);
     const int x = std::clamp(sensorX, 0, width - 1);
     if (!patchBand) return 255.0 * x / std::max(1, width - 1);
-    const SceneColour& patch = kScenePatches[x * 6 / width];
+    const double chartWidth = std::clamp(settings.scene.chartWidth, 0.0, 1.0) * width;
+    const double chartX = x - (width - chartWidth) / 2;
+    if (chartX < 0 || chartX >= chartWidth) return kCardGrey;
+    const SceneColour& patch = kScenePatches[std::min(5, static_cast<int>(chartX * 6 / chartWidth))];
     const unsigned char values[] = {patch.red, patch.green, patch.blue};
     return values[channel];
 }

@@ -18,6 +18,7 @@ struct FrameSettings {
     int sensorWidth = 0;
     int sensorHeight = 0;
     double exposureScale = 1.0;  // rows x (64 + gain) / 6400
+    SensorResponse sensor;
     Scene scene;
 
     std::size_t frameBytes() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }

@@ -16,6 +16,23 @@ const ModelFirmware* modelByDeviceWord(const std::string& word)
     return nullptr;
 }
 
+SensorResponse sensorResponse(const ModelFirmware& model)
+{
+    struct Gains {
+        const char* deviceWord;
+        double red;
+        double blue;
+    };
+    static constexpr Gains kWhiteBalance[] = {
+        {"quarvel", 63, 112}, {"dennor", 97, 72}, {"pellit", 97, 86}, {"quesso", 97, 86}, {"tarvo", 76, 76}};
+    constexpr double kBlackLevel = 8.0;
+    for (const Gains& gains : kWhiteBalance) {
+        if (strcasecmp(gains.deviceWord, model.deviceWord) == 0)
+            return {64.0 / gains.red, 1.0, 64.0 / gains.blue, kBlackLevel};
+    }
+    return {};
+}
+
 SimulatedCamera::SimulatedCamera(const ModelFirmware& model, int index)
     : deviceIndex(index), firmware(std::make_shared<Firmware>(model, index))
 {
@@ -71,6 +88,7 @@ bool SimulatedCamera::eepromWritable() const { return firmware->eepromWritable()
 void SimulatedCamera::lockEeprom(bool locked) { firmware->lockEeprom(locked); }
 
 void SimulatedCamera::setScene(const Scene& scene) { firmware->setScene(scene); }
+void SimulatedCamera::setSensorResponse(const SensorResponse& response) { firmware->setSensorResponse(response); }
 void SimulatedCamera::setSpeedUp(double factor) { firmware->setSpeedUp(factor); }
 bool SimulatedCamera::isStreaming() const { return firmware->isStreaming(); }
 std::uint32_t SimulatedCamera::framesProduced() const { return firmware->framesProduced(); }

@@ -150,6 +150,29 @@ TEST_F(CameraStream, SceneTintAndHotPixelsShowInTheRawMosaic)
     EXPECT_LT(frame[rampRow + 320], frame[rampRow + 630]);
 }
 
+// The application's cameras: the 14 MP sensor answers red as 64/63 and blue as 64/112 of
+// green over a black level of 8, and the chart over the middle half of the sensor lies on
+// the grey card.
+TEST_F(CameraStream, SensorResponseAndChartWidthShowInTheRawMosaic)
+{
+    ASSERT_TRUE(client.writeRegister(0x034C, 640));
+    ASSERT_TRUE(client.writeRegister(0x034E, 480));
+    camera.setSensorResponse(sensorResponse(kQuarvel));
+    Scene scene;
+    scene.chartWidth = kHalfWidthChart;
+    camera.setScene(scene);
+    const auto frame = camera.renderFrame(0);
+    // The grey patch: fourth of six patches over the middle half of 640 samples.
+    const std::size_t greyRow = 20 * 640 + 160 + 3 * 320 / 6 + 20;
+    EXPECT_EQ(frame[greyRow], 8 + 128) << "green sample";
+    EXPECT_EQ(frame[greyRow + 1], 8 + 130) << "red sample: 128 x 64 / 63";
+    EXPECT_EQ(frame[greyRow + 640], 8 + 73) << "blue sample: 128 x 64 / 112";
+    // The card left and right of the chart.
+    EXPECT_EQ(frame[20 * 640 + 100], 8 + kCardGrey);
+    EXPECT_EQ(frame[20 * 640 + 600], 8 + kCardGrey);
+    EXPECT_EQ(frame[20 * 640 + 160 + 20], 8 + 40) << "the red patch's green sample";
+}
+
 TEST_F(CameraStream, RegionOfInterestShowsThePartOfTheSceneItsWindowCovers)
 {
     // A window over the sensor's left sixth shows only the red patch in its upper half.

@@ -33,6 +33,12 @@ inline void setValue(const KorrinDevice& device, const char* name, int value)
     callLibrary<Usb2::CameraSetIntFn>(device, name, value);
 }
 
+// A one-shot white balance the library has yet to measure on its next colour frame. A
+// library that cannot say has none.
+bool libraryWhiteBalancePending(const KorrinDevice& device);
+// Waits until no white balance is pending; false when one still is after the time given.
+bool libraryWhiteBalanceDone(const KorrinDevice& device, int timeoutMs);
+
 // Microseconds per sensor row; 0 when unknown (no camera, or no such function).
 inline std::uint32_t rowTime(const KorrinDevice& device)
 {

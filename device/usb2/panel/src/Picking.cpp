@@ -24,6 +24,7 @@ namespace CameraDevice {
 namespace {
 
 constexpr int kAskPointMode = 2;
+constexpr int kLibraryWhiteBalanceTimeoutMs = 3000;
 
 // Holds the views in the picking mode while it lives; restores the previous mode on
 // every way out.
@@ -84,11 +85,18 @@ std::optional<Gains> kitWhiteBalance(KorrinDevice& device, int mode, QPoint whit
     return gains;
 }
 
-Gains libraryWhiteBalance(const KorrinDevice& device, int x, int y, int width, int height)
+// The library measures the window on the next colour frame it processes and clears its
+// request then; its gains are read once that has happened, never before. A request that
+// no frame answers in time is withdrawn and the gains shown stay.
+std::optional<Gains> libraryWhiteBalance(const KorrinDevice& device, int x, int y, int width, int height)
 {
     callLibrary<Usb2::CameraRectFn>(device, "CameraSetWBWindow", asWord(x), asWord(y), asWord(width),
                                     asWord(height));
     setValue(device, "CameraSetAWBState", 1);
+    if (!libraryWhiteBalanceDone(device, kLibraryWhiteBalanceTimeoutMs)) {
+        setValue(device, "CameraSetAWBState", 0);
+        return std::nullopt;
+    }
     return libraryGains(device);
 }
 

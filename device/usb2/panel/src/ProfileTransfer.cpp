@@ -68,6 +68,10 @@ void CameraSettingWidget::applyToCamera(const CameraSettings& record)
     } else {
         callLibrary<Usb2::CameraSetGainFn>(device, "CameraSetGain", asWord(record.RedGain),
                                            asWord(record.GreenGain), asWord(record.BlueGain));
+        // A white balance the library's stored parameters ask for on the first frame would
+        // replace the profile's gains.
+        if (libraryWhiteBalancePending(device))
+            setValue(device, "CameraSetAWBState", 0);
         setValue(device, "CameraSetGamma", asByte(record.Gamma));
         setValue(device, "CameraSetContrast", asByte(record.Contrast));
         setValue(device, "CameraSetColorEnhancement", record.ColorEnhancementEnable ? 1 : 0);

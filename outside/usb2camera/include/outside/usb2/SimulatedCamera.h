@@ -28,6 +28,12 @@ struct RegisterWrite {
 // The model whose device word this is (compared without regard to case), or null.
 OUTSIDE_USB2_EXPORT const ModelFirmware* modelByDeviceWord(const std::string& word);
 
+// The response of the model's sensor, as the application's cameras have it: the model's
+// white-balance gains as the device plug-ins keep them (64 = 1.0) make its grey grey, so
+// red and blue answer as 64 over those gains; black reads 8, the level the camera library
+// takes off.
+OUTSIDE_USB2_EXPORT SensorResponse sensorResponse(const ModelFirmware& model);
+
 class OUTSIDE_USB2_EXPORT SimulatedCamera {
 public:
     // A camera of the model at a device index 0..7, not plugged in yet. Its EEPROM holds
@@ -72,6 +78,8 @@ public:
 
     // Streaming.
     void setScene(const Scene& scene);
+    // An ideal sensor until set.
+    void setSensorResponse(const SensorResponse& response);
     // Frames come this many times faster than the sensor timing gives (1 = real time).
     void setSpeedUp(double factor);
     bool isStreaming() const;  // streaming request on and the sensor in streaming mode
