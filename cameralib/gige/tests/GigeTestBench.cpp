@@ -167,6 +167,13 @@ outside::gige::SimulatedCamera::Settings stillCamera(const std::string& model)
     return settings;
 }
 
+outside::gige::SimulatedCamera::Settings slowCamera(const std::string& model)
+{
+    outside::gige::SimulatedCamera::Settings settings = stillCamera(model);
+    settings.framesPerSecond = 2.0;
+    return settings;
+}
+
 Bench::Bench(const std::vector<outside::gige::SimulatedCamera::Settings>& cameras)
     : network(std::make_shared<yrgige::MemoryNetwork>())
 {

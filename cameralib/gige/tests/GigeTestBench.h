@@ -76,6 +76,8 @@ uint64_t fingerprint(const std::vector<uint8_t>& bytes);
 
 // A still scene (no frame counter) at a quick frame rate.
 outside::gige::SimulatedCamera::Settings stillCamera(const std::string& model);
+// The same at two frames per second, for large sensors whose frames a test does not need.
+outside::gige::SimulatedCamera::Settings slowCamera(const std::string& model);
 
 // YR_OpenDevice, YR_DevCapInit (parameter files in the state root's GigE folder): true
 // when both succeed.

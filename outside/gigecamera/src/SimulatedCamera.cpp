@@ -143,8 +143,11 @@ struct SimulatedCamera::Sensor {
             rowBit = 0x10;
             columnBit = 0x20;
         } else if (model.access == Access::Register8) {
-            windowWidth = at(0x04) - 3;
-            windowHeight = at(0x03) - 3;
+            // The full-resolution readout takes the window size plus 3; the binning modes the
+            // window size less 1.
+            const bool binning = at(0x22) != 0 || at(0x23) != 0 || (at(0x20) & 0x18) != 0 || (at(0x1E) & 0x0C) != 0;
+            windowWidth = binning ? at(0x04) + 1 : at(0x04) - 3;
+            windowHeight = binning ? at(0x03) + 1 : at(0x03) - 3;
             mirror = at(0x20);
             // Columns start two further on while the columns are mirrored.
             l.x0 = at(0x02) - model.columnBase - ((mirror & columnBit) != 0 && is(model, "JX472DK") ? 2 : 0);
