@@ -29,6 +29,13 @@ private:
 // Stops and joins the capture thread if one exists; clears the capturing state.
 void endCaptureThread(Device& device);
 
+// The count of frames handed over so far (and link-loss signals).
+uint64_t handOverSerial(Device& device);
+// Waits up to 1000 ms for a hand-over after `serial` and copies the client's frame copy
+// into `buffer` (`size` bytes): YR_SUCCESS; YR_ERR_FAILED with the frame last held after the
+// wait; YR_ERR_NO_ANSWER when no frame is held.
+YR_STATUS copyFrameAfter(Device& device, uint64_t serial, uint8_t* buffer, size_t size);
+
 // Reads the 23 sensor registers in one batch into the register table (1000 ms).
 bool readSensorRegisterTable(Device& device);
 

@@ -154,10 +154,14 @@ bool CaptureThread::start()
     stopRequested = false;
     pauseRequested = false;
     running = true;
+    ready = false;
     if (!thread.start([this] { run(); }, platform::ThreadPriority::Highest)) {
         running = false;
         return false;
     }
+    // Frames that arrive from here on are the thread's: it has left the older ones behind.
+    std::unique_lock<std::mutex> lock(pauseMutex);
+    pauseChanged.wait(lock, [this] { return ready || !running; });
     return true;
 }
 
@@ -215,13 +219,20 @@ void CaptureThread::run()
     Device& d = device;
     const int type = d.cameraType;
     if (!hasCaptureLoop(type)) {
+        std::lock_guard<std::mutex> lock(pauseMutex);
         running = false;
+        pauseChanged.notify_all();
         return;
     }
     d.reader.startPumping();
     // Frames that waited in the adapter's buffer while nobody read belong to earlier settings.
     ReceivedFrame stale;
     for (int drained = 0; drained < 5 * d.packets + 64 && d.link->receive(stale, 0); ++drained) {
+    }
+    {
+        std::lock_guard<std::mutex> lock(pauseMutex);
+        ready = true;
+        pauseChanged.notify_all();
     }
 
     PacketAssembler assembler;
@@ -256,11 +267,13 @@ void CaptureThread::run()
                 linkLost = true;
                 break;
             }
-            if (d.restartPacketNumbering.exchange(false))
-                assembler.restartNumbering();
             ReceivedFrame frame;
             if (!d.link->receive(frame, kReceiveStepMs))
                 continue;
+            // A switch of preview or snapshot operation made while this frame was awaited
+            // applies to it already.
+            if (d.restartPacketNumbering.exchange(false))
+                assembler.restartNumbering();
             switch (frameKind(frame.data, frame.length)) {
             case FrameKind::ImagePacket:
                 assembler.accept(frame.data, frame.length, counters);

@@ -45,9 +45,10 @@ private:
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> pauseRequested{false};
-    std::mutex pauseMutex;  // guards paused
+    std::mutex pauseMutex;  // guards paused and ready
     std::condition_variable pauseChanged;
     bool paused = false;
+    bool ready = false;  // the thread reads the link and has dropped the frames that waited
 };
 
 // Runs the device's processing of one reassembled frame into its processed-image buffer.

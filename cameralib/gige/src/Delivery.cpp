@@ -12,11 +12,32 @@
 
 using namespace yrgige;
 
+namespace yrgige {
+
 namespace {
 
 constexpr auto kFrameWait = std::chrono::milliseconds(1000);
 
 }  // namespace
+
+uint64_t handOverSerial(Device& device)
+{
+    std::lock_guard<std::mutex> lock(device.handOver.mutex);
+    return device.handOver.serial;
+}
+
+YR_STATUS copyFrameAfter(Device& device, uint64_t serial, uint8_t* buffer, size_t size)
+{
+    FrameHandOver& handOver = device.handOver;
+    std::unique_lock<std::mutex> lock(handOver.mutex);
+    const bool signalled = handOver.arrived.wait_for(lock, kFrameWait, [&] { return handOver.serial != serial; });
+    if (!handOver.held || handOver.copy.size() < size || buffer == nullptr)
+        return YR_ERR_NO_ANSWER;
+    std::memcpy(buffer, handOver.copy.data(), size);
+    return signalled ? YR_SUCCESS : YR_ERR_FAILED;
+}
+
+}  // namespace yrgige
 
 YRGIGE_API void YR_SetCallBack(YR_FrameCallBack callback, int index)
 {
@@ -86,17 +107,12 @@ YRGIGE_API YR_STATUS YR_GetFrameBuffer(uint32_t* size, uint8_t** buffer, int* wi
     std::free(*buffer);
     *buffer = static_cast<uint8_t*>(std::malloc(*size > 0 ? *size : 1));
 
-    FrameHandOver& handOver = device.handOver;
-    std::unique_lock<std::mutex> lock(handOver.mutex);
-    const uint64_t serial = handOver.serial;
-    const bool signalled = handOver.arrived.wait_for(lock, kFrameWait, [&] { return handOver.serial != serial; });
-    if (!handOver.held || handOver.copy.size() < *size) {
+    const YR_STATUS status = copyFrameAfter(device, handOverSerial(device), *buffer, *size);
+    if (status == YR_ERR_NO_ANSWER) {
         std::free(*buffer);
         *buffer = nullptr;
-        return YR_ERR_NO_ANSWER;
     }
-    std::memcpy(*buffer, handOver.copy.data(), *size);
-    return signalled ? YR_SUCCESS : YR_ERR_FAILED;
+    return status;
 }
 
 YRGIGE_API YR_STATUS YR_GetRawData(YR_FrameInfo* info, int index)

@@ -1,6 +1,6 @@
 // Mirror, colour, gamma, brightness and contrast, data type and one-key white balance.
 
-#include <cstdlib>
+#include <vector>
 
 #include <platform/Clock.h>
 
@@ -271,19 +271,20 @@ YRGIGE_API YR_STATUS YR_AKeyWhiteBalance(int index)
     YR_GainValue gains{start.gains[0], start.gains[1], start.gains[2], start.gains[3], start.gains[4]};
     bool adjustRed = true;
     bool adjustBlue = true;
-    uint8_t* frame = nullptr;
+    const size_t size = size_t(device.channels) * device.width * device.height;
+    std::vector<uint8_t> buffer(size);
+    const uint8_t* frame = buffer.data();
     for (int round = 0; round < kWhiteBalanceRounds && (adjustRed || adjustBlue); ++round) {
         YR_SetPreviewSnapMode(0, 0, index);
+        // The frame of this trigger is the first handed over after it is sent.
+        const uint64_t serial = handOverSerial(device);
         YR_SnapSWTrigger(index);
-        uint32_t size = 0;
-        int width = 0;
-        int height = 0;
-        if (YR_GetFrameBuffer(&size, &frame, &width, &height, index) != YR_SUCCESS || frame == nullptr)
+        if (copyFrameAfter(device, serial, buffer.data(), size) != YR_SUCCESS)
             continue;
         double blue = 0;
         double green = 0;
         double red = 0;
-        for (uint32_t i = 0; i + 2 < size; i += 3) {
+        for (size_t i = 0; i + 2 < size; i += 3) {
             blue += frame[i];
             green += frame[i + 1];
             red += frame[i + 2];
@@ -295,7 +296,6 @@ YRGIGE_API YR_STATUS YR_AKeyWhiteBalance(int index)
         YR_SetPreviewSnapMode(1, 0, index);
         YR_SetGainValue(&gains, index);
     }
-    std::free(frame);
     YR_SetPreviewSnapMode(1, 0, index);
     return adjustRed || adjustBlue ? YR_ERR_TIMEOUT : YR_SUCCESS;
 }

@@ -145,7 +145,8 @@ struct SimulatedCamera::Sensor {
         } else if (model.access == Access::Register8) {
             // The full-resolution readout takes the window size plus 3; the binning modes the
             // window size less 1.
-            const bool binning = at(0x22) != 0 || at(0x23) != 0 || (at(0x20) & 0x18) != 0 || (at(0x1E) & 0x0C) != 0;
+            const bool binning = is(model, "JX248DW") ? (at(0x20) & 0x18) != 0 || (at(0x1E) & 0x0C) != 0
+                                                      : at(0x22) != 0 || at(0x23) != 0;
             windowWidth = binning ? at(0x04) + 1 : at(0x04) - 3;
             windowHeight = binning ? at(0x03) + 1 : at(0x03) - 3;
             mirror = at(0x20);

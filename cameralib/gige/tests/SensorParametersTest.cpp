@@ -1,0 +1,276 @@
+// Gains, black levels, exposure and trigger: values kept and the writes the camera receives.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "GigeTestBench.h"
+#include "RegisterWrites.h"
+
+using namespace gigetest;
+
+namespace {
+
+void prepare(Bench& bench)
+{
+    ASSERT_TRUE(openAndInitialise());
+    bench.sync();
+    bench.camera().clearLog();
+}
+
+std::vector<SensorWrite> writesAfter(Bench& bench)
+{
+    bench.sync();
+    return bench.camera().sensorWrites();
+}
+
+YR_Range gainRange()
+{
+    YR_Range range{};
+    YR_GetGainRange(&range, 0);
+    return range;
+}
+
+}  // namespace
+
+TEST(Gain, RangesAreKeptWithinTheTypeLimits)
+{
+    {
+        Bench bench("JX716DK");
+        prepare(bench);
+        EXPECT_EQ(YR_SetGainRange(700, 0, 0), YR_ERR_PARAM);
+        EXPECT_EQ(gainRange().maximum, 630);
+    }
+    Bench bench("JX248DW");
+    prepare(bench);
+    // A minimum above the upper limit is brought down to it, so the range still holds a value.
+    EXPECT_EQ(YR_SetGainRange(10, 10, 0), YR_ERR_PARAM);
+    EXPECT_EQ(gainRange().maximum, 15);
+    EXPECT_EQ(gainRange().minimum, 10);
+    EXPECT_EQ(YR_SetGainRange(20, 16, 0), YR_ERR_PARAM);
+    EXPECT_LE(gainRange().minimum, gainRange().maximum);
+    const YR_GainValue gains{15, 15, 15, 15, 15};
+    EXPECT_EQ(YR_SetGainValue(&gains, 0), YR_SUCCESS);
+}
+
+TEST(Gain, Type14CodesByBand)
+{
+    const struct {
+        int gain;
+        uint16_t code;
+    } cases[] = {{1, 0x1041}, {50, 0x1072}, {100, 0x1853}, {150, 0x1C46}, {200, 0x1CC2}, {319, 0x1DC4}};
+    Bench bench(std::vector<outside::gige::SimulatedCamera::Settings>{slowCamera("JX237DK")});
+    prepare(bench);
+    for (const auto& c : cases) {
+        bench.camera().clearLog();
+        const YR_GainValue gains{1, c.gain, 1, 1, 1};
+        ASSERT_EQ(YR_SetGainValue(&gains, 0), YR_SUCCESS);
+        const auto writes = writesAfter(bench);
+        ASSERT_EQ(writes.size(), 5u);
+        EXPECT_EQ(writes[1], r16(0x3056, c.code)) << c.gain;
+    }
+}
+
+TEST(Gain, Type4CodesRoundTripAndGoOutInOneBatch)
+{
+    Bench bench("JX248DW");
+    prepare(bench);
+    for (int v = 1; v <= 15; ++v) {
+        bench.camera().clearLog();
+        const YR_GainValue gains{v, v, v, v, v};
+        ASSERT_EQ(YR_SetGainValue(&gains, 0), YR_SUCCESS) << v;
+        YR_GainValue back{};
+        ASSERT_EQ(YR_GetGainValue(&back, 0), YR_SUCCESS);
+        EXPECT_EQ(back.global, v);
+        EXPECT_EQ(back.b, v);
+        const auto writes = writesAfter(bench);
+        ASSERT_EQ(writes.size(), 5u) << "one batch of five registers";
+        EXPECT_EQ(writes[0].reg, 0x35);
+        EXPECT_EQ(writes[4].reg, 0x2C);
+    }
+}
+
+TEST(Gain, Type9TakesGainStepsAndSendsWhiteBalanceValues)
+{
+    Bench bench("JX251DK");
+    prepare(bench);
+    const YR_GainValue gains{9, 100, 100, 120, 80};
+    ASSERT_EQ(YR_SetGainValue(&gains, 0), YR_SUCCESS) << "type 9 takes values beyond its range";
+    EXPECT_EQ(writesAfter(bench), std::vector<SensorWrite>{a16(0xCC, 0x22)});
+    const auto registers = bench.camera().registerWrites();
+    ASSERT_EQ(registers.size(), 4u);
+    EXPECT_EQ(registers[0], (std::pair<uint16_t, uint32_t>{0x5A66, 1228}));
+    EXPECT_EQ(registers[1], (std::pair<uint16_t, uint32_t>{0x5A67, 1024}));
+    EXPECT_EQ(registers[3], (std::pair<uint16_t, uint32_t>{0x5A69, 819}));
+}
+
+TEST(BlackLevel, NegativeLevelsRoundTrip)
+{
+    const struct {
+        const char* model;
+        int level;
+        uint16_t reg, stored;
+    } cases[] = {{"JX716DW", -1, 0x48, 254}, {"JX716DW", -127, 0x48, 0x80}, {"JX716DW", 100, 0x48, 100},
+                 {"JX935DK", -1, 0x60, 0x1FF},  {"JX935DK", -255, 0x60, 0x101}, {"JX248DW", 200, 0x60, 200}};
+    for (const auto& c : cases) {
+        Bench bench(std::vector<outside::gige::SimulatedCamera::Settings>{slowCamera(c.model)});
+        prepare(bench);
+        YR_SetBlackLevelRange(255, -255, 0);
+        const int32_t levels[5] = {0, c.level, 0, 0, 0};
+        ASSERT_EQ(YR_SetBlackLevelValue(levels, 0), YR_SUCCESS) << c.model << " " << c.level;
+        const auto writes = writesAfter(bench);
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.front(), r8(c.reg, c.stored)) << c.model << " " << c.level;
+        int32_t back[5] = {7, 0, 0, 0, 0};
+        ASSERT_EQ(YR_GetBlackLevelValue(back, 0), YR_SUCCESS);
+        EXPECT_EQ(back[1], c.level) << c.model;
+        EXPECT_EQ(back[0], 7) << "value[0] is left alone";
+    }
+}
+
+TEST(BlackLevel, RangesByType)
+{
+    const struct {
+        const char* model;
+        YR_STATUS status;
+        int maximum, minimum;
+    } cases[] = {{"JX248DW", YR_ERR_PARAM, 255, -255}, {"JX472DK", YR_ERR_NOT_SUPPORTED, 0, 0}};
+    for (const auto& c : cases) {
+        Bench bench(std::vector<outside::gige::SimulatedCamera::Settings>{slowCamera(c.model)});
+        prepare(bench);
+        EXPECT_EQ(YR_SetBlackLevelRange(300, -300, 0), c.status) << c.model;
+        YR_Range range{1, 1};
+        YR_GetBlackLevelRange(&range, 0);
+        EXPECT_EQ(range.maximum, c.maximum);
+        EXPECT_EQ(range.minimum, c.minimum);
+    }
+}
+
+TEST(Exposure, RowsAboveSixteenBitsGoToTheUpperRegister)
+{
+    Bench bench(std::vector<outside::gige::SimulatedCamera::Settings>{slowCamera("JX472DK")});
+    prepare(bench);
+    // A narrow window makes the rows short enough for 70000 of them within 2 s.
+    ASSERT_EQ(YR_SetROI(976, 732, 640, 480, 0), YR_SUCCESS);
+    ASSERT_EQ(YR_SetExposureRange(0, 0, 0), YR_SUCCESS);
+    YR_Range range{};
+    YR_GetExposureRange(&range, 0);
+    ASSERT_GE(range.maximum, 70000);
+    bench.sync();
+    bench.camera().clearLog();
+    ASSERT_EQ(YR_SetExposureValue(70000, 0), YR_SUCCESS);
+    EXPECT_EQ(writesAfter(bench), (std::vector<SensorWrite>{r8(0x08, 1), r8(0x09, 4464)}));
+    int rows = 0;
+    ASSERT_EQ(YR_GetExposureValue(&rows, 0), YR_SUCCESS);
+    EXPECT_EQ(rows, 70000);
+}
+
+TEST(Exposure, SnapshotTimeInMicrosecondsBecomesRows)
+{
+    const struct {
+        const char* model;
+        std::vector<SensorWrite> writes;
+    } cases[] = {{"JX284DW", {r16(0x3012, 60)}},
+                 {"JX251DW", {a16(0xC8, uint16_t(int(((1280 + 24) / 62 + 4.65) * 1024 + 51.36) / 10)), a16(0xC9, 100)}}};
+    for (const auto& c : cases) {
+        Bench bench(c.model);
+        prepare(bench);
+        ASSERT_EQ(YR_SetSnapExpTime(1000, 0), YR_SUCCESS);
+        EXPECT_EQ(writesAfter(bench), c.writes) << c.model;
+        int time = 0;
+        YR_GetSnapExpTime(&time, 0);
+        EXPECT_EQ(time, 1000);
+    }
+}
+
+TEST(Trigger, PreviewSnapshotModeAndFrequencyRules)
+{
+    Bench bench("JX716DW");
+    prepare(bench);
+    ASSERT_EQ(YR_SetPreviewSnapMode(5, 3, 0), YR_SUCCESS);
+    int mode[2] = {-1, -1};
+    YR_GetPreviewSnapMode(mode, 0);
+    EXPECT_EQ(mode[0], 1);
+    EXPECT_EQ(mode[1], 0);
+
+    ASSERT_EQ(YR_SetSnapIOMode(2, 1, 0), YR_SUCCESS);
+    bench.sync();
+    const auto requests = bench.camera().requests();
+    const std::vector<uint8_t>& ioFrame = requests[requests.size() - 2];
+    EXPECT_EQ(std::vector<uint8_t>(ioFrame.begin() + 14, ioFrame.end()),
+              (std::vector<uint8_t>{'Z', 'Z', 'Z', '^', 0x80, 0x00, 0x00, 0x10}));
+
+    YR_Range range{77, 0};
+    ASSERT_EQ(YR_GetTrigFreqRange(&range, 0), YR_SUCCESS);
+    EXPECT_EQ(range.maximum, 100);
+    EXPECT_EQ(range.minimum, 1);
+}
+
+TEST(Trigger, SoftwareTriggerInSnapshotModeDeliversExactlyOneFrame)
+{
+    Bench bench("JX716DW");
+    prepare(bench);
+    FrameSink sink(0);
+    ASSERT_EQ(YR_SetPreviewSnapMode(0, 0, 0), YR_SUCCESS);
+    ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+    bench.sync();
+    const int before = sink.frames();
+    int count = 0;
+    YR_GetTriggerCount(&count, 1, 0);
+    ASSERT_EQ(YR_SnapSWTrigger(0), YR_SUCCESS);
+    ASSERT_TRUE(sink.waitForFrames(before + 1));
+    EXPECT_FALSE(sink.waitForFrames(before + 2, 500)) << "a second frame came without a trigger";
+    YR_GetTriggerCount(&count, 0, 0);
+    EXPECT_EQ(count, 1);
+    YR_StopCapture(0);
+}
+
+TEST(Trigger, FrameBufferWithoutNewFramesGivesTheLastOneAfterItsWait)
+{
+    Bench bench("JX716DW");
+    prepare(bench);
+    FrameSink sink(0);
+    ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+    ASSERT_TRUE(sink.waitForFrames(2));
+    bench.camera().setFramesPerSecond(0.001);
+    bench.sync();
+    uint32_t size = 0;
+    uint8_t* buffer = nullptr;
+    int width = 0, height = 0;
+    YR_STATUS status = YR_SUCCESS;
+    // A frame already on its way may still be delivered once.
+    for (int attempt = 0; attempt < 3 && status == YR_SUCCESS; ++attempt)
+        status = YR_GetFrameBuffer(&size, &buffer, &width, &height, 0);
+    EXPECT_EQ(status, YR_ERR_FAILED);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + size), sink.lastFrame());
+    std::free(buffer);
+    YR_StopCapture(0);
+}
+
+TEST(WhiteBalance, OneKeyBalanceRaisesTheWeakRedGain)
+{
+    outside::gige::SimulatedCamera::Settings settings = stillCamera("JX472DK");
+    settings.colourCast[0] = 0.6;
+    Bench bench(std::vector<outside::gige::SimulatedCamera::Settings>{settings});
+    prepare(bench);
+    ASSERT_EQ(YR_SetROI(976, 732, 640, 480, 0), YR_SUCCESS);
+    ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+    EXPECT_EQ(YR_AKeyWhiteBalance(0), YR_SUCCESS);
+    YR_GainValue gains{};
+    YR_GetGainValue(&gains, 0);
+    EXPECT_GT(gains.r, 8);
+    EXPECT_EQ(gains.b, 8);
+    int mode[2] = {};
+    YR_GetPreviewSnapMode(mode, 0);
+    EXPECT_EQ(mode[0], 1) << "white balance ends in preview";
+    EXPECT_EQ(YR_AKeyWhiteBalance(0), YR_SUCCESS);
+    YR_StopCapture(0);
+}
+
+TEST(WhiteBalance, GreyCamerasHaveNone)
+{
+    Bench bench("JX716DW");
+    prepare(bench);
+    EXPECT_EQ(YR_AKeyWhiteBalance(0), YR_ERR_NOT_SUPPORTED);
+}
