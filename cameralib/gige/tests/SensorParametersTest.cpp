@@ -214,7 +214,10 @@ TEST(Trigger, SoftwareTriggerInSnapshotModeDeliversExactlyOneFrame)
     ASSERT_EQ(YR_SetPreviewSnapMode(0, 0, 0), YR_SUCCESS);
     ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
     bench.sync();
-    const int before = sink.frames();
+    // A free-run frame the camera was sending when the mode changed may still come in.
+    int before = sink.frames();
+    while (sink.waitForFrames(before + 1, 300))
+        before = sink.frames();
     int count = 0;
     YR_GetTriggerCount(&count, 1, 0);
     ASSERT_EQ(YR_SnapSWTrigger(0), YR_SUCCESS);

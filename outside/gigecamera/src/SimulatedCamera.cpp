@@ -230,14 +230,16 @@ SimulatedCamera::SimulatedCamera(std::shared_ptr<yrgige::Link> cameraLink, Setti
     std::memcpy(texts.data(), model.data(), std::min<size_t>(model.size(), 32));
     std::memcpy(texts.data() + 32, settings.userNumber.data(), std::min<size_t>(settings.userNumber.size(), 31));
     std::memcpy(texts.data() + 64, settings.factorySerial.data(), std::min<size_t>(settings.factorySerial.size(), 31));
-    worker = std::thread([this] { run(); });
+    requestServer = std::thread([this] { serveRequests(); });
+    streamer = std::thread([this] { stream(); });
     heartbeat = std::thread([this] { beat(); });
 }
 
 SimulatedCamera::~SimulatedCamera()
 {
     running = false;
-    worker.join();
+    requestServer.join();
+    streamer.join();
     heartbeat.join();
 }
 
@@ -252,18 +254,21 @@ void SimulatedCamera::beat()
     }
 }
 
-void SimulatedCamera::run()
+// Requests are answered as they come, whatever frame is being sent meanwhile.
+void SimulatedCamera::serveRequests()
+{
+    while (running) {
+        yrgige::ReceivedFrame frame;
+        if (link->receive(frame, 20))
+            handle(frame.data, frame.length);
+    }
+}
+
+// Frames go out at the frame rate in free run, and one batch per trigger otherwise.
+void SimulatedCamera::stream()
 {
     auto lastFrame = Clock::now() - std::chrono::hours(1);
     while (running) {
-        // Requests that arrive together are all handled before the next frame goes out, as
-        // the camera applies settings between frames.
-        yrgige::ReceivedFrame frame;
-        uint32_t timeoutMs = 5;
-        while (running && link->receive(frame, timeoutMs)) {
-            handle(frame.data, frame.length);
-            timeoutMs = 0;
-        }
         const auto now = Clock::now();
         bool frameDue = false;
         {
@@ -281,6 +286,8 @@ void SimulatedCamera::run()
         }
         if (frameDue)
             sendFrame();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 

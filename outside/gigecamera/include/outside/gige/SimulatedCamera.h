@@ -92,7 +92,8 @@ public:
     void setFramesPerSecond(double rate);
 
 private:
-    void run();
+    void serveRequests();
+    void stream();
     void beat();
     void handle(const uint8_t* frame, size_t length);
     void handleSensorAccess(const uint8_t* frame, size_t length, const uint8_t* requester);
@@ -126,7 +127,7 @@ private:
     double framesPerSecond;
     std::array<uint8_t, 6> hostAddress{};
 
-    // The frame thread's own: the still scene at every sensor pixel (made with the first
+    // The streaming thread's own: the still scene at every sensor pixel (made with the first
     // frame) and the frame last rendered.
     std::vector<Rgb> scene;
     RawLayout renderedLayout;
@@ -134,7 +135,8 @@ private:
 
     std::atomic<bool> heartbeats{true};
     std::atomic<bool> running{true};
-    std::thread worker;
+    std::thread requestServer;
+    std::thread streamer;
     std::thread heartbeat;
 };
 
