@@ -239,8 +239,12 @@ YR_GainInfo applyGain(const ParameterFile& file, Device& device)
     if (anyZero && type != nullptr && type->defaultGains[0] != 0)
         std::copy(type->defaultGains, type->defaultGains + 5, info.gain);
     YR_SetGainRange(info.maximum, info.minimum, device.index);
+    // Gains are kept within the range the camera holds now: a range read from the file can
+    // lie beyond the type's limits, or be empty before the first one was set.
+    YR_Range held{};
+    YR_GetGainRange(&held, device.index);
     for (int i = 0; i < 5; ++i)
-        info.gain[i] = file.limited(kGain, keys[i], info.gain[i], info.minimum, info.maximum);
+        info.gain[i] = file.limited(kGain, keys[i], info.gain[i], held.minimum, held.maximum);
     YR_SetGainInfo(info, device.index);
     return info;
 }
