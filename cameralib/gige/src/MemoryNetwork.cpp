@@ -162,9 +162,9 @@ public:
         return true;
     }
 
-    bool setBufferSize(size_t bytes) override
+    bool reserve(size_t frames, size_t frameBytes) override
     {
-        queue->setCapacity(bytes);
+        queue->setCapacity(frames * frameBytes);
         return true;
     }
 

@@ -144,8 +144,9 @@ YR_STATUS setUpCapture(Device& device)
     const size_t payload = size_t(device.payload);
     device.packets = static_cast<int>((pixels + payload - 1) / payload);
     device.lastPacketBytes = pixels % payload == 0 ? 0 : static_cast<int>(pixels - (device.packets - 1) * payload);
+    // Five frames wait at most, as the adapter's buffer held five frames.
     if (device.link)
-        device.link->setBufferSize(pixels * 5);
+        device.link->reserve(size_t(device.packets) * 5, p::kBodyOffset + payload);
     const size_t frameBytes = size_t(device.channels) * pixels;
     device.reassembly.assign(frameBytes, 0);
     device.processed.assign(frameBytes, 0);

@@ -1,5 +1,6 @@
 #include <yrgige/Link.h>
 
+#include <algorithm>
 #include <chrono>
 #include <shared_mutex>
 #include <thread>
@@ -15,6 +16,10 @@ namespace pc = platform::pcap;
 namespace {
 
 constexpr int kSnapshotLength = 65536;
+// Replies and status frames are short; image packets fit the slots made for them.
+constexpr size_t kSmallestSnapshot = 256;
+// What the kernel adds to each frame's slot in the ring (header and alignment).
+constexpr size_t kSlotOverhead = 96;
 // The handle's own read time-out (receive() waits with its own time-outs).
 constexpr int kPollMs = 20;
 constexpr size_t kFirstBuffer = 2 * 1024 * 1024;
@@ -57,30 +62,35 @@ public:
         return false;
     }
 
-    // The kernel buffer of a running handle cannot grow: a larger one needs a new handle.
-    bool setBufferSize(size_t bytes) override
+    // The kernel ring of a running handle cannot change: it is made anew with slots of the
+    // frame size (the snapshot length) and room for the frames.
+    bool reserve(size_t frames, size_t frameBytes) override
     {
         std::unique_lock<std::shared_mutex> lock(handleMutex);
-        if (bytes <= bufferBytes)
+        const size_t snapshot = std::max<size_t>(frameBytes, kSmallestSnapshot);
+        const size_t bytes = frames * (snapshot + kSlotOverhead);
+        if (bytes <= bufferBytes && snapshot == snapshotLength)
             return true;
         char error[PCAP_ERRBUF_SIZE] = {};
-        pcap_t* larger = pc::open(adapterName.c_str(), kSnapshotLength, PCAP_OPENFLAG_PROMISCUOUS, kPollMs,
+        pcap_t* fitted = pc::open(adapterName.c_str(), static_cast<int>(snapshot), PCAP_OPENFLAG_PROMISCUOUS, kPollMs,
                                   nullptr, error, static_cast<int>(bytes));
-        if (larger == nullptr) {
-            platform::writeLog(std::string("GigE: cannot enlarge the buffer of ") + adapterName + ": " + error);
+        if (fitted == nullptr) {
+            platform::writeLog(std::string("GigE: cannot fit the buffer of ") + adapterName + ": " + error);
             return false;
         }
         pcap_close(handle);
-        handle = larger;
+        handle = fitted;
         bufferBytes = bytes;
+        snapshotLength = snapshot;
         return true;
     }
 
 private:
     const std::string adapterName;
-    std::shared_mutex handleMutex;  // guards handle and bufferBytes: exclusive only to replace them
+    std::shared_mutex handleMutex;  // guards handle, bufferBytes and snapshotLength: exclusive only to replace them
     pcap_t* handle;
     size_t bufferBytes;
+    size_t snapshotLength = kSnapshotLength;
 };
 
 class PacketCaptureNetwork : public Network {

@@ -40,8 +40,9 @@ public:
     virtual bool send(const uint8_t* data, size_t length) = 0;
     // Waits up to timeoutMs for the next frame; false when none came.
     virtual bool receive(ReceivedFrame& frame, uint32_t timeoutMs) = 0;
-    // Room for `bytes` of frames waiting to be read; older frames are dropped beyond it.
-    virtual bool setBufferSize(size_t bytes) = 0;
+    // Room for `frames` frames of up to `frameBytes` bytes waiting to be read (frames beyond
+    // it are dropped).
+    virtual bool reserve(size_t frames, size_t frameBytes) = 0;
 };
 
 class YRGIGE_CPP_API Network {
