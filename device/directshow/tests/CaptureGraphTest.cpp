@@ -63,7 +63,7 @@ TEST(StreamCaptureGraph, SetUpAndReleaseReportEveryStep)
 
 // The profile's format is tried before the grabber is connected; the three format keys
 // are read from the file but never written back.
-TEST(StreamCaptureGraph, TheProfilesFormatIsTriedAndTheNegotiatedOneRemembered)
+TEST(StreamCaptureGraph, TheProfilesFormatIsTriedAndItsKeysNeverWritten)
 {
     const struct {
         int subtype;
