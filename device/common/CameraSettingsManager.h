@@ -57,6 +57,9 @@ public:
     // Extra keys of the default record that profiles take from the file but that save()
     // never writes: the file holds them only when a person wrote them into it.
     void setReadOnlyKeys(const QStringList& keys);
+    // Extra keys of the default record that save() writes with the value given here,
+    // whatever the profile holds (a flag that tells whether a profile was ever written).
+    void setWrittenValues(const QVariantMap& values);
     // The full path of the profile file; empty until load().
     QString fileName() const;
 
@@ -73,6 +76,7 @@ private:
     QMap<QString, CameraSettings> profiles;
     CameraSettings defaultRecord;
     QStringList readOnlyKeys;
+    QVariantMap writtenValues;
 };
 
 }  // namespace CameraDevice

@@ -130,7 +130,7 @@ bool CameraSettingsManager::writeSettings(QSettings& file, const QString& name,
         file.setValue(field.key, field.store(record));
     for (auto it = record.extraValues.cbegin(); it != record.extraValues.cend(); ++it) {
         if (!readOnlyKeys.contains(it.key()))
-            file.setValue(it.key(), it.value());
+            file.setValue(it.key(), writtenValues.value(it.key(), it.value()));
     }
     file.endGroup();
     return true;
@@ -265,6 +265,12 @@ void CameraSettingsManager::setReadOnlyKeys(const QStringList& keys)
 {
     QMutexLocker lock(&mutex);
     readOnlyKeys = keys;
+}
+
+void CameraSettingsManager::setWrittenValues(const QVariantMap& values)
+{
+    QMutexLocker lock(&mutex);
+    writtenValues = values;
 }
 
 QString CameraSettingsManager::fileName() const

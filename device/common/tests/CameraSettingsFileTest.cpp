@@ -303,3 +303,24 @@ TEST(CameraSettingsFile, ReadOnlyKeysAreReadButNeverWritten)
     EXPECT_FALSE(written.contains("a/MediaSubtype"));
     EXPECT_EQ(written.value("a/Kept").toInt(), 3);
 }
+
+TEST(CameraSettingsFile, WrittenValuesReplaceTheProfilesOwn)
+{
+    CameraSettings defaults = usb2DefaultSettings("QUESSA");
+    defaults.extraValues = {{"isFirstOpened", true}, {"Kept", 3}};
+    const QString path = fileOf("Written");
+    {
+        CameraSettingsManager store(defaults);
+        store.setWrittenValues({{"isFirstOpened", false}});
+        store.load("Written");
+        CameraSettings changed = store.currentSettings();
+        changed.extraValues["Kept"] = 4;
+        store.setSettings(changed);
+        EXPECT_TRUE(store.currentSettings().extraValues.value("isFirstOpened").toBool());
+    }
+    QSettings written(path, QSettings::IniFormat);
+    EXPECT_EQ(written.value("Settings-1/isFirstOpened").toString(), "false");
+    EXPECT_EQ(written.value("Settings-1/Kept").toInt(), 4);
+    CameraSettingsManager reread("Written", defaults);
+    EXPECT_FALSE(reread.currentSettings().extraValues.value("isFirstOpened").toBool());
+}

@@ -14,7 +14,7 @@
 #include <platform/capture/MediaFormat.h>
 
 #include "PostProcess.h"
-#include "SampleConversion.h"
+#include "FrameImage.h"
 #include "StreamSettings.h"
 
 namespace {

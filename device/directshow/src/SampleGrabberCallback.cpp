@@ -4,7 +4,7 @@
 
 #include <platform/capture/MediaFormat.h>
 
-#include "SampleConversion.h"
+#include "FrameImage.h"
 #include "SetupLog.h"
 #include "StreamCameraDevice.h"
 

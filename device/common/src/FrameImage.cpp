@@ -1,4 +1,4 @@
-#include "SampleConversion.h"
+#include "FrameImage.h"
 
 #include <immintrin.h>
 
