@@ -11,16 +11,18 @@ AppConfig::AppConfig(const QString& iniPath)
 
 AppConfig::~AppConfig() = default;
 
+// QSettings keeps the keys it was asked for. A key made by QStringLiteral points into the
+// library that made it, which may be a plug-in unloaded later: the store keeps a copy.
 QVariant AppConfig::value(const QString& key, const QVariant& defaultValue) const
 {
     QMutexLocker lock(&mutex);
-    return settings->value(key, defaultValue);
+    return settings->value(QString(key.constData(), key.size()), defaultValue);
 }
 
 void AppConfig::setValue(const QString& key, const QVariant& value)
 {
     QMutexLocker lock(&mutex);
-    settings->setValue(key, value);
+    settings->setValue(QString(key.constData(), key.size()), value);
     settings->sync();
 }
 

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <Base/CameraDeviceInterface.h>
+#include <Gui/Dialogs.h>
+#include <Gui/MainWindow.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <opencv2/core.hpp>
+
+#include "FluorescenceImage.h"
+#include "FluorescenceWidget.h"
+
+class QAction;
+class QListWidget;
+
+namespace FluorescenceTest {
+
+// Moves the mouse over a widget (buttons held as given), as the window system reports it.
+void moveMouse(QWidget* widget, const QPoint& position, Qt::MouseButtons buttons = Qt::NoButton);
+
+// A camera that shows one fixed image as its live frame.
+class StillCamera : public Base::CameraDeviceInterface {
+public:
+    explicit StillCamera(const QImage& frame) : frame(frame) {}
+
+    QString deviceType() override { return QStringLiteral("STILL"); }
+    QStringList scanDevice() override { return {QStringLiteral("STILL-0")}; }
+    void cameraSetting(const QString&, const QWidget*) override {}
+    void cameraResolution(const QString&, const QWidget*) override {}
+    bool startCapture(const QString&, QWidget*) override;
+    bool stopCapture(const QString&) override { return true; }
+    bool startRecord(const QString&, const QString&, double) override { return false; }
+    bool stopRecord(const QString&) override { return false; }
+    bool isOpen(const QString&) override { return true; }
+    bool isRecord(const QString&) override { return false; }
+    QWidget* cameraSettingsWidget() override { return nullptr; }
+    bool snapPhoto(const QString&) override { return false; }
+    double fps(const QString&) override { return 1; }
+    long frames(const QString&) override { return 1; }
+    QString imageType() override { return QStringLiteral("png"); }
+    QString cameraName() override { return QStringLiteral("STILL-0"); }
+
+private:
+    QImage frame;
+};
+
+// The host window with the fluorescence window over it; dialogs answered by the test,
+// channel files written into a temporary folder.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the matrix as a file of that name and returns its path.
+    QString channelFile(const QString& name, const cv::Mat& matrix);
+    // Adds the channel files the way the Add Images action does, with the user picking them.
+    void addChannels(const QStringList& files);
+    QAction* action(const char* objectName) const;
+    // The message boxes asked so far.
+    QList<Gui::DialogScript::Asked> messages() const;
+    // Clicks a row of a list, as the user picks an item.
+    void clickRow(QListWidget* list, int row);
+    // Runs the modal dialog that the action opens, with steps taken in it by the user.
+    void inModalDialog(const std::function<void(QWidget* dialog)>& steps);
+    // Opens a camera in the host whose live frame is the image.
+    void showLiveImage(const QImage& frame);
+
+    QTemporaryDir files;
+    Gui::DialogScript dialogs;
+    std::unique_ptr<Gui::MainWindow> host;
+    std::unique_ptr<StillCamera> camera;
+    Fluorescence::FluorescenceWidget* window = nullptr;  // child of the host window
+};
+
+}  // namespace FluorescenceTest
