@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -23,24 +22,50 @@ void applyTable(QImage& image, const cv::Mat& table)
     cv::LUT(pixels, table, pixels);
 }
 
-// (v - low) x full / (high - low) for every v, rounded half up, limited to 0..full; in
-// integers, so that no value near a rounding boundary depends on floating point.
-std::vector<ushort> stretchTable(int full, int low, int high)
+// (v - low) x full / (high - low), rounded half up, limited to 0..full. In double precision
+// with a margin of 1e-9 above the half: the exact value is either a multiple of
+// 1 / (2 (high - low)) >= 7.6e-6 below the next integer or on it, and the product's error
+// stays below 1e-10, so every result equals the one of integer arithmetic.
+template <typename Element>
+__attribute__((always_inline)) inline void stretchElements(const Element* input, Element* output, int count, int low,
+                                                           int high, double scale)
 {
-    std::vector<ushort> table(static_cast<size_t>(full) + 1);
-    const qint64 span = high - low;
-    for (int v = 0; v <= full; ++v) {
-        const qint64 level = std::clamp(v, low, high) - low;
-        table[static_cast<size_t>(v)] = static_cast<ushort>((2 * level * full + span) / (2 * span));
+    for (int i = 0; i < count; ++i) {
+        const int level = std::clamp<int>(input[i], low, high) - low;
+        output[i] = static_cast<Element>(static_cast<int>(level * scale + (0.5 + 1e-9)));
     }
-    return table;
+}
+
+// The same loop compiled for 512-bit vectors, which the conversions to and from double
+// need to keep up with memory, and for the processors without them.
+template <typename Element>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,prefer-vector-width=512"))) void stretchRowWide(
+    const Element* input, Element* output, int count, int low, int high, double scale)
+{
+    stretchElements(input, output, count, low, high, scale);
 }
 
 template <typename Element>
-void mapRow(const Element* input, Element* output, int count, const ushort* table)
+__attribute__((target_clones("avx2", "default"))) void stretchRowNarrow(const Element* input, Element* output,
+                                                                        int count, int low, int high, double scale)
 {
-    for (int i = 0; i < count; ++i)
-        output[i] = static_cast<Element>(table[input[i]]);
+    stretchElements(input, output, count, low, high, scale);
+}
+
+bool hasWideVectors()
+{
+    static const bool suits = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+                              && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return suits;
+}
+
+template <typename Element>
+void stretchRow(const Element* input, Element* output, int count, int low, int high, double scale)
+{
+    if (hasWideVectors())
+        stretchRowWide(input, output, count, low, high, scale);
+    else
+        stretchRowNarrow(input, output, count, low, high, scale);
 }
 
 cv::Mat tableOf(double (*curve)(double v, double a, double b), double a, double b)
@@ -70,17 +95,18 @@ bool SetGrayStretching(const cv::Mat& source, cv::Mat& destination, int low, int
     const int full = depth == CV_8U ? 255 : 65535;
     if (low < 0 || low >= high || high > full)
         return false;
-    const std::vector<ushort> table = stretchTable(full, low, high);
+    const double scale = static_cast<double>(full) / (high - low);
     destination.create(source.size(), source.type());
     const cv::Mat input = source;
     cv::Mat output = destination;
     cv::parallel_for_(cv::Range(0, (source.rows + kBandRows - 1) / kBandRows), [&](const cv::Range& bands) {
         const int end = std::min(bands.end * kBandRows, input.rows);
         for (int y = bands.start * kBandRows; y < end; ++y) {
+            const int count = input.cols * input.channels();
             if (depth == CV_8U)
-                mapRow(input.ptr<uchar>(y), output.ptr<uchar>(y), input.cols * input.channels(), table.data());
+                stretchRow(input.ptr<uchar>(y), output.ptr<uchar>(y), count, low, high, scale);
             else
-                mapRow(input.ptr<ushort>(y), output.ptr<ushort>(y), input.cols * input.channels(), table.data());
+                stretchRow(input.ptr<ushort>(y), output.ptr<ushort>(y), count, low, high, scale);
         }
     });
     return true;

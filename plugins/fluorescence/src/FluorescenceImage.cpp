@@ -32,7 +32,8 @@ bool hasElements(const cv::Mat& matrix)
 // v x component / 255 rounded to nearest, in integers: v x component is never an odd
 // multiple of 127.5, so there are no ties, and no result depends on floating point.
 template <typename Element>
-void tintRow(const Element* input, Element* output, int columns, int channels, const std::array<quint32, 3>& colour)
+__attribute__((target_clones("arch=skylake-avx512", "avx2", "default"))) void tintRow(
+    const Element* input, Element* output, int columns, int channels, const std::array<quint32, 3>& colour)
 {
     if (channels == 3) {
         for (int i = 0; i < columns * 3; i += 3) {
@@ -76,7 +77,6 @@ struct FluorescenceImagePrivate {
     cv::Mat stretched;
     cv::Mat tinted;
     cv::Mat shifted;
-    cv::Mat copied;
     bool usable = true;
     bool stretchable = true;
     int fullScale = 0;
@@ -101,12 +101,12 @@ struct FluorescenceImagePrivate {
         usable = false;
     }
 
+    // Without adjustments the display is the source itself: no step writes into either.
     void sourceReplaced()
     {
         inputMin = inputMax = xShift = yShift = 0;
         colour = QColor();
-        source.copyTo(copied);
-        display = copied;
+        display = source;
         initialiseRange();
     }
 };
@@ -196,11 +196,6 @@ bool FluorescenceImage::update()
         const cv::Matx23f move(1, 0, static_cast<float>(d->xShift), 0, 1, static_cast<float>(d->yShift));
         cv::warpAffine(result, d->shifted, move, result.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());
         result = d->shifted;
-    }
-    // The display never shares the source's elements.
-    if (result.data == d->source.data) {
-        d->source.copyTo(d->copied);
-        result = d->copied;
     }
     d->display = result;
     return done;
@@ -366,11 +361,17 @@ bool FluorescenceImage::fuse(const QList<const FluorescenceImage*>& images, Fluo
             return false;
         displays.push_back(display);
     }
-    cv::Mat fused(first.size(), first.type());
+    // Into the result's own source when it has the size already (an input that is the
+    // result itself is read and written element by element, so that is safe).
+    cv::Mat fused = result.d->source;
+    fused.create(first.size(), first.type());
     forRowBands(fused.rows, [&](const cv::Range& rows) {
         cv::Mat band = fused.rowRange(rows);
-        displays[0].rowRange(rows).copyTo(band);
-        for (size_t i = 1; i < displays.size(); ++i)
+        if (displays.size() == 1)
+            displays[0].rowRange(rows).copyTo(band);
+        else
+            cv::max(displays[0].rowRange(rows), displays[1].rowRange(rows), band);
+        for (size_t i = 2; i < displays.size(); ++i)
             cv::max(band, displays[i].rowRange(rows), band);
     });
     result.d->source = fused;

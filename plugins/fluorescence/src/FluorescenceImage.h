@@ -54,7 +54,8 @@ public:
 
     // The display as an image (8 bits per sample).
     QImage image() const;
-    // The display matrix, shared, not copied: the next adjustment may overwrite it.
+    // The display matrix, shared, not copied and only to be read: without adjustments it
+    // is the source itself, and the next adjustment may overwrite it.
     cv::Mat matrix() const;
     PixelValues pixel(int x, int y) const;
     bool isEmpty() const;
