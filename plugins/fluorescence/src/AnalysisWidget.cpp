@@ -94,6 +94,7 @@ void AnalysisWidget::setupForm()
     tableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableWidget->setSelectionMode(QAbstractItemView::SingleSelection);
     tableWidget->setHorizontalHeaderLabels({tr("Name"), tr("Area"), tr("Intensity")});
+    tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttonRow(this, kToolButtons, std::size(kToolButtons)));
     layout->addLayout(buttonRow(this, kTableButtons, std::size(kTableButtons)));

@@ -52,6 +52,7 @@ FluorescenceImageView::FluorescenceImageView(QWidget* parent, const QString& tit
     QFont font = titleLabel->font();
     font.setPointSize(12);
     titleLabel->setFont(font);
+    setBackgroundBrush(QColor(64, 64, 64));
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     setMouseTracking(true);

@@ -257,6 +257,8 @@ void FluorescenceWidget::setupLists()
     d->imageList->setContextMenuPolicy(Qt::CustomContextMenu);
 
     auto* lists = new QSplitter(Qt::Vertical);
+    lists->setMaximumWidth(kListMaximumWidth);
+    lists->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     lists->addWidget(d->imageList);
     lists->addWidget(d->resultList);
     auto* central = new QSplitter(Qt::Horizontal);
@@ -269,6 +271,7 @@ void FluorescenceWidget::setupLists()
     central->addWidget(d->view);
     central->addWidget(d->sideTabs);
     central->setStretchFactor(1, 1);
+    central->setSizes({kListMaximumWidth, width(), kSideTabsMaximumWidth});
     setCentralWidget(central);
 
     d->adjustment = new ImageAdjustment(this);
