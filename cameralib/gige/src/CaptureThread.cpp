@@ -1,5 +1,7 @@
 #include "CaptureThread.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -216,6 +218,7 @@ bool CaptureThread::shouldLeaveFrame() const
 
 void CaptureThread::run()
 {
+    pthread_setname_np(pthread_self(), "gige-capture");
     Device& d = device;
     const int type = d.cameraType;
     if (!hasCaptureLoop(type)) {
