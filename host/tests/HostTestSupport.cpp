@@ -3,6 +3,9 @@
 #include <Base/ImageQueue.h>
 #include <Base/Log.h>
 
+#include <QApplication>
+#include <QCursor>
+
 #include <thread>
 
 namespace HostTest {
@@ -55,6 +58,8 @@ bool FakeDevice::stopCapture(const QString& name)
 bool FakeDevice::snapPhoto(const QString& path)
 {
     snapPaths.append(path);
+    const QCursor* cursor = QApplication::overrideCursor();
+    snapCursors.append(cursor ? cursor->shape() : Qt::ArrowCursor);
     return !snapImage.isNull() && snapImage.save(path, "PNG");
 }
 

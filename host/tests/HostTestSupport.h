@@ -62,6 +62,7 @@ public:
     QString type = QStringLiteral("png");
     QImage snapImage;
     QStringList snapPaths;
+    QList<Qt::CursorShape> snapCursors;  // the application's override cursor during each snap
 };
 
 // A small image whose pixels all have one colour.

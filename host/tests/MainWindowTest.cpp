@@ -10,6 +10,7 @@
 #include <Gui/ImageView.h>
 #include <Gui/MainWindow.h>
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTest>
@@ -63,6 +64,9 @@ TEST_F(MainWindowWithCamera, SnapOpensTheImageInANewDocument)
     const QFileInfo file(device.snapPaths[0]);
     EXPECT_EQ(file.absolutePath(), Base::stateRoot() + QStringLiteral("/Snapshots"));
     EXPECT_EQ(file.suffix(), QStringLiteral("png"));
+
+    EXPECT_EQ(device.snapCursors, QList<Qt::CursorShape>{Qt::WaitCursor}) << "no busy cursor while snapping";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor stays";
 
     Gui::ImageDocument* second = window->snap(false);
     ASSERT_NE(second, nullptr);

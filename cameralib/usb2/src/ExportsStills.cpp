@@ -3,6 +3,7 @@
 #include "Messages.h"
 #include "PngFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -97,11 +98,16 @@ int writeStills(CommUsb& camera, const std::string& base, int flags, int quality
     return result;
 }
 
-// Reads up to ten frames until one is complete; the last read's result.
-int readStill(CommUsb& camera, uint8_t* raw)
+// Reads up to ten frames until one is complete; the last read's result. After a switch to a
+// smaller frame the rest of a frame of the earlier size may still be on its way: as many
+// more reads as that takes are allowed first.
+int readStill(CommUsb& camera, uint8_t* raw, size_t earlierFrameBytes)
 {
+    const size_t frameBytes = std::max<size_t>(1, static_cast<size_t>(camera.frameWidth) * camera.frameHeight);
+    const size_t drainingReads = earlierFrameBytes > frameBytes ? (earlierFrameBytes + frameBytes - 1) / frameBytes : 0;
+    const int attempts = kReadAttempts + static_cast<int>(drainingReads);
     int result = 0;
-    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         result = camera.driver.readFrame(raw);
         if (result == 1)
             break;
@@ -128,12 +134,13 @@ TQVORERE_API int CameraCaptureFile(const char* path, int typeFlags, int jpegQual
         return 0;
     }
     PausedStream paused(library);
+    const size_t streamedFrameBytes = static_cast<size_t>(camera->frameWidth) * camera->frameHeight;
     SwitchedResolution resolution(*camera, resolutionIndex);
     const int width = camera->frameWidth, height = camera->frameHeight;
     std::vector<uint8_t> rgb, raw;
     if (!allocate(rgb, static_cast<size_t>(width) * height * 4) || !allocate(raw, 2 * static_cast<size_t>(width) * height + 512))
         return -2;
-    const int read = readStill(*camera, raw.data());
+    const int read = readStill(*camera, raw.data(), streamedFrameBytes);
     if (read != 1)
         return read;
     return writeStills(*camera, path ? path : "", typeFlags, jpegQuality, raw.data(), rgb, width, height,
@@ -164,12 +171,13 @@ TQVORERE_API int CameraCaptureToBuf(unsigned char* buffer, int mode, int resolut
     if (!camera)
         return 0;
     PausedStream paused(library);
+    const size_t streamedFrameBytes = static_cast<size_t>(camera->frameWidth) * camera->frameHeight;
     SwitchedResolution resolution(*camera, resolutionIndex);
     const int width = camera->frameWidth, height = camera->frameHeight;
     std::vector<uint8_t> raw;
     if (!allocate(raw, 2 * static_cast<size_t>(width) * height + 512))
         return -2;
-    const int read = readStill(*camera, raw.data());
+    const int read = readStill(*camera, raw.data(), streamedFrameBytes);
     if (read == 1 && buffer) {
         if (mode == 0)
             std::memcpy(buffer, raw.data(), static_cast<size_t>(width) * height);
@@ -193,7 +201,7 @@ TQVORERE_API int CameraSnap(unsigned char* buffer, int mode)
     std::vector<uint8_t> raw;
     if (!allocate(raw, 2 * static_cast<size_t>(width) * height + 512))
         return -2;
-    const int read = readStill(*camera, raw.data());
+    const int read = readStill(*camera, raw.data(), 0);
     if (read == 1 && buffer) {
         if (mode == 0)
             std::memcpy(buffer, raw.data(), static_cast<size_t>(width) * height);

@@ -71,6 +71,28 @@ TEST_F(CaptureFile, WhileStreamingWritesEveryTypeAtAnotherResolutionAndResumes)
     EXPECT_TRUE(messages.texts().empty());
 }
 
+// A small still while the full 14 MP frame streams: the rest of the large frame on its
+// way is read past before the still's frame comes.
+TEST_F(CaptureFile, SmallStillWhileTheFullFrameStreams)
+{
+    const Build& build = buildNamed("Ferrio");
+    auto camera = plug(build, 0);
+    CameraLibrary library(build.path);
+    FrameRecorder recorder(4384, 3288);
+    ASSERT_EQ(library.CameraInit(&FrameRecorder::callback, 0, window.handle(), 1, window.handle()), 1);
+    ASSERT_EQ(library.CameraPlay(), 1);
+    ASSERT_TRUE(recorder.waitFor(1));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string base = stateFile("small" + std::to_string(attempt));
+        ASSERT_EQ(library.CameraCaptureFile(base.c_str(), 4, 80, build.smallIndex), 1) << "attempt " << attempt;
+        EXPECT_EQ(fs::file_size(base + ".raw"), 640u * 480u);
+    }
+    std::vector<uint8_t> raw(640 * 480);
+    EXPECT_EQ(library.CameraCaptureToBuf(raw.data(), 0, build.smallIndex), 1);
+    library.CameraStop();
+    library.CameraUnInit();
+}
+
 TEST_F(CaptureFile, StoppedCameraIsRefusedWithItsMessage)
 {
     const Build& build = buildNamed("Ferrio");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,22 +17,7 @@ using namespace Usb2Test;
 
 namespace {
 
-struct SnapCase {
-    const char* suffix;
-    bool kit;
-};
-
-std::string caseName(const ::testing::TestParamInfo<SnapCase>& info)
-{
-    return std::string(info.param.suffix) + (info.param.kit ? "Kit" : "Library");
-}
-
-void PrintTo(const SnapCase& c, std::ostream* out)
-{
-    *out << c.suffix << (c.kit ? " kit" : " library");
-}
-
-class Snapshot : public ::testing::TestWithParam<SnapCase> {
+class Snapshot : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
@@ -45,13 +31,13 @@ protected:
     QTemporaryDir work;
 };
 
-// Every image type of the panel's list that Qt can write, in both pipelines: the file
+// Every image type the panel offers, chosen in its list, in both pipelines: the file
 // decodes with OpenCV to the capture size; a raw file's header matches its data; no
-// temporary file stays behind.
-TEST_P(Snapshot, WritesTheImageTypeAtTheCaptureSize)
+// temporary file stays behind; streaming resumes.
+TEST_P(Snapshot, WritesEveryOfferedImageTypeAtTheCaptureSize)
 {
     const ModelUnderTest& model = Usb2Test::model("QuessoDevice");
-    const bool kit = GetParam().kit;
+    const bool kit = GetParam();
     auto camera = plugCamera(model, 0);
     writeProfileFile(model, kit, neutralProfile(model, kit));
     Host host(kit);
@@ -63,47 +49,49 @@ TEST_P(Snapshot, WritesTheImageTypeAtTheCaptureSize)
     ASSERT_TRUE(host.open(model, name));
     exposeSceneAt(*camera, 0.75);
     ASSERT_FALSE(host.nextFrame(2).isNull());
+    const PatchLayout layout = findPatches(*camera, 640, 480);
+    ASSERT_GE(layout.centre[0], 0) << "the red patch is out of view";
 
-    const QString target = work.filePath(QStringLiteral("snap.%1").arg(QLatin1String(GetParam().suffix)));
-    ASSERT_TRUE(device->snapPhoto(target));
-    if (QLatin1String(GetParam().suffix) == QLatin1String("raw")) {
-        QFile file(target);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        ASSERT_GE(bytes.size(), 4);
-        const int width = qFromLittleEndian<quint16>(bytes.constData());
-        const int height = qFromLittleEndian<quint16>(bytes.constData() + 2);
-        EXPECT_EQ(width, 640);
-        EXPECT_EQ(height, 480);
-        EXPECT_EQ(bytes.size(), 4 + width * height);
-    } else {
-        const cv::Mat decoded = cv::imread(QFile::encodeName(target).toStdString(), cv::IMREAD_COLOR);
-        ASSERT_FALSE(decoded.empty()) << "OpenCV cannot read " << target.toStdString();
-        EXPECT_EQ(decoded.cols, 640);
-        EXPECT_EQ(decoded.rows, 480);
-        // The red patch is red (OpenCV keeps blue, green, red).
-        const PatchLayout layout = findPatches(*camera, decoded.cols, decoded.rows);
-        ASSERT_GE(layout.centre[0], 0) << "the red patch is out of view";
-        const cv::Vec3b red = decoded.at<cv::Vec3b>(layout.row, layout.centre[0]);
-        EXPECT_GT(red[2], red[1] + 40);
+    auto* types = device->cameraSettingsWidget()->findChild<QComboBox*>(QStringLiteral("imageTypeComboBox"));
+    ASSERT_NE(types, nullptr);
+    ASSERT_GT(types->count(), 0);
+    for (int i = 0; i < types->count(); ++i) {
+        types->setCurrentIndex(i);
+        const QString type = device->imageType();
+        SCOPED_TRACE(type.toStdString());
+        ASSERT_EQ(type, types->itemText(i));
+        const QString target = work.filePath(QStringLiteral("snap.%1").arg(type));
+        ASSERT_TRUE(device->snapPhoto(target));
+        if (type == QLatin1String("raw")) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            ASSERT_GE(bytes.size(), 4);
+            const int width = qFromLittleEndian<quint16>(bytes.constData());
+            const int height = qFromLittleEndian<quint16>(bytes.constData() + 2);
+            EXPECT_EQ(width, 640);
+            EXPECT_EQ(height, 480);
+            EXPECT_EQ(bytes.size(), 4 + width * height);
+        } else {
+            const cv::Mat decoded = cv::imread(QFile::encodeName(target).toStdString(), cv::IMREAD_COLOR);
+            ASSERT_FALSE(decoded.empty()) << "OpenCV cannot read " << target.toStdString();
+            EXPECT_EQ(decoded.cols, 640);
+            EXPECT_EQ(decoded.rows, 480);
+            // The red patch is red (OpenCV keeps blue, green, red).
+            const cv::Vec3b red = decoded.at<cv::Vec3b>(layout.row, layout.centre[0]);
+            EXPECT_GT(red[2], red[1] + 40);
+        }
+        EXPECT_TRUE(QDir(work.filePath(QStringLiteral("tmp"))).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot))
+            << "temporary files stayed behind";
+        EXPECT_TRUE(device->isOpen(name));
+        EXPECT_FALSE(host.nextFrame().isNull()) << "streaming did not resume after the snapshot";
     }
-    EXPECT_TRUE(QDir(work.filePath(QStringLiteral("tmp"))).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot))
-        << "temporary files stayed behind";
-    EXPECT_TRUE(device->isOpen(name));
-    EXPECT_FALSE(host.nextFrame().isNull()) << "streaming did not resume after the snapshot";
 }
 
-std::vector<SnapCase> snapCases()
-{
-    std::vector<SnapCase> cases;
-    for (const char* suffix : {"bmp", "jpg", "jpeg", "png", "tif", "raw"}) {
-        cases.push_back({suffix, true});
-        cases.push_back({suffix, false});
-    }
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryWritableType, Snapshot, ::testing::ValuesIn(snapCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(BothPipelines, Snapshot, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Kit" : "Library");
+                         });
 
 // An image type Qt has no writer for fails, and so does a snapshot without a streaming camera.
 TEST_F(Snapshot, FailsWithoutWriterOrStream)
@@ -124,5 +112,70 @@ TEST_F(Snapshot, FailsWithoutWriterOrStream)
     EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("nowriter.gif"))));
     EXPECT_TRUE(QDir(work.filePath(QStringLiteral("tmp"))).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
 }
+
+struct ResolutionPair {
+    const char* plugin;
+    int preview;
+    int capture;
+    QSize captureSize;
+};
+
+std::string resolutionPairName(const ::testing::TestParamInfo<ResolutionPair>& info)
+{
+    return std::string(info.param.plugin) + "Preview" + std::to_string(info.param.preview) + "Capture"
+           + std::to_string(info.param.capture);
+}
+
+void PrintTo(const ResolutionPair& pair, std::ostream* out)
+{
+    *out << pair.plugin << " preview " << pair.preview << " capture " << pair.capture;
+}
+
+class SnapshotResolutions : public ::testing::TestWithParam<ResolutionPair> {};
+
+// A still at the capture resolution while the preview streams at another one, the largest
+// preview with smaller captures and the smallest with the full frame: the raw file holds
+// the capture size, and the preview streams on.
+TEST_P(SnapshotResolutions, CaptureSizeWhateverThePreview)
+{
+    const ResolutionPair& pair = GetParam();
+    const ModelUnderTest& model = Usb2Test::model(pair.plugin);
+    auto camera = plugCamera(model, 0);
+    QVariantMap profile = neutralProfile(model, true);
+    profile.insert(QStringLiteral("Resolution"), pair.preview);
+    profile.insert(QStringLiteral("CaptureResolution"), pair.capture);
+    writeProfileFile(model, true, profile);
+    Host host(true);
+    host.start();
+    Base::CameraDeviceInterface* device = host.device(model);
+    ASSERT_NE(device, nullptr);
+    device->scanDevice();
+    const QString name = YrBaseDeviceTypeName(QString::fromLatin1(model.typeWord)) + QStringLiteral("-0");
+    ASSERT_TRUE(host.open(model, name));
+    const QImage preview = host.nextFrame();
+    ASSERT_FALSE(preview.isNull());
+
+    QTemporaryDir work;
+    const QString target = work.filePath(QStringLiteral("still.raw"));
+    ASSERT_TRUE(device->snapPhoto(target));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.read(4);
+    ASSERT_EQ(header.size(), 4);
+    EXPECT_EQ(qFromLittleEndian<quint16>(header.constData()), pair.captureSize.width());
+    EXPECT_EQ(qFromLittleEndian<quint16>(header.constData() + 2), pair.captureSize.height());
+    EXPECT_EQ(file.size(), 4 + qint64(pair.captureSize.width()) * pair.captureSize.height());
+    EXPECT_EQ(host.nextFrame().size(), preview.size()) << "the preview does not stream on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryModel, SnapshotResolutions,
+    ::testing::Values(ResolutionPair{"QuessoDevice", 0, 3, {640, 480}}, ResolutionPair{"QuessoDevice", 3, 0, {2592, 1944}},
+                      ResolutionPair{"FerrioDevice", 0, 2, {1280, 960}}, ResolutionPair{"FerrioDevice", 0, 3, {1024, 768}},
+                      ResolutionPair{"FerrioDevice", 4, 0, {4384, 3288}}, ResolutionPair{"LumboDevice", 0, 4, {640, 480}},
+                      ResolutionPair{"LumboDevice", 4, 0, {3664, 2748}}, ResolutionPair{"OstivoDevice", 0, 4, {640, 480}},
+                      ResolutionPair{"OstivoDevice", 4, 0, {3488, 2616}}, ResolutionPair{"TarvoDevice", 0, 2, {640, 480}},
+                      ResolutionPair{"TarvoDevice", 2, 0, {2048, 1536}}),
+    resolutionPairName);
 
 }  // namespace

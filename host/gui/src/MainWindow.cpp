@@ -29,6 +29,7 @@
 #include "Gui/HistogramWidget.h"
 #include "Gui/ImageDocument.h"
 #include "Gui/ImageView.h"
+#include "BusyCursor.h"
 #include "HostPaths.h"
 #include "KitSetting.h"
 #include "SettingsDockContent.h"
@@ -225,11 +226,15 @@ ImageDocument* MainWindow::snap(bool activate)
         return nullptr;
     Base::CameraDeviceInterface* device = session->device();
     const QString path = newSnapshotPath(device->imageType());
-    if (!device->snapPhoto(path)) {
-        statusBar()->showMessage(tr("Snap failed"), kMessageTimeoutMs);
-        return nullptr;
+    QImage image;
+    {
+        const BusyCursor busy;
+        if (!device->snapPhoto(path)) {
+            statusBar()->showMessage(tr("Snap failed"), kMessageTimeoutMs);
+            return nullptr;
+        }
+        image.load(path);
     }
-    const QImage image(path);
     if (image.isNull()) {
         statusBar()->showMessage(tr("Snapped to %1, which the host cannot show").arg(path), kMessageTimeoutMs);
         return nullptr;

@@ -1,6 +1,7 @@
 #include "CameraSettingWidget.h"
 
 #include <QGridLayout>
+#include <QImageWriter>
 #include <QSignalBlocker>
 
 #include <Base/DeviceType.h>
@@ -34,6 +35,18 @@ void fillList(QComboBox* list, const ListItem (&items)[N])
 {
     for (const ListItem& item : items)
         list->addItem(QIcon(), QString::fromLatin1(item.text), item.data);
+}
+
+// The form lists the image types that hold a colour frame of any size, the raw type last,
+// which the device writes itself; those Qt has no writer for here are taken out.
+void offerWritableImageTypes(QComboBox* types)
+{
+    const QSignalBlocker blocker(types);
+    const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
+    for (int i = types->count() - 2; i >= 0; --i) {
+        if (!writable.contains(types->itemText(i).toLatin1()))
+            types->removeItem(i);
+    }
 }
 
 QString resolutionText(const QSize& size)
@@ -78,6 +91,7 @@ CameraSettingWidget::CameraSettingWidget(KorrinDevice* device, QWidget* parent)
     ui.histogramPage->setParent(this);
 
     connect(ui.actionStopCamera, &QAction::triggered, this, &CameraSettingWidget::onStopCamera);
+    offerWritableImageTypes(ui.imageTypeComboBox);
 
     const std::pair<QToolButton*, const char*> hostActions[] = {
         {ui.recordCameraToolButton, "RecordVideo"},

@@ -80,7 +80,9 @@ TEST(SettingsPanelConstruction, ListsPerModelAndKitSwitch)
             EXPECT_EQ(loaded.control<QSlider>("brightnessScrollBar")->isHidden(), !kit);
             EXPECT_EQ(loaded.control<QLabel>("brightnessLabel")->isHidden(), !kit);
             EXPECT_EQ(itemTexts(loaded.control<QComboBox>("configCombo")), QStringList({"Settings-1"}));
-            EXPECT_EQ(loaded.control<QComboBox>("imageTypeComboBox")->count(), 16);
+            EXPECT_EQ(itemTexts(loaded.control<QComboBox>("imageTypeComboBox")),
+                      QStringList({"bmp", "jpeg", "jpg", "tif", "tiff", "png", "raw"}))
+                << "only the types a colour frame can be written in";
             EXPECT_EQ(loaded.control<Controls::SpinBoxSlider>("wSpinBoxSlider")->singleStep(), 2);
 
             // Kit mode and library mode keep separate profile files.
