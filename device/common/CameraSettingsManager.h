@@ -60,6 +60,10 @@ public:
     // Extra keys of the default record that save() writes with the value given here,
     // whatever the profile holds (a flag that tells whether a profile was ever written).
     void setWrittenValues(const QVariantMap& values);
+    // A numeric key of the record whose stored values are taken within [minimum, maximum]
+    // in place of the range of the USB2 panel's control (for a plug-in whose control
+    // differs, such as a contrast of -100 to 100).
+    void setAcceptedRange(const QString& key, double minimum, double maximum);
     // The full path of the profile file; empty until load().
     QString fileName() const;
 
@@ -77,6 +81,7 @@ private:
     CameraSettings defaultRecord;
     QStringList readOnlyKeys;
     QVariantMap writtenValues;
+    QMap<QString, QPair<double, double>> acceptedRanges;
 };
 
 }  // namespace CameraDevice

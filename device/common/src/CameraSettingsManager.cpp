@@ -98,7 +98,13 @@ bool CameraSettingsManager::readSettings(QSettings& file, const QString& name,
     };
     for (const SettingsField& field : settingsFields()) {
         const QVariant value = file.value(field.key);
-        if (value.isValid() && !field.load(record, value))
+        if (!value.isValid())
+            continue;
+        const auto range = acceptedRanges.constFind(QLatin1String(field.key));
+        const bool loaded = range != acceptedRanges.cend() && field.loadWithin
+                                ? field.loadWithin(record, value, range->first, range->second)
+                                : field.load(record, value);
+        if (!loaded)
             reportInvalid(value, field.key);
     }
     for (auto it = record.extraValues.begin(); it != record.extraValues.end(); ++it) {
@@ -271,6 +277,12 @@ void CameraSettingsManager::setWrittenValues(const QVariantMap& values)
 {
     QMutexLocker lock(&mutex);
     writtenValues = values;
+}
+
+void CameraSettingsManager::setAcceptedRange(const QString& key, double minimum, double maximum)
+{
+    QMutexLocker lock(&mutex);
+    acceptedRanges.insert(key, qMakePair(minimum, maximum));
 }
 
 QString CameraSettingsManager::fileName() const

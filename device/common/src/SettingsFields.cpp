@@ -50,14 +50,18 @@ bool parseBool(const QVariant& value, bool& out)
 
 SettingsField intField(const char* key, int CameraSettings::*member, int minimum, int maximum)
 {
+    const auto loadWithin = [member](CameraSettings& s, const QVariant& v, double low, double high) {
+        int value = 0;
+        if (!parseInt(v, value) || value < low || value > high)
+            return false;
+        s.*member = value;
+        return true;
+    };
     return {key, [member](const CameraSettings& s) { return QVariant(s.*member); },
-            [member, minimum, maximum](CameraSettings& s, const QVariant& v) {
-                int value = 0;
-                if (!parseInt(v, value) || value < minimum || value > maximum)
-                    return false;
-                s.*member = value;
-                return true;
-            }};
+            [loadWithin, minimum, maximum](CameraSettings& s, const QVariant& v) {
+                return loadWithin(s, v, minimum, maximum);
+            },
+            loadWithin};
 }
 
 SettingsField anyIntField(const char* key, int CameraSettings::*member)
@@ -68,20 +72,25 @@ SettingsField anyIntField(const char* key, int CameraSettings::*member)
 SettingsField doubleField(const char* key, double CameraSettings::*member, double minimum,
                           double maximum)
 {
+    const auto loadWithin = [member](CameraSettings& s, const QVariant& v, double low, double high) {
+        double value = 0.0;
+        if (!parseDouble(v, value) || value < low || value > high)
+            return false;
+        s.*member = value;
+        return true;
+    };
     return {key, [member](const CameraSettings& s) { return QVariant(s.*member); },
-            [member, minimum, maximum](CameraSettings& s, const QVariant& v) {
-                double value = 0.0;
-                if (!parseDouble(v, value) || value < minimum || value > maximum)
-                    return false;
-                s.*member = value;
-                return true;
-            }};
+            [loadWithin, minimum, maximum](CameraSettings& s, const QVariant& v) {
+                return loadWithin(s, v, minimum, maximum);
+            },
+            loadWithin};
 }
 
 SettingsField boolField(const char* key, bool CameraSettings::*member)
 {
     return {key, [member](const CameraSettings& s) { return QVariant(s.*member); },
-            [member](CameraSettings& s, const QVariant& v) { return parseBool(v, s.*member); }};
+            [member](CameraSettings& s, const QVariant& v) { return parseBool(v, s.*member); },
+            {}};
 }
 
 // The image type becomes the suffix of snapshot files, so only the panel's types load.
@@ -96,7 +105,8 @@ SettingsField imageTypeField()
                     return false;
                 s.ImageType = text;
                 return true;
-            }};
+            },
+            {}};
 }
 
 SettingsField roiField()
@@ -112,7 +122,8 @@ SettingsField roiField()
                     return false;
                 s.ROI = r;
                 return true;
-            }};
+            },
+            {}};
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ struct SettingsField {
     const char* key;
     std::function<QVariant(const CameraSettings&)> store;
     std::function<bool(CameraSettings&, const QVariant&)> load;
+    // For numeric keys: `load` with the range [minimum, maximum] in place of the field's own.
+    std::function<bool(CameraSettings&, const QVariant&, double minimum, double maximum)> loadWithin;
 };
 
 // The 39 keys in the order in which they are read and written.

@@ -324,3 +324,28 @@ TEST(CameraSettingsFile, WrittenValuesReplaceTheProfilesOwn)
     CameraSettingsManager reread("Written", defaults);
     EXPECT_FALSE(reread.currentSettings().extraValues.value("isFirstOpened").toBool());
 }
+
+TEST(CameraSettingsFile, AcceptedRangesReplaceTheControlsOwn)
+{
+    const QString path = fileOf("Ranged");
+    {
+        QSettings raw(path, QSettings::IniFormat);
+        raw.setValue("Settings/SettingsList", QStringList({"a"}));
+        raw.setValue("a/Contrast", -40);
+        raw.setValue("a/ExposureTime", 150000.5);
+        raw.setValue("a/Gamma", 2000);
+    }
+    CapturedLog log;
+    CameraSettingsManager plain("Ranged", usb2DefaultSettings("QUESSA"));
+    EXPECT_EQ(plain.settings("a").Contrast, 50) << "the USB2 panel's contrast starts at 0";
+    CameraSettingsManager ranged(usb2DefaultSettings("QUESSA"));
+    ranged.setAcceptedRange("Contrast", -100, 100);
+    ranged.setAcceptedRange("ExposureTime", 0, 200000);
+    ranged.setAcceptedRange("Gamma", 0, 1000);
+    ranged.load("Ranged");
+    const CameraSettings a = ranged.settings("a");
+    EXPECT_EQ(a.Contrast, -40);
+    EXPECT_DOUBLE_EQ(a.ExposureTime, 150000.5);
+    EXPECT_EQ(a.Gamma, 100) << "outside the accepted range, the default";
+    EXPECT_TRUE(log.lines.filter("Gamma").size() == 2);
+}
