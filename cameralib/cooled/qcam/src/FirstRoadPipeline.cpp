@@ -4,43 +4,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include <qImg/qImg.h>
 
-#include "FrameAccess.h"
+#include "FirstRoadSteps.h"
 #include "Pipelines.h"
 #include "TypeCodes.h"
 
 namespace qcam {
 
+namespace firstroad {
+
 namespace {
-
-// The frame being corrected: the slot's buffer and geometry, and the work buffer that a
-// rewriting step fills before the two are swapped.
-struct Frame {
-    FrameSlot& slot;
-    ByteBuffer& work;
-    std::uint32_t& w = slot.width;
-    std::uint32_t& h = slot.height;
-    const std::uint32_t bpp = slot.bitsPerPixel;
-
-    std::uint8_t* data() const { return slot.buffer.data(); }
-    std::size_t stride() const { return strideOf(w, bpp); }
-    void swap() { slot.buffer.swap(work); }
-};
-
-struct ReadoutSwitches {
-    bool fields = false;
-    bool byteSwap = false;
-    std::uint32_t factor = 1;
-};
 
 bool isBinning(std::uint8_t binX, std::uint8_t binY, std::uint8_t b)
 {
     return binX == b && binY == b;
 }
+
+}  // namespace
 
 ReadoutSwitches readoutSwitches(qCamType type, FrameSize size, std::uint8_t binX, std::uint8_t binY,
                                 std::uint32_t bpp)
@@ -70,6 +55,8 @@ ReadoutSwitches readoutSwitches(qCamType type, FrameSize size, std::uint8_t binX
     return {};
 }
 
+namespace {
+
 template <typename Sample>
 Sample readSample(const std::uint8_t* row, std::size_t index, bool bigEndian)
 {
@@ -92,7 +79,10 @@ void rebuildRows(Frame& frame, const ReadoutSwitches& switches, bool colour)
         const std::uint8_t* in = frame.data() + packed * source;
         auto* out = rowOf<Sample>(frame.work.data(), outStride, y);
         if (f == 1) {
-            for (std::uint32_t x = 0; x < w; ++x) out[x] = readSample<Sample>(in, x, switches.byteSwap);
+            std::memcpy(out, in, packed);
+            if constexpr (sizeof(Sample) == 2)
+                if (switches.byteSwap)
+                    for (std::uint32_t x = 0; x < w; ++x) out[x] = static_cast<Sample>(__builtin_bswap16(out[x]));
             continue;
         }
         for (std::uint32_t x = 0; x < outW; ++x) {
@@ -108,6 +98,8 @@ void rebuildRows(Frame& frame, const ReadoutSwitches& switches, bool colour)
     frame.w = outW;
 }
 
+}  // namespace
+
 // Step 3: readout order, byte order, software binning; the frame leaves with padded rows.
 void rebuildReadout(Frame& frame, const ReadoutSwitches& switches, bool colour)
 {
@@ -116,6 +108,8 @@ void rebuildReadout(Frame& frame, const ReadoutSwitches& switches, bool colour)
     if (frame.bpp == 8) rebuildRows<std::uint8_t>(frame, switches, colour);
     else rebuildRows<std::uint16_t>(frame, switches, colour);
 }
+
+namespace {
 
 // Step 2 (0x90600): bright or dark horizontal lines are filled from the rows around them.
 template <typename Sample>
@@ -178,6 +172,8 @@ void doubleLines(Frame& frame)
     frame.h = 2 * h;
 }
 
+}  // namespace
+
 // Step 8 (family 2): the dark level of the masked columns is brought to 512.
 void clampDarkLevel(Frame& frame, std::uint8_t binX)
 {
@@ -190,14 +186,18 @@ void clampDarkLevel(Frame& frame, std::uint8_t binX)
         const auto* row = rowOf<std::uint16_t>(frame.data(), stride, y);
         for (std::uint32_t x = 1; x <= columns; ++x) sum += row[x];
     }
-    const std::int64_t mean = static_cast<std::int64_t>(sum / (std::uint64_t{columns} * (rowsEnd - 20)));
-    const std::int64_t shift = mean - 512;
+    const auto mean = static_cast<std::int32_t>(sum / (std::uint64_t{columns} * (rowsEnd - 20)));
+    const std::int32_t shift = mean - 512;
     for (std::uint32_t y = 0; y < frame.h; ++y) {
         auto* row = rowOf<std::uint16_t>(frame.data(), stride, y);
-        for (std::uint32_t x = 0; x < frame.w; ++x)
-            row[x] = static_cast<std::uint16_t>(std::clamp<std::int64_t>(row[x] - shift, 0, 65535));
+        for (std::uint32_t x = 0; x < frame.w; ++x) {
+            const std::int32_t value = row[x] - shift;
+            row[x] = static_cast<std::uint16_t>(value < 0 ? 0 : value > 65535 ? 65535 : value);
+        }
     }
 }
+
+namespace {
 
 // Step 9 (0x40110 with line-noise removal): each row's dark level from its masked ends.
 void trimRows40110(Frame& frame, std::uint32_t requestedWidth, std::uint8_t gain)
@@ -270,6 +270,8 @@ void cropOrigin(qCamType type, FrameSize requested, std::uint8_t binX, std::uint
     }
 }
 
+}  // namespace
+
 // Step 10. The area is kept inside the frame: an origin that would reach past it moves in.
 void cropToRequested(Frame& frame, qCamType type, FrameSize requested, std::uint8_t binX, std::uint8_t binY)
 {
@@ -292,7 +294,7 @@ void cropToRequested(Frame& frame, qCamType type, FrameSize requested, std::uint
 void balanceRowPairs(Frame& frame)
 {
     const std::size_t stride = frame.stride();
-    double even = 0, odd = 0;
+    std::uint64_t even = 0, odd = 0;
     for (std::uint32_t pair = 0; pair < frame.h / 2; ++pair) {
         const auto* a = rowOf<std::uint16_t>(frame.data(), stride, 2 * pair);
         const auto* b = rowOf<std::uint16_t>(frame.data(), stride, 2 * pair + 1);
@@ -301,8 +303,8 @@ void balanceRowPairs(Frame& frame)
             odd += b[x];
         }
     }
-    if (odd <= 0) return;
-    const double ratio = even / odd;
+    if (odd == 0) return;
+    const double ratio = static_cast<double>(even) / static_cast<double>(odd);
     std::vector<std::uint16_t> table(65536);
     for (std::size_t i = 0; i < table.size(); ++i)
         table[i] = static_cast<std::uint16_t>(std::clamp(std::trunc(i * ratio), 0.0, 65535.0));
@@ -311,6 +313,8 @@ void balanceRowPairs(Frame& frame)
         for (std::uint32_t x = 0; x < frame.w; ++x) row[x] = table[row[x]];
     }
 }
+
+namespace {
 
 // Step 12: the noise filter over the frame, or over each mosaic plane of a colour frame.
 void removeThermalNoise(Frame& frame, std::uint8_t mosaic, std::uint32_t workers)
@@ -330,6 +334,8 @@ void removeThermalNoise(Frame& frame, std::uint8_t mosaic, std::uint32_t workers
                       planes[3].data());
 }
 
+}  // namespace
+
 // Step 13 (0x20800, 0x20804): the defect columns of the binning become their neighbours' mean.
 void repairDefectColumns(Frame& frame, const Camera& camera, std::uint8_t binX, std::uint8_t binY)
 {
@@ -346,7 +352,9 @@ void repairDefectColumns(Frame& frame, const Camera& camera, std::uint8_t binX, 
     }
 }
 
-}  // namespace
+}  // namespace firstroad
+
+using namespace firstroad;
 
 void runFirstRoadPipeline(Camera& camera, FrameSlot& slot, std::uint8_t binX, std::uint8_t binY,
                           std::uint32_t width, std::uint32_t height)

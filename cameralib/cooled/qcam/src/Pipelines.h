@@ -19,6 +19,10 @@ void runToneAndColour(Camera& camera, FrameSlot& slot, ByteBuffer& work);
 void runSecondRoadPipeline(Camera& camera, FrameSlot& slot);
 void prepareGigESecondRoad(Camera& camera, FrameSlot& slot);
 
+// The first road's 24-bit colour look-up with its histogram, in row bands on the worker
+// count's threads.
+void lookUpColour24(Camera& camera, FrameSlot& slot);
+
 // Rebuilds the tables whose changed flags are up. The 8-bit colour and tone tables are
 // built for the types with 8-bit frames, or for every colour type (the second road
 // always delivers 24-bit colour).

@@ -62,24 +62,6 @@ void lookUpColourBand(std::uint8_t* rows, std::uint32_t width, std::uint32_t hei
     }
 }
 
-void applyColour24(Camera& camera, FrameSlot& slot)
-{
-    const std::uint32_t w = slot.width, h = slot.height;
-    const std::uint32_t bands = std::max(1u, std::min<std::uint32_t>(camera.workerCount, h));
-    const std::size_t stride = strideOf(w, 24);
-    std::vector<std::array<std::uint32_t, 256>> histograms(bands);
-    std::vector<std::thread> workers;
-    for (std::uint32_t i = 0; i < bands; ++i) {
-        const std::uint32_t first = i * h / bands, last = (i + 1) * h / bands;
-        histograms[i].fill(0);
-        workers.emplace_back(lookUpColourBand, slot.buffer.data() + stride * first, w, last - first,
-                             camera.tables.colourTable.data(), std::cref(camera.tables.toneB8), std::ref(histograms[i]));
-    }
-    for (std::thread& worker : workers) worker.join();
-    for (const auto& histogram : histograms)
-        for (int i = 0; i < 256; ++i) slot.histogram[i] += histogram[i];
-}
-
 void applyColour48(Camera& camera, FrameSlot& slot)
 {
     const std::uint32_t w = slot.width, h = slot.height;
@@ -127,6 +109,24 @@ void applyMonochrome(Camera& camera, FrameSlot& slot)
 }
 
 }  // namespace
+
+void lookUpColour24(Camera& camera, FrameSlot& slot)
+{
+    const std::uint32_t w = slot.width, h = slot.height;
+    const std::uint32_t bands = std::max(1u, std::min<std::uint32_t>(camera.workerCount, h));
+    const std::size_t stride = strideOf(w, 24);
+    std::vector<std::array<std::uint32_t, 256>> histograms(bands);
+    std::vector<std::thread> workers;
+    for (std::uint32_t i = 0; i < bands; ++i) {
+        const std::uint32_t first = i * h / bands, last = (i + 1) * h / bands;
+        histograms[i].fill(0);
+        workers.emplace_back(lookUpColourBand, slot.buffer.data() + stride * first, w, last - first,
+                             camera.tables.colourTable.data(), std::cref(camera.tables.toneB8), std::ref(histograms[i]));
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (const auto& histogram : histograms)
+        for (int i = 0; i < 256; ++i) slot.histogram[i] += histogram[i];
+}
 
 void rebuildMonochromeTables(Camera& camera)
 {
@@ -189,7 +189,7 @@ void runToneAndColour(Camera& camera, FrameSlot& slot, ByteBuffer& work)
         slot.buffer.swap(work);
         slot.bitsPerPixel *= 3;
         rebuildColourTables(camera, false);
-        if (slot.bitsPerPixel == 24) applyColour24(camera, slot);
+        if (slot.bitsPerPixel == 24) lookUpColour24(camera, slot);
         else applyColour48(camera, slot);
     }
     slot.histogramFilled = true;

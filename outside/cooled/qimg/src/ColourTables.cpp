@@ -5,7 +5,8 @@
 #include <array>
 #include <cmath>
 
-#include <opencv2/core.hpp>
+#include <thread>
+#include <vector>
 
 #include <qImg/qImg.h>
 
@@ -45,8 +46,9 @@ int32_t qImgFunc_9D0F8015(int32_t blackLevel, const double* matrix, double wb1, 
     const Matrix map = colourMap(matrix, wb1, wb2, saturation);
     std::array<double, 256> level{};
     for (int v = 0; v < 256; ++v) level[v] = std::max(0, v - blackLevel) * 255.0 / (255 - blackLevel);
-    cv::parallel_for_(cv::Range(0, 256), [&](const cv::Range& range) {
-        for (int b2 = range.start; b2 < range.end; ++b2)
+    // The table is 48 MiB: its slabs of one blue level are built on every core.
+    const auto buildSlabs = [&](int first, int last) {
+        for (int b2 = first; b2 < last; ++b2)
             for (int b1 = 0; b1 < 256; ++b1) {
                 uint8_t* entry = table + (std::size_t(b2) << 16 | std::size_t(b1) << 8) * 3;
                 for (int b0 = 0; b0 < 256; ++b0, entry += 3) {
@@ -57,7 +59,11 @@ int32_t qImgFunc_9D0F8015(int32_t blackLevel, const double* matrix, double wb1, 
                     }
                 }
             }
-    });
+    };
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    std::vector<std::thread> builders;
+    for (int i = 0; i < threads; ++i) builders.emplace_back(buildSlabs, i * 256 / threads, (i + 1) * 256 / threads);
+    for (std::thread& builder : builders) builder.join();
     return 0;
 }
 

@@ -52,7 +52,7 @@ void demosaicBlocks(const cv::Mat& in, cv::Mat& out, int pattern, bool halfSize)
             double sums[3] = {}, counts[3] = {};
             for (int dy = 0; dy < 2; ++dy)
                 for (int dx = 0; dx < 2; ++dx) {
-                    Colour colour;
+                    Colour colour = Red;
                     colourAt(pattern, dx, dy, colour);
                     sums[colour] += sampleAt<Sample>(in, bx + dx, by + dy);
                     counts[colour] += 1;
@@ -109,7 +109,7 @@ int32_t qImgFunc_3BB3ED86(uint8_t* dst, int32_t w, int32_t h, int32_t bpp, int32
 
 int32_t qImgFunc_38B54035(uint8_t* buffer, int32_t w, int32_t h, int32_t bpp, int32_t pattern, int32_t blackLevel)
 {
-    Colour colour;
+    Colour colour = Red;
     if (!validFrame(buffer, w, h, bpp) || (bpp != 8 && bpp != 16) || !colourAt(pattern, 0, 0, colour)) return -1;
     cv::Mat frame = viewOf(buffer, w, h, bpp);
     const double black = bpp == 16 ? blackLevel * 256.0 : blackLevel;
@@ -143,7 +143,7 @@ int32_t qImgFunc_38B54035(uint8_t* buffer, int32_t w, int32_t h, int32_t bpp, in
 int32_t qImgFunc_789E026E(const uint8_t* buffer, int32_t w, int32_t h, int32_t bpp, int32_t pattern, uint32_t p0,
                           uint32_t p1, uint32_t p2, uint32_t p3, int32_t blackLevel, double* gain1, double* gain2)
 {
-    Colour colour;
+    Colour colour = Red;
     if (!validFrame(buffer, w, h, bpp) || (bpp != 8 && bpp != 16) || !colourAt(pattern, 0, 0, colour) ||
         gain1 == nullptr || gain2 == nullptr)
         return -1;
@@ -175,7 +175,7 @@ int32_t qImgFunc_789E026E(const uint8_t* buffer, int32_t w, int32_t h, int32_t b
 int32_t qImgFunc_4116767A(const uint8_t* src, int32_t w, int32_t h, int32_t bpp, uint8_t* dst, int32_t pattern,
                           int32_t method)
 {
-    Colour colour;
+    Colour colour = Red;
     if (!validFrame(src, w, h, bpp) || (bpp != 8 && bpp != 16) || dst == nullptr || !colourAt(pattern, 0, 0, colour) ||
         w < 2 || h < 2)
         return -1;
