@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <Base/MainWindowRef.h>
+#include <Db/Calibration.h>
+#include <Gui/CalibrationDialog.h>
 #include <Base/StateRoot.h>
 #include <Gui/CameraSession.h>
 #include <Gui/Command.h>
@@ -11,6 +13,12 @@
 #include <Gui/MainWindow.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,4 +160,28 @@ TEST_F(FeatureMenuTest, UnloadingTakesTheCommandOutOfTheMenu)
     loader.unloadAll();
     EXPECT_EQ(menuEntry(QStringLiteral("featureMenu"), QStringLiteral("Test Feature")), nullptr);
     EXPECT_EQ(menuEntry(QStringLiteral("featureFilesMenu"), QStringLiteral("Test Feature...")), nullptr);
+}
+
+TEST_F(FeatureMenuTest, ToolsCalibrationSetsTheCurrentCalibrationAndKeepsIt)
+{
+    QAction* calibration = menuEntry(QStringLiteral("toolsMenu"), QStringLiteral("&Calibration..."));
+    ASSERT_NE(calibration, nullptr);
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* unit = dialog->findChild<QComboBox*>(QStringLiteral("unitComboBox"));
+        unit->setCurrentIndex(unit->findText(QStringLiteral("\u00b5m")));
+        dialog->findChild<QDoubleSpinBox*>(QStringLiteral("pixelLengthSpinBox"))->setValue(0.25);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    calibration->trigger();
+    ASSERT_NE(YrDbCurrentCalibration(), nullptr);
+    EXPECT_DOUBLE_EQ(YrDbCurrentCalibration()->unitPixelRatio(), 0.25);
+    EXPECT_EQ(YrDbCurrentCalibration()->unitType(), Db::Calibration::Micrometer);
+
+    YrDbSetCurrentCalibration(nullptr);
+    Gui::restoreCalibration();
+    ASSERT_NE(YrDbCurrentCalibration(), nullptr) << "the calibration was not kept";
+    EXPECT_DOUBLE_EQ(YrDbCurrentCalibration()->unitPixelRatio(), 0.25);
+    YrDbSetCurrentCalibration(nullptr);
 }

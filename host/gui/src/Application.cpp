@@ -1,5 +1,6 @@
 #include "Gui/Application.h"
 
+#include "Gui/CalibrationDialog.h"
 #include "Gui/DevicePluginLoader.h"
 #include "Gui/FeaturePluginLoader.h"
 #include "Gui/MainWindow.h"
@@ -15,6 +16,7 @@ Application::Application(int& argc, char** argv)
     setApplicationName(QStringLiteral("Ovik"));
     // Before the plug-ins load: their settings panels read the switch when they are built.
     restoreKitSwitch();
+    restoreCalibration();
     window = std::make_unique<MainWindow>();
     loader->load(DevicePluginLoader::defaultFolder());
     window->setDevices(loader->devices());

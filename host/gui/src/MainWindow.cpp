@@ -23,6 +23,7 @@
 
 #include "Gui/Action.h"
 #include "Gui/CameraList.h"
+#include "Gui/CalibrationDialog.h"
 #include "Gui/CameraSession.h"
 #include "Gui/Dialogs.h"
 #include "Gui/FeatureMenu.h"
@@ -115,6 +116,10 @@ void MainWindow::createMenus()
     open->setObjectName(QStringLiteral("openImagesAction"));
     open->setShortcut(QKeySequence::Open);
     menuBar()->addMenu(features);
+    QMenu* toolsMenu = menuBar()->addMenu(tr("&Tools"));
+    toolsMenu->setObjectName(QStringLiteral("toolsMenu"));
+    toolsMenu->addAction(tr("&Calibration..."), this, [this] { CalibrationDialog(this).exec(); })
+        ->setObjectName(QStringLiteral("calibrationAction"));
 }
 
 void MainWindow::onOpenImages()
