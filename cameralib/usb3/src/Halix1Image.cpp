@@ -772,23 +772,23 @@ VANTRI_API int Halix1_CameraSetBayertoRGBType(int cameraId, int type)
 VANTRI_API int Halix1_CameraGetEdgeGain(int cameraId, unsigned char* gain)
 {
     API_ENTRY("Halix1_CameraGetEdgeGain: CamID:%d\r\n", cameraId);
-    return Halix1_CameraGetSharpness(cameraId, gain);
+    return ::vantri::driverModelMode() == 2 ? Halix2_CameraGetSharpness(cameraId, gain) : Halix1_CameraGetSharpness(cameraId, gain);
 }
 
 VANTRI_API int Halix1_CameraSetEdgeGain(int cameraId, int gain)
 {
     API_ENTRY("Halix1_CameraSetEdgeGain: CamID:%d, gain:%d\r\n", cameraId, gain);
-    return Halix1_CameraSetSharpness(cameraId, gain);
+    return ::vantri::driverModelMode() == 2 ? Halix2_CameraSetSharpness(cameraId, gain) : Halix1_CameraSetSharpness(cameraId, gain);
 }
 
 VANTRI_API int Halix1_CameraGetEdgeEnhance(int cameraId, int* state)
 {
     API_ENTRY("Halix1_CameraGetEdgeEnhance: CamID:%d\r\n", cameraId);
-    return Halix1_CameraGetSharpnessState(cameraId, state);
+    return ::vantri::driverModelMode() == 2 ? Halix2_CameraGetSharpnessState(cameraId, state) : Halix1_CameraGetSharpnessState(cameraId, state);
 }
 
 VANTRI_API int Halix1_CameraSetEdgeEnhance(int cameraId, int state)
 {
     API_ENTRY("Halix1_CameraSetEdgeEnhance: CamID:%d, ena:%d\r\n", cameraId, state);
-    return Halix1_CameraSetSharpnessState(cameraId, state);
+    return ::vantri::driverModelMode() == 2 ? Halix2_CameraSetSharpnessState(cameraId, state) : Halix1_CameraSetSharpnessState(cameraId, state);
 }

@@ -10,6 +10,7 @@
 #include "CameraCenter.h"
 #include "CameraManager.h"
 #include "ImgpLoader.h"
+#include "NewModel.h"
 
 namespace vantri {
 
@@ -18,12 +19,17 @@ struct Runtime {
     ~Runtime();
 
     CCameraCenter cameraCenter;
+    Enumerator enumerator;
     CCameraManager cameraManager;
     std::string baseName;
     ImgpRegistry imgpRegistry;
 };
 
 Runtime& runtime();
+
+// The driver-model mode the exported Camera* functions dispatch by: 0 before a device list
+// found cameras, 1 legacy model, 2 new model.
+int driverModelMode();
 
 // The library's own ini file: "<library folder>/<base name>.ini" (the system folder when the
 // library's folder is unknown).

@@ -237,20 +237,32 @@ std::set<std::string> definedExports()
     return names;
 }
 
-TEST(Exports, EveryLegacyTwinIsExported)
+// Names of the library's exported functions that start with "Camera" or a twin prefix.
+std::set<std::string> cameraExports()
+{
+    std::set<std::string> names;
+    for (const std::string& name : definedExports())
+        if (name.rfind("Camera", 0) == 0 || name.rfind("Halix1_", 0) == 0 || name.rfind("Halix2_", 0) == 0)
+            names.insert(name);
+    return names;
+}
+
+TEST(Exports, EveryFunctionIsExportedWithBothTwinsButTheExposureSetter)
 {
     ASSERT_EQ(std::size(kCameraFunctions), 210u);
-    const std::set<std::string> exported = definedExports();
-    std::set<std::string> legacy;
-    std::copy_if(exported.begin(), exported.end(), std::inserter(legacy, legacy.end()),
-                 [](const std::string& name) { return name.rfind("Halix1_", 0) == 0; });
     std::set<std::string> expected;
-    for (const char* function : kCameraFunctions)
-        if (std::string(function) != "CameraSetExposureTime")
-            expected.insert(std::string("Halix1_") + function);
-    EXPECT_EQ(legacy, expected);
-    EXPECT_EQ(legacy.size(), 209u);
+    for (const std::string function : kCameraFunctions) {
+        expected.insert(function);
+        if (function != "CameraSetExposureTime") {
+            expected.insert("Halix1_" + function);
+            expected.insert("Halix2_" + function);
+        }
+    }
+    const std::set<std::string> exported = cameraExports();
+    EXPECT_EQ(exported, expected);
+    EXPECT_EQ(exported.size(), 628u);
     EXPECT_EQ(exported.count("Halix1_CameraSetExposureTime"), 0u);
+    EXPECT_EQ(exported.count("Halix2_CameraSetExposureTime"), 0u);
 }
 
 }  // namespace

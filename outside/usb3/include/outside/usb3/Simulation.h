@@ -11,6 +11,8 @@ namespace outside::usb3 {
 inline constexpr const char* kSimulatedCamerasVariable = "OVIK_SIMULATED_USB3";
 // File title of the demonstration logic driver ("Vantri.tqcam").
 inline constexpr const char* kDemoLogicDriverTitle = "Vantri";
+// File title of the demonstration new-model driver ("Dravo.tqcam.dll").
+inline constexpr const char* kDemoTqcamDriverTitle = "Dravo";
 
 // Plugs the listed cameras in once per process; later calls do nothing. Unknown entries
 // are skipped with a line in the platform log.

@@ -1,0 +1,63 @@
+#pragma once
+
+// What the Halix2_ functions share: the entry line in the debug log, the camera entry held
+// under its lock, and the read-modify-write of a parameter record.
+
+#include <vantri/CameraApi.h>
+
+#include "DebugLog.h"
+#include "Library.h"
+#include "NewModel.h"
+
+#define API2_ENTRY(...) TQ_LOG(::vantri::kLogApi, ::vantri::kLogProc, __VA_ARGS__)
+
+#define HALIX2_ENTRY(id)           \
+    ::vantri::EntryGuard guard(id); \
+    if (!guard)                    \
+    return guard.status()
+
+// Twins of CameraSetExposureTime: not exported.
+int Halix2_CameraSetExposureTime(int cameraId, uint64_t exposure);
+
+namespace vantri {
+
+// Ends streaming: the grab thread is woken and joined (unless the caller is it) and the
+// driver's call in progress released; the driver's Stop is sent by the caller.
+void stopCamera(CameraEntry& entry);
+// Finishes and deletes the recording's encoder, if any.
+int closeRecording(CameraEntry& entry);
+
+template <int Code>
+using RecordOf = tqcam::Record<tqcam::recordSize(Code)>;
+
+// GetParam of a record under the entry's lock, then read(record) for a result.
+template <int Code, typename Read>
+int readParam(int cameraId, Read read)
+{
+    HALIX2_ENTRY(cameraId);
+    RecordOf<Code> record;
+    const int result = guard.device()->ops->getParam(guard.device(), Code, record.bytes, nullptr);
+    return result == 1 ? read(record) : result;
+}
+
+// GetParam, change(record) (1 to go on), SetParam of the whole record.
+template <int Code, typename Change>
+int changeParam(int cameraId, Change change)
+{
+    HALIX2_ENTRY(cameraId);
+    RecordOf<Code> record;
+    int result = guard.device()->ops->getParam(guard.device(), Code, record.bytes, nullptr);
+    if (result != 1)
+        return result;
+    result = change(record);
+    if (result != 1)
+        return result;
+    return guard.device()->ops->setParam(guard.device(), Code, record.bytes, nullptr);
+}
+
+// The frame information of a header's plane (1 or 2).
+HalixFrameInfo frameInfoOf(const TqcamFrameHeader& header, int plane);
+// The data format code of a sample class and frame-header pattern.
+int formatOfPlane(int sampleClass, int pattern);
+
+}  // namespace vantri
