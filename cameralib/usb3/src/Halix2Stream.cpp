@@ -187,6 +187,20 @@ VANTRI_API unsigned char* Halix2_CameraISP(int cameraId, unsigned char* raw, Hal
 VANTRI_API int Halix2_CameraPlay(int cameraId)
 {
     API2_ENTRY("Halix2_CameraPlay: CamID:%d\r\n", cameraId);
+    {
+        // A grab thread told to end from inside its callback is joined first, outside the
+        // entry's lock, which its callback may still want.
+        CameraContext* stopped = nullptr;
+        {
+            HALIX2_ENTRY(cameraId);
+            CameraContext& context = guard.context();
+            if (context.callbackMode && !context.playing && context.grabThread.isStarted() &&
+                context.grabThreadId.load() != std::this_thread::get_id())
+                stopped = &context;
+        }
+        if (stopped)
+            stopped->grabThread.join();
+    }
     HALIX2_ENTRY(cameraId);
     CameraContext& context = guard.context();
     TqcamDevice* device = guard.device();
@@ -201,7 +215,8 @@ VANTRI_API int Halix2_CameraPlay(int cameraId)
         return device->ops->setParam(device, tqcam::kPause, &resume, nullptr);
     }
     context.playing = true;
-    if (context.callbackMode) {
+    // Called from inside the callback after a stop there, the running grab thread goes on.
+    if (context.callbackMode && !context.grabThread.isStarted()) {
         context.frameReady.reset();
         context.rawDone.reset();
         context.processedReady.reset();

@@ -9,7 +9,7 @@
 #include <regex>
 #include <string>
 
-#include "LegacyLibrary.h"
+#include "Usb3Library.h"
 #include "ToolOutput.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <platform/StateRoot.h>
 
 #include "FrameWaiter.h"
-#include "LegacyLibrary.h"
+#include "Usb3Library.h"
 
 using namespace vantri::testing;
 using outside::usb3::expectedBgr;
@@ -24,7 +24,7 @@ constexpr int kCaptureAll = 1 | 2 | 4 | 8;
 
 TEST(LegacyClient, ListsOpensStreamsProcessesSavesAndCloses)
 {
-    LegacyLibrary library;
+    Usb3Library library;
     const auto config = testCamera("USB3 Camera@0");
     plugLegacyCamera("Sim", config);
 
@@ -76,7 +76,7 @@ TEST(LegacyClient, ListsOpensStreamsProcessesSavesAndCloses)
 
 TEST(LegacyClient, SecondInitOfAnOpenCameraIsRefusedButInit2Shares)
 {
-    LegacyLibrary library;
+    Usb3Library library;
     plugLegacyCamera("Sim", testCamera("USB3 Camera@0"));
     HalixDeviceInfo list[1]{};
     int count = 1;
@@ -100,7 +100,7 @@ TEST(LegacyClient, SecondInitOfAnOpenCameraIsRefusedButInit2Shares)
 
 TEST(LegacyClient, FailedOpenUsesUpItsIdAndLeavesNothingRegistered)
 {
-    LegacyLibrary library;
+    Usb3Library library;
     auto camera = plugLegacyCamera("Sim", testCamera("USB3 Camera@0"));
     HalixDeviceInfo list[1]{};
     int count = 1;
@@ -127,7 +127,7 @@ TEST(LegacyClient, FailedOpenUsesUpItsIdAndLeavesNothingRegistered)
 
 TEST(LegacyClient, OpenChecksTheNameAndTheDriver)
 {
-    LegacyLibrary library({"Sim.tqcam", "NoCreate.tqcam"});
+    Usb3Library library({"Sim.tqcam", "NoCreate.tqcam"});
     plugLegacyCamera("Sim", testCamera("USB3 Camera@0"));
     plugLegacyCamera("NoCreate", testCamera("Camera without device"));
     HalixDeviceInfo list[4]{};
@@ -145,7 +145,7 @@ TEST(LegacyClient, OpenChecksTheNameAndTheDriver)
 
 TEST(LegacyClient, DeviceListNamesUnnamedCamerasAndWritesAtMostTheRoom)
 {
-    LegacyLibrary library;
+    Usb3Library library;
     HalixDeviceInfo list[8]{};
     int count = 8;
     EXPECT_EQ(library.Halix1_CameraGetDevList(list, &count), -1100);
@@ -178,7 +178,7 @@ TEST(LegacyClient, DriverInTheSystemFolderAndTheLibraryFolderIsListedOnce)
 {
     const std::string system = platform::systemDirectory();
     placeModule(std::string(USB3_TEST_MODULE_DIR) + "/Sim.tqcam", system, "Sim.tqcam");
-    LegacyLibrary library({"Sim.tqcam", "NoList.tqcam"});
+    Usb3Library library({"Sim.tqcam", "NoList.tqcam"});
     plugLegacyCamera("Sim", testCamera("USB3 Camera@0"));
     HalixDeviceInfo list[4]{};
     int count = 4;
@@ -189,7 +189,7 @@ TEST(LegacyClient, DriverInTheSystemFolderAndTheLibraryFolderIsListedOnce)
 
 TEST(LegacyClient, DriverCountBeyondItsRecordsIsCut)
 {
-    LegacyLibrary library;
+    Usb3Library library;
     outside::usb3::setLegacyListOverride("Sim", 1, 500);
     HalixDeviceInfo list[80]{};
     int count = 80;

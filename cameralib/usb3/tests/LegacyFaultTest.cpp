@@ -13,7 +13,7 @@
 #include <platform/MessageBox.h>
 
 #include "FrameWaiter.h"
-#include "LegacyLibrary.h"
+#include "Usb3Library.h"
 
 using namespace vantri::testing;
 using namespace outside::usb3;
@@ -31,7 +31,7 @@ protected:
         return plugged;
     }
 
-    LegacyLibrary library;
+    Usb3Library library;
 };
 
 TEST_F(LegacyFaults, DriverRefusingAStepOfTheOpenFailsTheOpen)
@@ -239,7 +239,7 @@ TEST(LegacyUnload, LibraryUnloadedWithAStreamingCameraClosesIt)
 {
     std::shared_ptr<SimulatedLegacyCamera> camera;
     {
-        LegacyLibrary library;
+        Usb3Library library;
         camera = plugLegacyCamera("Sim", testCamera());
         HalixDeviceInfo list[1]{};
         int count = 1;

@@ -15,7 +15,7 @@
 #include <platform/MessageBox.h>
 
 #include "FrameWaiter.h"
-#include "LegacyLibrary.h"
+#include "Usb3Library.h"
 #include "ToolOutput.h"
 
 namespace fs = std::filesystem;
@@ -71,7 +71,7 @@ protected:
         ASSERT_EQ(library.Halix1_CameraPlay(id), 1);
     }
 
-    LegacyLibrary library;
+    Usb3Library library;
     LegacyCameraConfig config = testCamera();
     std::shared_ptr<SimulatedLegacyCamera> camera;
     int id = 0;

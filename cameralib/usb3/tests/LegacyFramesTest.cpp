@@ -11,7 +11,7 @@
 #include <platform/Preview.h>
 
 #include "FrameWaiter.h"
-#include "LegacyLibrary.h"
+#include "Usb3Library.h"
 
 using namespace vantri::testing;
 using namespace outside::usb3;
@@ -48,7 +48,7 @@ protected:
         return id;
     }
 
-    LegacyLibrary library;
+    Usb3Library library;
     platform::MessageSink window;
     std::shared_ptr<SimulatedLegacyCamera> camera;
 };

@@ -10,7 +10,7 @@
 #include <platform/Registry.h>
 #include <platform/Window.h>
 
-#include "LegacyLibrary.h"
+#include "Usb3Library.h"
 
 using namespace vantri::testing;
 using namespace outside::usb3;
@@ -35,7 +35,7 @@ protected:
         return calls.empty() ? std::vector<double>{} : calls.back().arguments;
     }
 
-    LegacyLibrary library;
+    Usb3Library library;
     std::shared_ptr<SimulatedLegacyCamera> camera;
     int id = 0;
 };
@@ -44,7 +44,7 @@ using Values = std::vector<double>;
 
 struct SetterCase {
     const char* name;
-    std::function<int(LegacyLibrary&, int)> call;
+    std::function<int(Usb3Library&, int)> call;
     int result;
     int slot;  // 0: the device is not called
     Values arguments;
@@ -314,7 +314,7 @@ TEST_F(LegacyParameters, ParameterFilesAreNamedToTheDriver)
 
 TEST(LegacyTestValue, TestOpenSendsItsValueBeforeTheCameraIsInitialised)
 {
-    LegacyLibrary library;
+    Usb3Library library;
     auto camera = plugLegacyCamera("Sim", testCamera());
     HalixDeviceInfo list[1]{};
     int count = 1;

@@ -148,7 +148,8 @@ struct SimulatedNewCamera::Device {
     {
         std::vector<uint8_t>& bytes = records[code];
         if (bytes.empty())
-            bytes.assign(std::max<size_t>(tq::recordSize(code), 4), kRecordSentinel);
+            bytes.assign(std::max<size_t>(tq::recordSize(code), code == tq::kControlRecord ? kControlRecordBytes : 4),
+                         kRecordSentinel);
         return bytes;
     }
     template <typename T>
@@ -525,6 +526,12 @@ int setParam(TqcamDevice* handle, int code, void* record, int* size)
     std::copy(sent.begin(), sent.end(), stored.begin());
     if (code == tq::kPause)
         device.wake.notify_all();
+    // The exposure asked for becomes the current one, within the sensor's range.
+    if (code == tq::kExposure)
+        device.put<double>(code, tq::exposure::kCurrent,
+                           std::clamp(device.read<double>(code, tq::exposure::kApply),
+                                      device.read<double>(code, tq::exposure::kMinimum),
+                                      device.read<double>(code, tq::exposure::kMaximum)));
     return 1;
 }
 
@@ -620,6 +627,8 @@ const TqcamDeviceOps& deviceOps()
             std::lock_guard<std::mutex> guard(device.mutex);
             if (const int failure = enter(device, "Open", mode))
                 return failure;
+            if (device.config.openResult != 1)
+                return device.config.openResult;
             device.opened = true;
             return 1;
         };

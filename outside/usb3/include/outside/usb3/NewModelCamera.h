@@ -56,6 +56,8 @@ struct NewModelCameraConfig {
     uint32_t framePeriodMs = 5;
     int32_t interfaceVersion[3] = {1, 11, 2};
     int deviceLimit = kTqcamDefaultDeviceLimit;
+    // What Open answers (1: it opens).
+    int openResult = 1;
     Scene scene;
 };
 

@@ -1,4 +1,4 @@
-#include "LegacyLibrary.h"
+#include "Usb3Library.h"
 
 #include <dlfcn.h>
 
@@ -37,7 +37,7 @@ void placeModule(const std::string& source, const std::string& folder, const std
     fs::create_symlink(source, fs::path(folder) / fileName);
 }
 
-LegacyLibrary::LegacyLibrary(const std::vector<std::string>& drivers)
+Usb3Library::Usb3Library(const std::vector<std::string>& drivers)
     : libraryFolder(freshFolder("library-" + std::to_string(nextLibraryFolder++))),
       handle([&]() -> void* {
           for (const std::string& driver : drivers)
@@ -54,16 +54,18 @@ LegacyLibrary::LegacyLibrary(const std::vector<std::string>& drivers)
 {
 }
 
-LegacyLibrary::~LegacyLibrary()
+Usb3Library::~Usb3Library()
 {
     dlclose(handle);
     clearFrameReceivers();
     outside::usb3::unplugAllLegacyCameras();
+    outside::usb3::unplugAllNewCameras();
+    outside::usb3::setEnumOverride("", 0);
     outside::usb3::resetImageProcessing();
     outside::usb3::resetEncoder();
 }
 
-void* LegacyLibrary::symbol(const char* name) const
+void* Usb3Library::symbol(const char* name) const
 {
     void* entry = dlsym(handle, name);
     if (!entry)
@@ -107,6 +109,15 @@ outside::usb3::LegacyCameraConfig testCamera(const std::string& friendlyName)
     config.minHeight = 8;
     config.resolutions = {{64, 48, 0, 0, "64x48"}, {32, 24, 0, 0, "32x24"}, {16, 12, 0, 0, "16x12"}};
     config.framePeriodMs = 5;
+    return config;
+}
+
+outside::usb3::NewModelCameraConfig testNewCamera(const std::string& friendlyName)
+{
+    outside::usb3::NewModelCameraConfig config;
+    config.friendlyName = friendlyName;
+    config.creationText = "sim-" + friendlyName;
+    config.parameterFile = "Sim" + friendlyName.substr(friendlyName.find('@') + 1);
     return config;
 }
 

@@ -1,0 +1,205 @@
+// New-model streaming: the frame callback on the grab thread, CameraISP inside it, play,
+// pause, stop from other threads and from the callback, and size changes while playing.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <outside/usb3/Scene.h>
+
+#include "NewModelFixture.h"
+
+using namespace vantri::testing;
+using namespace outside::usb3;
+
+namespace {
+
+class NewModelStream : public NewModelFixture {
+protected:
+    void SetUp() override
+    {
+        NewModelFixture::SetUp();
+        listAndOpen();
+    }
+
+    // Waits until the count stands still for a few frame periods; the count then.
+    static int settled(FrameWaiter& frames)
+    {
+        int before = -1;
+        while (before != frames.count()) {
+            before = frames.count();
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        return before;
+    }
+};
+
+TEST_F(NewModelStream, TheCallbackGetsRawFramesAndCameraIspTheDriversBgrImage)
+{
+    FrameWaiter frames;
+    std::atomic<int> rawFormat{0};
+    std::atomic<int> processedFormat{0};
+    std::atomic<bool> sameOnSecondCall{true};
+    setFrameReceiver(id, [&](int cameraId, unsigned char* frame, HalixFrameInfo* info) {
+        rawFormat = info->word[HALIX_FRAME_FORMAT];
+        unsigned char* rgb = library->CameraISP(cameraId, frame, info);
+        ASSERT_NE(rgb, nullptr);
+        processedFormat = info->word[HALIX_FRAME_FORMAT];
+        if (library->CameraISP(cameraId, frame, info) != rgb)
+            sameOnSecondCall = false;
+        frames.add(std::vector<uint8_t>(rgb, rgb + info->word[HALIX_FRAME_WIDTH] * info->word[HALIX_FRAME_HEIGHT] * 3));
+    });
+    ASSERT_EQ(library->CameraPlay(id), 1);
+    ASSERT_TRUE(frames.waitFor(5));
+    EXPECT_EQ(frames.image(), expectedBgr(config.scene, HALIX_BAYER_RG8, 64, 48));
+    EXPECT_EQ(rawFormat.load(), HALIX_BAYER_RG8);
+    EXPECT_EQ(processedFormat.load(), HALIX_RGB24_PROCESSED);
+    EXPECT_TRUE(sameOnSecondCall.load()) << "a second call on the same frame gives the same image";
+    ASSERT_EQ(library->CameraStop(id), 1);
+    EXPECT_GE(camera->processedCallbacks(), 5u);
+}
+
+TEST_F(NewModelStream, WithoutCameraIspTheDriverProcessesNothing)
+{
+    FrameWaiter frames;
+    setFrameReceiver(id, [&](int, unsigned char*, HalixFrameInfo*) { frames.add(); });
+    ASSERT_EQ(library->CameraPlay(id), 1);
+    ASSERT_TRUE(frames.waitFor(5));
+    ASSERT_EQ(library->CameraStop(id), 1);
+    EXPECT_EQ(camera->processedCallbacks(), 0u);
+    EXPECT_GE(camera->rawCallbacks(), static_cast<uint64_t>(frames.count()));
+}
+
+TEST_F(NewModelStream, CameraIspRefusesAnyBufferButTheFrameInHandOnItsGrabThread)
+{
+    FrameWaiter frames;
+    std::atomic<unsigned char*> lastFrame{nullptr};
+    std::atomic<int> refusedInside{0};
+    setFrameReceiver(id, [&](int cameraId, unsigned char* frame, HalixFrameInfo* info) {
+        unsigned char other[8] = {};
+        if (library->CameraISP(cameraId, other, info) == nullptr && library->CameraISP(cameraId, nullptr, info) == nullptr)
+            ++refusedInside;
+        lastFrame = frame;
+        frames.add();
+    });
+    HalixFrameInfo info{};
+    EXPECT_EQ(library->CameraISP(id, nullptr, &info), nullptr) << "no frame in hand";
+    ASSERT_EQ(library->CameraPlay(id), 1);
+    ASSERT_TRUE(frames.waitFor(3));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(library->CameraISP(id, lastFrame.load(), &info), nullptr) << "not on the grab thread";
+    const int before = frames.count();
+    EXPECT_TRUE(frames.waitFor(before + 3)) << "the hand-shake goes on";
+    ASSERT_EQ(library->CameraStop(id), 1);
+    EXPECT_EQ(refusedInside.load(), frames.count());
+    EXPECT_EQ(camera->processedCallbacks(), 0u);
+}
+
+TEST_F(NewModelStream, PlayPausePlayAndStopFromAnotherThread)
+{
+    FrameWaiter frames;
+    setFrameReceiver(id, [&](int cameraId, unsigned char* frame, HalixFrameInfo* info) {
+        library->CameraISP(cameraId, frame, info);
+        frames.add();
+    });
+    EXPECT_EQ(library->CameraPause(id), 0) << "not playing";
+    ASSERT_EQ(library->CameraPlay(id), 1);
+    ASSERT_TRUE(frames.waitFor(3));
+    EXPECT_EQ(library->CameraPlay(id), 2) << "already playing";
+
+    ASSERT_EQ(library->CameraPause(id), 1);
+    const int paused = settled(frames);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(frames.count(), paused);
+    EXPECT_EQ(camera->record(tqcam::kPause)[0], 1);
+
+    ASSERT_EQ(library->CameraPlay(id), 1) << "resumes";
+    EXPECT_EQ(camera->record(tqcam::kPause)[0], 0);
+    ASSERT_TRUE(frames.waitFor(paused + 3));
+
+    std::atomic<int> stopped{0};
+    std::thread stopper([&] { stopped = library->CameraStop(id); });
+    stopper.join();
+    EXPECT_EQ(stopped.load(), 1);
+    const int afterStop = settled(frames);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(frames.count(), afterStop);
+
+    ASSERT_EQ(library->CameraPlay(id), 1) << "plays again after a stop";
+    EXPECT_TRUE(frames.waitFor(afterStop + 3));
+    EXPECT_EQ(library->CameraStop(id), 1);
+}
+
+TEST_F(NewModelStream, StopFromInsideTheCallbackEndsTheStream)
+{
+    FrameWaiter frames;
+    std::atomic<int> stopResult{0};
+    setFrameReceiver(id, [&](int cameraId, unsigned char* frame, HalixFrameInfo* info) {
+        library->CameraISP(cameraId, frame, info);
+        frames.add();
+        if (frames.count() == 3)
+            stopResult = library->CameraStop(cameraId);
+    });
+    ASSERT_EQ(library->CameraPlay(id), 1);
+    ASSERT_TRUE(frames.waitFor(3));
+    EXPECT_EQ(settled(frames), 3);
+    EXPECT_EQ(stopResult.load(), 1);
+    ASSERT_EQ(library->CameraPlay(id), 1);
+    EXPECT_TRUE(frames.waitFor(6));
+    EXPECT_EQ(library->CameraUnInit(id), 1);
+}
+
+TEST_F(NewModelStream, AFailedStartLeavesTheCameraStoppedSoThatTheNextPlayStarts)
+{
+    FrameWaiter frames;
+    setFrameReceiver(id, [&](int, unsigned char*, HalixFrameInfo*) { frames.add(); });
+    camera->fail("Start", -1, -12);
+    EXPECT_EQ(library->CameraPlay(id), -12);
+    camera->fail("Start", -1, 1);
+    EXPECT_EQ(library->CameraPlay(id), 1) << "not 2: the failed start did not count as playing";
+    EXPECT_TRUE(frames.waitFor(3));
+    EXPECT_EQ(library->CameraStop(id), 1);
+}
+
+TEST_F(NewModelStream, FramesOfAnotherSizeThanThePreviewGetNoCallback)
+{
+    FrameWaiter frames;
+    setFrameReceiver(id, [&](int, unsigned char*, HalixFrameInfo* info) {
+        EXPECT_EQ(info->word[HALIX_FRAME_WIDTH], 64);
+        frames.add();
+    });
+    ASSERT_EQ(library->CameraPlay(id), 1);
+    ASSERT_TRUE(frames.waitFor(2));
+    const std::vector<uint8_t> size = camera->record(tqcam::kImageSize);
+    patchRecord(tqcam::kImageSize, tqcam::imagesize::kWidth, bytesOf<int32_t>(32));
+    const int before = settled(frames);
+    const uint64_t raw = camera->rawCallbacks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_GT(camera->rawCallbacks(), raw) << "the driver still delivers";
+    EXPECT_EQ(frames.count(), before);
+    camera->setRecord(tqcam::kImageSize, size);
+    EXPECT_TRUE(frames.waitFor(before + 2));
+    EXPECT_EQ(library->CameraStop(id), 1);
+}
+
+TEST_F(NewModelStream, APreviewSizeChangeWhilePlayingBringsFramesOfTheNewSize)
+{
+    FrameWaiter frames;
+    std::atomic<int> width{0};
+    setFrameReceiver(id, [&](int, unsigned char*, HalixFrameInfo* info) {
+        width = info->word[HALIX_FRAME_WIDTH];
+        frames.add();
+    });
+    ASSERT_EQ(library->CameraPlay(id), 1);
+    ASSERT_TRUE(frames.waitFor(2));
+    ASSERT_EQ(library->CameraSetImageSizeSel(id, 2, 0), 1);
+    const int before = frames.count();
+    ASSERT_TRUE(frames.waitFor(before + 3));
+    EXPECT_EQ(width.load(), 16);
+    EXPECT_EQ(library->CameraSetImageSizeSel(id, 3, 0), -4) << "the last choice is not offered";
+    EXPECT_EQ(library->CameraStop(id), 1);
+}
+
+}  // namespace
