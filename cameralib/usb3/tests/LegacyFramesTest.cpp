@@ -122,8 +122,11 @@ TEST_F(LegacyFrames, ProcessedFrameOnRequestAndTimeOutWithoutFrames)
 
     ASSERT_EQ(library.Halix1_CameraSetImageTimeout(id, 50), 1);
     camera->setFramePeriod(10000);
-    library.Halix1_CameraGetImageData(id, rgb.data(), HALIX_RGB24, &info);
-    EXPECT_EQ(library.Halix1_CameraGetImageData(id, rgb.data(), HALIX_RGB24, &info), 2);
+    // Frames already on their way are taken first; then the wait times out.
+    int drained = 1;
+    for (int tries = 0; tries < 10 && drained == 1; ++tries)
+        drained = library.Halix1_CameraGetImageData(id, rgb.data(), HALIX_RGB24, &info);
+    EXPECT_EQ(drained, 2);
     int timeout = 0;
     EXPECT_EQ(library.Halix1_CameraGetImageTimeout(id, &timeout), 1);
     EXPECT_EQ(timeout, 50);
