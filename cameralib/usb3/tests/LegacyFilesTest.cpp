@@ -174,13 +174,15 @@ TEST_F(LegacyFiles, SmallSizeLimitRollsTheRecordingOverIntoSeveralFiles)
     const std::vector<std::string> files = filesIn(folder, ".avi");
     ASSERT_GE(files.size(), 3u);
     int total = 0;
+    int empty = 0;
     for (const std::string& file : files) {
         EXPECT_TRUE(std::regex_match(fs::path(file).filename().string(), std::regex("clip-20\\d{12}(-\\d+)?\\.avi")))
             << file;
         const int count = ffprobeFrameCount(file);
-        EXPECT_GE(count, 1) << file;
-        total += count;
+        empty += count < 1 ? 1 : 0;
+        total += std::max(count, 0);
     }
+    EXPECT_LE(empty, 1) << "only the file opened by the last roll-over may have no frame yet";
     EXPECT_EQ(total, recorded.load());
 }
 

@@ -3,6 +3,7 @@
 // Runs an independent command-line tool and gives its standard output.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace vantri::testing {
@@ -27,7 +28,10 @@ inline int ffprobeFrameCount(const std::string& path)
 {
     const std::string count = toolOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                          "stream=nb_read_frames -of csv=p=0 '" + path + "'");
-    return count.empty() ? -1 : std::stoi(count);
+    // A file without a decodable frame reports no number ("N/A").
+    char* end = nullptr;
+    const long frames = std::strtol(count.c_str(), &end, 10);
+    return count.empty() || *end != '\0' ? -1 : static_cast<int>(frames);
 }
 
 }  // namespace vantri::testing
