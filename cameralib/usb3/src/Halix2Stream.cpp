@@ -46,9 +46,14 @@ void grabFrames(CameraEntry* entry)
         const int width = header->width;
         const int height = header->height;
         if (context.captureFlag) {
+            // Under the lock, as the caller's callback: a stop waits until the driver's
+            // processed frame has been taken.
             if (width == context.captureSize.get<int32_t>(tqcam::imagesize::kWidth) &&
-                height == context.captureSize.get<int32_t>(tqcam::imagesize::kHeight))
-                Halix2_CameraISP(entry->id, raw, &info);
+                height == context.captureSize.get<int32_t>(tqcam::imagesize::kHeight)) {
+                platform::CriticalSectionLock guard(context.lock);
+                if (context.playing)
+                    Halix2_CameraISP(entry->id, raw, &info);
+            }
         } else if (width == context.previewSize.get<int32_t>(tqcam::imagesize::kWidth) &&
                    height == context.previewSize.get<int32_t>(tqcam::imagesize::kHeight)) {
             platform::CriticalSectionLock guard(context.lock);
@@ -173,8 +178,11 @@ VANTRI_API unsigned char* Halix2_CameraISP(int cameraId, unsigned char* raw, Hal
         context->rawDone.set();
         context->processedReady.wait();
     }
-    if (!context->playing)
+    // A stop released the driver, whose frame is gone.
+    if (!context->playing) {
         TQ_LOG(kLogApi, kLogWarn, "Halix2_CameraISP: Device is stopped, CamID:%d\r\n", cameraId);
+        return nullptr;
+    }
     uint8_t* processed = context->processedData;
     TqcamFrameHeader* header = context->header;
     if (!processed || !header)

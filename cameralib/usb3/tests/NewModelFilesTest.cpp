@@ -57,37 +57,39 @@ protected:
         listAndOpen();
     }
 
-    // Streams with every frame processed and, while `recording` is set, recorded.
+    // Streams with every frame processed; recordFrames() records some of them.
     void streamAndRecord()
     {
         setFrameReceiver(id, [this](int cameraId, unsigned char* frame, HalixFrameInfo* info) {
             unsigned char* rgb = library->CameraISP(cameraId, frame, info);
             if (!rgb)
                 return;
-            if (recording) {
+            if (toRecord > 0) {
                 const int result = library->CameraRecordFrame(cameraId, rgb, info);
-                if (result == 1)
+                if (result == 1) {
                     ++recorded;
-                else
+                    --toRecord;
+                } else {
                     lastRecordResult = result;
+                }
             }
             frames.add();
         });
         ASSERT_EQ(library->CameraPlay(id), 1);
     }
 
-    // Records frames until `count` were recorded.
+    // Records the next `count` frames.
     void recordFrames(int count)
     {
-        recording = true;
-        while (recorded < count && lastRecordResult == 0)
+        const int target = recorded + count;
+        toRecord = count;
+        while (recorded < target && lastRecordResult == 0)
             ASSERT_TRUE(frames.waitFor(frames.count() + 1));
-        recording = false;
         ASSERT_EQ(lastRecordResult.load(), 0);
     }
 
     FrameWaiter frames;
-    std::atomic<bool> recording{false};
+    std::atomic<int> toRecord{0};
     std::atomic<int> recorded{0};
     std::atomic<int> lastRecordResult{0};
 };
