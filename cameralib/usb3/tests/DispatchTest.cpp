@@ -261,12 +261,18 @@ TEST_F(Dispatch, TwinsCalledDirectlyBeforeAnyListServeTheirOwnModel)
     int room = 2;
     ASSERT_EQ(library.Halix2_CameraGetDevList(records, &room), 1);
     int id = 0;
-    ASSERT_EQ(library.Halix2_CameraInitEx(kNewName, &id), 1);
+    ASSERT_EQ(library.Halix2_CameraInit(receiveFrame, kNewName, nullptr, &id), 1);
     EXPECT_EQ(library.CameraPlay(id), -3) << "the mode is still the legacy one";
     ASSERT_EQ(library.Halix2_CameraSetSharpness(id, 12), 1);
     unsigned char value = 0;
     EXPECT_EQ(library.Halix2_CameraGetEdgeGain(id, &value), -3) << "an alias by mode goes to the legacy family";
-    EXPECT_EQ(library.Halix2_CameraUnInit(id), 1);
+
+    FrameWaiter frames;
+    setFrameReceiver(id, [&](int, unsigned char*, HalixFrameInfo*) { frames.add(); });
+    ASSERT_EQ(library.Halix2_CameraPlay(id), 1);
+    ASSERT_TRUE(frames.waitFor(3));
+    EXPECT_EQ(library.Halix2_CameraUnInit(id), 1) << "stops its own stream, whatever the mode";
+    EXPECT_FALSE(camera->deviceExists());
 }
 
 }  // namespace

@@ -252,6 +252,16 @@ TEST_F(NewModelFiles, RollOversWithinOneSecondGetFilesOfTheirOwn)
     EXPECT_EQ(total, recorded.load()) << "no file was overwritten";
 }
 
+TEST_F(NewModelFiles, RecordingPathsBeyondThePlatformLimitAreRefused)
+{
+    platform::ManualClock clock(1000);
+    const std::string folder = freshFolder("new-record-long");
+    EXPECT_EQ(library->CameraStartRecordVideoEx(id, (folder + "/" + std::string(5000, 'n')).c_str()), -4);
+    EXPECT_EQ(library->CameraStartRecordVideoEx(id, ""), -4);
+    EXPECT_TRUE(encoderOpens().empty());
+    EXPECT_EQ(library->CameraStopRecordVideo(id), -10) << "nothing started";
+}
+
 TEST_F(NewModelFiles, FramesOfAnotherSizeThanTheRecordingAreRefused)
 {
     platform::ManualClock clock(1000);
