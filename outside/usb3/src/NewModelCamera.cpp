@@ -196,6 +196,10 @@ struct SimulatedNewCamera::Device {
     Clock::time_point nextFrame{};
     uint64_t frameNumber = 0;
     std::atomic<uint64_t> rawCount{0};
+    std::vector<uint64_t> callbackTimes;  // guarded by mutex
+    int renderedWidth = 0;
+    int renderedHeight = 0;
+    int renderedClass = -1;
     std::atomic<uint64_t> processedCount{0};
     std::atomic<uint64_t> fetched{0};
 };
@@ -556,7 +560,12 @@ void SimulatedNewCamera::Device::deliver()
         const int width = imageWidth();
         const int height = imageHeight();
         const int rawClass = read<int32_t>(tq::kPlane2Class, 0);
-        raw = renderPlane(config.scene, config.cfa, rawClass, width, height);
+        if (config.renderEachFrame || width != renderedWidth || height != renderedHeight || rawClass != renderedClass) {
+            raw = renderPlane(config.scene, config.cfa, rawClass, width, height);
+            renderedWidth = width;
+            renderedHeight = height;
+            renderedClass = rawClass;
+        }
         TqcamFrameHeader header = frameHeader(width, height);
         header.plane1 = TqcamPlane{headerPattern(config.cfa), rawClass, static_cast<int32_t>(raw.size()), raw.data()};
         header.plane2 = header.plane1;
@@ -567,7 +576,9 @@ void SimulatedNewCamera::Device::deliver()
         if (!onRaw)
             continue;
         lock.unlock();
+        const auto called = Clock::now();
         const int process = onRaw(callbackContext, TQCAM_CALLBACK_RAW, raw.data(), &header);
+        const auto returned = Clock::now();
         ++rawCount;
         if (process == 1 && onProcessed) {
             rgb = expectedBgr(config.scene, eightBitCode(config.cfa), width, height);
@@ -577,6 +588,9 @@ void SimulatedNewCamera::Device::deliver()
             ++processedCount;
         }
         lock.lock();
+        if (config.timeCallbacks)
+            callbackTimes.push_back(
+                static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(returned - called).count()));
     }
 }
 
@@ -806,6 +820,14 @@ uint64_t SimulatedNewCamera::rawCallbacks() const
 uint64_t SimulatedNewCamera::processedCallbacks() const
 {
     return device ? device->processedCount.load() : 0;
+}
+
+std::vector<uint64_t> SimulatedNewCamera::callbackNanoseconds() const
+{
+    if (!device)
+        return {};
+    std::lock_guard<std::mutex> guard(device->mutex);
+    return device->callbackTimes;
 }
 
 uint64_t SimulatedNewCamera::framesFetched() const

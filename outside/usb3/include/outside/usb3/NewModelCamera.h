@@ -58,6 +58,10 @@ struct NewModelCameraConfig {
     int deviceLimit = kTqcamDefaultDeviceLimit;
     // What Open answers (1: it opens).
     int openResult = 1;
+    // False: the frame is drawn once per size and class and then delivered as it is.
+    bool renderEachFrame = true;
+    // True: the time each raw-frame callback takes is kept (callbackNanoseconds()).
+    bool timeCallbacks = false;
     Scene scene;
 };
 
@@ -96,6 +100,8 @@ public:
     uint64_t rawCallbacks() const;
     uint64_t processedCallbacks() const;
     uint64_t framesFetched() const;
+    // How long each raw-frame callback took, when the configuration asks for it.
+    std::vector<uint64_t> callbackNanoseconds() const;
     bool deviceExists() const;
 
     struct Device;
