@@ -1,0 +1,99 @@
+#pragma once
+
+#include <memory>
+
+#include <Controls/TaskPanel.h>
+
+#include "CameraSettings.h"
+
+class QComboBox;
+
+namespace Gui {
+class HistogramWidget;
+}
+
+namespace Ui {
+class IndCameraDeviceWidget;
+}
+
+namespace CameraDevice {
+
+class CameraSettingsManager;
+class IndCameraDevice;
+
+// The GigE camera's settings panel: four task pages (Settings, Basic, Exposure, Color).
+// Every change of a control goes to the camera at once through the GigE library and into
+// the current profile; it owns the profile store and applies profiles to the camera.
+class IndCameraDeviceWidget : public Controls::TaskPanel {
+    Q_OBJECT
+public:
+    IndCameraDeviceWidget(IndCameraDevice* device, QWidget* parent = nullptr);
+    ~IndCameraDeviceWidget() override;
+
+    // Opens the profile file of the device type (creating the store on the first call).
+    void setDeviceType(const QString& deviceType);
+    CameraSettingsManager* settingsManager() const;
+    void loadSettings(const CameraSettings& record);
+    void applySettings(const CameraSettings& record);
+    void collectSettings(CameraSettings& record);
+    // Copies the controls into the current profile.
+    void settingsChanged();
+
+protected slots:
+    void onStopCamera(bool checked);
+    void onRestartCamera(bool checked);
+    void onImageTypeChanged(int index);
+    void onCameraSettingsChanged(int index);
+    void onAddSettings();
+    void onRemoveSettings();
+    void onDefaultSettings();
+    void onPreviewMode(int index);
+    void onCaptureMode(int index);
+    void onAutoExposure(bool checked);
+    void onEtDoubleSpinChanged(double value);
+    void onEtSliderChanged(int value);
+    void onAWB();
+    void onGlobalSliderChanged(int value);
+    void onRedSliderChanged(int value);
+    void onGreenSliderChanged(int value);
+    void onBlueSliderChanged(int value);
+    void onBrightnessSliderChanged(int value);
+    void onContastSliderChanged(int value);
+    void onAutoBL_RadioButtonClicked(bool checked);
+    void onManualBL_RadioButtonClicked(bool checked);
+    void onDisableBL_RadioButtonClicked(bool checked);
+    void onBlSliderChanged(int value);
+    void onBlDoubleSpinBoxChanged(double value);
+    void onGammaCheckBoxClicked(bool checked);
+    void onColorCheckBoxClicked(bool checked);
+    void onImgaeMirror();
+    void onDenoiseChecked(bool checked);
+    void onDenoiseMethodChanged(int index);
+    void onUsmSharpenCheckBoxChanged(bool checked);
+    void onUsmRadiusDoubleSpinBoxChanged(double value);
+    void onUsmAmountDoubleSpinBoxChanged(double value);
+    void onUsmRadiusSliderChanged(int value);
+    void onUsmAmountSliderChanged(int value);
+    void onUsmThresholdSliderChanged(int value);
+    void onLensDistortCheckBoxChanged(bool checked);
+    void onLensBrightenDoubleSpinBoxChanged(double value);
+    void onLensBrightenSliderChanged(int value);
+    void onLensParam1DoubleSpinBoxChanged(double value);
+    void onLensParam1SliderChanged(int value);
+    void onLensParam2DoubleSpinBoxChanged(double value);
+    void onLensParam2SliderChanged(int value);
+
+private:
+    void connectControls();
+    void fillResolutionList(QComboBox* list, int selected);
+    int deviceIndex() const;
+    void setLevelControlsEnabled(bool enabled);
+    void setGains(int global, int red, int green, int blue);
+
+    std::unique_ptr<Ui::IndCameraDeviceWidget> form;
+    Gui::HistogramWidget* histogramWidget = nullptr;  // this panel shows no histogram
+    IndCameraDevice* device;
+    std::unique_ptr<CameraSettingsManager> store;
+};
+
+}  // namespace CameraDevice

@@ -1,0 +1,368 @@
+// The panel's slots: each sends its change to the camera and stores it in the profile.
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QSignalBlocker>
+
+#include <Base/DeviceType.h>
+#include <yrgige/YRGigE_WP.h>
+
+#include "CameraSettingsManager.h"
+#include "GigeSettings.h"
+#include "IndCameraDevice.h"
+#include "IndCameraDeviceWidget.h"
+#include "ui_IndCameraDeviceWidget.h"
+
+namespace CameraDevice {
+
+namespace {
+
+// The wait cursor while it lives.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+void setQuietly(QDoubleSpinBox* box, double value)
+{
+    const QSignalBlocker blocker(box);
+    box->setValue(value);
+}
+
+void setQuietly(QSlider* slider, int value)
+{
+    const QSignalBlocker blocker(slider);
+    slider->setValue(value);
+}
+
+}  // namespace
+
+void IndCameraDeviceWidget::onStopCamera(bool checked)
+{
+    const QString name = device->currentCameraName();
+    if (checked) {
+        form->actionStopCamera->setIcon(QIcon(QStringLiteral(":/gige/res/img/RestartCamera.png")));
+        device->stopCapture(name);
+    } else {
+        form->actionStopCamera->setIcon(QIcon(QStringLiteral(":/gige/res/img/StopCamera.png")));
+        device->startCapture(name, nullptr);
+    }
+}
+
+void IndCameraDeviceWidget::onRestartCamera(bool) {}
+
+void IndCameraDeviceWidget::onImageTypeChanged(int)
+{
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onCameraSettingsChanged(int index)
+{
+    const QString name = form->configCombo->itemText(index);
+    if (!store || name.isEmpty() || !store->setCurrentSettings(name))
+        return;
+    const WaitCursor wait;
+    const CameraSettings profile = store->settings(name);
+    applySettings(profile);
+    loadSettings(profile);
+}
+
+void IndCameraDeviceWidget::onAddSettings()
+{
+    if (!store)
+        return;
+    bool accepted = false;
+    const QString name = QInputDialog::getText(this, YrBaseProductName(), tr("Input settings name"), QLineEdit::Normal,
+                                               QString(), &accepted);
+    // Cancel, or no name, adds nothing.
+    if (!accepted || name.isEmpty())
+        return;
+    if (store->contains(name)) {
+        QMessageBox::information(this, YrBaseProductName(), tr("The settings has exist."), QMessageBox::Ok);
+        return;
+    }
+    CameraSettings profile = store->currentSettings();
+    profile.name = name;
+    store->setSettings(profile);
+    form->configCombo->addItem(QIcon(), name);
+    form->configCombo->setCurrentIndex(form->configCombo->count() - 1);
+}
+
+void IndCameraDeviceWidget::onRemoveSettings()
+{
+    if (!store)
+        return;
+    if (store->count() < 2) {
+        QMessageBox::information(this, YrBaseProductName(),
+                                 tr("There are only one settings, You should keep at least one settings."),
+                                 QMessageBox::Ok);
+        return;
+    }
+    if (QMessageBox::information(this, YrBaseProductName(), tr("Are you sure to remove current settings?"),
+                                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    store->removeSettings(store->currentSettingsName());
+    form->configCombo->removeItem(form->configCombo->currentIndex());
+}
+
+void IndCameraDeviceWidget::onDefaultSettings()
+{
+    if (!store)
+        return;
+    store->resetCurrentSettings();
+    const CameraSettings profile = store->currentSettings();
+    applySettings(profile);
+    loadSettings(profile);
+}
+
+void IndCameraDeviceWidget::onPreviewMode(int index)
+{
+    if (device->currentCameraData() == nullptr)
+        return;
+    const int key = form->previewModeComboBox->itemData(index).toInt();
+    const int deviceIndex = this->deviceIndex();
+    int largestWidth = 0;
+    int largestHeight = 0;
+    YR_GetMaxResolution(&largestWidth, &largestHeight, deviceIndex);
+    int width = 0;
+    int height = 0;
+    device->getResolution(device->currentCameraName(), key, width, height);
+    YR_StopCapture(deviceIndex);
+    YR_SetResolution(0, 0, width, height, deviceIndex);
+    device->setCurrentWindow((largestWidth - width) / 2, (largestHeight - height) / 2, width, height);
+    settingsChanged();
+    YR_StartCapture(deviceIndex);
+    if (store)
+        loadSettings(store->currentSettings());
+}
+
+void IndCameraDeviceWidget::onCaptureMode(int)
+{
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onAutoExposure(bool checked)
+{
+    YR_SetExposureAuto(checked ? 1 : 0, deviceIndex());
+    form->etSlider->setEnabled(!checked);
+    form->etDoubleSpinBox->setEnabled(!checked);
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onEtDoubleSpinChanged(double value)
+{
+    if (form->aeCheckBox->isChecked())
+        return;
+    YR_SetSnapExpTime(int(value * 1000), deviceIndex());
+    setQuietly(form->etSlider, int(value));
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onEtSliderChanged(int value)
+{
+    if (form->aeCheckBox->isChecked())
+        return;
+    YR_SetSnapExpTime(value * 1000, deviceIndex());
+    setQuietly(form->etDoubleSpinBox, value);
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onAWB()
+{
+    const int index = deviceIndex();
+    YR_AKeyWhiteBalance(index);
+    YR_GainValue gains{};
+    YR_GetGainValue(&gains, index);
+    setGains(gains.global, gains.r, gains.g1, gains.b);
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onGlobalSliderChanged(int value)
+{
+    const int index = deviceIndex();
+    YR_GainValue gains{};
+    YR_GetGainValue(&gains, index);
+    gains = {value, value, value, value, value};
+    YR_SetGainValue(&gains, index);
+    setGains(value, value, value, value);
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onRedSliderChanged(int value)
+{
+    YR_GainValue gains{};
+    YR_GetGainValue(&gains, deviceIndex());
+    gains.r = value;
+    YR_SetGainValue(&gains, deviceIndex());
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onGreenSliderChanged(int value)
+{
+    YR_GainValue gains{};
+    YR_GetGainValue(&gains, deviceIndex());
+    gains.g1 = gains.g2 = value;
+    YR_SetGainValue(&gains, deviceIndex());
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onBlueSliderChanged(int value)
+{
+    YR_GainValue gains{};
+    YR_GetGainValue(&gains, deviceIndex());
+    gains.b = value;
+    YR_SetGainValue(&gains, deviceIndex());
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onBrightnessSliderChanged(int value)
+{
+    YR_SetBrightnessFactor(float(value / 100.0), deviceIndex());
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onContastSliderChanged(int value)
+{
+    YR_SetContrastFactor(float(value / 100.0), deviceIndex());
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onAutoBL_RadioButtonClicked(bool checked)
+{
+    setLevelControlsEnabled(!checked);
+    YR_SetBlackLevelEnable(1, deviceIndex());
+    YR_SetBlackLevelAuto(checked ? 1 : 0, deviceIndex());
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onManualBL_RadioButtonClicked(bool checked)
+{
+    setLevelControlsEnabled(checked);
+    YR_SetBlackLevelEnable(1, deviceIndex());
+    YR_SetBlackLevelAuto(checked ? 0 : 1, deviceIndex());
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onDisableBL_RadioButtonClicked(bool checked)
+{
+    setLevelControlsEnabled(!checked);
+    YR_SetBlackLevelEnable(checked ? 0 : 1, deviceIndex());
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onBlSliderChanged(int) {}
+
+void IndCameraDeviceWidget::onBlDoubleSpinBoxChanged(double) {}
+
+void IndCameraDeviceWidget::onGammaCheckBoxClicked(bool checked)
+{
+    YR_SetImageGammaStat(checked ? 1 : 0, deviceIndex());
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onColorCheckBoxClicked(bool checked)
+{
+    YR_SetImageColorStat(checked ? 1 : 0, deviceIndex());
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onImgaeMirror()
+{
+    // "H Flip" holds the profile's Vertical (mode 2), "V Flip" its Horizontal (mode 1).
+    const bool hFlipLabel = form->vFlipCheckBox->isChecked();
+    const bool vFlipLabel = form->hFlipCheckBox->isChecked();
+    const int mode = hFlipLabel && vFlipLabel ? 3 : hFlipLabel ? 2 : vFlipLabel ? 1 : 0;
+    YR_SetImageMirror(mode, deviceIndex());
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onDenoiseChecked(bool)
+{
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onDenoiseMethodChanged(int)
+{
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onUsmSharpenCheckBoxChanged(bool)
+{
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onUsmRadiusDoubleSpinBoxChanged(double value)
+{
+    setQuietly(form->usmRadiusHorizontalSlider, int(value * 100));
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onUsmAmountDoubleSpinBoxChanged(double value)
+{
+    setQuietly(form->usmAmountHorizontalSlider, int(value * 100));
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onUsmRadiusSliderChanged(int value)
+{
+    setQuietly(form->usmRadiusDoubleSpinBox, value / 100.0);
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onUsmAmountSliderChanged(int value)
+{
+    setQuietly(form->usmAmountDoubleSpinBox, value / 100.0);
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onUsmThresholdSliderChanged(int)
+{
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onLensDistortCheckBoxChanged(bool)
+{
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onLensBrightenDoubleSpinBoxChanged(double value)
+{
+    setQuietly(form->lensBrightenHorizontalSlider, int(value * 100));
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onLensBrightenSliderChanged(int value)
+{
+    setQuietly(form->lensBrightenDoubleSpinBox, value / 100.0);
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onLensParam1DoubleSpinBoxChanged(double value)
+{
+    setQuietly(form->lensParam1HorizontalSlider, int(value * 100));
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onLensParam1SliderChanged(int value)
+{
+    setQuietly(form->lensParam1DoubleSpinBox, value / 100.0);
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onLensParam2DoubleSpinBoxChanged(double value)
+{
+    setQuietly(form->lensParam2HorizontalSlider, int(value * 100));
+    settingsChanged();
+}
+
+void IndCameraDeviceWidget::onLensParam2SliderChanged(int value)
+{
+    setQuietly(form->lensParam2DoubleSpinBox, value / 100.0);
+    settingsChanged();
+}
+
+}  // namespace CameraDevice

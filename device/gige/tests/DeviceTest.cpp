@@ -1,0 +1,197 @@
+// The GigE device plug-in through the host's loader, with simulated cameras on the GigE
+// library's in-memory network.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <opencv2/imgcodecs.hpp>
+
+#include <Base/CameraDeviceInterface.h>
+#include <Base/StateRoot.h>
+#include <yrgige/YRGigE_WP.h>
+
+#include "CameraList.h"
+#include "GigeTestHost.h"
+
+using namespace GigeTest;
+using CameraDevice::ListedAdapter;
+
+namespace {
+
+// Requests of a camera's log that read the model string: one per opening of the device.
+int modelReads(const outside::gige::SimulatedCamera& camera)
+{
+    int reads = 0;
+    for (const auto& request : camera.requests())
+        reads += request.size() >= 18 && request[14] == 'Z' && request[15] == 'X' && request[16] == 0x40 &&
+                 request[17] == 0x00;
+    return reads;
+}
+
+// Gains under which the 1280 x 960 colour camera shows the scene as it is (its unit gain is 32).
+void writeNeutralProfile()
+{
+    writeProfileFile({{"GlobalGain", 32}, {"RedGain", 32}, {"GreenGain", 32}, {"BlueGain", 32}});
+}
+
+// The colour at scene point (u, v) of a frame (frames show the scene upside down).
+QColor sceneColourAt(const QImage& frame, double u, double v)
+{
+    return frame.pixelColor(int(u * frame.width()), frame.height() - 1 - int(v * frame.height()));
+}
+
+}  // namespace
+
+TEST(CameraNames, DescriptionDashOrdinalWithoutMicrosoftOrOrdinalsBeyondTheLibrary)
+{
+    const std::vector<ListedAdapter> adapters = {
+        {"Cam", 0}, {"WAN Miniport (MICROSOFT)", 1}, {"Cam", 2}, {"Other", 3}, {"Far", 10}};
+    const auto names = CameraDevice::cameraNames(adapters);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], (std::pair<QString, int>{"Cam-0", 0}));
+    EXPECT_EQ(names[1], (std::pair<QString, int>{"Cam-2", 2}));
+    EXPECT_EQ(names[2], (std::pair<QString, int>{"Other-3", 3}));
+}
+
+TEST(CameraNames, ResolutionListsByLargestFrame)
+{
+    const struct {
+        QSize largest;
+        std::vector<QSize> sizes;
+    } cases[] = {
+        {{752, 480}, {{752, 480}, {640, 480}}},
+        {{1280, 960}, {{1280, 960}, {1024, 768}, {800, 600}, {752, 480}, {640, 480}}},
+        {{2592, 1944}, {{2592, 1944}, {2048, 1536}, {1600, 1200}, {1280, 1024}, {1024, 768}, {800, 600}, {752, 480}, {640, 480}}},
+        {{0, 0}, {{0, 0}}},
+        {{1280, 1000}, {{1280, 1000}}},
+    };
+    for (const auto& c : cases) {
+        const QMap<int, QSize> list = CameraDevice::resolutionList(c.largest);
+        ASSERT_EQ(size_t(list.size()), c.sizes.size()) << c.largest.width();
+        for (int key = 0; key < list.size(); ++key)
+            EXPECT_EQ(list.value(key), c.sizes[size_t(key)]) << c.largest.width() << " key " << key;
+    }
+}
+
+TEST(GigeDevice, ScanListsEveryCameraAdapterAndKeepsEarlierOnes)
+{
+    Cameras cameras({camera("JX716DW"), camera("JX716DW")}, QStringLiteral("Lab switch"));
+    cameras.plugAdapter(QStringLiteral("Microsoft Wi-Fi Direct Virtual Adapter"));
+    Host host;
+    ASSERT_NE(host.device(), nullptr);
+    EXPECT_EQ(host.device()->scanDevice(), (QStringList{"Lab switch-0", "Lab switch-1"}));
+    EXPECT_EQ(host.device()->scanDevice(), (QStringList{"Lab switch-0", "Lab switch-1"}));
+    EXPECT_FALSE(host.device()->startCapture(QStringLiteral("Lab switch-7"), nullptr));
+    EXPECT_TRUE(host.device()->cameraName().isEmpty());
+}
+
+TEST(GigeDevice, NoAdapterListsNothing)
+{
+    Cameras cameras({});
+    Host host;
+    ASSERT_NE(host.device(), nullptr);
+    EXPECT_TRUE(host.device()->scanDevice().isEmpty());
+}
+
+TEST(GigeDevice, ColourCameraShowsTheScenesPatchesAndOpensOnce)
+{
+    writeNeutralProfile();
+    Cameras cameras({camera("JX284DK")});
+    Host host;
+    const QStringList names = host.device()->scanDevice();
+    ASSERT_EQ(names.size(), 1);
+    ASSERT_TRUE(host.open(names.front()));
+    host.nextFrame(3);
+    const QImage frame = host.nextFrame(2);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame.format(), QImage::Format_RGB888);
+    EXPECT_EQ(frame.size(), QSize(1280, 960));
+    EXPECT_EQ(host.device()->imageType(), "bmp");
+    for (const auto& patch : outside::gige::scenePatches()) {
+        const QColor seen = sceneColourAt(frame, (patch.left + patch.right) / 2, (patch.top + patch.bottom) / 2);
+        EXPECT_NEAR(seen.red(), patch.colour.r, 3) << patch.name;
+        EXPECT_NEAR(seen.green(), patch.colour.g, 3) << patch.name;
+        EXPECT_NEAR(seen.blue(), patch.colour.b, 3) << patch.name;
+    }
+    EXPECT_GT(host.device()->frames(names.front()), 0);
+    host.close();
+    ASSERT_TRUE(host.open(names.front()));
+    EXPECT_FALSE(host.nextFrame(2).isNull());
+    EXPECT_EQ(modelReads(cameras.at(0)), 1) << "a camera is opened once";
+}
+
+TEST(GigeDevice, GreyCameraGivesIndexedGreyFrames)
+{
+    Cameras cameras({camera("JX716DW")});
+    Host host;
+    const QStringList names = host.device()->scanDevice();
+    ASSERT_TRUE(host.open(names.front()));
+    const QImage frame = host.nextFrame(3);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(frame.colorTable().size(), 256);
+    EXPECT_EQ(frame.color(200), qRgb(200, 200, 200));
+}
+
+TEST(GigeDevice, SnapshotsAreWrittenAsPngAndBmpOfTheCaptureSize)
+{
+    writeNeutralProfile();
+    Cameras cameras({camera("JX284DK")});
+    Host host;
+    const QStringList names = host.device()->scanDevice();
+    ASSERT_TRUE(host.open(names.front()));
+    ASSERT_FALSE(host.nextFrame(2).isNull());
+    const QDir folder(Base::stateRoot());
+    for (const char* suffix : {"png", "bmp"}) {
+        const QString path = folder.filePath(QStringLiteral("snap.%1").arg(suffix));
+        ASSERT_TRUE(host.device()->snapPhoto(path)) << suffix;
+        const cv::Mat read = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
+        ASSERT_FALSE(read.empty()) << suffix;
+        EXPECT_EQ(read.cols, 1280);
+        EXPECT_EQ(read.rows, 960);
+        const auto& red = outside::gige::scenePatches().front();
+        const cv::Vec3b pixel = read.at<cv::Vec3b>(read.rows - 1 - int(0.35 * read.rows), int(0.275 * read.cols));
+        EXPECT_NEAR(pixel[2], red.colour.r, 3) << suffix;
+        EXPECT_NEAR(pixel[0], red.colour.b, 3) << suffix;
+    }
+    EXPECT_FALSE(host.nextFrame(2).isNull()) << "the camera captures again after a snapshot";
+}
+
+TEST(GigeDevice, LinkLossLeavesTheCameraClosableAndReopenable)
+{
+    Cameras cameras({camera("JX716DW")});
+    Host host;
+    const QStringList names = host.device()->scanDevice();
+    ASSERT_TRUE(host.open(names.front()));
+    ASSERT_FALSE(host.nextFrame(4).isNull());
+    cameras.at(0).setHeartbeats(false);
+    cameras.at(0).setFramesPerSecond(0.01);
+    // Time runs fast until the library's watchdog has ended the capture thread; its frame
+    // copy goes with it.
+    auto offset = std::make_shared<std::atomic<uint64_t>>(0);
+    const platform::ClockFunction previous = platform::setClockFunction([offset] {
+        return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count()) +
+               offset->load();
+    });
+    for (int step = 0; step < 40; ++step) {
+        *offset += 500;
+        QTest::qWait(20);
+    }
+    uint32_t size = 0;
+    uint8_t* buffer = nullptr;
+    int width = 0, height = 0;
+    EXPECT_EQ(YR_GetFrameBuffer(&size, &buffer, &width, &height, 0), YR_ERR_NO_ANSWER);
+    platform::setClockFunction(previous);
+    cameras.at(0).setHeartbeats(true);
+    cameras.at(0).setFramesPerSecond(15);
+    host.close();
+    ASSERT_TRUE(host.open(names.front()));
+    EXPECT_FALSE(host.nextFrame(2).isNull());
+}
