@@ -1,5 +1,6 @@
 // The new model's frame hand-shake: a simulated driver that delivers frames back to back
-// without drawing them, and a frame callback that only counts. Per frame the driver's call
+// without drawing them, and a frame callback that only counts; beside it, a bare round trip
+// of two threads through two events. Per frame the driver's call
 // waits for the grab thread to run the callback; the time of that call is the hand-shake's
 // cost, and every delivered frame must reach the callback.
 
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include <outside/usb3/NewModelCamera.h>
+#include <platform/Event.h>
 #include <vantri/CameraApi.h>
 
 namespace fs = std::filesystem;
@@ -123,8 +125,32 @@ void BM_NewModelHandshake(benchmark::State& state)
     state.counters["lost"] = static_cast<double>(delivered - received);
 }
 
+// The floor of any hand-shake between two threads: one event each way per round.
+void BM_EventRoundTrip(benchmark::State& state)
+{
+    platform::Event there(platform::Event::Reset::Auto);
+    platform::Event back(platform::Event::Reset::Auto);
+    std::atomic<bool> running{true};
+    std::thread partner([&] {
+        while (true) {
+            there.wait();
+            if (!running)
+                break;
+            back.set();
+        }
+    });
+    for (auto _ : state) {
+        there.set();
+        back.wait();
+    }
+    running = false;
+    there.set();
+    partner.join();
+}
+
 }  // namespace
 
+BENCHMARK(BM_EventRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_NewModelHandshake)
     ->Args({640, 480})
     ->Args({2592, 1944})
