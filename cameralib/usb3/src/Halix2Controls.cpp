@@ -356,7 +356,8 @@ VANTRI_API int Halix2_CameraGetAnalogGainForTrig(int cameraId, float* gain)
 
 VANTRI_API int Halix2_CameraSetExpTimeForTrig(int cameraId, uint64_t exposure)
 {
-    API2_ENTRY("Halix2_CameraSetExpTimeForTrig: CamID:%d, exp:%d\r\n", cameraId, static_cast<int>(exposure / 10));
+    API2_ENTRY("Halix2_CameraSetExpTimeForTrig: CamID:%d, exp:%llu\r\n", cameraId,
+               static_cast<unsigned long long>(exposure / 10));
     return newModel() ? Halix2_CameraSetExposureTime(cameraId, exposure) : Halix1_CameraSetExposureTime(cameraId, exposure);
 }
 
