@@ -202,4 +202,42 @@ TEST_F(NewModelStream, APreviewSizeChangeWhilePlayingBringsFramesOfTheNewSize)
     EXPECT_EQ(library->CameraStop(id), 1);
 }
 
+using NewModelFrames = NewModelFixture;
+
+TEST_F(NewModelFrames, FramesOnRequestInTheFormatOfTheirPlane)
+{
+    ASSERT_EQ(list(), 1);
+    ASSERT_EQ(library->CameraInitEx(config.friendlyName.c_str(), &id), 1);
+    std::vector<uint8_t> buffer(64 * 48 * 3);
+    HalixFrameInfo info{};
+    EXPECT_EQ(library->CameraGetImageData(id, buffer.data(), HALIX_BAYER_RG8, &info), -1000) << "not started";
+    ASSERT_EQ(library->CameraPlay(id), 1);
+
+    ASSERT_EQ(library->CameraGetImageData(id, buffer.data(), HALIX_BAYER_RG8, &info), 1);
+    EXPECT_EQ(info.word[HALIX_FRAME_WIDTH], 64);
+    EXPECT_EQ(info.word[HALIX_FRAME_FORMAT], HALIX_BAYER_RG8);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 64 * 48), renderRaw(config.scene, HALIX_BAYER_RG8, 64, 48));
+    EXPECT_EQ(library->CameraGetImageData(id, buffer.data(), HALIX_RGB24, &info), -2) << "the plane holds raw data";
+
+    ASSERT_EQ(library->CameraSetMediaType(id, HALIX_RGB24), 1);
+    ASSERT_EQ(library->CameraGetImageData(id, buffer.data(), HALIX_RGB24, &info), 1);
+    EXPECT_EQ(buffer, expectedBgr(config.scene, HALIX_BAYER_RG8, 64, 48));
+    unsigned char* lent = nullptr;
+    ASSERT_EQ(library->CameraGetImageBuffer(id, HALIX_RGB24, &lent), 1);
+    EXPECT_EQ(std::vector<uint8_t>(lent, lent + buffer.size()), buffer);
+    EXPECT_EQ(library->CameraReleaseImageBuffer(id, HALIX_RGB24, lent), 1);
+
+    ASSERT_EQ(library->CameraSetMediaType(id, 33), 1);
+    ASSERT_EQ(library->CameraGetImageData(id, buffer.data(), 33, &info), 1);
+    const RawFormat format{Cfa::RG, 16, RawFormat::Layout::Word};
+    const uint16_t sample = sampleAt(config.scene, format, 5, 0, 64, 48);
+    EXPECT_EQ(buffer[10], sample >> 8) << "upper byte first";
+    EXPECT_EQ(buffer[11], sample & 0xFF);
+
+    ASSERT_EQ(library->CameraSetImageTimeout(id, 20), 1);
+    camera->setFramePeriod(1000);
+    EXPECT_EQ(library->CameraGetImageData(id, buffer.data(), 33, &info), -1000) << "timed out";
+    EXPECT_EQ(library->CameraStop(id), 1);
+}
+
 }  // namespace
