@@ -1,5 +1,9 @@
 #include "GigeSettings.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "CameraSettingsManager.h"
 
 namespace CameraDevice {
@@ -61,6 +65,15 @@ std::unique_ptr<CameraSettingsManager> makeGigeSettingsStore()
     auto store = std::make_unique<CameraSettingsManager>(gigeDefaultSettings());
     store->setAcceptedRange(QStringLiteral("Contrast"), -100, 100);
     return store;
+}
+
+int exposureMicroseconds(double milliseconds)
+{
+    constexpr double kHair = 1e-6;
+    const double microseconds = std::floor(milliseconds * 1000.0 + kHair);
+    if (std::isnan(microseconds))
+        return 0;
+    return int(std::clamp(microseconds, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 int gigeInt(const CameraSettings& profile, const char* key)

@@ -27,6 +27,10 @@ CameraSettings gigeDefaultSettings();
 // runs from -100 to 100 here.
 std::unique_ptr<CameraSettingsManager> makeGigeSettingsStore();
 
+// Milliseconds as whole microseconds, the fraction cut off; a value that the binary
+// fraction puts a hair under a whole microsecond (1.001 ms) still counts that microsecond.
+int exposureMicroseconds(double milliseconds);
+
 int gigeInt(const CameraSettings& profile, const char* key);
 double gigeDouble(const CameraSettings& profile, const char* key);
 bool gigeBool(const CameraSettings& profile, const char* key);

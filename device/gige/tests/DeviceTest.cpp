@@ -9,6 +9,8 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <opencv2/imgcodecs.hpp>
 
 #include <Base/CameraDeviceInterface.h>
@@ -16,6 +18,7 @@
 #include <yrgige/YRGigE_WP.h>
 
 #include "CameraList.h"
+#include "GigeSettings.h"
 #include "GigeTestHost.h"
 
 using namespace GigeTest;
@@ -76,6 +79,19 @@ TEST(CameraNames, ResolutionListsByLargestFrame)
         for (int key = 0; key < list.size(); ++key)
             EXPECT_EQ(list.value(key), c.sizes[size_t(key)]) << c.largest.width() << " key " << key;
     }
+}
+
+TEST(ExposureTime, MillisecondsBecomeWholeMicrosecondsCutOff)
+{
+    const struct {
+        double milliseconds;
+        int microseconds;
+    } cases[] = {
+        {12.3456, 12345}, {12.345, 12345}, {1.001, 1001}, {0.0015, 1}, {0.5, 500}, {130.0, 130000},
+        {std::nan(""), 0}, {1e12, std::numeric_limits<int>::max()}, {-1e12, std::numeric_limits<int>::min()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CameraDevice::exposureMicroseconds(c.milliseconds), c.microseconds) << c.milliseconds;
 }
 
 TEST(GigeDevice, ScanListsEveryCameraAdapterAndKeepsEarlierOnes)

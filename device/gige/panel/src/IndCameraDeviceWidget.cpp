@@ -276,7 +276,7 @@ void IndCameraDeviceWidget::applySettings(const CameraSettings& record)
     if (record.AeState)
         YR_SetExposureAuto(1, index);
     else
-        YR_SetSnapExpTime(int(record.ExposureTime * 1000), index);
+        YR_SetSnapExpTime(exposureMicroseconds(record.ExposureTime), index);
     const YR_GainValue gains{gigeInt(record, GigeKey::GlobalGain), record.GreenGain, record.GreenGain, record.RedGain,
                              record.BlueGain};
     YR_SetGainValue(&gains, index);

@@ -157,7 +157,7 @@ void IndCameraDeviceWidget::onEtDoubleSpinChanged(double value)
 {
     if (form->aeCheckBox->isChecked())
         return;
-    YR_SetSnapExpTime(int(value * 1000), deviceIndex());
+    YR_SetSnapExpTime(exposureMicroseconds(value), deviceIndex());
     setQuietly(form->etSlider, int(value));
     settingsChanged();
 }

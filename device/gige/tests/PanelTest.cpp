@@ -1,0 +1,405 @@
+// The GigE settings panel on the offscreen platform, driven through its widgets while the
+// plug-in runs a simulated camera through the GigE library's in-memory network.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QTest>
+#include <algorithm>
+#include <mutex>
+
+#include <Base/CameraDeviceInterface.h>
+#include <Base/Log.h>
+#include <Controls/SpinBoxSlider.h>
+#include <Controls/TaskPanel.h>
+#include <yrgige/YRGigE_WP.h>
+
+#include "GigeTestHost.h"
+#include "ModalAnswer.h"
+
+using namespace GigeTest;
+
+namespace {
+
+using SensorWrite = outside::gige::SimulatedCamera::SensorWrite;
+
+// The host with one simulated camera of the model open, and its settings panel shown.
+class OpenPanel {
+public:
+    explicit OpenPanel(const std::string& model) : cameras({camera(model)}), host(std::make_unique<Host>())
+    {
+        const QStringList names = host->device()->scanDevice();
+        opened = names.size() == 1 && host->open(names.front()) && !host->nextFrame(2).isNull();
+        panel = qobject_cast<Controls::TaskPanel*>(host->device()->cameraSettingsWidget());
+        if (panel) {
+            panel->resize(320, 900);
+            panel->show();
+            exposed = QTest::qWaitForWindowExposed(panel);
+        }
+    }
+
+    bool ready() const { return opened && panel != nullptr; }
+
+    template <typename Control>
+    Control* control(const char* name) const
+    {
+        Control* found = panel->findChild<Control*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QSlider* sliderOf(const char* spinBoxSlider) const
+    {
+        return control<Controls::SpinBoxSlider>(spinBoxSlider)->findChild<QSlider*>();
+    }
+    // Selects the spin box's text and types over it, as a user does.
+    void typeInto(const char* spinBox, const QString& text) const
+    {
+        auto* box = control<QAbstractSpinBox>(spinBox);
+        auto* edit = box->findChild<QLineEdit*>();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    void choose(const char* list, const QString& text) const
+    {
+        auto* box = control<QComboBox>(list);
+        box->setCurrentIndex(box->findText(text));
+    }
+
+    // Ends the host, which writes the profile file, and reads the file.
+    std::unique_ptr<QSettings> closeAndReadProfiles()
+    {
+        panel = nullptr;
+        host.reset();
+        return std::make_unique<QSettings>(profileFilePath(), QSettings::IniFormat);
+    }
+
+    Cameras cameras;
+    std::unique_ptr<Host> host;
+    Controls::TaskPanel* panel = nullptr;
+
+private:
+    bool opened = false;
+    bool exposed = false;
+};
+
+QStringList itemTexts(const QComboBox* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->itemText(i);
+    return texts;
+}
+
+YR_GainValue gains()
+{
+    YR_GainValue value{};
+    EXPECT_EQ(YR_GetGainValue(&value, 0), YR_SUCCESS);
+    return value;
+}
+
+int mirror()
+{
+    int mode = -1;
+    EXPECT_EQ(YR_GetImageMirror(&mode, 0), YR_SUCCESS);
+    return mode;
+}
+
+int exposureMicroseconds()
+{
+    int microseconds = -1;
+    EXPECT_EQ(YR_GetSnapExpTime(&microseconds, 0), YR_SUCCESS);
+    return microseconds;
+}
+
+// Returns once the camera has taken every request sent before: writes go out without
+// waiting for an answer, a read waits for its answer behind them.
+void syncWithCamera()
+{
+    char text[32];
+    YR_GetUserDefNum(text, 0);
+}
+
+// Log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        Base::setLogObserver([this](int, const QString& text) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            lines.append(text);
+        });
+    }
+    ~LogCapture() { Base::setLogObserver({}); }
+    QStringList captured() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return lines;
+    }
+
+private:
+    mutable std::mutex mutex;
+    QStringList lines;
+};
+
+}  // namespace
+
+TEST(GigePanel, FourPagesAndTheSizesOfTheCamera)
+{
+    OpenPanel open("JX284DK");
+    ASSERT_TRUE(open.ready());
+    QStringList titles;
+    for (int i = 0; i < open.panel->taskCount(); ++i)
+        titles << open.panel->taskTitle(i);
+    EXPECT_EQ(titles, QStringList({"Settings", "Basic", "Exposure", "Color"}));
+    const QStringList sizes = {"1280 * 960", "1024 * 768", "800 * 600", "752 * 480", "640 * 480"};
+    EXPECT_EQ(itemTexts(open.control<QComboBox>("previewModeComboBox")), sizes);
+    EXPECT_EQ(itemTexts(open.control<QComboBox>("captureModeComboBox")), sizes);
+    EXPECT_FALSE(open.control<QPushButton>("MWBButton")->isEnabled());
+    EXPECT_EQ(itemTexts(open.control<QComboBox>("configCombo")), QStringList({"Settings-1"}));
+}
+
+TEST(GigePanel, ControlsGoToTheCameraAndIntoTheProfile)
+{
+    OpenPanel open("JX284DK");
+    ASSERT_TRUE(open.ready());
+    auto* hFlip = open.control<QCheckBox>("vFlipCheckBox");
+    auto* vFlip = open.control<QCheckBox>("hFlipCheckBox");
+    ASSERT_EQ(hFlip->text(), "H Flip");
+    ASSERT_EQ(vFlip->text(), "V Flip");
+
+    const struct {
+        const char* what;
+        QCheckBox* box;
+        int mode;
+    } flips[] = {{"H Flip", hFlip, 2}, {"and V Flip", vFlip, 3}, {"V Flip alone", hFlip, 1}, {"neither", vFlip, 0}};
+    for (const auto& step : flips) {
+        step.box->click();
+        EXPECT_EQ(mirror(), step.mode) << step.what;
+    }
+    hFlip->click();
+    EXPECT_EQ(mirror(), 2);
+
+    // The Global slider moves the three colour gains with it, and only its own write goes
+    // to the sensor's five gain registers.
+    open.cameras.at(0).clearLog();
+    open.sliderOf("GlobalSpinBoxSlider")->setValue(50);
+    for (const char* colour : {"RedSpinBoxSlider", "GreenSpinBoxSlider", "BlueSpinBoxSlider"})
+        EXPECT_EQ(open.control<Controls::SpinBoxSlider>(colour)->value(), 50) << colour;
+    const YR_GainValue global = gains();
+    EXPECT_EQ((std::vector<int>{global.global, global.g1, global.g2, global.r, global.b}),
+              (std::vector<int>{50, 50, 50, 50, 50}));
+    syncWithCamera();
+    const auto writes = open.cameras.at(0).sensorWrites();
+    const int gainWrites = int(std::count_if(writes.begin(), writes.end(), [](const SensorWrite& write) {
+        return write.reg >= 0x3056 && write.reg <= 0x305E;
+    }));
+    EXPECT_EQ(gainWrites, 5);
+    EXPECT_EQ(open.cameras.at(0).sensorRegister(0x305E), 50) << "the global gain reached the sensor";
+
+    open.sliderOf("GreenSpinBoxSlider")->setValue(60);
+    open.sliderOf("RedSpinBoxSlider")->setValue(70);
+    const YR_GainValue coloured = gains();
+    EXPECT_EQ(coloured.g1, 60);
+    EXPECT_EQ(coloured.g2, 60);
+    EXPECT_EQ(coloured.r, 70);
+    EXPECT_EQ(coloured.b, 50);
+
+    open.control<QCheckBox>("gammaCheckBox")->click();
+    open.sliderOf("BrightnessSpinBoxSlider")->setValue(25);
+    float brightness = 0;
+    EXPECT_EQ(YR_GetBrightnessFactor(&brightness, 0), YR_SUCCESS);
+    EXPECT_FLOAT_EQ(brightness, 0.25f);
+
+    // Typing an exposure time: the spin box keeps three decimals, the camera gets whole
+    // microseconds and the slider whole milliseconds.
+    const struct {
+        const char* typed;
+        int microseconds;
+        int slider;
+    } exposures[] = {{"12.3456", 12345, 12}, {"1.001", 1001, 1}, {"250", 250000, 250}};
+    for (const auto& step : exposures) {
+        open.typeInto("etDoubleSpinBox", step.typed);
+        EXPECT_EQ(exposureMicroseconds(), step.microseconds) << step.typed;
+        EXPECT_EQ(open.control<QSlider>("etSlider")->value(), step.slider) << step.typed;
+    }
+    open.control<QSlider>("etSlider")->setValue(40);
+    EXPECT_EQ(exposureMicroseconds(), 40000);
+    EXPECT_DOUBLE_EQ(open.control<QDoubleSpinBox>("etDoubleSpinBox")->value(), 40.0);
+
+    const auto profiles = open.closeAndReadProfiles();
+    profiles->beginGroup("Settings-1");
+    const std::pair<const char*, QVariant> stored[] = {
+        {"Vertical", true}, {"Horizontal", false}, {"GlobalGain", 50}, {"RedGain", 70}, {"GreenGain", 60},
+        {"BlueGain", 50},   {"isGamma", true},     {"Brightness", 25}, {"ExposureTime", 40.0}, {"AeState", false}};
+    for (const auto& [key, value] : stored)
+        EXPECT_EQ(profiles->value(key).toString(), value.toString()) << key;
+}
+
+TEST(GigePanel, AutomaticExposureLocksTheTimeControls)
+{
+    OpenPanel open("JX284DK");
+    ASSERT_TRUE(open.ready());
+    open.typeInto("etDoubleSpinBox", "20");
+    ASSERT_EQ(exposureMicroseconds(), 20000);
+    open.control<QCheckBox>("aeCheckBox")->click();
+    int automatic = 0;
+    EXPECT_EQ(YR_GetExposureAuto(&automatic, 0), YR_SUCCESS);
+    EXPECT_EQ(automatic, 1);
+    EXPECT_FALSE(open.control<QDoubleSpinBox>("etDoubleSpinBox")->isEnabled());
+    EXPECT_FALSE(open.control<QSlider>("etSlider")->isEnabled());
+    open.typeInto("etDoubleSpinBox", "90");
+    EXPECT_EQ(exposureMicroseconds(), 20000) << "the locked spin box takes no typing";
+
+    open.control<QCheckBox>("aeCheckBox")->click();
+    EXPECT_TRUE(open.control<QDoubleSpinBox>("etDoubleSpinBox")->isEnabled());
+    EXPECT_TRUE(open.control<QSlider>("etSlider")->isEnabled());
+}
+
+TEST(GigePanel, ProfilesAreAddedRemovedAndResetFromTheSettingsPage)
+{
+    OpenPanel open("JX284DK");
+    ASSERT_TRUE(open.ready());
+    auto* profiles = open.control<QComboBox>("configCombo");
+    auto* add = open.control<QPushButton>("addBtn");
+    auto* remove = open.control<QPushButton>("removeBtn");
+    QString shownText;
+    const ModalAnswer::Answer pressOk = [&shownText](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        shownText = box->text();
+        box->button(QMessageBox::Ok)->click();
+    };
+    const auto typeName = [](const QString& name) {
+        return [name](QWidget* dialog) {
+            auto* input = qobject_cast<QInputDialog*>(dialog);
+            input->setTextValue(name);
+            input->accept();
+        };
+    };
+    {
+        SCOPED_TRACE("the last one stays");
+        ModalAnswer ok(pressOk);
+        remove->click();
+        EXPECT_EQ(shownText, "There are only one settings, You should keep at least one settings.");
+        EXPECT_EQ(itemTexts(profiles), QStringList({"Settings-1"}));
+    }
+    {
+        SCOPED_TRACE("cancelled");
+        ModalAnswer cancel([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
+        add->click();
+        EXPECT_EQ(cancel.answeredCount(), 1);
+        EXPECT_EQ(itemTexts(profiles), QStringList({"Settings-1"}));
+    }
+    {
+        SCOPED_TRACE("existing name");
+        ModalAnswer answers({typeName("Settings-1"), pressOk});
+        add->click();
+        EXPECT_EQ(answers.answeredCount(), 2);
+        EXPECT_EQ(shownText, "The settings has exist.");
+        EXPECT_EQ(itemTexts(profiles), QStringList({"Settings-1"}));
+    }
+    {
+        SCOPED_TRACE("new name takes the current values");
+        open.sliderOf("GlobalSpinBoxSlider")->setValue(40);
+        ModalAnswer name(typeName("Bright"));
+        add->click();
+        EXPECT_EQ(itemTexts(profiles), QStringList({"Bright", "Settings-1"})) << "listed by name";
+        EXPECT_EQ(profiles->currentText(), "Bright");
+        EXPECT_EQ(gains().global, 40);
+    }
+    {
+        SCOPED_TRACE("default resets the current one without asking");
+        open.sliderOf("GlobalSpinBoxSlider")->setValue(90);
+        open.typeInto("etDoubleSpinBox", "33");
+        open.control<QPushButton>("defaultBtn")->click();
+        EXPECT_EQ(open.control<Controls::SpinBoxSlider>("GlobalSpinBoxSlider")->value(), 1);
+        EXPECT_EQ(open.control<Controls::SpinBoxSlider>("RedSpinBoxSlider")->value(), 13);
+        EXPECT_DOUBLE_EQ(open.control<QDoubleSpinBox>("etDoubleSpinBox")->value(), 130.0);
+        EXPECT_EQ(exposureMicroseconds(), 130000);
+        EXPECT_EQ(profiles->currentText(), "Bright");
+    }
+    {
+        SCOPED_TRACE("switching back applies the first profile");
+        open.choose("configCombo", "Settings-1");
+        EXPECT_EQ(open.control<Controls::SpinBoxSlider>("GlobalSpinBoxSlider")->value(), 40);
+        EXPECT_EQ(gains().global, 40);
+    }
+    {
+        SCOPED_TRACE("remove on Yes");
+        ModalAnswer yes([](QWidget* dialog) { qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click(); });
+        remove->click();
+        EXPECT_EQ(itemTexts(profiles), QStringList({"Bright"}));
+        EXPECT_EQ(profiles->currentText(), "Bright");
+    }
+    const auto file = open.closeAndReadProfiles();
+    EXPECT_EQ(file->value("Settings/SettingsList").toStringList(), QStringList({"Bright"}));
+    EXPECT_EQ(file->value("Settings/CurrentSettings").toString(), "Bright");
+}
+
+TEST(GigePanel, ProfileOutlivesTheHostAndBadValuesFallBackToDefaults)
+{
+    {
+        OpenPanel open("JX284DK");
+        ASSERT_TRUE(open.ready());
+        open.sliderOf("GlobalSpinBoxSlider")->setValue(64);
+        open.typeInto("etDoubleSpinBox", "75.5");
+        open.control<QCheckBox>("vFlipCheckBox")->click();
+    }
+    {
+        OpenPanel again("JX284DK");
+        ASSERT_TRUE(again.ready());
+        EXPECT_EQ(again.control<Controls::SpinBoxSlider>("GlobalSpinBoxSlider")->value(), 64);
+        EXPECT_DOUBLE_EQ(again.control<QDoubleSpinBox>("etDoubleSpinBox")->value(), 75.5);
+        EXPECT_TRUE(again.control<QCheckBox>("vFlipCheckBox")->isChecked());
+        EXPECT_EQ(gains().global, 64) << "the stored profile was applied at the start";
+        EXPECT_EQ(exposureMicroseconds(), 75500);
+        EXPECT_EQ(mirror(), 2);
+    }
+
+    writeProfileFile({{"GlobalGain", "loud"}, {"ExposureTime", "long"}, {"Contrast", 900}, {"RedGain", 20}});
+    const LogCapture log;
+    OpenPanel broken("JX284DK");
+    ASSERT_TRUE(broken.ready());
+    EXPECT_EQ(broken.control<Controls::SpinBoxSlider>("GlobalSpinBoxSlider")->value(), 1);
+    EXPECT_DOUBLE_EQ(broken.control<QDoubleSpinBox>("etDoubleSpinBox")->value(), 130.0);
+    EXPECT_EQ(broken.control<Controls::SpinBoxSlider>("ContrastSpinBoxSlider")->value(), 0);
+    EXPECT_EQ(broken.control<Controls::SpinBoxSlider>("RedSpinBoxSlider")->value(), 20) << "good values stay";
+    const QStringList lines = log.captured();
+    for (const char* key : {"GlobalGain", "ExposureTime", "Contrast"})
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [key](const QString& line) { return line.contains(key) && line.contains("not valid"); }))
+            << key << " in " << lines.join('\n').toStdString();
+}
+
+TEST(GigePanel, SmallerPreviewIsCentredAndComesBackAtTheNextStart)
+{
+    {
+        OpenPanel open("JX716DW");
+        ASSERT_TRUE(open.ready());
+        open.choose("previewModeComboBox", "640 * 480");
+        int x = -1, y = -1, width = 0, height = 0;
+        EXPECT_EQ(YR_GetROI(&x, &y, &width, &height, 0), YR_SUCCESS);
+        EXPECT_EQ(QSize(width, height), QSize(640, 480));
+        const QImage frame = open.host->nextFrame(3);
+        EXPECT_EQ(frame.size(), QSize(640, 480));
+        const auto profiles = open.closeAndReadProfiles();
+        EXPECT_EQ(profiles->value("Settings-1/ROI").toRect(), QRect(56, 0, 640, 480));
+        EXPECT_EQ(profiles->value("Settings-1/Resolution").toInt(), 1);
+    }
+    OpenPanel again("JX716DW");
+    ASSERT_TRUE(again.ready());
+    EXPECT_EQ(again.control<QComboBox>("previewModeComboBox")->currentText(), "640 * 480");
+    int x = -1, y = -1, width = 0, height = 0;
+    EXPECT_EQ(YR_GetROI(&x, &y, &width, &height, 0), YR_SUCCESS);
+    EXPECT_EQ(QRect(x, y, width, height).size(), QSize(640, 480));
+    EXPECT_EQ(x, 56) << "the stored window's start is set again";
+    EXPECT_EQ(again.host->nextFrame(2).size(), QSize(640, 480));
+}
