@@ -14,26 +14,6 @@ namespace {
 namespace tq = tqcam;
 
 template <int Code>
-int setOn(int cameraId, size_t offset, int state)
-{
-    return changeParam<Code>(cameraId, [&](RecordOf<Code>& record) {
-        record.template set<uint8_t>(offset, state != 0 ? 1 : 0);
-        return 1;
-    });
-}
-
-template <int Code>
-int getOn(int cameraId, size_t offset, int* state)
-{
-    if (!state)
-        return -4;
-    return readParam<Code>(cameraId, [&](const RecordOf<Code>& record) {
-        *state = record.template get<uint8_t>(offset);
-        return 1;
-    });
-}
-
-template <int Code>
 int setWord(int cameraId, size_t offset, int32_t value)
 {
     return changeParam<Code>(cameraId, [&](RecordOf<Code>& record) {
@@ -175,13 +155,13 @@ VANTRI_API int Halix2_CameraSetOnceWB(int cameraId)
 VANTRI_API int Halix2_CameraGetNoiseReductionState(int cameraId, int* state)
 {
     API2_ENTRY("Halix2_CameraGetNoiseReductionState: CamID:%d\r\n", cameraId);
-    return getOn<tq::kNoiseReduction>(cameraId, tq::setting::kOn, state);
+    return getByte<tq::kNoiseReduction>(cameraId, tq::setting::kOn, state);
 }
 
 VANTRI_API int Halix2_CameraSetNoiseReductionState(int cameraId, int state)
 {
     API2_ENTRY("Halix2_CameraSetNoiseReductionState: CamID:%d, ena:%d\r\n", cameraId, state);
-    return setOn<tq::kNoiseReduction>(cameraId, tq::setting::kOn, state);
+    return setByte<tq::kNoiseReduction>(cameraId, tq::setting::kOn, state);
 }
 
 VANTRI_API int Halix2_CameraGetNoiseReduction(int cameraId, int* level)
@@ -210,13 +190,13 @@ VANTRI_API int Halix2_CameraSetNoiseReduction(int cameraId, int level)
 VANTRI_API int Halix2_CameraGet3DNoiseReductionState(int cameraId, int* state)
 {
     API2_ENTRY("Halix2_CameraGet3DNoiseReductionState: CamID:%d\r\n", cameraId);
-    return getOn<tq::kNoiseReduction3d>(cameraId, tq::setting::kOn, state);
+    return getByte<tq::kNoiseReduction3d>(cameraId, tq::setting::kOn, state);
 }
 
 VANTRI_API int Halix2_CameraSet3DNoiseReductionState(int cameraId, int state)
 {
     API2_ENTRY("Halix2_CameraSet3DNoiseReductionState: CamID:%d, ena:%d\r\n", cameraId, state);
-    return setOn<tq::kNoiseReduction3d>(cameraId, tq::setting::kOn, state);
+    return setByte<tq::kNoiseReduction3d>(cameraId, tq::setting::kOn, state);
 }
 
 VANTRI_API int Halix2_CameraGet3DNoiseReduction(int cameraId, int* level)
@@ -234,13 +214,13 @@ VANTRI_API int Halix2_CameraSet3DNoiseReduction(int cameraId, int level)
 VANTRI_API int Halix2_CameraGetSharpnessState(int cameraId, int* state)
 {
     API2_ENTRY("Halix2_CameraGetSharpnessState: CamID:%d\r\n", cameraId);
-    return getOn<tq::kSharpness>(cameraId, tq::setting::kOn, state);
+    return getByte<tq::kSharpness>(cameraId, tq::setting::kOn, state);
 }
 
 VANTRI_API int Halix2_CameraSetSharpnessState(int cameraId, int state)
 {
     API2_ENTRY("Halix2_CameraSetSharpnessState: CamID:%d, ena:%d\r\n", cameraId, state);
-    return setOn<tq::kSharpness>(cameraId, tq::setting::kOn, state);
+    return setByte<tq::kSharpness>(cameraId, tq::setting::kOn, state);
 }
 
 VANTRI_API int Halix2_CameraGetSharpness(int cameraId, unsigned char* sharpness)

@@ -55,6 +55,27 @@ int changeParam(int cameraId, Change change)
     return guard.device()->ops->setParam(guard.device(), Code, record.bytes, nullptr);
 }
 
+// A flag byte of a record: set to 1 for a state other than 0, else 0; read as an int.
+template <int Code>
+int setByte(int cameraId, size_t offset, int state)
+{
+    return changeParam<Code>(cameraId, [&](RecordOf<Code>& record) {
+        record.template set<uint8_t>(offset, state != 0 ? 1 : 0);
+        return 1;
+    });
+}
+
+template <int Code>
+int getByte(int cameraId, size_t offset, int* out)
+{
+    if (!out)
+        return -4;
+    return readParam<Code>(cameraId, [&](const RecordOf<Code>& record) {
+        *out = record.template get<uint8_t>(offset);
+        return 1;
+    });
+}
+
 // The frame information of a header's plane (1 or 2).
 HalixFrameInfo frameInfoOf(const TqcamFrameHeader& header, int plane);
 // The data format code of a sample class and frame-header pattern.

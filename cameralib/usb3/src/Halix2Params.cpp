@@ -18,26 +18,6 @@ namespace {
 namespace tq = tqcam;
 constexpr int kMaximumSerialWrite = 32;
 
-template <int Code>
-int setByte(int cameraId, size_t offset, int state)
-{
-    return changeParam<Code>(cameraId, [&](RecordOf<Code>& record) {
-        record.template set<uint8_t>(offset, state != 0 ? 1 : 0);
-        return 1;
-    });
-}
-
-template <int Code, typename Out>
-int getByte(int cameraId, size_t offset, Out* out)
-{
-    if (!out)
-        return -4;
-    return readParam<Code>(cameraId, [&](const RecordOf<Code>& record) {
-        *out = static_cast<Out>(record.template get<uint8_t>(offset));
-        return 1;
-    });
-}
-
 // The value of a setting record (saturation to 3-D noise reduction); supportedOnly refuses a
 // setting the camera does not have.
 template <int Code>

@@ -14,6 +14,7 @@
 #include <platform/ManualClock.h>
 #include <platform/MessageBox.h>
 
+#include "FileChecks.h"
 #include "FrameWaiter.h"
 #include "Usb3Library.h"
 #include "ToolOutput.h"
@@ -23,24 +24,6 @@ using namespace vantri::testing;
 using namespace outside::usb3;
 
 namespace {
-
-cv::Mat topDown(const std::vector<uint8_t>& bgr, int width, int height)
-{
-    cv::Mat image(height, width, CV_8UC3);
-    for (int row = 0; row < height; ++row)
-        std::memcpy(image.ptr(row), &bgr[static_cast<size_t>(height - 1 - row) * width * 3], static_cast<size_t>(width) * 3);
-    return image;
-}
-
-std::vector<std::string> filesIn(const std::string& folder, const std::string& suffix)
-{
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == suffix)
-            files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 class LegacyFiles : public ::testing::Test {
 protected:

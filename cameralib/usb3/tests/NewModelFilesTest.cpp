@@ -14,6 +14,7 @@
 #include <outside/usb3/Scene.h>
 #include <platform/ManualClock.h>
 
+#include "FileChecks.h"
 #include "NewModelFixture.h"
 #include "ToolOutput.h"
 
@@ -24,30 +25,6 @@ using namespace outside::usb3;
 namespace {
 
 constexpr int kJpeg = 1, kBmp = 2, kRaw = 4, kPng = 8;
-
-cv::Mat topDown(const std::vector<uint8_t>& bgr, int width, int height)
-{
-    cv::Mat image(height, width, CV_8UC3);
-    for (int row = 0; row < height; ++row)
-        std::memcpy(image.ptr(row), &bgr[static_cast<size_t>(height - 1 - row) * width * 3], static_cast<size_t>(width) * 3);
-    return image;
-}
-
-std::vector<std::string> filesIn(const std::string& folder, const std::string& suffix)
-{
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == suffix)
-            files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::vector<uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), {});
-}
 
 class NewModelFiles : public NewModelFixture {
 protected:
