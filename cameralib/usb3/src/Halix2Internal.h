@@ -55,6 +55,34 @@ int changeParam(int cameraId, Change change)
     return guard.device()->ops->setParam(guard.device(), Code, record.bytes, nullptr);
 }
 
+// Size and speed changes hold frame delivery: the flag waits for a callback in progress and
+// keeps the grab thread from calling back until change(guard) under the entry's lock is done.
+template <typename Change>
+int holdingCallbacks(int cameraId, Change change)
+{
+    CameraContext* context = nullptr;
+    {
+        HALIX2_ENTRY(cameraId);
+        context = &guard.context();
+    }
+    const bool holdsCallbacks = context->callbackMode;
+    if (holdsCallbacks) {
+        platform::CriticalSectionLock hold(context->lock);
+        context->sizeChange = true;
+    }
+    int result = -1100;
+    {
+        EntryGuard guard(cameraId);
+        if (guard)
+            result = change(guard);
+    }
+    if (holdsCallbacks) {
+        platform::CriticalSectionLock hold(context->lock);
+        context->sizeChange = false;
+    }
+    return result;
+}
+
 // A flag byte of a record: set to 1 for a state other than 0, else 0; read as an int.
 template <int Code>
 int setByte(int cameraId, size_t offset, int state)

@@ -704,23 +704,8 @@ VANTRI_API int Halix2_CameraGetFrameSpeed(int cameraId, int* speed)
 VANTRI_API int Halix2_CameraSetFrameSpeed(int cameraId, int speed)
 {
     API2_ENTRY("Halix2_CameraSetFrameSpeed: CamID:%d, speed:%d\r\n", cameraId, speed);
-    CameraContext* context = nullptr;
-    {
-        HALIX2_ENTRY(cameraId);
-        context = &guard.context();
-    }
-    const bool holdsCallbacks = context->callbackMode;
-    if (holdsCallbacks) {
-        platform::CriticalSectionLock hold(context->lock);
-        context->sizeChange = true;
-    }
     // The first refusal is reported (an index beyond the choices, the driver's answer).
-    const int result = chooseConfig(cameraId, "PixelRate", speed);
-    if (holdsCallbacks) {
-        platform::CriticalSectionLock hold(context->lock);
-        context->sizeChange = false;
-    }
-    return result;
+    return holdingCallbacks(cameraId, [&](EntryGuard& guard) { return SetConfigTextSel(guard.device(), "PixelRate", speed); });
 }
 
 VANTRI_API int Halix2_CameraSetRgbMatrixSel(int cameraId, int selection)

@@ -21,34 +21,6 @@ void putSize(SizeRecord& record, int roi, int x, int y, int width, int height)
     record.set<int32_t>(size::kHeight, height);
 }
 
-// Size changes hold frame delivery: the flag waits for a callback in progress and keeps
-// the grab thread from calling back until the change is done.
-template <typename Change>
-int changeSize(int cameraId, Change change)
-{
-    CameraContext* context = nullptr;
-    {
-        HALIX2_ENTRY(cameraId);
-        context = &guard.context();
-    }
-    const bool holdsCallbacks = context->callbackMode;
-    if (holdsCallbacks) {
-        platform::CriticalSectionLock hold(context->lock);
-        context->sizeChange = true;
-    }
-    int result = -1100;
-    {
-        EntryGuard guard(cameraId);
-        if (guard)
-            result = change(guard);
-    }
-    if (holdsCallbacks) {
-        platform::CriticalSectionLock hold(context->lock);
-        context->sizeChange = false;
-    }
-    return result;
-}
-
 const char* sourceTextOf(int type)
 {
     if (type == 3 || (type >= 11 && type <= 14))
@@ -128,7 +100,7 @@ VANTRI_API int Halix2_CameraSetImageSize(int cameraId, int roi, int x, int y, in
 {
     API2_ENTRY("Halix2_CameraSetImageSize: CamID:%d, roi:%d, hoff:%d, voff:%d, width:%d, height:%d, cap:%d\r\n", cameraId,
                roi, x, y, width, height, capture);
-    return changeSize(cameraId, [&](EntryGuard& guard) {
+    return holdingCallbacks(cameraId, [&](EntryGuard& guard) {
         CameraContext& context = guard.context();
         if (capture) {
             putSize(context.captureSize, roi, x, y, width, height);
@@ -143,7 +115,7 @@ VANTRI_API int Halix2_CameraSetImageSizeEx(int cameraId, int roi, int x, int y, 
 {
     API2_ENTRY("Halix2_CameraSetImageSizeEx: CamID:%d, roi:%d, hoff:%d, voff:%d, width:%d, height:%d\r\n", cameraId, roi,
                x, y, width, height);
-    return changeSize(cameraId, [&](EntryGuard& guard) {
+    return holdingCallbacks(cameraId, [&](EntryGuard& guard) {
         TqcamDevice* device = guard.device();
         SizeRecord record;
         int result = device->ops->getParam(device, tqcam::kImageSize, record.bytes, nullptr);
@@ -178,7 +150,7 @@ VANTRI_API int Halix2_CameraSetImageSizeSel(int cameraId, int selection, int cap
         if (selection < 0 || selection >= table.count)
             return -4;
     }
-    return changeSize(cameraId, [&](EntryGuard& guard) {
+    return holdingCallbacks(cameraId, [&](EntryGuard& guard) {
         CameraContext& context = guard.context();
         const HalixResolution& entry = context.quickRois[static_cast<size_t>(selection)];
         if (capture) {

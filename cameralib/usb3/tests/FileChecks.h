@@ -1,7 +1,7 @@
 #pragma once
 
 // Reading back what the library wrote: image rows in display order, the files of a folder,
-// a file's bytes.
+// a file's bytes, the image files of a capture.
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 namespace vantri::testing {
 
@@ -40,6 +42,20 @@ inline std::vector<uint8_t> fileBytes(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), {});
+}
+
+// The BMP and PNG files of `path` hold exactly the expected top-down image, the JPEG file
+// nearly.
+inline void expectImageFiles(const std::string& path, const cv::Mat& expected)
+{
+    for (const char* suffix : {".bmp", ".png"}) {
+        const cv::Mat read = cv::imread(path + suffix, cv::IMREAD_UNCHANGED);
+        ASSERT_EQ(read.size(), expected.size()) << suffix;
+        EXPECT_EQ(cv::norm(read, expected, cv::NORM_INF), 0.0) << suffix;
+    }
+    const cv::Mat jpeg = cv::imread(path + ".jpg");
+    ASSERT_EQ(jpeg.size(), expected.size());
+    EXPECT_LT(cv::norm(jpeg, expected, cv::NORM_L1) / static_cast<double>(expected.total() * 3), 6.0);
 }
 
 }  // namespace vantri::testing

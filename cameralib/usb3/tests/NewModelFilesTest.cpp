@@ -85,14 +85,7 @@ TEST_F(NewModelFiles, CaptureAtAnotherSizeWritesRawBmpJpegAndPngAndThePreviewGoe
     camera->clearJournal();
     ASSERT_EQ(library->CameraCaptureFile(id, path.c_str(), kJpeg | kBmp | kRaw | kPng, 95), 1);
     const cv::Mat expected = topDown(expectedBgr(config.scene, HALIX_BAYER_RG8, 32, 24), 32, 24);
-    for (const char* suffix : {".bmp", ".png"}) {
-        const cv::Mat read = cv::imread(path + suffix, cv::IMREAD_UNCHANGED);
-        ASSERT_EQ(read.size(), cv::Size(32, 24)) << suffix;
-        EXPECT_EQ(cv::norm(read, expected, cv::NORM_INF), 0.0) << suffix;
-    }
-    const cv::Mat jpeg = cv::imread(path + ".jpg");
-    ASSERT_EQ(jpeg.size(), cv::Size(32, 24));
-    EXPECT_LT(cv::norm(jpeg, expected, cv::NORM_L1) / (32 * 24 * 3), 6.0);
+    expectImageFiles(path, expected);
     const std::string formats =
         toolOutput("identify -format '%m %w %h %x ' '" + path + ".bmp' '" + path + ".png' '" + path + ".jpg'");
     EXPECT_TRUE(std::regex_search(formats, std::regex("^BMP\\d? 32 24 .* PNG 32 24 .* JPEG 32 24 300"))) << formats;

@@ -46,6 +46,23 @@ void copyText(char (&field)[N], const std::string& text)
     std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
 
+// The record a camera is listed with and answers for its device information.
+TqcamDeviceInfo deviceInfoOf(const NewModelCameraConfig& config)
+{
+    TqcamDeviceInfo info{};
+    copyText(info.vendor, config.vendor);
+    copyText(info.model, config.model);
+    copyText(info.secondText, config.secondText);
+    copyText(info.firmware, config.firmware);
+    copyText(info.version, config.version);
+    copyText(info.storedVersion, config.storedVersion);
+    copyText(info.parameterFile, config.parameterFile);
+    copyText(info.friendlyName, config.friendlyName);
+    copyText(info.creationText, config.creationText);
+    copyText(info.product, config.product);
+    return info;
+}
+
 std::vector<std::string> splitChoices(const std::string& list)
 {
     std::vector<std::string> choices;
@@ -208,17 +225,7 @@ SimulatedNewCamera::Device::Device(const NewModelCameraConfig& settings) : confi
 {
     object.head.ops = nullptr;
     object.state = this;
-    TqcamDeviceInfo info{};
-    copyText(info.vendor, config.vendor);
-    copyText(info.model, config.model);
-    copyText(info.secondText, config.secondText);
-    copyText(info.firmware, config.firmware);
-    copyText(info.version, config.version);
-    copyText(info.storedVersion, config.storedVersion);
-    copyText(info.parameterFile, config.parameterFile);
-    copyText(info.friendlyName, config.friendlyName);
-    copyText(info.creationText, config.creationText);
-    copyText(info.product, config.product);
+    const TqcamDeviceInfo info = deviceInfoOf(config);
     std::memcpy(recordOf(tq::kDeviceInfo).data(), &info, sizeof info);
 
     put<int32_t>(tq::kMediaInfo, tq::media::kSensorFlag, 1);
@@ -892,18 +899,7 @@ int newModelEnumDevice(const std::string& driverTitle, void* records, int maxCou
         if (title != driverTitle || listed >= maxCount)
             continue;
         const NewModelCameraConfig& config = camera->config();
-        TqcamDeviceInfo& info = out[listed++];
-        std::memset(&info, 0, sizeof info);
-        copyText(info.vendor, config.vendor);
-        copyText(info.model, config.model);
-        copyText(info.secondText, config.secondText);
-        copyText(info.firmware, config.firmware);
-        copyText(info.version, config.version);
-        copyText(info.storedVersion, config.storedVersion);
-        copyText(info.parameterFile, config.parameterFile);
-        copyText(info.friendlyName, config.friendlyName);
-        copyText(info.creationText, config.creationText);
-        copyText(info.product, config.product);
+        out[listed++] = deviceInfoOf(config);
     }
     return listed;
 }
