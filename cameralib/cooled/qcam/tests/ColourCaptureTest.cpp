@@ -135,3 +135,39 @@ TEST(ImageFiles, EightAndSixteenBitColourFramesAsPngAndTiff)
 
 }  // namespace
 }  // namespace qcam::testing
+
+namespace qcam::testing {
+namespace {
+
+struct FirstRoadCase {
+    std::uint32_t type;
+    std::uint32_t width, height;
+    std::uint8_t bin;
+};
+
+class FirstRoadColour : public ::testing::TestWithParam<FirstRoadCase> {};
+
+// Colour frames of the first road from families 1 and 3 show the scene's patches.
+TEST_P(FirstRoadColour, LiveFramesShowTheScene)
+{
+    const FirstRoadCase c = GetParam();
+    PluggedCameras cameras({c.type});
+    qCamHandle handle = cameras.open().at(0);
+    ASSERT_TRUE(qCamSetBinning(handle, c.bin, c.bin));
+    ASSERT_TRUE(qCamSetResolution(handle, c.width, c.height));
+    ASSERT_TRUE(qCamSetExposure(handle, 20.0));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    Frame frame;
+    ASSERT_TRUE(waitForFrameOfSize(handle, c.width, c.height, frame));
+    EXPECT_EQ(frame.bitsPerPixel, 24u);
+    expectPatches(frame);
+    qCamStopCapture(handle);
+}
+
+// Sizes whose sensor window shows the whole scene.
+INSTANTIATE_TEST_SUITE_P(Sizes, FirstRoadColour,
+                         ::testing::Values(FirstRoadCase{0x10110, 1360, 1024, 1}, FirstRoadCase{0x10500, 1280, 960, 1},
+                                           FirstRoadCase{0x30100, 640, 480, 1}));
+
+}  // namespace
+}  // namespace qcam::testing

@@ -1,0 +1,167 @@
+#include <QPointer>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <Db/DataBase.h>
+#include <Db/MeasureRect.h>
+#include <Gui/Document.h>
+#include <Gui/PointPicking.h>
+
+#include "NarvoDevice.h"
+#include "NarvoDeviceForm.h"
+#include "NarvoDeviceWidget.h"
+#include "PostProcess.h"
+
+// Points picked in the host's image view: the manual white balance and the clip rectangle.
+
+namespace CameraDevice {
+
+namespace {
+
+constexpr int kAskPointMode = 2;
+// The manual white balance measures a square of this fraction of the frame's smaller side
+// around the point (at least kMinimumBlock pixels).
+constexpr int kBlockFraction = 16;
+constexpr int kMinimumBlock = 8;
+
+// Holds the views in the picking mode while it lives; restores the previous mode on every
+// way out.
+class PickingMode {
+public:
+    PickingMode() : previousMode(YrGuiSetViewOpMode(Gui::kViewModePickPoint)) {}
+    ~PickingMode() { YrGuiSetViewOpMode(previousMode); }
+    PickingMode(const PickingMode&) = delete;
+    PickingMode& operator=(const PickingMode&) = delete;
+
+private:
+    int previousMode;
+};
+
+class AllSelectableOff {
+public:
+    AllSelectableOff() { YrGuiSetAllSelectable(false); }
+    ~AllSelectableOff() { YrGuiSetAllSelectable(true); }
+    AllSelectableOff(const AllSelectableOff&) = delete;
+    AllSelectableOff& operator=(const AllSelectableOff&) = delete;
+};
+
+// What the pointer callback needs while the second corner moves.
+struct RectangleContext {
+    Db::MeasureRect* rect = nullptr;
+    QPointer<Db::DataBase> dataBase;  // holds rect; the rectangle goes with it
+    QPointF corners[2];
+    int movingCorner = 1;
+};
+
+void followPointer(const QPointF& point, void* context)
+{
+    auto* picking = static_cast<RectangleContext*>(context);
+    if (picking == nullptr || picking->rect == nullptr || !picking->dataBase) return;
+    picking->corners[picking->movingCorner] = point;
+    picking->rect->reset(picking->corners[0], picking->corners[1]);
+}
+
+std::optional<QPointF> askPoint(const QString& prompt, int flags = 0, Gui::PointMovedCallback moved = nullptr,
+                                void* context = nullptr)
+{
+    QVariant point;
+    if (YrGuiAskForPoint(prompt, kAskPointMode, point, flags, moved, context) != Gui::kAskPointGiven)
+        return std::nullopt;
+    return point.toPointF();
+}
+
+}  // namespace
+
+QPointF NarvoDeviceWidget::framePoint(const QPointF& shown) const
+{
+    const NarvoDevice::CameraData* camera = device->currentCameraData();
+    if (camera == nullptr) return shown;
+    const CameraSettings profile = device->currentSettings();
+    const QSize frame(camera->width, camera->height);
+    const QRect clip = clipWithin(profile, frame);
+    const QRect area = clip.isNull() ? QRect(QPoint(0, 0), frame) : clip;
+    const double x = profile.Horizontal ? area.width() - shown.x() : shown.x();
+    const double y = profile.Vertical ? area.height() - shown.y() : shown.y();
+    return QPointF(area.left() + x, area.top() + y);
+}
+
+void NarvoDeviceWidget::onManualWhiteBalance()
+{
+    NarvoDevice::CameraData* camera = device->currentCameraData();
+    // Before the first frame the frame's size is not known.
+    if (camera == nullptr || YrGuiGetActiveDocument() == nullptr || camera->width <= 0 || camera->height <= 0)
+        return;
+    const PickingMode pickingMode;
+    const std::optional<QPointF> point = askPoint(tr("Please select the point:"));
+    if (!point) return;
+    const int width = camera->width, height = camera->height;
+    const QPointF at = framePoint(*point);
+    const int block = std::min({std::max(kMinimumBlock, std::min(width, height) / kBlockFraction), width, height});
+    const int left = std::clamp(static_cast<int>(at.x()) - block / 2, 0, width - block);
+    const int top = std::clamp(static_cast<int>(at.y()) - block / 2, 0, height - block);
+    // The library measures the mosaic area (left, top, block, block) of its next frame.
+    qCamAutoWhiteBalance(camera->handle, static_cast<uint32_t>(left), static_cast<uint32_t>(top),
+                         static_cast<uint32_t>(block), static_cast<uint32_t>(block));
+    camera->whiteBalancePending = true;
+}
+
+void NarvoDeviceWidget::onSelectClipRect()
+{
+    Gui::Document* document = YrGuiGetActiveDocument();
+    if (document == nullptr) return;
+    const PickingMode pickingMode;
+    const std::optional<QPointF> first = askPoint(tr("Please input the first point:"));
+    if (!first) return;
+
+    auto* rect = new Db::MeasureRect(*first, *first);
+    rect->setTextVisible(false);
+    rect->setTemp(true);
+    RectangleContext context;
+    context.corners[0] = context.corners[1] = *first;
+    Db::DataBase* dataBase = document->dataBase();
+    if (dataBase != nullptr && dataBase->addObject(rect)) {
+        context.rect = rect;
+        context.dataBase = dataBase;
+    } else {
+        delete rect;
+    }
+    std::optional<QPointF> second;
+    {
+        const AllSelectableOff notSelectable;
+        second = askPoint(tr("Please input the second point:"), Gui::kAskPointTrackMoves, &followPointer, &context);
+        // The database deletes the rectangle it gives back.
+        if (context.dataBase) context.dataBase->removeObject(context.rect);
+    }
+    if (!second) return;
+
+    // The corners as frame pixels, whichever way they were dragged, within the controls' ranges.
+    const QPointF a = framePoint(*first), b = framePoint(*second);
+    NarvoDeviceForm& ui = *form;
+    const auto within = [](const QSlider* slider, double value) {
+        return std::clamp(static_cast<int>(value), slider->minimum(), slider->maximum());
+    };
+    const int left = within(ui.clipLeftHorizontalSlider, std::min(a.x(), b.x()));
+    const int top = within(ui.clipTopHorizontalSlider, std::min(a.y(), b.y()));
+    const int width = within(ui.clipWidthHorizontalSlider, std::abs(b.x() - a.x()));
+    const int height = within(ui.clipHeightHorizontalSlider, std::abs(b.y() - a.y()));
+    {
+        const QSignalBlocker l(ui.clipLeftHorizontalSlider), ls(ui.clipLeftSpinBox);
+        const QSignalBlocker t(ui.clipTopHorizontalSlider), ts(ui.clipTopSpinBox);
+        const QSignalBlocker w(ui.clipWidthHorizontalSlider), ws(ui.clipWidthSpinBox);
+        const QSignalBlocker h(ui.clipHeightHorizontalSlider), hs(ui.clipHeightSpinBox);
+        ui.clipLeftHorizontalSlider->setValue(left);
+        ui.clipLeftSpinBox->setValue(left);
+        ui.clipTopHorizontalSlider->setValue(top);
+        ui.clipTopSpinBox->setValue(top);
+        ui.clipWidthHorizontalSlider->setValue(width);
+        ui.clipWidthSpinBox->setValue(width);
+        ui.clipHeightHorizontalSlider->setValue(height);
+        ui.clipHeightSpinBox->setValue(height);
+    }
+    saveCurrentSettings();
+}
+
+}  // namespace CameraDevice

@@ -1,0 +1,146 @@
+// Snapshots: the frame loop is held, the camera takes one frame at the capture size and
+// depth, the frame is post-processed on an 8-bit (QImage) or 16-bit (cv::Mat) road and
+// written, and live capture comes back.
+
+#include <QApplication>
+#include <QFile>
+
+#include <chrono>
+#include <thread>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <qImg/qImg.h>
+
+#include "CameraSettingsManager.h"
+#include "CooledModels.h"
+#include "CooledSettings.h"
+#include "NarvoDevice.h"
+#include "PostProcess.h"
+
+namespace CameraDevice {
+
+namespace {
+
+constexpr int kPollMs = 10;
+// The frame must come within its exposures (single frames may average several) and this.
+constexpr int kFrameMarginMs = 10000;
+
+int strideOf(int width, int bitsPerPixel)
+{
+    return (width * bitsPerPixel / 8 + 3) / 4 * 4;
+}
+
+void programSize(qCamHandle handle, int type, int key, bool snap)
+{
+    if (usesReadoutModes(type)) {
+        qCamSetMode(handle, static_cast<uint8_t>(key));
+        return;
+    }
+    int width = 0, height = 0, binX = 1, binY = 1;
+    snap ? getSnapResolution(type, key, width, height, binX, binY)
+         : getPreviewResolution(type, key, width, height, binX, binY);
+    qCamSetBinning(handle, static_cast<uint8_t>(binX), static_cast<uint8_t>(binY));
+    qCamSetResolution(handle, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+}
+
+// The area at the zoom's centre, 1 / zoom of the frame.
+cv::Rect zoomArea(int width, int height, double zoom)
+{
+    const double f = (zoom - 1) / (2 * zoom);
+    return cv::Rect(static_cast<int>(width * f), static_cast<int>(height * f), static_cast<int>(width / zoom),
+                    static_cast<int>(height / zoom));
+}
+
+bool writeDeep(unsigned char* buffer, int w, int h, int bits, const CameraSettings& profile, const QString& fileName)
+{
+    qImgGamma(buffer, w, h, bits, profile.Gamma / 100.0);
+    int type = -1;
+    switch (bits) {
+    case 8: type = CV_8UC1; break;
+    case 16: type = CV_16UC1; break;
+    case 24: type = CV_8UC3; break;
+    case 48: type = CV_16UC3; break;
+    default: return false;
+    }
+    cv::Mat frame(h, w, type, buffer, static_cast<std::size_t>(strideOf(w, bits)));
+    cv::Mat work = frame.clone();
+    if (profile.DigitalZoom != 1.0 && profile.DigitalZoom > 1.0) {
+        cv::Mat zoomed;
+        cv::resize(work(zoomArea(w, h, profile.DigitalZoom)), zoomed, work.size(), 0, 0, cv::INTER_LINEAR);
+        work = zoomed;
+    }
+    const QRect clip = clipWithin(profile, QSize(w, h));
+    cv::Mat area = clip.isNull() ? work : work(cv::Rect(clip.x(), clip.y(), clip.width(), clip.height())).clone();
+    enhance(area, profile);
+    if (const int code = flipCode(profile); code != 2) cv::flip(area, area, code);
+    // The library's colour frames are red first; image files take blue first from OpenCV.
+    if (area.channels() == 3) cv::cvtColor(area, area, cv::COLOR_RGB2BGR);
+    return cv::imwrite(QFile::encodeName(fileName).toStdString(), area);
+}
+
+bool writeEight(unsigned char* buffer, int w, int h, int bits, const CameraSettings& profile, const QString& fileName)
+{
+    if (bits != 24) qImgAdaptBpp(buffer, w, h, bits, buffer, 24);
+    qImgGamma(buffer, w, h, 24, profile.Gamma / 100.0);
+    QImage image = QImage(buffer, w, h, strideOf(w, 24), QImage::Format_RGB888).copy();
+    if (profile.DigitalZoom > 1.0) {
+        const cv::Rect area = zoomArea(w, h, profile.DigitalZoom);
+        image = image.copy(area.x, area.y, area.width, area.height)
+                    .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    const QRect clip = clipWithin(profile, image.size());
+    if (!clip.isNull()) image = image.copy(clip);
+    enhance(image, profile);
+    return mirrored(image, profile).save(fileName);
+}
+
+}  // namespace
+
+bool NarvoDevice::snapPhoto(const QString& fileName)
+{
+    CameraData* camera = currentCameraData();
+    // A camera that is not capturing has nothing to come back to.
+    if (camera == nullptr || !camera->opened) return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    camera->notSnapping.reset();
+    camera->passDone.wait();
+    const CameraSettings profile = currentSettings();
+    const bool written = !profile.IsFastSnap && snapOneFrame(*camera, profile, fileName);
+    camera->notSnapping.set();
+    QApplication::restoreOverrideCursor();
+    return written;
+}
+
+bool NarvoDevice::snapOneFrame(CameraData& camera, const CameraSettings& profile, const QString& fileName)
+{
+    const qCamHandle handle = camera.handle;
+    qCamStopCapture(handle);
+    programSize(handle, camera.type, profile.CaptureResolution, true);
+    qCamBeginCapture(handle, 0);
+    std::vector<unsigned char> buffer(qCamGetFrameBufferSize(handle));
+    const int bitsWanted = cooled::intOf(profile, cooled::kImageBits);
+    qCamSetDepth(handle, static_cast<uint8_t>(bitsWanted));
+    std::uint32_t width = 0, height = 0, bits = 0;
+    // The frame may never come (an unplugged camera): the wait is bounded.
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(kFrameMarginMs + 3 * static_cast<int>(qCamGetExposure(handle)));
+    bool taken = false;
+    while (!(taken = qCamGetFrame(handle, buffer.data(), &width, &height, &bits)) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    bool written = false;
+    if (taken) {
+        const int w = static_cast<int>(width), h = static_cast<int>(height), b = static_cast<int>(bits);
+        written = isSupport16Bits(camera.type) && bitsWanted == 20 ? writeDeep(buffer.data(), w, h, b, profile, fileName)
+                                                                   : writeEight(buffer.data(), w, h, b, profile, fileName);
+    }
+    qCamStopCapture(handle);
+    programSize(handle, camera.type, profile.Resolution, false);
+    qCamSetDepth(handle, 10);
+    qCamBeginCapture(handle, 1);
+    return written;
+}
+
+}  // namespace CameraDevice

@@ -1,0 +1,239 @@
+#include "CooledTestHost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <Base/CameraDeviceInterface.h>
+#include <Base/DeviceType.h>
+#include <Base/FileInfo.h>
+#include <Base/PathDirManager.h>
+#include <Gui/CameraList.h>
+#include <Gui/CameraSession.h>
+#include <Gui/ImageDocument.h>
+
+namespace CooledTest {
+
+namespace {
+
+constexpr double kSpeedUp = 4.0;
+
+}  // namespace
+
+QString profileFilePath(std::uint32_t type)
+{
+    return Base::FileInfo::pathJoin(
+        YrBasePathDirManager()->getSystemDir(4),
+        QStringLiteral("Device/%1-%2-Settings.ini").arg(YrBaseDeviceTypeName(QStringLiteral("KELOCAMERA"))).arg(type));
+}
+
+void writeProfileFile(std::uint32_t type, const QVariantMap& values)
+{
+    const QString path = profileFilePath(type);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    QSettings file(path, QSettings::IniFormat);
+    file.setValue(QStringLiteral("Settings/SettingsList"), QStringList{QStringLiteral("Test")});
+    file.setValue(QStringLiteral("Settings/CurrentSettings"), QStringLiteral("Test"));
+    file.beginGroup(QStringLiteral("Test"));
+    for (auto value = values.cbegin(); value != values.cend(); ++value) file.setValue(value.key(), value.value());
+    file.endGroup();
+    file.sync();
+}
+
+namespace {
+
+// 0x10110 shows the whole scene at 1360 x 1024 (key 0; its 640 x 480 window shows a part);
+// the 2560 x 1920 types bin to 640 x 480 under key 2.
+int quickKey(std::uint32_t type)
+{
+    return type == 0x10110 || type == 0x10111 ? 0 : 2;
+}
+
+}  // namespace
+
+QSize quickSize(std::uint32_t type)
+{
+    return quickKey(type) == 0 ? QSize(1360, 1024) : QSize(640, 480);
+}
+
+QVariantMap quickProfile(std::uint32_t type)
+{
+    const int key = quickKey(type);
+    return {{QStringLiteral("Resolution"), key},
+            {QStringLiteral("CaptureResolution"), key},
+            {QStringLiteral("AeState"), false},
+            {QStringLiteral("ExposureTime"), 20.0},
+            {QStringLiteral("AnalogGain"), 0}};
+}
+
+std::unique_ptr<outside::cooled::SimulatedUsbCamera> plugCamera(std::uint32_t type, int index)
+{
+    auto camera = std::make_unique<outside::cooled::SimulatedUsbCamera>(type, index);
+    camera->setSpeedUp(kSpeedUp);
+    outside::cooled::Scene scene;
+    scene.brightness = 2.0;
+    camera->setScene(scene);
+    camera->plug();
+    return camera;
+}
+
+Host::Host() : mainWindow(std::make_unique<Gui::MainWindow>())
+{
+    mainWindow->resize(1024, 768);
+    mainWindow->show();
+    load();
+}
+
+Host::~Host()
+{
+    unload();
+    mainWindow.reset();
+}
+
+void Host::load()
+{
+    loader = std::make_unique<Gui::DevicePluginLoader>();
+    loader->load(QStringLiteral(OVIK_TEST_DEVICE_DIR));
+    const QString type = YrBaseDeviceTypeName(QStringLiteral("KELOCAMERA"));
+    for (Base::CameraDeviceInterface* candidate : loader->devices())
+        if (candidate->deviceType() == type) cooled = candidate;
+    // The window lists every device's cameras, as the application does.
+    mainWindow->setDevices(loader->devices());
+}
+
+void Host::unload()
+{
+    mainWindow->closeCamera();
+    mainWindow->setDevices({});
+    if (loader) loader->unloadAll();
+    loader.reset();
+    cooled = nullptr;
+}
+
+void Host::restart()
+{
+    unload();
+    load();
+}
+
+QWidget* Host::panel() const
+{
+    return cooled != nullptr ? cooled->cameraSettingsWidget() : nullptr;
+}
+
+qCamHandle Host::handle() const
+{
+    void* handle = nullptr;
+    if (cooled != nullptr) QMetaObject::invokeMethod(cooled, "currentCameraHandle", Q_RETURN_ARG(void*, handle));
+    return static_cast<qCamHandle>(handle);
+}
+
+QSize Host::cameraSize(const QString& name) const
+{
+    QSize size;
+    if (cooled != nullptr)
+        QMetaObject::invokeMethod(cooled, "cameraSize", Q_RETURN_ARG(QSize, size), Q_ARG(QString, name));
+    return size;
+}
+
+QStringList Host::scan()
+{
+    mainWindow->cameraList()->rescan();
+    QStringList names;
+    for (const Gui::CameraList::Camera& camera : mainWindow->cameraList()->cameras())
+        if (camera.device == cooled) names << camera.name;
+    return names;
+}
+
+bool Host::open(const QString& name)
+{
+    return cooled != nullptr && mainWindow->openCamera(cooled, name);
+}
+
+void Host::close()
+{
+    mainWindow->closeCamera();
+}
+
+QImage Host::nextFrame(int count)
+{
+    Gui::CameraSession* session = mainWindow->cameraSession();
+    if (session == nullptr) return {};
+    QSignalSpy shown(session, &Gui::CameraSession::frameShown);
+    QElapsedTimer clock;
+    clock.start();
+    while (shown.count() < count && clock.elapsed() < kFrameTimeoutMs) shown.wait(1000);
+    if (shown.count() < count) return {};
+    return session->document()->imageData();
+}
+
+QImage Host::settledFrame()
+{
+    QTest::qWait(500);
+    return nextFrame(3);
+}
+
+bool Host::waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+MeanColour meanColour(const QImage& frame, int centreX, int centreY, int radius)
+{
+    MeanColour mean;
+    int count = 0;
+    for (int y = centreY - radius; y <= centreY + radius; ++y)
+        for (int x = centreX - radius; x <= centreX + radius; ++x) {
+            if (!frame.valid(x, y)) continue;
+            const QRgb pixel = frame.pixel(x, y);
+            mean.red += qRed(pixel);
+            mean.green += qGreen(pixel);
+            mean.blue += qBlue(pixel);
+            ++count;
+        }
+    if (count > 0) {
+        mean.red /= count;
+        mean.green /= count;
+        mean.blue /= count;
+    }
+    return mean;
+}
+
+void expectPatches(const QImage& frame)
+{
+    ASSERT_FALSE(frame.isNull());
+    const int y = frame.height() / 4;
+    const MeanColour red = meanColour(frame, frame.width() / 8, y);
+    const MeanColour green = meanColour(frame, 3 * frame.width() / 8, y);
+    const MeanColour blue = meanColour(frame, 5 * frame.width() / 8, y);
+    const MeanColour grey = meanColour(frame, 7 * frame.width() / 8, y);
+    EXPECT_GT(red.red, 1.5 * std::max(red.green, red.blue)) << red.red << "," << red.green << "," << red.blue;
+    EXPECT_GT(green.green, 1.5 * std::max(green.red, green.blue)) << green.red << "," << green.green << "," << green.blue;
+    EXPECT_GT(blue.blue, 1.5 * std::max(blue.red, blue.green)) << blue.red << "," << blue.green << "," << blue.blue;
+    EXPECT_LT(std::abs(grey.red - grey.blue), 0.35 * grey.green + 4) << grey.red << "," << grey.green << "," << grey.blue;
+}
+
+std::string run(const std::string& command)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string output;
+    char buffer[256];
+    while (pipe && fgets(buffer, sizeof buffer, pipe.get())) output += buffer;
+    return output;
+}
+
+}  // namespace CooledTest
