@@ -17,6 +17,8 @@ public:
 
     void setImage(const QImage& image);
     QImage image() const { return shown; }
+    // The shown image, to change its pixels in place; call update() for the changed part.
+    QImage& editableImage() { return shown; }
 
     // (0, 0, image width, image height); empty without an image.
     QRectF boundingRect() const override;

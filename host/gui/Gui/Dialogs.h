@@ -22,6 +22,10 @@ namespace Gui {
 GUI_EXPORT QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                                    const QString& text, QMessageBox::StandardButtons buttons,
                                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+// QFileDialog::getOpenFileName; an empty string when cancelled. Answered by a test like
+// getOpenFileNames, with the first file of the answer.
+GUI_EXPORT QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                   const QString& filter);
 // QFileDialog::getOpenFileNames; an empty list when cancelled.
 GUI_EXPORT QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
                                         const QString& filter);

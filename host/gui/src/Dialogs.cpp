@@ -54,6 +54,13 @@ QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon,
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    if (script().active)
+        return scriptedAnswer(Kind::OpenFiles, caption, filter, QStringList()).toStringList().value(0);
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
 QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
 {
     if (script().active)

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+#include "Counting.h"
+
+using namespace Tallomir;
+
+namespace {
+
+// Rectangular blobs in a mask; the expected measures of a w x h blob: the contour runs
+// through the outer pixels' centres, so its area is (w - 1)(h - 1) and its smallest
+// enclosing circle has the diagonal (w - 1, h - 1) as diameter.
+struct Blob {
+    int x, y, w, h;
+    double area() const { return double(w - 1) * (h - 1); }
+    double diameter() const { return std::hypot(w - 1.0, h - 1.0); }
+};
+
+cv::Mat maskOf(int rows, int cols, const std::vector<Blob>& blobs)
+{
+    cv::Mat mask(rows, cols, CV_8UC1, cv::Scalar(0));
+    for (const Blob& blob : blobs)
+        mask(cv::Rect(blob.x, blob.y, blob.w, blob.h)).setTo(255);
+    return mask;
+}
+
+std::vector<MeasureRecord> count(const cv::Mat& mask, double ratio = 1.0, ObjectFilter filter = {"Area", 0, 0},
+                                 cv::Mat* pictureOut = nullptr)
+{
+    cv::Mat picture(mask.size(), CV_8UC3, cv::Scalar(255, 255, 255));
+    const std::vector<MeasureRecord> records = measureObjects(findObjects(mask), ratio, filter, Qt::red, picture);
+    if (pictureOut)
+        *pictureOut = picture;
+    return records;
+}
+
+// Finds the record whose area is the blob's.
+const MeasureRecord* recordOf(const std::vector<MeasureRecord>& records, const Blob& blob, double ratio)
+{
+    for (const MeasureRecord& record : records) {
+        if (std::abs(record.area - blob.area() * ratio * ratio) < 1e-9)
+            return &record;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(Counting, SeparateBlobsAreMeasuredWithTheCalibration)
+{
+    const std::vector<Blob> blobs{{2, 3, 10, 6}, {20, 2, 7, 7}, {5, 20, 15, 4}};
+    // Width 41: rows of 41 bytes, not a multiple of 4.
+    const cv::Mat mask = maskOf(30, 41, blobs);
+    for (double ratio : {1.0, 0.5}) {
+        const std::vector<MeasureRecord> records = count(mask, ratio);
+        ASSERT_EQ(records.size(), 3u) << "ratio " << ratio;
+        for (size_t i = 0; i < records.size(); ++i)
+            EXPECT_EQ(records[i].number, static_cast<int>(i));
+        for (const Blob& blob : blobs) {
+            const MeasureRecord* record = recordOf(records, blob, ratio);
+            ASSERT_NE(record, nullptr) << "blob at " << blob.x << ", " << blob.y << " ratio " << ratio;
+            // The library widens its enclosing circles by a hair.
+            EXPECT_NEAR(record->diameter, blob.diameter() * ratio, 1e-3);
+        }
+    }
+}
+
+TEST(Counting, SmallBlobsRingsTouchingBlobsAndPlainImages)
+{
+    const struct {
+        const char* what;
+        cv::Mat mask;
+        std::vector<double> areas;
+    } cases[] = {
+        {"2 x 2 blob", maskOf(8, 8, {{3, 3, 2, 2}}), {1.0}},
+        {"one pixel", maskOf(8, 8, {{3, 3, 1, 1}}), {0.0}},
+        {"ring", [] {
+             cv::Mat ring = maskOf(20, 20, {{2, 2, 12, 12}});
+             ring(cv::Rect(5, 5, 6, 6)).setTo(0);
+             return ring;
+         }(),
+         {121.0}},
+        {"touching blobs", maskOf(20, 20, {{2, 2, 5, 5}, {7, 2, 5, 5}}), {36.0}},
+        {"all white", cv::Mat(9, 13, CV_8UC1, cv::Scalar(255)), {96.0}},
+        {"all black", cv::Mat(9, 13, CV_8UC1, cv::Scalar(0)), {}},
+    };
+    for (const auto& c : cases) {
+        const cv::Mat before = c.mask.clone();
+        const std::vector<MeasureRecord> records = count(c.mask);
+        ASSERT_EQ(records.size(), c.areas.size()) << c.what;
+        for (size_t i = 0; i < records.size(); ++i)
+            EXPECT_DOUBLE_EQ(records[i].area, c.areas[i]) << c.what;
+        EXPECT_EQ(cv::norm(c.mask, before, cv::NORM_INF), 0.0) << c.what << ": counting changed the mask";
+    }
+}
+
+TEST(Counting, FilterByQuantityAndRange)
+{
+    // Areas 1 (2 x 2), 16 (5 x 5), 81 (10 x 10); diameters sqrt(2), sqrt(32), sqrt(162).
+    const cv::Mat mask = maskOf(40, 40, {{1, 1, 2, 2}, {10, 1, 5, 5}, {20, 20, 10, 10}});
+    const struct {
+        ObjectFilter filter;
+        size_t passing;
+    } cases[] = {
+        {{"Area", 1, 0}, 3}, {{"Area", 2, 0}, 2},       {{"Area", 0, 16}, 2},     {{"Area", 16, 16}, 1},
+        {{"Diameter", 2, 0}, 2}, {{"Diameter", 0, 5}, 1}, {{"Perimeter", 0, 0}, 0}, {{"", 0, 0}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(count(mask, 1.0, c.filter).size(), c.passing)
+            << c.filter.quantity.toStdString() << " " << c.filter.minimum << ".." << c.filter.maximum;
+}
+
+TEST(Counting, LabelsAreTheRecordNumbersAtTheBoundingBoxMiddle)
+{
+    const std::vector<Blob> blobs{{3, 3, 30, 20}, {40, 5, 25, 25}, {8, 40, 40, 18}, {55, 45, 20, 16}};
+    const cv::Mat mask = maskOf(70, 81, blobs);
+    cv::Mat picture;
+    const std::vector<MeasureRecord> records = count(mask, 1.0, {"Area", 0, 0}, &picture);
+    ASSERT_EQ(records.size(), blobs.size());
+    for (const Blob& blob : blobs) {
+        const MeasureRecord* record = recordOf(records, blob, 1.0);
+        ASSERT_NE(record, nullptr);
+        // Where the label of this record's number stands, the picture holds its black strokes.
+        cv::Mat expected(picture.size(), CV_8UC1, cv::Scalar(0));
+        const cv::Point origin(blob.x + blob.w / 2, blob.y + blob.h / 2);
+        cv::putText(expected, std::to_string(record->number), origin, cv::FONT_HERSHEY_PLAIN, 1.0, cv::Scalar(255));
+        for (int y = 0; y < picture.rows; ++y)
+            for (int x = 0; x < picture.cols; ++x)
+                if (expected.at<uchar>(y, x))
+                    ASSERT_EQ(picture.at<cv::Vec3b>(y, x), cv::Vec3b(0, 0, 0))
+                        << "label " << record->number << " at " << x << ", " << y;
+        EXPECT_EQ(picture.at<cv::Vec3b>(blob.y, blob.x), cv::Vec3b(0, 0, 255)) << "outline in the mask colour";
+    }
+}
