@@ -28,10 +28,12 @@ struct ObjectFilter {
 
 // Measures every object: area (the contour polygon's, times ratio squared) and diameter
 // (the smallest enclosing circle's, times ratio). The passing objects are numbered from 0
-// in contour order, outlined on the picture in the outline colour and labelled with their
-// number in black at the middle of their bounding box; their records are returned in
-// that order.
+// in contour order; their records are returned in that order. The picture becomes a copy of
+// the base (three 8-bit channels; its buffer is reused when it has the size) with, object by
+// object, the outline in the outline colour (as cv::polylines draws it) and the number in
+// black at the middle of the bounding box (as cv::putText draws it, Hershey plain, scale 1).
+// An empty base draws nothing.
 std::vector<MeasureRecord> measureObjects(const ObjectContours& objects, double ratio, const ObjectFilter& filter,
-                                          const QColor& outline, cv::Mat& picture);
+                                          const QColor& outline, const cv::Mat& base, cv::Mat& picture);
 
 }  // namespace Tallomir

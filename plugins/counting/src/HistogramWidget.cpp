@@ -48,11 +48,14 @@ void HistogramWidget::drawCurve(const std::vector<double>& values, const QColor&
     path.moveTo(0, height());
     for (int j = 0; j < count; ++j)
         path.lineTo(j * step + 1, height() - values[static_cast<size_t>(j)] * scale);
-    path.moveTo(width() - 1, height());
-    path.moveTo(0, height());
     painter.strokePath(path, QPen(QBrush(colour, Qt::SolidPattern), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    if (!fillColours.isEmpty())
-        painter.fillPath(path, QBrush(fillColours.first(), Qt::Dense3Pattern));
+    // The hatching fills the area under the curve, down to the bottom edge.
+    if (!fillColours.isEmpty()) {
+        QPainterPath area = path;
+        area.lineTo(width() - 1, height());
+        area.lineTo(0, height());
+        painter.fillPath(area, QBrush(fillColours.first(), Qt::Dense3Pattern));
+    }
 }
 
 void HistogramWidget::setFillColor(const QColor& colour)

@@ -533,12 +533,14 @@ void TallomirAdjust::onUpdateTallomir(int min, int max, const QString& className
         return;
     TallomirReportData* results = window->reportData();
     results->clearRecords();
-    cv::Mat picture = drawingBase.clone();
     const double ratio = YrDbCurrentCalibration() ? YrDbCurrentCalibration()->unitPixelRatio() : 1.0;
-    for (const MeasureRecord& record : measureObjects(objects, ratio, {className, min, max}, colour, picture))
+    // Into the same buffer every time: a fresh picture of a large image costs more in new
+    // pages than the counting itself.
+    for (const MeasureRecord& record :
+         measureObjects(objects, ratio, {className, min, max}, colour, drawingBase, countPicture))
         results->appendRecord(std::make_unique<MeasureRecord>(record));
     emit completeCount();
-    showMatrix(picture);
+    showMatrix(countPicture);
 }
 
 }  // namespace Tallomir

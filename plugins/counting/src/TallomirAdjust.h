@@ -85,6 +85,7 @@ private:
     cv::Mat display;
     cv::Mat objectMask;
     cv::Mat drawingBase;
+    cv::Mat countPicture;
     QColor colour = Qt::red;
     HistogramWidget* histogramView = nullptr;
     int lowerKey = 0;

@@ -28,6 +28,7 @@ TallomirImageView::TallomirImageView(QWidget* parent, const QString& captionText
     , window(window)
     , imageItem(new Controls::GraphicsImageItem)
 {
+    caption->setMinimumWidth(300);
     setScene(graphicsScene);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setBackgroundBrush(QColor(64, 64, 64));

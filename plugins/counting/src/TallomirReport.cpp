@@ -65,6 +65,7 @@ classWidget::classWidget(QWidget* parent, int classIndex, int percentage)
     percentageSpinBox->setRange(0, 100);
     percentageSpinBox->setValue(percentage);
     boundary->setReadOnly(true);
+    boundary->setMinimumWidth(90);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* name = new QLabel(tr("class%1(%)").arg(classIndex));

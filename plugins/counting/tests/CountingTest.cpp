@@ -30,8 +30,9 @@ cv::Mat maskOf(int rows, int cols, const std::vector<Blob>& blobs)
 std::vector<MeasureRecord> count(const cv::Mat& mask, double ratio = 1.0, ObjectFilter filter = {"Area", 0, 0},
                                  cv::Mat* pictureOut = nullptr)
 {
-    cv::Mat picture(mask.size(), CV_8UC3, cv::Scalar(255, 255, 255));
-    const std::vector<MeasureRecord> records = measureObjects(findObjects(mask), ratio, filter, Qt::red, picture);
+    const cv::Mat base(mask.size(), CV_8UC3, cv::Scalar(255, 255, 255));
+    cv::Mat picture;
+    const std::vector<MeasureRecord> records = measureObjects(findObjects(mask), ratio, filter, Qt::red, base, picture);
     if (pictureOut)
         *pictureOut = picture;
     return records;
@@ -134,4 +135,38 @@ TEST(Counting, LabelsAreTheRecordNumbersAtTheBoundingBoxMiddle)
                         << "label " << record->number << " at " << x << ", " << y;
         EXPECT_EQ(picture.at<cv::Vec3b>(blob.y, blob.x), cv::Vec3b(0, 0, 255)) << "outline in the mask colour";
     }
+}
+
+// The picture is drawn in bands on every core; it must be the one of drawing the objects one
+// after the other with the library's own calls, also where outlines and labels cross bands.
+TEST(Counting, PictureEqualsDrawingTheObjectsOneAfterTheOther)
+{
+    cv::Mat mask(300, 203, CV_8UC1, cv::Scalar(0));
+    unsigned seed = 1;
+    for (int y = 3; y < 290; y += 23)
+        for (int x = 3; x < 190; x += 29) {
+            seed = seed * 1103515245u + 12345u;
+            cv::ellipse(mask, cv::Point(x + 10, y + 9), cv::Size(4 + int(seed >> 8) % 9, 3 + int(seed >> 12) % 9),
+                        int(seed >> 16) % 180, 0, 360, cv::Scalar(255), cv::FILLED);
+        }
+    cv::Mat base(mask.size(), CV_8UC3);
+    cv::randu(base, cv::Scalar::all(0), cv::Scalar::all(256));
+    cv::Mat picture;
+    const ObjectContours objects = findObjects(mask);
+    const std::vector<MeasureRecord> records = measureObjects(objects, 1.0, {"Area", 1, 0}, QColor(0, 200, 90), base,
+                                                              picture);
+    ASSERT_GT(records.size(), 50u);
+
+    cv::Mat expected = base.clone();
+    int number = 0;
+    for (const auto& contour : objects.contours) {
+        if (cv::contourArea(contour) < 1)
+            continue;
+        cv::polylines(expected, contour, true, cv::Scalar(90, 200, 0), 1, cv::LINE_8);
+        const cv::Rect box = cv::boundingRect(contour);
+        cv::putText(expected, std::to_string(number++), cv::Point(box.x + box.width / 2, box.y + box.height / 2),
+                    cv::FONT_HERSHEY_PLAIN, 1.0, cv::Scalar(0, 0, 0), 1, cv::LINE_8);
+    }
+    ASSERT_EQ(number, static_cast<int>(records.size()));
+    EXPECT_EQ(cv::norm(picture, expected, cv::NORM_INF), 0.0);
 }
