@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <yrgige/Link.h>
 #include <yrgige/Protocol.h>
 
 #include "CameraTypes.h"
@@ -55,6 +56,31 @@ TEST(Adapters, NoAdapterGivesAnEmptyList)
     ASSERT_EQ(YR_EnumerateDevice(&list, &count), YR_SUCCESS);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(list, nullptr);
+}
+
+TEST(Adapters, OnlyAnEmptyVariableChoosesTheMachinesAdapters)
+{
+    const char* saved = std::getenv(yrgige::kSimulatedCamerasVariable);
+    const std::string previous = saved != nullptr ? saved : "";
+    const struct {
+        const char* setting;  // null: unset
+        bool inMemory;
+    } cases[] = {{nullptr, true}, {"", false}, {"JX472DK", true}};
+    for (const auto& c : cases) {
+        if (c.setting != nullptr)
+            setenv(yrgige::kSimulatedCamerasVariable, c.setting, 1);
+        else
+            unsetenv(yrgige::kSimulatedCamerasVariable);
+        yrgige::setNetwork(nullptr);
+        const auto network = yrgige::currentNetwork();
+        EXPECT_EQ(dynamic_cast<yrgige::MemoryNetwork*>(network.get()) != nullptr, c.inMemory)
+            << (c.setting != nullptr ? c.setting : "unset");
+    }
+    yrgige::setNetwork(nullptr);
+    if (saved != nullptr)
+        setenv(yrgige::kSimulatedCamerasVariable, previous.c_str(), 1);
+    else
+        unsetenv(yrgige::kSimulatedCamerasVariable);
 }
 
 TEST(Opening, ModelStringsGiveTheirCameraTypes)
