@@ -5,6 +5,8 @@
 #include <Gui/Dialogs.h>
 #include <Image/Convert.h>
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -127,7 +129,8 @@ void TallomirAdjust::setupForm()
     displayRow->addWidget(clearDisplayButton);
     auto* grid = new QGridLayout;
     auto* channelLabel = new QLabel(tr("Channel"));
-    channelLabel->setMaximumWidth(50);
+    // 50 pixels, or the text's width in the platform's font.
+    channelLabel->setMaximumWidth(std::max(50, channelLabel->sizeHint().width()));
     grid->addWidget(channelLabel, 0, 0);
     grid->addLayout(channelRow, 0, 1);
     grid->addWidget(new QLabel(tr("Selection")), 1, 0);

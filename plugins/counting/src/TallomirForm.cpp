@@ -7,6 +7,8 @@
 #include <Gui/ExportExcelObject.h>
 #include <Gui/ImageDocument.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -72,7 +74,6 @@ TallomirForm::TallomirForm(QWidget* parent)
     d->view->setObjectName(QStringLiteral("tallomirImageView"));
     d->tabs = new QTabWidget(d->splitter);
     d->tabs->setObjectName(QStringLiteral("tallomirTabs"));
-    d->tabs->setMaximumWidth(300);
     d->splitter->setStretchFactor(0, 1);
     d->panel = new TallomirAdjust(this);
     d->results = std::make_unique<TallomirReportData>();
@@ -81,6 +82,8 @@ TallomirForm::TallomirForm(QWidget* parent)
     d->tabs->addTab(d->panel, tabIcon, tr("Operation"));
     d->tabs->addTab(d->report, tabIcon, tr("Report"));
     d->report->setReportData(d->results.get());
+    // 300 pixels, or what the panels need in the platform's font.
+    d->tabs->setMaximumWidth(std::max(300, d->tabs->minimumSizeHint().width()));
     setCentralWidget(d->splitter);
     connect(d->panel, &TallomirAdjust::completeCount, this, &TallomirForm::onUpdateData);
     connect(d->report, &TallomirReport::updateTallomirData, d->panel, &TallomirAdjust::onUpdateTallomir);

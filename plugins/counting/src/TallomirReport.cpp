@@ -65,7 +65,8 @@ classWidget::classWidget(QWidget* parent, int classIndex, int percentage)
     percentageSpinBox->setRange(0, 100);
     percentageSpinBox->setValue(percentage);
     boundary->setReadOnly(true);
-    boundary->setMinimumWidth(90);
+    // Room for a boundary of five digits in the platform's font.
+    boundary->setMinimumWidth(boundary->fontMetrics().horizontalAdvance(QStringLiteral("00000.000\u00b5m\u00b2")) + 12);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* name = new QLabel(tr("class%1(%)").arg(classIndex));

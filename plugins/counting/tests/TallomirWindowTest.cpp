@@ -228,6 +228,11 @@ TEST_F(TallomirWindow, AnImageIsThresholdedAutomaticallyAndCountedWithItsReport)
     EXPECT_EQ(classes[1]->percentageBox()->value(), 50);
     // Areas 49, 63 and 76 px²: 50 % of three sorted values is the second.
     EXPECT_EQ(classes[1]->boundaryField()->text(), QStringLiteral("63.000px\u00b2"));
+    // The report fits its tab: a four-digit boundary is shown whole.
+    QLineEdit* boundary = classes[2]->boundaryField();
+    const QString wide = QStringLiteral("1889.000px\u00b2");
+    EXPECT_GT(boundary->contentsRect().width() - 4, boundary->fontMetrics().horizontalAdvance(wide));
+    EXPECT_LE(boundary->mapTo(report, QPoint(boundary->width(), 0)).x(), window->tabs()->currentWidget()->width());
 
     auto* quantity = window->findChild<QComboBox*>(QStringLiteral("classNameComboBox"));
     quantity->setCurrentIndex(quantity->findData(QStringLiteral("Diameter")));
