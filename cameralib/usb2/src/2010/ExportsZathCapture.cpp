@@ -1,0 +1,3 @@
+#include "Exports.h"
+
+TQVORERE2010_API int CameraCaptureFile(const char*, int, int) { return 0; }
