@@ -39,19 +39,6 @@ int sensorCoordinate(int output, int outputSize, int start, int end)
     return start + static_cast<int>(static_cast<long>(output) * span / std::max(1, outputSize));
 }
 
-double sceneValue(const FrameSettings& settings, int sensorX, bool patchBand, Channel channel)
-{
-    const int width = std::max(1, settings.sensorWidth);
-    const int x = std::clamp(sensorX, 0, width - 1);
-    if (!patchBand) return 255.0 * x / std::max(1, width - 1);
-    const double chartWidth = std::clamp(settings.scene.chartWidth, 0.0, 1.0) * width;
-    const double chartX = x - (width - chartWidth) / 2;
-    if (chartX < 0 || chartX >= chartWidth) return kCardGrey;
-    const SceneColour& patch = kScenePatches[std::min(5, static_cast<int>(chartX * 6 / chartWidth))];
-    const unsigned char values[] = {patch.red, patch.green, patch.blue};
-    return values[channel];
-}
-
 // The row of output samples for one band (patches or ramp) and row parity: every row of
 // a band looks the same, so a frame is these four rows copied.
 std::vector<std::uint8_t> bandRow(const FrameSettings& settings, bool patchBand, int parity)
@@ -60,7 +47,7 @@ std::vector<std::uint8_t> bandRow(const FrameSettings& settings, bool patchBand,
     for (int x = 0; x < settings.width; ++x) {
         const int sensorX = sensorCoordinate(x, settings.width, settings.xStart, settings.xEnd);
         const Channel channel = channelAt(x, parity);
-        row[static_cast<std::size_t>(x)] = expose(sceneValue(settings, sensorX, patchBand, channel), settings, channel);
+        row[static_cast<std::size_t>(x)] = expose(sceneValue(settings.scene, settings.sensorWidth, sensorX, patchBand, channel), settings, channel);
     }
     return row;
 }
@@ -73,6 +60,19 @@ void stampRow(std::uint8_t* row, int width, std::uint32_t frameNumber, int y)
 }
 
 }  // namespace
+
+double sceneValue(const Scene& scene, int sensorWidth, int sensorX, bool patchBand, int channel)
+{
+    const int width = std::max(1, sensorWidth);
+    const int x = std::clamp(sensorX, 0, width - 1);
+    if (!patchBand) return 255.0 * x / std::max(1, width - 1);
+    const double chartWidth = std::clamp(scene.chartWidth, 0.0, 1.0) * width;
+    const double chartX = x - (width - chartWidth) / 2;
+    if (chartX < 0 || chartX >= chartWidth) return kCardGrey;
+    const SceneColour& patch = kScenePatches[std::min(5, static_cast<int>(chartX * 6 / chartWidth))];
+    const unsigned char values[] = {patch.red, patch.green, patch.blue};
+    return values[channel];
+}
 
 void renderFrame(const FrameSettings& settings, std::uint32_t frameNumber, std::vector<std::uint8_t>& frame)
 {

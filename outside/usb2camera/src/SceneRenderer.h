@@ -24,6 +24,10 @@ struct FrameSettings {
     std::size_t frameBytes() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
 };
 
+// The scene's value (0 to 255) of colour channel 0 (red), 1 (green) or 2 (blue) at column
+// sensorX of a sensor sensorWidth wide, in the band of colour patches or in the grey ramp.
+double sceneValue(const Scene& scene, int sensorWidth, int sensorX, bool patchBand, int channel);
+
 // Renders the raw 8-bit Bayer frame (G R on even rows, B G on odd rows) into `frame`,
 // resized to width x height.
 void renderFrame(const FrameSettings& settings, std::uint32_t frameNumber, std::vector<std::uint8_t>& frame);

@@ -1,3 +1,11 @@
 #include "Exports.h"
+#include "Library.h"
 
-TQVORERE2010_API int CameraCaptureFile(const char*, int, int) { return 0; }
+using tqvorere2010::Library;
+
+TQVORERE2010_API int CameraCaptureFile(const char* path, int typeFlags, int jpegQuality)
+{
+    Library& library = Library::instance();
+    std::lock_guard<std::recursive_mutex> lock(library.lifecycleMutex);
+    return library.captureFile(path, typeFlags, jpegQuality);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// A simulated camera of the 2010 generation behind the USB2 kernel driver: the Sorbat
+// camera ("\\.\Sorbax-0", "\\.\Sorbax-1") or the Ombr camera ("\\.\Ombrel-N"). It answers
+// the requests of tqvorere/Protocol2010.h, keeps the sensor's 24-bit registers and an
+// unprotected EEPROM, counts frames on the sensor's clock and, while streaming, sends the
+// rows of the mode the registers select: 12-bit samples of a known scene (Scene.h), as
+// their bits 11..4 or, with 16-bit data, two bytes per sample (bits 11..4, then bits 3..0
+// in the upper half), the rows of two-half modes even rows first.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <outside/usb2/Export.h>
+#include <outside/usb2/Scene.h>
+#include <tqvorere/Protocol2010.h>
+
+namespace outside::usb2 {
+
+class Firmware2010;
+
+struct SensorWrite {
+    std::uint8_t address;
+    std::uint32_t value;
+    bool operator==(const SensorWrite& other) const { return address == other.address && value == other.value; }
+};
+
+// The sensor rows of one frame in sensor order (rows sent x line width), 12-bit values.
+struct SensorImage {
+    int width = 0;
+    int rows = 0;
+    std::vector<std::uint16_t> samples;
+    std::uint16_t at(int x, int y) const { return samples[static_cast<std::size_t>(y) * width + x]; }
+};
+
+class OUTSIDE_USB2_EXPORT SimulatedCamera2010 {
+public:
+    // A camera of the model at device index 0 or 1, not plugged in yet. Its EEPROM holds
+    // the serial number "SIM-<DEVICE WORD>-<index>" and no dead-pixel tables.
+    SimulatedCamera2010(const tqvorere2010::CameraModel& model, int index);
+    ~SimulatedCamera2010();  // unplugs
+    SimulatedCamera2010(const SimulatedCamera2010&) = delete;
+    SimulatedCamera2010& operator=(const SimulatedCamera2010&) = delete;
+
+    const tqvorere2010::CameraModel& model() const;
+    std::string deviceName() const;  // "Sorbax-1"
+
+    // Plugging in powers the camera up: registers cleared, streaming off, 8-bit data,
+    // frame speed 0, the readout of the model's other mode until a mode update.
+    void plug();
+    void unplug();
+    bool isPlugged() const;
+
+    // Sensor registers written by requests, in order.
+    std::vector<SensorWrite> registerTrace() const;
+    void clearRegisterTrace();
+    std::uint32_t registerValue(std::uint8_t address) const;
+    // Requests other than register writes, as (request, value, index), in order.
+    std::vector<std::vector<std::uint16_t>> requestTrace() const;
+
+    // The settings the firmware holds.
+    int readoutMode() const;  // the mode the last mode update selected; -1 for the other mode
+    bool sixteenBitData() const;
+    int frameSpeed() const;
+    bool isStreaming() const;
+
+    std::uint16_t eepromWord(std::uint16_t address) const;
+    void setEepromWord(std::uint16_t address, std::uint16_t word);
+
+    void setScene(const Scene& scene);
+    // Frames come this many times faster than the sensor's row timing gives.
+    void setSpeedUp(double factor);
+    std::uint32_t framesProduced() const;
+    // The frame numbered n as the sensor sees it at the current settings, and as the bytes
+    // it sends.
+    SensorImage sensorImage(std::uint32_t frameNumber) const;
+    std::vector<std::uint8_t> renderFrame(std::uint32_t frameNumber) const;
+
+    // Faults, applied to the next frame sent.
+    void injectShortTransfer(std::size_t offset);
+    void injectLostData(std::size_t offset, std::size_t length);
+    void injectSilence(std::uint32_t milliseconds);
+    void injectUnplug(std::size_t offset);
+    void injectReadError();
+    void failRequests(int count);
+    // The next `count` requests with a status byte answer a status other than 8.
+    void answerBadStatus(int count);
+    // The frame counter stops (a stalled sensor) or runs again.
+    void stallFrameCounter(bool stalled);
+
+private:
+    const int deviceIndex;
+    std::shared_ptr<Firmware2010> firmware;
+    bool plugged = false;
+};
+
+// The 2010 model whose device word this is (without regard to case), or null.
+OUTSIDE_USB2_EXPORT const tqvorere2010::CameraModel* model2010ByDeviceWord(const std::string& word);
+
+}  // namespace outside::usb2

@@ -1,0 +1,390 @@
+#include "Firmware2010.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "SceneRenderer.h"
+
+namespace outside::usb2 {
+
+using platform::usb::ControlResult;
+using platform::usb::SetupPacket;
+namespace proto = tqvorere2010;
+
+namespace {
+
+constexpr std::uint8_t kBulkInAddress = 0x82;
+constexpr std::size_t kBulkPacketBytes = 512;
+constexpr std::size_t kDeviceFifoPackets = 4;
+constexpr std::size_t kEepromWords = 0x8000;
+constexpr std::uint8_t kStatusFailed = 2;
+constexpr int kMaxSample = 4095;
+// Exposure rows x analog gain at which the scene shows at its own values: the camera's
+// longest exposure at its default gain.
+constexpr double kReferenceExposure = 1060.0 * 336.0;
+constexpr std::uint32_t kStandbyValue = 3;
+constexpr auto kShortestPeriod = std::chrono::microseconds(200);
+constexpr int kStampSamples = kStampBytes;
+
+enum Channel { Red, Green, Blue };
+
+// Colour of sample (x, y) of a frame whose top-left 2 x 2 samples have this layout.
+Channel channelAt(proto::BayerLayout layout, int x, int y)
+{
+    static constexpr Channel kLayouts[3][2][2] = {
+        {{Green, Red}, {Blue, Green}},  // GRBG
+        {{Red, Green}, {Green, Blue}},  // RGGB
+        {{Blue, Green}, {Green, Red}},  // BGGR
+    };
+    return kLayouts[static_cast<int>(layout)][y & 1][x & 1];
+}
+
+ControlResult replyBytes(std::uint8_t* data, std::size_t capacity, std::initializer_list<std::uint8_t> bytes)
+{
+    const std::size_t length = std::min(capacity, bytes.size());
+    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length), data);
+    return ControlResult::done(length);
+}
+
+}  // namespace
+
+Firmware2010::Firmware2010(const proto::CameraModel& model, int deviceIndex)
+    : model(model), deviceIndex(deviceIndex), eeprom(kEepromWords, 0xFFFF)
+{
+    bulkStream = &addBulkIn(kBulkInAddress, kBulkPacketBytes, kDeviceFifoPackets);
+    std::string serial = "SIM-" + std::string(model.deviceWord) + "-" + std::to_string(deviceIndex);
+    std::transform(serial.begin(), serial.end(), serial.begin(), ::toupper);
+    serial.resize(proto::kEepromSerialBytes, '\0');
+    for (int i = 0; i < proto::kEepromSerialBytes; i += 2)
+        eeprom[(proto::kEepromSerialAddress + i) / 2] =
+            static_cast<std::uint16_t>(static_cast<std::uint8_t>(serial[i]) << 8 | static_cast<std::uint8_t>(serial[i + 1]));
+    streamer = std::make_unique<platform::usb::FrameStreamer>(*this, *bulkStream, *this);
+}
+
+Firmware2010::~Firmware2010()
+{
+    streamer.reset();
+}
+
+ControlResult Firmware2010::control(const SetupPacket& setup, std::uint8_t* data)
+{
+    if (setup.type() != platform::usb::kRequestTypeVendor || setup.recipient() != platform::usb::kRecipientDevice)
+        return ControlResult::stall();
+    const bool wasStreaming = isStreaming();
+    ControlResult result;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        result = onRequest(setup, data);
+    }
+    if (isStreaming() != wasStreaming) streamer->wake();
+    return result;
+}
+
+ControlResult Firmware2010::replyStatus(std::uint8_t* data, std::size_t capacity, std::uint8_t status)
+{
+    return replyBytes(data, capacity, {status});
+}
+
+ControlResult Firmware2010::onRequest(const SetupPacket& setup, std::uint8_t* data)
+{
+    const bool hostToDevice = !setup.deviceToHost();
+    if (setup.request != proto::kRequestRegisterWrite)
+        requests.push_back({setup.request, setup.value, setup.index});
+    const bool badStatus = badStatusCount > 0 && setup.deviceToHost() && setup.request != proto::kRequestFrameCounter;
+    if (badStatus) --badStatusCount;
+    switch (setup.request) {
+    case proto::kRequestRegisterWrite:
+        if (!hostToDevice) return ControlResult::stall();
+        writeRegister(static_cast<std::uint8_t>(setup.index >> 8),
+                      static_cast<std::uint32_t>(setup.value) << 8 | (setup.index & 0xFF));
+        return ControlResult::done(0);
+    case proto::kRequestStream:
+        if (!hostToDevice || setup.index != proto::kStreamIndex) return ControlResult::stall();
+        if (setup.value != proto::kStreamOn && setup.value != proto::kStreamOff) return ControlResult::stall();
+        streamOn = setup.value == proto::kStreamOn;
+        return ControlResult::done(0);
+    case proto::kRequestControl:
+        if (!hostToDevice) return ControlResult::stall();
+        if (setup.value == proto::kControlModeUpdate) latchReadout();
+        else if (setup.value == proto::kControlDataWidth) wideData = setup.index != 0;
+        else if (setup.value != proto::kControlRestart) return ControlResult::stall();
+        return ControlResult::done(0);
+    case proto::kRequestFrameSpeed:
+        if (!hostToDevice) return ControlResult::stall();
+        speed = proto::frameSpeedOfValue(setup.value);
+        return ControlResult::done(0);
+    case proto::kRequestEepromWrite:
+        if (hostToDevice) return ControlResult::stall();
+        if (badStatus) return replyStatus(data, setup.length, kStatusFailed);
+        eeprom[(setup.index / 2) % kEepromWords] = setup.value;
+        return replyStatus(data, setup.length, proto::kStatusOk);
+    case proto::kRequestEepromRead: {
+        if (hostToDevice) return ControlResult::stall();
+        const std::uint16_t word = eeprom[(setup.index / 2) % kEepromWords];
+        return replyBytes(data, setup.length, {static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word),
+                                               badStatus ? kStatusFailed : proto::kStatusOk});
+    }
+    case proto::kRequestFrameCounter:
+        if (hostToDevice) return ControlResult::stall();
+        return replyBytes(data, setup.length, {frameCounter()});
+    default: return ControlResult::stall();
+    }
+}
+
+void Firmware2010::writeRegister(std::uint8_t address, std::uint32_t value)
+{
+    registers[address] = value;
+    writes.push_back({address, value});
+}
+
+// The mode update takes the readout whose registers the host wrote.
+void Firmware2010::latchReadout()
+{
+    const auto value = [this](std::uint8_t address) {
+        const auto it = registers.find(address);
+        return it == registers.end() ? 0u : it->second;
+    };
+    readoutIndex = -1;
+    for (int m = 0; m < model.modeCount; ++m) {
+        const proto::ResolutionMode& mode = model.modes[static_cast<std::size_t>(m)];
+        if (value(proto::kRegisterReadoutMode) == mode.readoutMode && value(proto::kRegisterRowTiming) == mode.rowTiming
+            && (mode.lineTiming == 0 || value(proto::kRegisterLineTiming) == mode.lineTiming)) {
+            readoutIndex = m;
+            return;
+        }
+    }
+}
+
+const proto::ResolutionMode& Firmware2010::readout() const
+{
+    return proto::resolutionMode(model, readoutIndex);
+}
+
+std::chrono::nanoseconds Firmware2010::framePeriod() const
+{
+    const double rowMicroseconds = double(readout().rowTimeBase) / proto::rowTimeDivider(speed);
+    const auto period = std::chrono::nanoseconds(static_cast<long long>(readout().rowsSent * rowMicroseconds * 1000.0 / speedUp));
+    return std::max<std::chrono::nanoseconds>(period, kShortestPeriod);
+}
+
+// The sensor counts frames on its own clock, streaming or not.
+std::uint8_t Firmware2010::frameCounter() const
+{
+    if (counterStalled) return stalledCounter;
+    return static_cast<std::uint8_t>((Clock::now() - poweredOn) / framePeriod());
+}
+
+bool Firmware2010::isStreaming() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto standby = registers.find(proto::kRegisterStandby);
+    return isConnected() && streamOn && (standby == registers.end() || standby->second != kStandbyValue);
+}
+
+Firmware2010::Exposure Firmware2010::exposure() const
+{
+    const auto value = [this](std::uint8_t address, std::uint32_t fallback) {
+        const auto it = registers.find(address);
+        return it == registers.end() ? fallback : it->second;
+    };
+    const double rows = readout().exposureBase - double(value(proto::kRegisterExposure, 0)) / proto::kExposureStep;
+    const double gain = value(proto::kRegisterAnalogGain, 336);
+    return {std::max(0.0, rows) * gain / kReferenceExposure, double(value(proto::kRegisterBlackLevel, 0) & 0xFF) * 16.0};
+}
+
+SensorImage Firmware2010::render(std::uint32_t number) const
+{
+    const proto::ResolutionMode& mode = readout();
+    const proto::BayerLayout layout = speed == 0 ? model.layoutAtSpeed0 : model.layoutAtOtherSpeeds;
+    const Exposure light = exposure();
+    const double tints[] = {scene.redTint, scene.greenTint, scene.blueTint};
+    SensorImage image;
+    image.width = model.lineWidth;
+    image.rows = mode.rowsSent;
+    image.samples.resize(static_cast<std::size_t>(image.width) * image.rows);
+    // Every row of a band and parity looks the same: four rows, copied.
+    std::vector<std::uint16_t> bands[2][2];
+    for (int band = 0; band < 2; ++band) {
+        for (int parity = 0; parity < 2; ++parity) {
+            std::vector<std::uint16_t>& row = bands[band][parity];
+            row.resize(static_cast<std::size_t>(image.width));
+            for (int x = 0; x < image.width; ++x) {
+                const Channel channel = channelAt(layout, x, parity);
+                const double level = light.blackLevel + 16.0 * sceneValue(scene, image.width, x, band == 1, channel)
+                                                            * scene.brightness * tints[channel] * light.scale;
+                row[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(std::clamp(std::lround(level), 0L, long(kMaxSample)));
+            }
+        }
+    }
+    for (int y = 0; y < image.rows; ++y) {
+        // The colour filter lines up with the first row of every mode's crop.
+        const std::vector<std::uint16_t>& source = bands[y < image.rows / 2][(y - mode.cropY) & 1];
+        std::uint16_t* row = image.samples.data() + static_cast<std::size_t>(y) * image.width;
+        std::copy(source.begin(), source.end(), row);
+        const std::uint16_t stamp[kStampSamples] = {std::uint16_t((number & 0xFF) << 4), std::uint16_t((number >> 8 & 0xFF) << 4),
+                                                     std::uint16_t((y & 0xFF) << 4), std::uint16_t((y >> 8 & 0xFF) << 4)};
+        std::copy(stamp, stamp + std::min(kStampSamples, image.width), row);
+    }
+    for (const auto& [x, y] : scene.hotPixels) {
+        if (x >= 0 && y >= 0 && x < image.width && y < image.rows)
+            image.samples[static_cast<std::size_t>(y) * image.width + x] = kMaxSample;
+    }
+    return image;
+}
+
+// The rows as the camera sends them.
+std::vector<std::uint8_t> Firmware2010::pack(const SensorImage& image) const
+{
+    const bool twoHalves = readout().twoHalves;
+    const std::size_t bytesPerSample = wideData ? 2 : 1;
+    std::vector<std::uint8_t> bytes(image.samples.size() * bytesPerSample);
+    std::uint8_t* out = bytes.data();
+    for (int sent = 0; sent < image.rows; ++sent) {
+        const int half = image.rows / 2;
+        const int y = !twoHalves ? sent : sent < half ? 2 * sent : 2 * (sent - half) + 1;
+        const std::uint16_t* row = image.samples.data() + static_cast<std::size_t>(y) * image.width;
+        for (int x = 0; x < image.width; ++x) {
+            *out++ = static_cast<std::uint8_t>(row[x] >> 4);
+            if (wideData) *out++ = static_cast<std::uint8_t>((row[x] & 0x0F) << 4);
+        }
+    }
+    return bytes;
+}
+
+platform::usb::FrameJob Firmware2010::takeFrame(std::vector<std::uint8_t>& frame)
+{
+    platform::usb::FrameJob job;
+    std::lock_guard<std::mutex> lock(mutex);
+    frame = pack(render(frameNumber++));
+    job.period = framePeriod();
+    job.faults.swap(frameFaults);
+    return job;
+}
+
+void Firmware2010::connectionChanged(bool nowConnected)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        streamOn = false;
+        if (nowConnected) powerOn();
+    }
+    if (streamer) streamer->wake();
+}
+
+void Firmware2010::powerOn()
+{
+    registers.clear();
+    readoutIndex = -1;
+    wideData = false;
+    speed = 0;
+    frameNumber = 0;
+    poweredOn = Clock::now();
+    frameFaults.clear();
+}
+
+std::vector<SensorWrite> Firmware2010::registerTrace() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return writes;
+}
+
+void Firmware2010::clearRegisterTrace()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    writes.clear();
+    requests.clear();
+}
+
+std::uint32_t Firmware2010::registerValue(std::uint8_t address) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto it = registers.find(address);
+    return it == registers.end() ? 0 : it->second;
+}
+
+std::vector<std::vector<std::uint16_t>> Firmware2010::requestTrace() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return requests;
+}
+
+int Firmware2010::readoutMode() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return readoutIndex;
+}
+
+bool Firmware2010::sixteenBitData() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return wideData;
+}
+
+int Firmware2010::frameSpeed() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return speed;
+}
+
+std::uint16_t Firmware2010::eepromWord(std::uint16_t address) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return eeprom[(address / 2) % kEepromWords];
+}
+
+void Firmware2010::setEepromWord(std::uint16_t address, std::uint16_t word)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    eeprom[(address / 2) % kEepromWords] = word;
+}
+
+void Firmware2010::setScene(const Scene& newScene)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    scene = newScene;
+}
+
+void Firmware2010::setSpeedUp(double factor)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    speedUp = factor > 0 ? factor : 1.0;
+}
+
+std::uint32_t Firmware2010::framesProduced() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return frameNumber;
+}
+
+SensorImage Firmware2010::sensorImage(std::uint32_t number) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return render(number);
+}
+
+std::vector<std::uint8_t> Firmware2010::renderFrame(std::uint32_t number) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return pack(render(number));
+}
+
+void Firmware2010::scriptFrameFault(const platform::usb::FrameFault& fault)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    frameFaults.push_back(fault);
+}
+
+void Firmware2010::answerBadStatus(int count)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    badStatusCount = count;
+}
+
+void Firmware2010::stallFrameCounter(bool stalled)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (stalled && !counterStalled) stalledCounter = frameCounter();
+    counterStalled = stalled;
+}
+
+}  // namespace outside::usb2

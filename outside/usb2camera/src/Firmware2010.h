@@ -1,0 +1,95 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <outside/usb2/SimulatedCamera2010.h>
+#include <platform/usb/FrameStreamer.h>
+#include <platform/usb/SimulatedDevice.h>
+
+namespace outside::usb2 {
+
+// The firmware and sensor of a 2010 camera: answers its vendor requests and owns the
+// thread that streams its frames into the bulk-in endpoint.
+class Firmware2010 : public platform::usb::SimulatedDevice, public platform::usb::FrameSource {
+public:
+    explicit Firmware2010(const tqvorere2010::CameraModel& model, int deviceIndex);
+    ~Firmware2010() override;
+
+    platform::usb::ControlResult control(const platform::usb::SetupPacket& setup, std::uint8_t* data) override;
+    bool isStreaming() const override;
+    platform::usb::FrameJob takeFrame(std::vector<std::uint8_t>& frame) override;
+
+    const tqvorere2010::CameraModel& model;
+    platform::usb::BulkInEndpoint& stream() { return *bulkStream; }
+
+    // State as tests see it; each call locks.
+    std::vector<SensorWrite> registerTrace() const;
+    void clearRegisterTrace();
+    std::uint32_t registerValue(std::uint8_t address) const;
+    std::vector<std::vector<std::uint16_t>> requestTrace() const;
+    int readoutMode() const;
+    bool sixteenBitData() const;
+    int frameSpeed() const;
+    std::uint16_t eepromWord(std::uint16_t address) const;
+    void setEepromWord(std::uint16_t address, std::uint16_t word);
+    void setScene(const Scene& scene);
+    void setSpeedUp(double factor);
+    std::uint32_t framesProduced() const;
+    SensorImage sensorImage(std::uint32_t frameNumber) const;
+    std::vector<std::uint8_t> renderFrame(std::uint32_t frameNumber) const;
+    void scriptFrameFault(const platform::usb::FrameFault& fault);
+    void answerBadStatus(int count);
+    void stallFrameCounter(bool stalled);
+
+protected:
+    void connectionChanged(bool nowConnected) override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Exposure {
+        double scale;       // exposure rows x analog gain over the reference
+        double blackLevel;  // added, in 12-bit units
+    };
+    // The helpers below run with `mutex` held.
+    platform::usb::ControlResult onRequest(const platform::usb::SetupPacket& setup, std::uint8_t* data);
+    platform::usb::ControlResult replyStatus(std::uint8_t* data, std::size_t capacity, std::uint8_t status);
+    void writeRegister(std::uint8_t address, std::uint32_t value);
+    void latchReadout();
+    void powerOn();
+    const tqvorere2010::ResolutionMode& readout() const;
+    std::chrono::nanoseconds framePeriod() const;
+    std::uint8_t frameCounter() const;
+    Exposure exposure() const;
+    SensorImage render(std::uint32_t frameNumber) const;
+    std::vector<std::uint8_t> pack(const SensorImage& image) const;
+
+    const int deviceIndex;
+    platform::usb::BulkInEndpoint* bulkStream;
+
+    mutable std::mutex mutex;  // guards everything below
+    std::map<std::uint8_t, std::uint32_t> registers;
+    std::vector<SensorWrite> writes;
+    std::vector<std::vector<std::uint16_t>> requests;
+    std::vector<std::uint16_t> eeprom;
+    int readoutIndex = -1;
+    bool streamOn = false;
+    bool wideData = false;
+    int speed = 0;
+    Scene scene;
+    double speedUp = 1.0;
+    std::uint32_t frameNumber = 0;
+    Clock::time_point poweredOn = Clock::now();
+    bool counterStalled = false;
+    std::uint8_t stalledCounter = 0;
+    std::vector<platform::usb::FrameFault> frameFaults;
+    int badStatusCount = 0;
+
+    std::unique_ptr<platform::usb::FrameStreamer> streamer;
+};
+
+}  // namespace outside::usb2
