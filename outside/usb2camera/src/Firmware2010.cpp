@@ -192,70 +192,101 @@ Firmware2010::Exposure Firmware2010::exposure() const
     return {std::max(0.0, rows) * gain / kReferenceExposure, double(value(proto::kRegisterBlackLevel, 0) & 0xFF) * 16.0};
 }
 
-SensorImage Firmware2010::render(std::uint32_t number) const
+const SensorImage& Firmware2010::sceneImage() const
 {
     const proto::ResolutionMode& mode = readout();
-    const proto::BayerLayout layout = speed == 0 ? model.layoutAtSpeed0 : model.layoutAtOtherSpeeds;
     const Exposure light = exposure();
+    const RenderKey key{readoutIndex, speed, sceneVersion, light.scale, light.blackLevel};
+    if (key == renderedKey) return rendered;
+    const proto::BayerLayout layout = speed == 0 ? model.layoutAtSpeed0 : model.layoutAtOtherSpeeds;
     const double tints[] = {scene.redTint, scene.greenTint, scene.blueTint};
-    SensorImage image;
-    image.width = model.lineWidth;
-    image.rows = mode.rowsSent;
-    image.samples.resize(static_cast<std::size_t>(image.width) * image.rows);
+    rendered.width = model.lineWidth;
+    rendered.rows = mode.rowsSent;
+    rendered.samples.resize(static_cast<std::size_t>(rendered.width) * rendered.rows);
     // Every row of a band and parity looks the same: four rows, copied.
     std::vector<std::uint16_t> bands[2][2];
     for (int band = 0; band < 2; ++band) {
         for (int parity = 0; parity < 2; ++parity) {
             std::vector<std::uint16_t>& row = bands[band][parity];
-            row.resize(static_cast<std::size_t>(image.width));
-            for (int x = 0; x < image.width; ++x) {
+            row.resize(static_cast<std::size_t>(rendered.width));
+            for (int x = 0; x < rendered.width; ++x) {
                 const Channel channel = channelAt(layout, x, parity);
-                const double level = light.blackLevel + 16.0 * sceneValue(scene, image.width, x, band == 1, channel)
+                const double level = light.blackLevel + 16.0 * sceneValue(scene, rendered.width, x, band == 1, channel)
                                                             * scene.brightness * tints[channel] * light.scale;
                 row[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(std::clamp(std::lround(level), 0L, long(kMaxSample)));
             }
         }
     }
-    for (int y = 0; y < image.rows; ++y) {
+    for (int y = 0; y < rendered.rows; ++y) {
         // The colour filter lines up with the first row of every mode's crop.
-        const std::vector<std::uint16_t>& source = bands[y < image.rows / 2][(y - mode.cropY) & 1];
-        std::uint16_t* row = image.samples.data() + static_cast<std::size_t>(y) * image.width;
-        std::copy(source.begin(), source.end(), row);
-        const std::uint16_t stamp[kStampSamples] = {std::uint16_t((number & 0xFF) << 4), std::uint16_t((number >> 8 & 0xFF) << 4),
-                                                     std::uint16_t((y & 0xFF) << 4), std::uint16_t((y >> 8 & 0xFF) << 4)};
-        std::copy(stamp, stamp + std::min(kStampSamples, image.width), row);
+        const std::vector<std::uint16_t>& source = bands[y < rendered.rows / 2][(y - mode.cropY) & 1];
+        std::copy(source.begin(), source.end(), rendered.samples.begin() + static_cast<std::ptrdiff_t>(y) * rendered.width);
     }
     for (const auto& [x, y] : scene.hotPixels) {
-        if (x >= 0 && y >= 0 && x < image.width && y < image.rows)
-            image.samples[static_cast<std::size_t>(y) * image.width + x] = kMaxSample;
+        if (x >= 0 && y >= 0 && x < rendered.width && y < rendered.rows)
+            rendered.samples[static_cast<std::size_t>(y) * rendered.width + x] = kMaxSample;
     }
+    renderedKey = key;
+    return rendered;
+}
+
+namespace {
+
+// The first samples of every sensor row carry the frame number and the row: low byte,
+// high byte of each, as the upper eight bits of the sample.
+std::uint16_t stampSample(std::uint32_t frameNumber, int y, int x)
+{
+    const std::uint32_t bytes[kStampSamples] = {frameNumber & 0xFF, frameNumber >> 8 & 0xFF, std::uint32_t(y) & 0xFF,
+                                                std::uint32_t(y) >> 8 & 0xFF};
+    return static_cast<std::uint16_t>(bytes[x] << 4);
+}
+
+}  // namespace
+
+SensorImage Firmware2010::render(std::uint32_t number) const
+{
+    SensorImage image = sceneImage();
+    for (int y = 0; y < image.rows; ++y)
+        for (int x = 0; x < std::min(kStampSamples, image.width); ++x)
+            image.samples[static_cast<std::size_t>(y) * image.width + x] = stampSample(number, y, x);
     return image;
 }
 
-// The rows as the camera sends them.
-std::vector<std::uint8_t> Firmware2010::pack(const SensorImage& image) const
+// The rows as the camera sends them: the packed scene, each row with its stamps.
+void Firmware2010::pack(std::uint32_t number, std::vector<std::uint8_t>& bytes) const
 {
+    const SensorImage& image = sceneImage();
     const bool twoHalves = readout().twoHalves;
     const std::size_t bytesPerSample = wideData ? 2 : 1;
-    std::vector<std::uint8_t> bytes(image.samples.size() * bytesPerSample);
-    std::uint8_t* out = bytes.data();
-    for (int sent = 0; sent < image.rows; ++sent) {
-        const int half = image.rows / 2;
-        const int y = !twoHalves ? sent : sent < half ? 2 * sent : 2 * (sent - half) + 1;
-        const std::uint16_t* row = image.samples.data() + static_cast<std::size_t>(y) * image.width;
-        for (int x = 0; x < image.width; ++x) {
-            *out++ = static_cast<std::uint8_t>(row[x] >> 4);
-            if (wideData) *out++ = static_cast<std::uint8_t>((row[x] & 0x0F) << 4);
+    const int half = image.rows / 2;
+    const auto sensorRow = [&](int sent) { return !twoHalves ? sent : sent < half ? 2 * sent : 2 * (sent - half) + 1; };
+    const auto put = [&](std::uint8_t* out, std::uint16_t value) {
+        out[0] = static_cast<std::uint8_t>(value >> 4);
+        if (wideData) out[1] = static_cast<std::uint8_t>((value & 0x0F) << 4);
+    };
+    if (!(packedKey == renderedKey) || packedWide != wideData) {
+        packed.resize(image.samples.size() * bytesPerSample);
+        std::uint8_t* out = packed.data();
+        for (int sent = 0; sent < image.rows; ++sent) {
+            const std::uint16_t* row = image.samples.data() + static_cast<std::size_t>(sensorRow(sent)) * image.width;
+            for (int x = 0; x < image.width; ++x, out += bytesPerSample)
+                put(out, row[x]);
         }
+        packedKey = renderedKey;
+        packedWide = wideData;
     }
-    return bytes;
+    bytes = packed;
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * bytesPerSample;
+    for (int sent = 0; sent < image.rows; ++sent)
+        for (int x = 0; x < std::min(kStampSamples, image.width); ++x)
+            put(bytes.data() + sent * rowBytes + x * bytesPerSample, stampSample(number, sensorRow(sent), x));
 }
 
 platform::usb::FrameJob Firmware2010::takeFrame(std::vector<std::uint8_t>& frame)
 {
     platform::usb::FrameJob job;
     std::lock_guard<std::mutex> lock(mutex);
-    frame = pack(render(frameNumber++));
+    pack(frameNumber++, frame);
     job.period = framePeriod();
     job.faults.swap(frameFaults);
     return job;
@@ -342,6 +373,7 @@ void Firmware2010::setScene(const Scene& newScene)
 {
     std::lock_guard<std::mutex> lock(mutex);
     scene = newScene;
+    ++sceneVersion;
 }
 
 void Firmware2010::setSpeedUp(double factor)
@@ -365,7 +397,9 @@ SensorImage Firmware2010::sensorImage(std::uint32_t number) const
 std::vector<std::uint8_t> Firmware2010::renderFrame(std::uint32_t number) const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return pack(render(number));
+    std::vector<std::uint8_t> bytes;
+    pack(number, bytes);
+    return bytes;
 }
 
 void Firmware2010::scriptFrameFault(const platform::usb::FrameFault& fault)

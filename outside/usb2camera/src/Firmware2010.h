@@ -65,8 +65,12 @@ private:
     std::chrono::nanoseconds framePeriod() const;
     std::uint8_t frameCounter() const;
     Exposure exposure() const;
+    // The sensor rows at the current settings without the frame's stamps, rendered again
+    // only when what they show changed.
+    const SensorImage& sceneImage() const;
     SensorImage render(std::uint32_t frameNumber) const;
-    std::vector<std::uint8_t> pack(const SensorImage& image) const;
+    // The bytes the camera sends for frame n, into `bytes` (its storage reused).
+    void pack(std::uint32_t frameNumber, std::vector<std::uint8_t>& bytes) const;
 
     const int deviceIndex;
     platform::usb::BulkInEndpoint* bulkStream;
@@ -81,6 +85,22 @@ private:
     bool wideData = false;
     int speed = 0;
     Scene scene;
+    int sceneVersion = 0;
+    struct RenderKey {
+        int readout, speed, sceneVersion;
+        double scale, blackLevel;
+        bool operator==(const RenderKey& other) const
+        {
+            return readout == other.readout && speed == other.speed && sceneVersion == other.sceneVersion
+                   && scale == other.scale && blackLevel == other.blackLevel;
+        }
+    };
+    mutable RenderKey renderedKey{-2, 0, 0, 0.0, 0.0};
+    mutable SensorImage rendered;
+    // The scene image as sent (without stamps), for the data width it was packed for.
+    mutable RenderKey packedKey{-2, 0, 0, 0.0, 0.0};
+    mutable bool packedWide = false;
+    mutable std::vector<std::uint8_t> packed;
     double speedUp = 1.0;
     std::uint32_t frameNumber = 0;
     Clock::time_point poweredOn = Clock::now();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DrvUsb.h"
+#include "Pipeline.h"
 
 #include <tqvorere/CameraApi2010.h>
 #include <tqvorere/Protocol2010.h>
@@ -20,11 +21,6 @@ class CamUsb;
 
 // The index of the current parameter team in the registry (0 when absent).
 int storedTeamIndex(const CameraModel& model);
-
-struct DeadPixel {
-    std::uint16_t x;
-    std::uint16_t y;
-};
 
 // Tone and gain tables, copied whole by the pipeline for each frame.
 struct LookupTables {

@@ -1,7 +1,5 @@
 #include "Pipeline.h"
 
-#include "CamUsb.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>

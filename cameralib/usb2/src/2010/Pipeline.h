@@ -13,7 +13,10 @@
 
 namespace tqvorere2010 {
 
-struct DeadPixel;
+struct DeadPixel {
+    std::uint16_t x;
+    std::uint16_t y;
+};
 
 // What the steps need to know of a frame.
 struct FrameGeometry {
