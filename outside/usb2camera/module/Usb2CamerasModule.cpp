@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <outside/usb2/SimulatedCamera.h>
+#include <outside/usb2/SimulatedCamera2010.h>
 #include <platform/usb/DeviceRegistry.h>
 
 namespace {
@@ -13,15 +14,23 @@ namespace {
 // Which cameras to plug in; see README.md, "Simulated devices".
 constexpr const char* kSettingVariable = "OVIK_SIMULATED_USB2";
 // One camera of each model at device index 0.
-constexpr const char* kDefaultSetting = "quarvel:0;dennor:0;pellit:0;quesso:0;tarvo:0";
+constexpr const char* kDefaultSetting = "quarvel:0;dennor:0;pellit:0;quesso:0;tarvo:0;sorbax:0;ombrel:0";
 // The specimen as the application's cameras see it: the chart on its grey card, dim enough
 // that the cameras' default exposure lies near the auto-exposure target, where its row
 // steps are fine adjustments.
 constexpr double kSpecimenBrightness = 0.15;
+// The 2010 cameras start at their longest exposure, where the scene shows at its own values.
+constexpr double kSpecimenBrightness2010 = 0.5;
 
 std::vector<std::unique_ptr<outside::usb2::SimulatedCamera>>& pluggedCameras()
 {
     static std::vector<std::unique_ptr<outside::usb2::SimulatedCamera>> cameras;
+    return cameras;
+}
+
+std::vector<std::unique_ptr<outside::usb2::SimulatedCamera2010>>& plugged2010Cameras()
+{
+    static std::vector<std::unique_ptr<outside::usb2::SimulatedCamera2010>> cameras;
     return cameras;
 }
 
@@ -31,6 +40,7 @@ extern "C" __attribute__((visibility("default"))) void ovikPlugSimulatedDevices(
 {
     const char* setting = std::getenv(kSettingVariable);
     pluggedCameras() = outside::usb2::plugCamerasFromSetting(setting != nullptr ? setting : kDefaultSetting);
+    plugged2010Cameras() = outside::usb2::plug2010CamerasFromSetting(setting != nullptr ? setting : kDefaultSetting);
     outside::usb2::Scene specimen;
     specimen.brightness = kSpecimenBrightness;
     specimen.chartWidth = outside::usb2::kHalfWidthChart;
@@ -38,4 +48,7 @@ extern "C" __attribute__((visibility("default"))) void ovikPlugSimulatedDevices(
         camera->setSensorResponse(outside::usb2::sensorResponse(camera->model()));
         camera->setScene(specimen);
     }
+    specimen.brightness = kSpecimenBrightness2010;
+    for (const auto& camera : plugged2010Cameras())
+        camera->setScene(specimen);
 }

@@ -1,4 +1,5 @@
 #include <outside/usb2/SimulatedCamera.h>
+#include <outside/usb2/SimulatedCamera2010.h>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,29 @@ TEST(CameraSetting, PlugsTheListedCamerasAndSkipsWhatItCannotRead)
         }
     }
     EXPECT_TRUE(platform::usb::DeviceRegistry::instance().names().empty()) << "destroyed cameras must be unplugged";
+}
+
+TEST(CameraSetting, PlugsTheListed2010CamerasBesideThe2012Ones)
+{
+    const struct {
+        const char* setting;
+        std::vector<std::string> plugged2012;
+        std::vector<std::string> plugged2010;
+    } cases[] = {
+        {"sorbax:0;quarvel:1;OMBREL:1,0", {"quarvel-1"}, {"Sorbax-0", "Ombrel-1", "Ombrel-0"}},
+        {"sorbax:2;sorbax:x;sorbax", {}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto cameras = plugCamerasFromSetting(c.setting);
+        const auto cameras2010 = plug2010CamerasFromSetting(c.setting);
+        EXPECT_EQ(namesOf(cameras), c.plugged2012) << c.setting;
+        std::vector<std::string> names2010;
+        for (const auto& camera : cameras2010) {
+            names2010.push_back(camera->deviceName());
+            EXPECT_NE(platform::usb::DeviceRegistry::instance().find(camera->deviceName()), nullptr);
+        }
+        EXPECT_EQ(names2010, c.plugged2010) << c.setting;
+    }
 }
 
 TEST(CameraSetting, DeviceWordsNameTheModels)

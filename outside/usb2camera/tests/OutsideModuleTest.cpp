@@ -31,9 +31,10 @@ std::string devicesFoundWith(const std::optional<std::string>& setting)
 
 TEST(OutsideModule, PlugsTheCamerasTheSettingListsIntoTheApplication)
 {
-    EXPECT_EQ(devicesFoundWith(std::nullopt), "quarvel-0\ndennor-0\npellit-0\nquesso-0\ntarvo-0\n")
+    EXPECT_EQ(devicesFoundWith(std::nullopt), "quarvel-0\ndennor-0\npellit-0\nquesso-0\ntarvo-0\nSorbax-0\nOmbrel-0\n")
         << "by default one camera of each model";
     EXPECT_EQ(devicesFoundWith("quarvel:0,3;pellit:1"), "quarvel-0\nquarvel-3\npellit-1\n");
+    EXPECT_EQ(devicesFoundWith("sorbax:1;ombrel:0,1;quesso:2"), "quesso-2\nSorbax-1\nOmbrel-0\nOmbrel-1\n");
     EXPECT_EQ(devicesFoundWith(""), "");
     EXPECT_EQ(devicesFoundWith("nonsense;quarvel:9"), "");
 }

@@ -7,17 +7,28 @@
 
 #include <outside/usb2/FirmwareWords.h>
 #include <platform/usb/KernelDriver.h>
+#include <tqvorere/Protocol2010.h>
+
+namespace {
+
+void listDevices(const char* deviceWord, int count)
+{
+    for (int index = 0; index < count; ++index) {
+        const std::string name = std::string(deviceWord) + "-" + std::to_string(index);
+        const auto handle = platform::usb::openDevice((platform::usb::kDeviceNamePrefix + name).c_str());
+        if (handle == platform::usb::kInvalidDeviceHandle) continue;
+        std::printf("%s\n", name.c_str());
+        platform::usb::closeDevice(handle);
+    }
+}
+
+}  // namespace
 
 int main()
 {
-    for (const outside::usb2::ModelFirmware* model : outside::usb2::kModels) {
-        for (int index = 0; index < 8; ++index) {
-            const std::string name = std::string(model->deviceWord) + "-" + std::to_string(index);
-            const auto handle = platform::usb::openDevice((platform::usb::kDeviceNamePrefix + name).c_str());
-            if (handle == platform::usb::kInvalidDeviceHandle) continue;
-            std::printf("%s\n", name.c_str());
-            platform::usb::closeDevice(handle);
-        }
-    }
+    for (const outside::usb2::ModelFirmware* model : outside::usb2::kModels)
+        listDevices(model->deviceWord, 8);
+    for (const tqvorere2010::CameraModel* model : {&tqvorere2010::kSorbat, &tqvorere2010::kOmbrel})
+        listDevices(model->deviceWord, tqvorere2010::kDeviceNames);
     return 0;
 }

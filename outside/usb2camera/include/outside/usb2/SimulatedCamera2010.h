@@ -101,4 +101,9 @@ private:
 // The 2010 model whose device word this is (without regard to case), or null.
 OUTSIDE_USB2_EXPORT const tqvorere2010::CameraModel* model2010ByDeviceWord(const std::string& word);
 
+// Plugs in the 2010 cameras a setting lists ("sorbax:0,1;ombrel:0"; the entries of 2012
+// models are left to plugCamerasFromSetting). Unknown words, indexes other than 0 and 1
+// and malformed entries are skipped with a log line.
+OUTSIDE_USB2_EXPORT std::vector<std::unique_ptr<SimulatedCamera2010>> plug2010CamerasFromSetting(const std::string& setting);
+
 }  // namespace outside::usb2
