@@ -10,6 +10,7 @@
 
 #include "CameraList.h"
 #include "CameraSettingsManager.h"
+#include "FrameCopy.h"
 #include "GigeSettings.h"
 #include "IndCameraDeviceWidget.h"
 
@@ -37,25 +38,6 @@ public:
 };
 
 }  // namespace
-
-// Library frames (blue, green, red or grey bytes, rows packed) into the image, row by row
-// as the image pads its rows, with red and blue swapped on the way.
-void copyFrameInto(const uint8_t* data, int width, int height, int channels, QImage& image)
-{
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* in = data + size_t(y) * width * channels;
-        uint8_t* out = image.scanLine(y);
-        if (channels == 1) {
-            std::copy(in, in + width, out);
-            continue;
-        }
-        for (int x = 0; x < width; ++x, in += 3, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-        }
-    }
-}
 
 IndCameraDevice::IndCameraDevice()
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include <yrgige/YRGigE_WP.h>
 
 #include "CameraList.h"
+#include "FrameCopy.h"
 #include "GigeSettings.h"
 #include "GigeTestHost.h"
 
@@ -92,6 +94,31 @@ TEST(ExposureTime, MillisecondsBecomeWholeMicrosecondsCutOff)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CameraDevice::exposureMicroseconds(c.milliseconds), c.microseconds) << c.milliseconds;
+}
+
+TEST(FrameCopy, RowsLandOnTheImagesPaddedRowsWithRedAndBlueSwapped)
+{
+    // Widths whose rows are no multiple of 4 bytes: the image pads each row.
+    const struct {
+        int width, height, channels;
+    } cases[] = {{750, 3, 1}, {750, 3, 3}, {5, 4, 3}, {1, 2, 1}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> frame(size_t(c.width) * c.height * c.channels);
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = uint8_t(i * 7 + i / 251);
+        QImage image(c.width, c.height, c.channels == 1 ? QImage::Format_Indexed8 : QImage::Format_RGB888);
+        CameraDevice::copyFrameInto(frame.data(), c.width, c.height, c.channels, image);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const uint8_t* in = &frame[(size_t(y) * c.width + x) * c.channels];
+                const uint8_t* out = image.constScanLine(y) + x * c.channels;
+                if (c.channels == 1)
+                    ASSERT_EQ(out[0], in[0]) << c.width << " at " << x << "," << y;
+                else
+                    ASSERT_TRUE(out[0] == in[2] && out[1] == in[1] && out[2] == in[0])
+                        << c.width << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST(GigeDevice, ScanListsEveryCameraAdapterAndKeepsEarlierOnes)
@@ -210,4 +237,48 @@ TEST(GigeDevice, LinkLossLeavesTheCameraClosableAndReopenable)
     host.close();
     ASSERT_TRUE(host.open(names.front()));
     EXPECT_FALSE(host.nextFrame(2).isNull());
+}
+
+TEST(GigeDevice, ACameraWhoseCaptureSetUpFailedStartsAtTheNextTry)
+{
+    Cameras cameras({camera("JX716DW")});
+    Host host;
+    const QStringList names = host.device()->scanDevice();
+    // Without heartbeats the capture set-up finds no frame on the link and fails after the
+    // device was opened.
+    cameras.at(0).setHeartbeats(false);
+    EXPECT_FALSE(host.open(names.front()));
+    cameras.at(0).setHeartbeats(true);
+    ASSERT_TRUE(host.open(names.front()));
+    EXPECT_FALSE(host.nextFrame(2).isNull());
+    EXPECT_EQ(modelReads(cameras.at(0)), 1) << "the device was opened once";
+}
+
+TEST(GigeDevice, OnlyTheCurrentCamerasFramesAreShownWhileAnotherStillCaptures)
+{
+    Cameras cameras({camera("JX284DK"), camera("JX716DW")});
+    Host host;
+    const QStringList names = host.device()->scanDevice();
+    ASSERT_EQ(names.size(), 2);
+    Base::CameraDeviceInterface* device = host.device();
+    ASSERT_TRUE(device->startCapture(names[0], nullptr));
+    ASSERT_TRUE(device->startCapture(names[1], nullptr));
+    QObject receiver;
+    std::vector<QSize> sizes;
+    QObject::connect(
+        device, QOverload<const QImage&>::of(&Base::CameraDeviceInterface::updateFrame), &receiver,
+        [&sizes](const QImage& frame) { sizes.push_back(frame.size()); }, Qt::QueuedConnection);
+    const long firstCount = device->frames(names[0]);
+    QElapsedTimer clock;
+    clock.start();
+    while (sizes.size() < 6 && clock.elapsed() < kFrameTimeoutMs)
+        QTest::qWait(50);
+    ASSERT_GE(sizes.size(), 6u);
+    EXPECT_GT(cameras.at(0).framesSent(), 0) << "the first camera still streams";
+    for (const QSize& size : sizes)
+        EXPECT_EQ(size, QSize(752, 480));
+    EXPECT_EQ(device->frames(names[0]), firstCount) << "the first camera's frames are not counted";
+    EXPECT_GE(device->frames(names[1]), 6);
+    device->stopCapture(names[0]);
+    device->stopCapture(names[1]);
 }

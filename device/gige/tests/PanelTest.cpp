@@ -403,3 +403,21 @@ TEST(GigePanel, SmallerPreviewIsCentredAndComesBackAtTheNextStart)
     EXPECT_EQ(x, 56) << "the stored window's start is set again";
     EXPECT_EQ(again.host->nextFrame(2).size(), QSize(640, 480));
 }
+
+TEST(GigePanel, AStoredWindowTheCameraRefusesFallsBackToThePreviewSize)
+{
+    // The centred 752-wide window of this 1280-wide sensor starts at x = 264, which the
+    // camera cannot place (its windows start on multiples of 16).
+    {
+        OpenPanel open("JX251DW");
+        ASSERT_TRUE(open.ready());
+        open.choose("previewModeComboBox", "752 * 480");
+        EXPECT_EQ(open.host->nextFrame(3).size(), QSize(752, 480));
+        const auto profiles = open.closeAndReadProfiles();
+        ASSERT_EQ(profiles->value("Settings-1/ROI").toRect(), QRect(264, 272, 752, 480));
+    }
+    OpenPanel again("JX251DW");
+    ASSERT_TRUE(again.ready());
+    EXPECT_EQ(again.control<QComboBox>("previewModeComboBox")->currentText(), "752 * 480");
+    EXPECT_EQ(again.host->nextFrame(3).size(), QSize(752, 480));
+}

@@ -79,11 +79,18 @@ TEST_F(VethDevice, ProgramCameraIsListedShownAndSnapped)
                     3)
             << patch.name;
 
-    const QString path = QDir(Base::stateRoot()).filePath(QStringLiteral("veth-snap.png"));
-    ASSERT_TRUE(host.device()->snapPhoto(path));
-    const cv::Mat read = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
-    EXPECT_EQ(read.cols, 752);
-    EXPECT_EQ(read.rows, 480);
+    for (const char* suffix : {"png", "bmp"}) {
+        const QString path = QDir(Base::stateRoot()).filePath(QStringLiteral("veth-snap.%1").arg(suffix));
+        ASSERT_TRUE(host.device()->snapPhoto(path)) << suffix;
+        const cv::Mat read = cv::imread(path.toStdString(), cv::IMREAD_GRAYSCALE);
+        ASSERT_FALSE(read.empty()) << suffix;
+        EXPECT_EQ(read.cols, 752) << suffix;
+        EXPECT_EQ(read.rows, 480) << suffix;
+        const auto& patch = outside::gige::scenePatches().front();
+        const int u = int((patch.left + patch.right) / 2 * read.cols);
+        const int v = int((patch.top + patch.bottom) / 2 * read.rows);
+        EXPECT_NEAR(read.at<uint8_t>(v, u), luma(patch.colour), 3) << suffix;
+    }
     EXPECT_FALSE(host.nextFrame(2).isNull()) << "the camera streams again after the snapshot";
     host.close();
 }
