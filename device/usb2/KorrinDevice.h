@@ -113,6 +113,8 @@ private:
     QStringList librarySearchFolders() const;
     bool currentProfile(CameraSettings& profile) const;
     bool openCamera(const CameraRecord& record, const CameraSettings& profile);
+    // keepGuiTurning: the GUI thread runs its events (not user input) while it waits.
+    bool closeCamera(const QString& name, bool keepGuiTurning);
     // FrameCallback.cpp (library callback thread). The pixel work runs without the mutex,
     // which is taken only to exchange state, so the GUI thread never waits for a frame.
     struct WhiteBalancePass {
@@ -161,7 +163,9 @@ private:
     int wbPointX = 0;
     int wbPointY = 0;
     std::array<float, 3> wbGains{1.0F, 1.0F, 1.0F};
-    std::unique_ptr<platform::Event> wbEvent;  // manual reset; exists exactly while a camera is open
+    // Manual reset; exists exactly while a camera is open. Shared with a white balance that
+    // waits for it.
+    std::shared_ptr<platform::Event> wbEvent;
     bool zoomFitPending = false;
 };
 

@@ -122,6 +122,8 @@ TEST_F(CommandsOfThisTest, SendCommandTriggersHostActionsByName)
 {
     Gui::Action* snap = YrGuiGetAction(QStringLiteral("Snap"));
     ASSERT_NE(snap, nullptr);
+    // As while a camera is open: the host window disables Snap without one.
+    snap->setEnabled(true);
     QSignalSpy triggered(snap, &QAction::triggered);
     EXPECT_TRUE(YrGuiSendCommand(QStringLiteral("Snap"), nullptr));
     EXPECT_EQ(triggered.count(), 1);

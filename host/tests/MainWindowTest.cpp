@@ -4,15 +4,22 @@
 #include <Base/KitSwitch.h>
 #include <Base/StateRoot.h>
 #include <Gui/Action.h>
+#include <Gui/CameraList.h>
 #include <Gui/CameraSession.h>
+#include <Gui/Dialogs.h>
 #include <Gui/HistogramWidget.h>
 #include <Gui/ImageDocument.h>
 #include <Gui/ImageView.h>
 #include <Gui/MainWindow.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolBar>
 #include <memory>
@@ -107,11 +114,113 @@ TEST_F(MainWindowWithCamera, HostActionsDriveTheOpenCamera)
     snapAction->trigger();
     EXPECT_EQ(window->documents().size(), before + 1);
 
+}
+
+namespace {
+
+// The video's codec, size and frame count as ffprobe reads them, one "key=value" a line.
+QMap<QString, QString> probeVideo(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                   QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                   QStringLiteral("stream=codec_name,width,height,nb_read_frames"), QStringLiteral("-of"),
+                   QStringLiteral("default=noprint_wrappers=1"), path});
+    QMap<QString, QString> values;
+    if (!ffprobe.waitForFinished(kWaitMs) || ffprobe.exitCode() != 0)
+        return values;
+    for (const QString& line : QString::fromUtf8(ffprobe.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            values.insert(line.left(equals), line.mid(equals + 1).trimmed());
+    }
+    return values;
+}
+
+}  // namespace
+
+// The device does not record by itself: Record Video records the frames the host shows
+// into a Motion JPEG AVI under Videos until it is switched off.
+TEST_F(MainWindowWithCamera, RecordVideoOfADeviceThatDoesNotRecordWritesTheShownFrames)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        GTEST_SKIP() << "ffprobe is not installed (scripts/setup installs it)";
     Gui::Action* record = YrGuiGetAction(QStringLiteral("RecordVideo"));
     ASSERT_NE(record, nullptr);
-    ASSERT_TRUE(record->isCheckable());
-    record->setChecked(true);
-    EXPECT_FALSE(record->isChecked()) << "recording stayed on although the camera refused it";
+    ASSERT_TRUE(record->isEnabled());
+    record->trigger();
+    ASSERT_TRUE(record->isChecked()) << "recording did not start";
+    constexpr int kFrames = 7;
+    QSignalSpy shown(window->cameraSession(), &Gui::CameraSession::frameShown);
+    for (int i = 0; i < kFrames; ++i) {
+        device.emitFramesFromThread({HostTest::filledImage(160, 120, QColor::fromHsv(i * 40, 200, 200))});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() == i + 1; }, kWaitMs)) << "frame " << i;
+    }
+    record->trigger();
+    EXPECT_FALSE(record->isChecked());
+
+    const QStringList videos = QDir(Base::stateRoot() + QStringLiteral("/Videos"))
+                                   .entryList({QStringLiteral("*.avi")}, QDir::Files);
+    ASSERT_EQ(videos.size(), 1);
+    const QMap<QString, QString> probed =
+        probeVideo(Base::stateRoot() + QStringLiteral("/Videos/") + videos.first());
+    EXPECT_EQ(probed.value(QStringLiteral("codec_name")), QStringLiteral("mjpeg"));
+    EXPECT_EQ(probed.value(QStringLiteral("width")), QStringLiteral("160"));
+    EXPECT_EQ(probed.value(QStringLiteral("height")), QStringLiteral("120"));
+    EXPECT_EQ(probed.value(QStringLiteral("nb_read_frames")), QString::number(kFrames));
+}
+
+// Snap, Multi Snap and Record Video work only while a camera is open.
+TEST(MainWindow, CameraActionsFollowTheOpenCamera)
+{
+    const auto cameraActionsEnabled = [] {
+        QList<bool> enabled;
+        for (const char* name : {"Snap", "MultiSnap", "RecordVideo"})
+            enabled.append(YrGuiGetAction(QLatin1String(name))->isEnabled());
+        return enabled;
+    };
+    Gui::MainWindow window;
+    HostTest::FakeDevice device;
+    EXPECT_EQ(cameraActionsEnabled(), (QList<bool>{false, false, false})) << "no camera yet";
+    device.refuseOpen = true;
+    EXPECT_FALSE(window.openCamera(&device, QStringLiteral("FAKE-0")));
+    EXPECT_EQ(cameraActionsEnabled(), (QList<bool>{false, false, false})) << "a camera that did not open";
+    device.refuseOpen = false;
+    ASSERT_TRUE(window.openCamera(&device, QStringLiteral("FAKE-0")));
+    EXPECT_EQ(cameraActionsEnabled(), (QList<bool>{true, true, true}));
+    window.closeCamera();
+    EXPECT_EQ(cameraActionsEnabled(), (QList<bool>{false, false, false})) << "after closing";
+}
+
+// Scan closes a streaming camera only after the user agreed; without one it asks nothing.
+TEST_F(MainWindowWithCamera, ScanAsksBeforeItClosesTheStreamingCamera)
+{
+    QPushButton* scan = nullptr;
+    for (QPushButton* button : window->cameraList()->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Scan"))
+            scan = button;
+    }
+    ASSERT_NE(scan, nullptr);
+    window->cameraList()->setDevices({&device});
+    ASSERT_TRUE(window->openCamera(&device, QStringLiteral("FAKE-0")));
+    Gui::DialogScript dialogs;
+    dialogs.answerMessage(QMessageBox::No);
+    scan->click();
+    ASSERT_EQ(dialogs.asked().size(), 1);
+    EXPECT_TRUE(dialogs.asked()[0].text.contains(QStringLiteral("FAKE-0"))) << dialogs.asked()[0].text.toStdString();
+    EXPECT_TRUE(device.open) << "the camera was closed although the user said no";
+    EXPECT_NE(window->cameraSession(), nullptr);
+
+    dialogs.answerMessage(QMessageBox::Yes);
+    scan->click();
+    EXPECT_EQ(dialogs.asked().size(), 2);
+    EXPECT_FALSE(device.open);
+    EXPECT_EQ(window->cameraSession(), nullptr);
+    EXPECT_EQ(window->cameraList()->cameras().size(), 1) << "the scan lists the cameras again";
+
+    scan->click();
+    EXPECT_EQ(dialogs.asked().size(), 2) << "asked although no camera streams";
 }
 
 TEST_F(MainWindowWithCamera, ClosingTheCameraClosesItsLiveDocument)

@@ -18,6 +18,7 @@
 #include "CameraSettingsManager.h"
 #include "FrameMath.h"
 #include "MessageWindow.h"
+#include "ResponsiveWait.h"
 
 #ifndef OVIK_USB2_PLUGIN_NAME
 #error "each USB2 plug-in build names its model with OVIK_USB2_PLUGIN_NAME"
@@ -60,9 +61,10 @@ KorrinDevice::~KorrinDevice()
     deviceInstance.store(nullptr);
     hiddenWindow.reset();
     // Not under the mutex: stopping waits for the callback thread, which may wait for it.
+    // While the plug-in goes, no event of the application is run in between.
     const QStringList names = cameraRecords.keys();
     for (const QString& name : names)
-        stopCapture(name);
+        closeCamera(name, false);
     delete settingWidget.data();
     settingsStore.reset();
     if (cameraLibrary && cameraLibrary->isLoaded()) {
@@ -180,7 +182,7 @@ bool KorrinDevice::startCapture(const QString& name, QWidget*)
         setMessage(userDefMsg);
     {
         QMutexLocker lock(&mutex);
-        wbEvent = std::make_unique<platform::Event>(platform::Event::Reset::Manual, true);
+        wbEvent = std::make_shared<platform::Event>(platform::Event::Reset::Manual, true);
         CameraRecord& opened = cameraRecords[name];
         opened.open = true;
         opened.frames = 0;
@@ -194,27 +196,38 @@ bool KorrinDevice::startCapture(const QString& name, QWidget*)
     return true;
 }
 
+// The sensor's start-up takes the library most of a second: it runs while the GUI thread
+// keeps turning.
 bool KorrinDevice::openCamera(const CameraRecord& record, const CameraSettings& profile)
 {
-    if (auto loadDefault = libraryFunction<Usb2::CameraVoidFn>("CameraLoadDefault"))
-        loadDefault();
-    if (profile.Resolution == cameraModel.roiIndex()) {
-        if (auto setRoi = libraryFunction<Usb2::CameraRectFn>("CameraSetROI"))
-            setRoi(profile.ROI.x(), profile.ROI.y(), profile.ROI.width(), profile.ROI.height());
-    }
     auto init = libraryFunction<Usb2::CameraInitFn>("CameraInit");
     if (!init)
         return false;
+    auto loadDefault = libraryFunction<Usb2::CameraVoidFn>("CameraLoadDefault");
+    auto setRoi = libraryFunction<Usb2::CameraRectFn>("CameraSetROI");
+    auto unInit = libraryFunction<Usb2::CameraVoidFn>("CameraUnInit");
+    const bool regionOfInterest = profile.Resolution == cameraModel.roiIndex();
     void* window = hiddenWindow->handle();
-    if (init(&KorrinDevice::frameCallback, profile.Resolution, window, record.index + 1, window) == 1)
-        return true;
-    // A failed initialisation may leave the library's camera object in place; release it.
-    if (auto unInit = libraryFunction<Usb2::CameraVoidFn>("CameraUnInit"))
-        unInit();
-    return false;
+    return runWhileResponsive([&] {
+        if (loadDefault)
+            loadDefault();
+        if (regionOfInterest && setRoi)
+            setRoi(profile.ROI.x(), profile.ROI.y(), profile.ROI.width(), profile.ROI.height());
+        if (init(&KorrinDevice::frameCallback, profile.Resolution, window, record.index + 1, window) == 1)
+            return 1;
+        // A failed initialisation may leave the library's camera object in place; release it.
+        if (unInit)
+            unInit();
+        return 0;
+    }) == 1;
 }
 
 bool KorrinDevice::stopCapture(const QString& name)
+{
+    return closeCamera(name, true);
+}
+
+bool KorrinDevice::closeCamera(const QString& name, bool keepGuiTurning)
 {
     {
         QMutexLocker lock(&mutex);
@@ -223,10 +236,20 @@ bool KorrinDevice::stopCapture(const QString& name)
             return false;
     }
     miscTimer.stop();
-    if (auto stop = libraryFunction<Usb2::CameraVoidFn>("CameraStop"))
-        stop();
-    if (auto unInit = libraryFunction<Usb2::CameraVoidFn>("CameraUnInit"))
-        unInit();
+    auto stop = libraryFunction<Usb2::CameraVoidFn>("CameraStop");
+    auto unInit = libraryFunction<Usb2::CameraVoidFn>("CameraUnInit");
+    // Stopping waits for the library's threads and saves its parameters.
+    const auto release = [&] {
+        if (stop)
+            stop();
+        if (unInit)
+            unInit();
+        return 1;
+    };
+    if (keepGuiTurning)
+        runWhileResponsive(release);
+    else
+        release();
     QMutexLocker lock(&mutex);
     wbEvent.reset();
     CameraRecord& closed = cameraRecords[name];
@@ -345,6 +368,7 @@ bool KorrinDevice::runWhiteBalance(int mode, QPoint whitePoint, std::array<float
     CameraSettings profile;
     if (!currentProfile(profile))
         return false;
+    std::shared_ptr<platform::Event> answer;
     {
         QMutexLocker lock(&mutex);
         if (!wbEvent)
@@ -362,8 +386,12 @@ bool KorrinDevice::runWhiteBalance(int mode, QPoint whitePoint, std::array<float
         wbRequest = true;
         ++wbSerial;
         wbEvent->reset();
+        answer = wbEvent;
     }
-    const bool answered = wbEvent->wait(static_cast<std::uint32_t>(timeoutMs)) == platform::WaitResult::Signalled;
+    // The next frame answers; the window keeps turning meanwhile.
+    const bool answered = runWhileResponsive([&] {
+        return answer->wait(static_cast<std::uint32_t>(timeoutMs)) == platform::WaitResult::Signalled ? 1 : 0;
+    }) == 1;
     QMutexLocker lock(&mutex);
     wbRequest = false;
     if (answered)

@@ -42,9 +42,11 @@ signals:
 
 private:
     void requestOpen();
+    void requestScan();
 
     QList<QPointer<Base::CameraDeviceInterface>> knownDevices;
     QList<Camera> listed;
+    int openRow = -1;
     QListWidget* listWidget;
     QPushButton* scanButton;
     QPushButton* openButton;

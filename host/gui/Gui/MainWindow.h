@@ -29,6 +29,7 @@ class FeatureMenu;
 class HistogramWidget;
 class ImageDocument;
 class ImageView;
+class VideoRecorder;
 
 // The host window: the camera list, one view per document (the live camera first), the
 // open camera's settings panel in a dock, its histogram, and frame rate and frame count
@@ -86,7 +87,9 @@ private:
     void showSettingsPanel(QWidget* panel);
     void releaseSettingsPanel();
     void updateStatus();
+    void updateCameraActions();
     void onRecordToggled(bool checked);
+    void finishHostRecording();
 
     CameraList* cameras;
     QTabWidget* documentTabs;
@@ -96,6 +99,8 @@ private:
     FeatureMenu* features;
     QTimer* statusTimer;
     std::unique_ptr<CameraSession> session;
+    std::unique_ptr<VideoRecorder> hostRecording;  // of a camera that does not record by itself
+    QMetaObject::Connection hostRecordingFrames;
     QPointer<QWidget> settingsPanel;  // the open device's panel; owned by its plug-in
     QList<ImageDocument*> imageDocuments;  // snapshots, children of the window
     QHash<QString, QPointer<Docket>> dockets;  // feature plug-ins' docks, children of the window

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Gui/Dialogs.h"
+
 namespace Gui {
 
 CameraList::CameraList(QWidget* parent)
@@ -24,11 +26,7 @@ CameraList::CameraList(QWidget* parent)
     layout->addWidget(listWidget);
     layout->addLayout(buttons);
 
-    // Scanning stops a device's open cameras, so the open camera is closed first.
-    connect(scanButton, &QPushButton::clicked, this, [this] {
-        emit closeRequested();
-        rescan();
-    });
+    connect(scanButton, &QPushButton::clicked, this, &CameraList::requestScan);
     connect(openButton, &QPushButton::clicked, this, &CameraList::requestOpen);
     connect(closeButton, &QPushButton::clicked, this, &CameraList::closeRequested);
     connect(listWidget, &QListWidget::itemDoubleClicked, this, &CameraList::requestOpen);
@@ -44,8 +42,24 @@ void CameraList::setDevices(const QList<Base::CameraDeviceInterface*>& devices)
     rescan();
 }
 
+// Scanning stops a device's open cameras, so the open camera is closed first, once the
+// user agrees.
+void CameraList::requestScan()
+{
+    if (openRow >= 0 && openRow < listed.size()) {
+        const QString text = tr("Scanning closes %1, which is streaming. Scan now?").arg(listed[openRow].name);
+        if (showMessage(this, QMessageBox::Question, tr("Scan"), text, QMessageBox::Yes | QMessageBox::No,
+                        QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+    }
+    emit closeRequested();
+    rescan();
+}
+
 void CameraList::rescan()
 {
+    openRow = -1;
     listed.clear();
     listWidget->clear();
     for (const QPointer<Base::CameraDeviceInterface>& device : knownDevices) {
@@ -83,6 +97,7 @@ void CameraList::setCurrentRow(int row)
 
 void CameraList::setOpenRow(int row)
 {
+    openRow = row;
     for (int i = 0; i < listWidget->count(); ++i) {
         QFont font = listWidget->item(i)->font();
         font.setBold(i == row);

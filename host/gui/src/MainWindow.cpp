@@ -11,6 +11,8 @@
 #include <Db/DataBase.h>
 
 #include <QDockWidget>
+#include <algorithm>
+#include <memory>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
@@ -34,6 +36,7 @@
 #include "HostPaths.h"
 #include "KitSetting.h"
 #include "SettingsDockContent.h"
+#include "VideoRecorder.h"
 
 namespace {
 
@@ -42,6 +45,9 @@ Gui::MainWindow* currentWindow = nullptr;
 constexpr int kStatusIntervalMs = 500;
 constexpr int kMessageTimeoutMs = 5000;
 constexpr int kLogLevelHost = 3;
+// The frame rate written into a host recording: the device's, within these bounds.
+constexpr double kMinRecordingRate = 1.0;
+constexpr double kMaxRecordingRate = 60.0;
 
 }  // namespace
 
@@ -69,6 +75,7 @@ MainWindow::MainWindow(QWidget* parent)
     createDocks();
     createMenus();
     createActions();
+    updateCameraActions();
     statusBar()->addPermanentWidget(frameStatus);
     statusTimer->setInterval(kStatusIntervalMs);
     connect(statusTimer, &QTimer::timeout, this, &MainWindow::updateStatus);
@@ -191,9 +198,13 @@ void MainWindow::setDevices(const QList<Base::CameraDeviceInterface*>& devices)
     cameras->setDevices(devices);
 }
 
+// Opening and closing a camera take the device a while (its sensor starts up, its threads
+// end): the wait cursor and the status line say so meanwhile.
 bool MainWindow::openCamera(Base::CameraDeviceInterface* device, const QString& name)
 {
+    const BusyCursor busy;
     closeCamera();
+    statusBar()->showMessage(tr("Opening %1...").arg(name));
     session = std::make_unique<CameraSession>(device, name);
     ImageView* view = addDocumentView(session->document(), true);
     if (!session->open(view)) {
@@ -201,12 +212,20 @@ bool MainWindow::openCamera(Base::CameraDeviceInterface* device, const QString& 
         session.reset();
         statusBar()->showMessage(tr("Cannot open %1").arg(name), kMessageTimeoutMs);
         YrBaseLog(kLogLevelHost, QStringLiteral("Cannot open camera %1").arg(name));
+        updateCameraActions();
         return false;
     }
+    statusBar()->showMessage(tr("Waiting for the first frame of %1...").arg(name));
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = connect(session.get(), &CameraSession::frameShown, this, [this, firstFrame] {
+        statusBar()->clearMessage();
+        disconnect(*firstFrame);
+    });
     connect(session.get(), &CameraSession::zoomFitRequested, view, &ImageView::zoomFit);
     showSettingsPanel(device->cameraSettingsWidget());
     cameras->setOpenRow(cameras->rowOf(device, name));
     statusTimer->start();
+    updateCameraActions();
     return true;
 }
 
@@ -214,6 +233,8 @@ void MainWindow::closeCamera()
 {
     if (!session)
         return;
+    const BusyCursor busy;
+    statusBar()->showMessage(tr("Closing %1...").arg(session->cameraName()));
     statusTimer->stop();
     releaseSettingsPanel();
     if (QAction* record = YrGuiGetAction(QStringLiteral("RecordVideo")))
@@ -223,6 +244,18 @@ void MainWindow::closeCamera()
     session.reset();
     cameras->setOpenRow(-1);
     frameStatus->clear();
+    statusBar()->clearMessage();
+    updateCameraActions();
+}
+
+// Snap, Multi Snap and Record Video work on the open camera only.
+void MainWindow::updateCameraActions()
+{
+    const bool open = session && session->isOpen();
+    for (const char* name : {"Snap", "MultiSnap", "RecordVideo"}) {
+        if (QAction* action = YrGuiGetAction(QLatin1String(name)))
+            action->setEnabled(open);
+    }
 }
 
 ImageDocument* MainWindow::snap(bool activate)
@@ -388,15 +421,36 @@ void MainWindow::onRecordToggled(bool checked)
     Base::CameraDeviceInterface* device = session->device();
     const QString name = session->cameraName();
     if (!checked) {
-        device->stopRecord(name);
+        if (hostRecording)
+            finishHostRecording();
+        else
+            device->stopRecord(name);
         return;
     }
-    if (!device->startRecord(name, newVideoPath(), device->fps(name))) {
-        auto* action = qobject_cast<QAction*>(sender());
-        const QSignalBlocker blocker(action);
-        action->setChecked(false);
-        statusBar()->showMessage(tr("%1 cannot record video").arg(name), kMessageTimeoutMs);
+    const QString path = newVideoPath();
+    const double rate = device->fps(name);
+    if (device->startRecord(name, path, rate)) {
+        statusBar()->showMessage(tr("%1 records to %2").arg(name, path), kMessageTimeoutMs);
+        return;
     }
+    // The device does not record by itself: the host records the frames it shows.
+    hostRecording = std::make_unique<VideoRecorder>(path, std::clamp(rate, kMinRecordingRate, kMaxRecordingRate));
+    hostRecordingFrames = connect(session.get(), &CameraSession::frameShown, this, [this] {
+        hostRecording->add(session->document()->imageData());
+    });
+    statusBar()->showMessage(tr("Recording %1 to %2").arg(name, path));
+}
+
+void MainWindow::finishHostRecording()
+{
+    disconnect(hostRecordingFrames);
+    const QString path = hostRecording->path();
+    const int frames = hostRecording->finish();
+    hostRecording.reset();
+    if (frames < 0)
+        statusBar()->showMessage(tr("Cannot write the video %1").arg(path), kMessageTimeoutMs);
+    else
+        statusBar()->showMessage(tr("Recorded %1 frames to %2").arg(frames).arg(path), kMessageTimeoutMs);
 }
 
 }  // namespace Gui

@@ -15,6 +15,7 @@
 #include "CameraSettingWidget.h"
 #include "CameraSettingWidgetPrivate.h"
 #include "LibraryCalls.h"
+#include "ResponsiveWait.h"
 
 // White balance over the frame or from the image, and the picking of a region of
 // interest in the host's image view.
@@ -92,11 +93,17 @@ std::optional<Gains> libraryWhiteBalance(const KorrinDevice& device, int x, int 
 {
     callLibrary<Usb2::CameraRectFn>(device, "CameraSetWBWindow", asWord(x), asWord(y), asWord(width),
                                     asWord(height));
-    setValue(device, "CameraSetAWBState", 1);
-    if (!libraryWhiteBalanceDone(device, kLibraryWhiteBalanceTimeoutMs)) {
+    // The library takes its time over the request and the next frame: the window keeps
+    // turning meanwhile.
+    const bool measured = runWhileResponsive([&] {
+        setValue(device, "CameraSetAWBState", 1);
+        if (libraryWhiteBalanceDone(device, kLibraryWhiteBalanceTimeoutMs))
+            return 1;
         setValue(device, "CameraSetAWBState", 0);
+        return 0;
+    });
+    if (!measured)
         return std::nullopt;
-    }
     return libraryGains(device);
 }
 

@@ -1,0 +1,28 @@
+#include "ResponsiveWait.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <thread>
+
+namespace CameraDevice {
+
+int runWhileResponsive(const std::function<int()>& work)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return work();
+    QEventLoop loop;
+    int result = 0;
+    std::thread worker([&] {
+        result = work();
+        // Queued, so it ends the loop even when it comes before the loop runs.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    return result;
+}
+
+}  // namespace CameraDevice

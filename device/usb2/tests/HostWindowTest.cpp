@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <Base/CameraDeviceInterface.h>
+#include <Base/DeviceType.h>
+#include <Base/StateRoot.h>
+#include <Gui/Action.h>
+#include <Gui/CameraList.h>
+#include <Gui/CameraSession.h>
+#include <Gui/ImageDocument.h>
+#include <Gui/MainWindow.h>
+
+#include "Usb2TestHost.h"
+
+using namespace Usb2Test;
+
+namespace {
+
+// The longest the GUI thread may go without turning its event loop while cameras are
+// switched: opening a camera takes its library most of a second (sensor start-up times),
+// closing one a few tenths, and neither may hold the window for that long.
+constexpr qint64 kStallBoundMs = 400;
+
+QPushButton* button(QWidget* parent, const QString& text)
+{
+    for (QPushButton* candidate : parent->findChildren<QPushButton*>()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+// The host window with three USB2 cameras of different models listed.
+class HostWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* plugin : {"FerrioDevice", "LumboDevice", "QuessoDevice"}) {
+            const ModelUnderTest& model = Usb2Test::model(plugin);
+            cameras.push_back(plugCamera(model, 0));
+            writeProfileFile(model, true, neutralProfile(model, true));
+        }
+        host.start();
+        QList<Base::CameraDeviceInterface*> devices;
+        for (const char* plugin : {"FerrioDevice", "LumboDevice", "QuessoDevice"}) {
+            devices.append(host.device(Usb2Test::model(plugin)));
+            ASSERT_NE(devices.last(), nullptr) << plugin;
+        }
+        window = std::make_unique<Gui::MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->setDevices(devices);
+        list = window->cameraList()->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 3);
+    }
+
+    void TearDown() override { window.reset(); }
+
+    // Opens the camera of a row as a user does: chooses it and presses Open.
+    void openRow(int row)
+    {
+        list->setCurrentRow(row);
+        button(window->cameraList(), QStringLiteral("Open"))->click();
+    }
+
+    std::vector<std::unique_ptr<outside::usb2::SimulatedCamera>> cameras;
+    Host host{true};
+    std::unique_ptr<Gui::MainWindow> window;
+    QListWidget* list = nullptr;
+};
+
+// Ten quick switches between the cameras: the event loop never stalls longer than the
+// bound; while a camera opens the wait cursor and a status line say so; the last camera
+// then shows its frames and its status.
+TEST_F(HostWindow, SwitchingCamerasKeepsTheWindowTurning)
+{
+    QElapsedTimer sinceTick;
+    qint64 longestStall = 0;
+    bool busyWhileOpening = false;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestStall = std::max(longestStall, sinceTick.restart());
+        const QCursor* cursor = QApplication::overrideCursor();
+        if (cursor && cursor->shape() == Qt::WaitCursor
+            && window->statusBar()->currentMessage().startsWith(QStringLiteral("Opening")))
+            busyWhileOpening = true;
+    });
+    sinceTick.start();
+    ticker.start();
+    for (int i = 0; i < 10; ++i) {
+        openRow(i % 3);
+        QTest::qWait(100);
+    }
+    ticker.stop();
+    EXPECT_LT(longestStall, kStallBoundMs) << "the window stood still for " << longestStall << " ms";
+    EXPECT_TRUE(busyWhileOpening) << "no wait cursor and status line while a camera opened";
+
+    Gui::CameraSession* session = window->cameraSession();
+    ASSERT_NE(session, nullptr);
+    const QString name = list->item(0)->text();
+    EXPECT_EQ(session->cameraName(), name);
+    QSignalSpy shown(session, &Gui::CameraSession::frameShown);
+    ASSERT_TRUE(shown.wait(kFrameTimeoutMs)) << "the last camera shows no frame";
+    EXPECT_FALSE(session->document()->imageData().isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusLabel()->text().startsWith(name); }, kFrameTimeoutMs))
+        << window->statusLabel()->text().toStdString();
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty()) << window->statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A USB2 camera does not record by itself: Record Video records its live frames into a
+// Motion JPEG AVI under Videos at the preview size.
+TEST_F(HostWindow, RecordVideoRecordsTheLiveFrames)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        GTEST_SKIP() << "ffprobe is not installed (scripts/setup installs it)";
+    openRow(2);
+    ASSERT_NE(window->cameraSession(), nullptr);
+    QSignalSpy shown(window->cameraSession(), &Gui::CameraSession::frameShown);
+    ASSERT_TRUE(shown.wait(kFrameTimeoutMs));
+    Gui::Action* record = YrGuiGetAction(QStringLiteral("RecordVideo"));
+    ASSERT_NE(record, nullptr);
+    shown.clear();
+    record->trigger();
+    ASSERT_TRUE(record->isChecked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() >= 5; }, kFrameTimeoutMs));
+    const int recorded = shown.count();
+    record->trigger();
+    ASSERT_FALSE(record->isChecked());
+
+    const QDir videos(Base::stateRoot() + QStringLiteral("/Videos"));
+    const QStringList files = videos.entryList({QStringLiteral("*.avi")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                   QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                   QStringLiteral("stream=codec_name,width,height,nb_read_frames"), QStringLiteral("-of"),
+                   QStringLiteral("csv=p=0"), videos.filePath(files.first())});
+    ASSERT_TRUE(ffprobe.waitForFinished(kFrameTimeoutMs));
+    const QStringList fields = QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed().split(QLatin1Char(','));
+    ASSERT_EQ(fields.size(), 4) << fields.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(fields[0], QStringLiteral("mjpeg"));
+    EXPECT_EQ(fields[1], QStringLiteral("640"));
+    EXPECT_EQ(fields[2], QStringLiteral("480"));
+    EXPECT_GE(fields[3].toInt(), 1);
+    EXPECT_LE(fields[3].toInt(), recorded) << "more frames than were shown";
+}
+
+}  // namespace
