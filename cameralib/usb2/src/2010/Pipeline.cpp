@@ -54,11 +54,15 @@ void deinterleaveRows(std::uint8_t* frame, const FrameGeometry& geometry, std::v
     std::memset(frame + static_cast<std::size_t>(filled) * row, 0, static_cast<std::size_t>(geometry.mode.rowsSent - filled) * row);
 }
 
+// A crop that reaches past the rows sent (the other mode's) gets black rows there, not
+// what the buffer held before.
 void cropRows(std::uint8_t* frame, const FrameGeometry& geometry)
 {
     const std::size_t row = geometry.rowBytes();
     const std::size_t bytes = row * static_cast<std::size_t>(geometry.mode.cropHeight);
-    std::memmove(frame, frame + row * static_cast<std::size_t>(geometry.mode.cropY), bytes);
+    const int available = std::clamp(geometry.mode.rowsSent - geometry.mode.cropY, 0, geometry.mode.cropHeight);
+    std::memmove(frame, frame + row * static_cast<std::size_t>(geometry.mode.cropY), row * static_cast<std::size_t>(available));
+    std::memset(frame + row * static_cast<std::size_t>(available), 0, bytes - row * static_cast<std::size_t>(available));
     if (!geometry.wide) return;
     // Sent: bits 11..4, then bits 3..0 in the upper half; kept: the value times 16, low byte first.
     for (std::size_t i = 0; i < bytes; i += 2)

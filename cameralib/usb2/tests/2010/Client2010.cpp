@@ -66,11 +66,28 @@ void StageRecorder::record(const unsigned char* frame, int stage)
     std::vector<std::uint8_t> bytes(frame, frame + (stage == kStageRaw ? rawBytes : rgbBytes));
     if (callbackDelay.count() > 0) std::this_thread::sleep_for(callbackDelay);
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
+        arrived.notify_all();
+        arrived.wait(lock, [this] { return !held; });
         recorded.push_back({stage, std::move(bytes)});
     }
     --running;
     arrived.notify_all();
+}
+
+void StageRecorder::holdCallbacks(bool hold)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = hold;
+    }
+    arrived.notify_all();
+}
+
+bool StageRecorder::waitUntilInCallback(std::chrono::seconds limit)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return arrived.wait_for(lock, limit, [this] { return running.load() > 0; });
 }
 
 bool StageRecorder::waitForStage(int stage, std::size_t wanted, std::chrono::seconds limit)

@@ -96,6 +96,9 @@ public:
     bool inCallback() const { return running.load() > 0; }
     // Each call waits this long before it returns.
     void setCallbackDelay(std::chrono::milliseconds delay) { callbackDelay = delay; }
+    // While held, calls wait inside the callback until released.
+    void holdCallbacks(bool hold);
+    bool waitUntilInCallback(std::chrono::seconds limit = std::chrono::seconds(30));
 
 private:
     void record(const unsigned char* frame, int stage);
@@ -104,7 +107,8 @@ private:
     std::atomic<int> running{0};
     std::atomic<int> mostConcurrent{0};
     std::chrono::milliseconds callbackDelay{0};
-    mutable std::mutex mutex;  // guards recorded
+    mutable std::mutex mutex;  // guards recorded, held
+    bool held = false;
     std::condition_variable arrived;
     std::vector<StageFrame> recorded;
 };

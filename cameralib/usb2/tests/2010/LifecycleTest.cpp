@@ -1,0 +1,180 @@
+// Streaming states, the frame-read message, and faults of the camera and the client.
+
+#include "Client2010.h"
+
+#include <filesystem>
+#include <future>
+#include <thread>
+
+namespace tqvorere2010::testing {
+namespace {
+
+constexpr std::uint32_t kFrameReadMessage = 0xC321;
+
+class Lifecycle : public Camera2010Test {
+protected:
+    void SetUp() override
+    {
+        writeTeamValue("Sorbat", "setupa", "bAutoExposure", 0);
+        plug(kSorbat, 0, 30.0);
+    }
+
+    // The lParam of the next frame-read message; 99 when none came in time.
+    long nextFrameRead(std::uint32_t limitMs = 5000)
+    {
+        platform::WindowMessage message;
+        while (window.waitMessage(message, limitMs)) {
+            if (message.id == kFrameReadMessage) return static_cast<long>(message.lParam);
+        }
+        return 99;
+    }
+
+    Client library{TQVORERE_ZATH_PATH};
+};
+
+TEST_F(Lifecycle, PauseAndPlayMoveBetweenTheStatesAsTheirResultsSay)
+{
+    StageRecorder recorder(0, 0);
+    ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 0, nullptr, window.handle()), 1);
+    EXPECT_EQ(library.CameraPause(), 0) << "stopped";
+    EXPECT_EQ(library.CameraStop(), 0) << "already stopped";
+    EXPECT_EQ(library.CameraPlay(), 1);
+    EXPECT_EQ(library.CameraPlay(), 0) << "already streaming";
+    ASSERT_TRUE(recorder.waitForStage(kStageRgb, 1));
+    EXPECT_EQ(library.CameraPause(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::size_t whilePaused = recorder.count(kStageRgb);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(recorder.count(kStageRgb), whilePaused) << "a paused camera delivers nothing";
+    EXPECT_EQ(library.CameraPlay(), 1);
+    EXPECT_TRUE(recorder.waitForStage(kStageRgb, whilePaused + 1));
+    EXPECT_EQ(library.CameraPause(), 1);
+    EXPECT_EQ(library.CameraStop(), 1) << "a paused camera stops";
+    EXPECT_EQ(library.CameraUnInit(), 1);
+}
+
+TEST_F(Lifecycle, EveryFrameReadPostsOneMessageAndAReadErrorStopsTheStream)
+{
+    ASSERT_EQ(library.CameraInit(nullptr, 0, nullptr, window.handle()), 1);
+    library.CameraSetVideoMessage(static_cast<int>(kFrameReadMessage));
+    ASSERT_EQ(library.CameraPlay(), 1);
+    // The first read may begin inside a frame; complete frames follow.
+    long result = nextFrameRead();
+    if (result == 0) result = nextFrameRead();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(nextFrameRead(), 1);
+    camera->injectReadError();
+    while ((result = nextFrameRead()) == 1) {
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(nextFrameRead(300), 99) << "nothing is read after the error";
+    EXPECT_EQ(library.CameraPause(), 0) << "the error left the camera stopped";
+    EXPECT_EQ(library.CameraUnInit(), 1);
+}
+
+// After a read error the threads end by themselves; stopping and releasing the camera must
+// still wait for a callback in progress.
+TEST_F(Lifecycle, ReleaseAfterAReadErrorWaitsForTheCallbackInProgress)
+{
+    StageRecorder recorder(0, 0);
+    recorder.holdCallbacks(true);
+    ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 0, nullptr, window.handle()), 1);
+    library.CameraSetVideoMessage(static_cast<int>(kFrameReadMessage));
+    ASSERT_EQ(library.CameraPlay(), 1);
+    ASSERT_TRUE(recorder.waitUntilInCallback());
+    camera->injectReadError();
+    while (nextFrameRead() != -1) {
+    }
+    auto released = std::async(std::launch::async, [this] {
+        library.CameraStop();
+        return library.CameraUnInit();
+    });
+    EXPECT_EQ(released.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "the camera was released under a running callback";
+    recorder.holdCallbacks(false);
+    EXPECT_EQ(released.get(), 1);
+}
+
+TEST_F(Lifecycle, DisplayOffStopsTheCallbacksWhileTheNewestFrameStaysAvailable)
+{
+    StageRecorder recorder(0, 0);
+    ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 0, nullptr, window.handle()), 1);
+    std::vector<std::uint8_t> frame(320 * 240, 0xEE);
+    EXPECT_EQ(library.CameraGetImageDate(frame.data()), 0) << "not streaming";
+    EXPECT_EQ(frame[0], 0xEE);
+    ASSERT_EQ(library.CameraPlay(), 1);
+    ASSERT_TRUE(recorder.waitForStage(kStageRgb, 1));
+    library.CameraDisplayEnable(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::size_t calls = recorder.frames().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(recorder.frames().size(), calls);
+    EXPECT_EQ(library.CameraGetImageDate(frame.data()), 1);
+    EXPECT_NE(frame[0], 0xEE);
+    library.CameraSetVideoMessage(0);
+    EXPECT_TRUE(recorder.waitForStage(kStageRgb, recorder.count(kStageRgb) + 1)) << "the video message turns them on";
+    library.CameraStop();
+    library.CameraUnInit();
+}
+
+TEST_F(Lifecycle, UnpluggedMidStreamTheCameraCanBeReleasedAndOpenedAgain)
+{
+    StageRecorder recorder(0, 0);
+    ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 0, nullptr, window.handle()), 1);
+    library.CameraSetVideoMessage(static_cast<int>(kFrameReadMessage));
+    ASSERT_EQ(library.CameraPlay(), 1);
+    ASSERT_TRUE(recorder.waitForStage(kStageRgb, 1));
+    camera->injectUnplug(100000);
+    while (nextFrameRead() != -1) {
+    }
+    library.CameraStop();
+    EXPECT_EQ(library.CameraUnInit(), 1);
+    EXPECT_EQ(library.CameraInit(&StageRecorder::callback, 0, nullptr, window.handle()), -1) << "no camera";
+    camera->plug();
+    ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 0, nullptr, window.handle()), 1);
+    ASSERT_EQ(library.CameraPlay(), 1);
+    EXPECT_TRUE(recorder.waitForStage(kStageRgb, recorder.count(kStageRgb) + 1));
+    library.CameraStop();
+    library.CameraUnInit();
+}
+
+TEST_F(Lifecycle, OpensTheSecondDeviceNameWhenTheFirstIsAbsent)
+{
+    camera.reset();
+    plug(kSorbat, 1, 30.0);
+    StageRecorder recorder(0, 0);
+    ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 0, nullptr, window.handle()), 1);
+    ASSERT_EQ(library.CameraPlay(), 1);
+    EXPECT_TRUE(recorder.waitForStage(kStageRgb, 1));
+    library.CameraStop();
+    library.CameraUnInit();
+}
+
+// A sensor whose frame counter stands still fails the start instead of hanging the caller.
+TEST_F(Lifecycle, AStalledSensorFailsTheStartInTime)
+{
+    camera->stallFrameCounter(true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(library.CameraInit(nullptr, 0, nullptr, window.handle()), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(library.CameraUnInit(), 1);
+}
+
+// A camera that stops sending mid-stream does not keep CameraStop waiting.
+TEST_F(Lifecycle, StopEndsAReadOfACameraThatStoppedSending)
+{
+    ASSERT_EQ(library.CameraInit(nullptr, 0, nullptr, window.handle()), 1);
+    library.CameraSetVideoMessage(static_cast<int>(kFrameReadMessage));
+    ASSERT_EQ(library.CameraPlay(), 1);
+    while (nextFrameRead() != 1) {
+    }
+    camera->injectSilence(60000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(library.CameraStop(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    library.CameraUnInit();
+}
+
+}  // namespace
+}  // namespace tqvorere2010::testing
