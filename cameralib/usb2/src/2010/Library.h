@@ -67,7 +67,8 @@ private:
     void display(std::uint8_t* bgr);
     // A copy of the newest raw frame (`bytes` of it) taken whole.
     void copySnapshot(std::uint8_t* destination, std::size_t bytes);
-    int rawPath(std::uint8_t* work, const FrameGeometry& frame, std::size_t& bytes);
+    // The raw path: de-interleaved, cropped and binned; `bytes` of samples result.
+    void rawPath(std::uint8_t* work, const FrameGeometry& frame, std::size_t& bytes);
     int writeStill(std::uint8_t* raw, const char* path, int flags, int quality);
 
     std::unique_ptr<CamUsb> owner;

@@ -26,17 +26,6 @@ std::uint8_t saturatingSum(int a, int b)
 
 }  // namespace
 
-int FrameGeometry::binnedWidth() const
-{
-    switch (mode.binning) {
-    case Binning::SumOf16To2: return lineWidth / 8;
-    case Binning::MeanOf4To2:
-    case Binning::SumOf4To2: return lineWidth / 2;
-    case Binning::None: break;
-    }
-    return lineWidth;
-}
-
 void deinterleaveRows(std::uint8_t* frame, const FrameGeometry& geometry, std::vector<std::uint8_t>& scratch)
 {
     if (!geometry.mode.twoHalves) return;

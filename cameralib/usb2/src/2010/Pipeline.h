@@ -27,7 +27,6 @@ struct FrameGeometry {
     std::size_t bytesPerSample() const { return wide ? 2 : 1; }
     std::size_t rowBytes() const { return static_cast<std::size_t>(lineWidth) * bytesPerSample(); }
     std::size_t rawBytes() const { return rowBytes() * static_cast<std::size_t>(mode.rowsSent); }
-    int binnedWidth() const;
 };
 
 // Two-half modes: puts the rows of both halves in sensor order again, from the crop's

@@ -36,14 +36,13 @@ void keepFirstFailure(int& result, int written)
 }  // namespace
 
 // Caller holds processMutex.
-int Library::rawPath(std::uint8_t* work, const FrameGeometry& frame, std::size_t& bytes)
+void Library::rawPath(std::uint8_t* work, const FrameGeometry& frame, std::size_t& bytes)
 {
     deinterleaveRows(work, frame, scratch);
     cropRows(work, frame);
     if (frame.wide) binWideRows(work, frame);
     else binRows(work, frame);
     bytes = frame.bytesPerSample() * static_cast<std::size_t>(frame.mode.outputWidth) * frame.mode.outputHeight;
-    return 1;
 }
 
 // Processes `raw` and writes the files the flags ask for; the result of the first file

@@ -197,3 +197,40 @@ TEST_F(Sensor, ModesWithoutATableStoreNoDeadPixels)
 
 }  // namespace
 }  // namespace tqvorere2010::testing
+
+namespace tqvorere2010::testing {
+namespace {
+
+// Target 100 and a frame far too bright: the brightness counts as 255, the step is 80, and
+// the gain comes down to its minimum before the exposure moves.
+TEST_F(Sensor, AutoExposureLowersTheGainFirstThenTheExposure)
+{
+    outside::usb2::Scene scene;
+    scene.brightness = 100.0;
+    camera->setScene(scene);
+    StageRecorder recorder(0, 0);
+    ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 0, nullptr, window.handle()), 1);
+    camera->clearRegisterTrace();
+    ASSERT_EQ(library.CameraPlay(), 1);
+    ASSERT_EQ(library.CameraSetAeState(1), 1);
+    ASSERT_TRUE(recorder.waitForStage(kStageRgb, 5));
+    library.CameraStop();
+    std::vector<std::uint32_t> gains;
+    std::size_t firstExposure = 0;
+    std::uint32_t exposure = 0;
+    for (const SensorWrite& write : camera->registerTrace()) {
+        if (write.address == 1) gains.push_back(write.value);
+        if (write.address == 99 && exposure == 0) {
+            firstExposure = gains.size();
+            exposure = write.value;
+        }
+    }
+    ASSERT_GE(gains.size(), 3u);
+    EXPECT_EQ(std::vector<std::uint32_t>(gains.begin(), gains.begin() + 3), (std::vector<std::uint32_t>{256, 176, 160}));
+    EXPECT_EQ(firstExposure, 3u) << "the exposure moves only once the gain is at its minimum";
+    EXPECT_EQ(exposure, (344u - 263u) * 4096u);
+    library.CameraUnInit();
+}
+
+}  // namespace
+}  // namespace tqvorere2010::testing
