@@ -1,7 +1,12 @@
 #include "Controls/TaskPanel.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,6 +48,13 @@ public:
 
 namespace {
 
+// Controls whose value the mouse wheel changes.
+bool isValueControl(const QObject* object)
+{
+    return (qobject_cast<const QAbstractSlider*>(object) && !qobject_cast<const QScrollBar*>(object))
+        || qobject_cast<const QAbstractSpinBox*>(object) || qobject_cast<const QComboBox*>(object);
+}
+
 // Each task takes two layout rows: its header, then its page.
 int headerRow(int index)
 {
@@ -66,6 +78,8 @@ TaskPanel::TaskPanel(QWidget* parent)
     // what its controls need: the panel scrolls rather than squashes them.
     d->content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     d->content->installEventFilter(this);
+    // Sees the wheel and polish events of the controls on the pages.
+    QCoreApplication::instance()->installEventFilter(this);
     d->taskLayout = new QVBoxLayout(d->content);
     d->taskLayout->setContentsMargins(4, 4, 4, 4);
     d->taskLayout->addStretch(1);
@@ -84,6 +98,21 @@ QSize TaskPanel::minimumSizeHint() const
 
 bool TaskPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    // The wheel scrolls the panel; it changes a value only on the control that has focus,
+    // so that scrolling past a slider or spin box leaves it as it was. Such controls take
+    // focus by click or tab, not by the wheel.
+    const bool wheel = event->type() == QEvent::Wheel;
+    if ((wheel || event->type() == QEvent::Polish) && isValueControl(watched)
+        && d->content->isAncestorOf(static_cast<QWidget*>(watched))) {
+        auto* control = static_cast<QWidget*>(watched);
+        if (!wheel) {
+            if (control->focusPolicy() == Qt::WheelFocus)
+                control->setFocusPolicy(Qt::StrongFocus);
+        } else if (!control->hasFocus()) {
+            event->ignore();  // handed on to the parents, up to the scroll area
+            return true;
+        }
+    }
     // A page shown, hidden or resized changes the width the panel needs.
     if (watched == d->content && event->type() == QEvent::LayoutRequest)
         updateGeometry();

@@ -1,12 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <functional>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "Controls/TaskPanel.h"
 
@@ -209,4 +222,110 @@ TEST(TaskPanel, ShortPanelScrollsRatherThanSquashesPages)
     EXPECT_GE(colour->height(), colour->sizeHint().height());
     for (QPushButton* button : buttons)
         EXPECT_GE(button->height(), button->minimumSizeHint().height()) << button->text().toStdString();
+}
+
+namespace {
+
+// One notch of the mouse wheel away from the user over the widget's centre, delivered as
+// the window system delivers it (spontaneous, to the widget under the mouse).
+void turnWheelDown(QWidget* widget)
+{
+    QWidget* top = widget->window();
+    const QPoint local = widget->mapTo(top, widget->rect().center());
+    QWindowSystemInterface::handleWheelEvent(top->windowHandle(), local, top->mapToGlobal(local), QPoint(),
+                                             QPoint(0, -120));
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+struct WheelCase {
+    const char* name;
+    std::function<QWidget*()> make;
+    std::function<QString(QWidget*)> value;  // as shown
+    // Where a user clicks to give the control focus without changing it; empty: by Tab only.
+    std::function<QPoint(QWidget*)> focusClick;
+};
+
+QWidget* middleRange(QAbstractSlider* slider)
+{
+    slider->setRange(0, 1000);
+    slider->setValue(400);
+    return slider;
+}
+
+}  // namespace
+
+// Scrolling the panel over a slider, spin box or list box leaves its value alone; the
+// wheel changes only the control the user gave focus to.
+TEST(TaskPanel, WheelScrollsThePanelOverControlsWithoutFocus)
+{
+    const auto sliderValue = [](QWidget* w) { return QString::number(static_cast<QSlider*>(w)->value()); };
+    const WheelCase cases[] = {
+        {"slider", [] { return middleRange(new QSlider(Qt::Horizontal)); }, sliderValue,
+         [](QWidget* w) {
+             QStyleOptionSlider option;
+             option.initFrom(w);
+             auto* slider = static_cast<QSlider*>(w);
+             option.orientation = slider->orientation();
+             option.minimum = slider->minimum();
+             option.maximum = slider->maximum();
+             option.sliderPosition = option.sliderValue = slider->value();
+             return w->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, w).center();
+         }},
+        {"spin box",
+         [] {
+             auto* box = new QSpinBox;
+             box->setRange(0, 1000);
+             box->setValue(400);
+             return box;
+         },
+         [](QWidget* w) { return static_cast<QSpinBox*>(w)->text(); },
+         [](QWidget* w) { return QPoint(8, w->height() / 2); }},
+        {"double spin box",
+         [] {
+             auto* box = new QDoubleSpinBox;
+             box->setValue(4.5);
+             return box;
+         },
+         [](QWidget* w) { return static_cast<QDoubleSpinBox*>(w)->text(); },
+         [](QWidget* w) { return QPoint(8, w->height() / 2); }},
+        {"combo box",
+         [] {
+             auto* box = new QComboBox;
+             box->addItems({QStringLiteral("1280x960"), QStringLiteral("640x480"), QStringLiteral("320x240")});
+             return box;
+         },
+         [](QWidget* w) { return static_cast<QComboBox*>(w)->currentText(); }, nullptr},
+    };
+    for (const WheelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Controls::TaskPanel panel;
+        QWidget* page = newPage(QStringLiteral("Color"));
+        auto* rows = new QVBoxLayout(page);
+        QWidget* control = c.make();
+        rows->addWidget(control);
+        for (int i = 0; i < 12; ++i)
+            rows->addWidget(new QLabel(QStringLiteral("Row %1").arg(i)));
+        panel.addTask(page, QString());
+        panel.resize(240, 160);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        QScrollBar* scroll = panel.findChild<QScrollArea*>()->verticalScrollBar();
+        ASSERT_GT(scroll->maximum(), 0);
+        const std::string before = c.value(control).toStdString();
+
+        turnWheelDown(control);
+        EXPECT_EQ(c.value(control).toStdString(), before);
+        EXPECT_GT(scroll->value(), 0) << "the panel scrolls";
+        EXPECT_FALSE(control->hasFocus()) << "the wheel gives no focus";
+
+        if (!c.focusClick)
+            continue;
+        scroll->setValue(0);
+        QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, c.focusClick(control));
+        ASSERT_TRUE(control->hasFocus());
+        ASSERT_EQ(c.value(control).toStdString(), before) << "the click changes nothing";
+        turnWheelDown(control);
+        EXPECT_NE(c.value(control).toStdString(), before) << "the focused control takes the wheel";
+        EXPECT_EQ(scroll->value(), 0);
+    }
 }
