@@ -219,8 +219,6 @@ void TallomirAdjust::readSettings()
     if (!settings)
         return;
     colour = settings->value(key("TallomirMaskColor"), QColor(Qt::red)).value<QColor>();
-    if (!colour.isValid())
-        colour = Qt::red;
     brushSizeSpinBox->setValue(settings->value(key("TallomirBrushSize"), kDefaultBrushSize).toInt());
     selectionComboBox->setCurrentIndex(settings->value(key("SelectionMode"), 0).toInt());
     settings->endGroup();

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <cmath>
+#include <vector>
 
 #include "HistogramWidget.h"
 
@@ -58,4 +59,24 @@ TEST(HistogramWidget, FlatAndSingleValueCurvesHaveFiniteScales)
     EXPECT_TRUE(std::isfinite(widget.xStep()));
     EXPECT_TRUE(std::isfinite(widget.yScale()));
     EXPECT_FALSE(widget.curve().toImage().isNull());
+}
+
+// A rising curve: the hatching lies under it, down to the bottom edge, not only up to the
+// line back from its last point to the start.
+TEST(HistogramWidget, HatchingFillsTheAreaUnderTheCurve)
+{
+    HistogramWidget widget;
+    widget.resize(202, 150);
+    std::vector<int> ramp(101);
+    for (int j = 0; j <= 100; ++j)
+        ramp[static_cast<size_t>(j)] = j;
+    widget.setFillColor(Qt::red);
+    widget.setCurve(ramp.data(), 101, Qt::red);
+    const QImage drawn = widget.curve().toImage();
+    // A block under the right half of the curve, clear of the curve line.
+    int hatched = 0;
+    for (int y = 120; y < 140; ++y)
+        for (int x = 150; x < 170; ++x)
+            hatched += drawn.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+    EXPECT_GT(hatched, 200) << "of 400 pixels under the curve";
 }

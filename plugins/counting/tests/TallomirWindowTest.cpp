@@ -30,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <cmath>
 #include <memory>
 
 #include "CmdTallomir.h"
@@ -317,6 +319,42 @@ TEST_F(TallomirWindow, BrushAndEraserPaintTheMaskUnderThePointer)
 
     panelWidget<QToolButton>("ArrowButton")->click();
     EXPECT_FALSE(view->brushMode());
+}
+
+TEST_F(TallomirWindow, WheelZoomsAndTheBrushCircleFollowsThePointerOverTheImage)
+{
+    openPicture(blobPicture(45, 30, {QRect(2, 2, 4, 4)}));
+    TallomirImageView* view = window->graphicsView();
+    view->resetTransform();
+    const auto turnWheel = [&](int delta) {
+        const QPoint position = at(10, 10);
+        QWheelEvent wheel(position, view->viewport()->mapToGlobal(position), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+    };
+    const struct {
+        int delta;
+        double zoom;  // after this turn, from the start
+    } turns[] = {{240, 1.2}, {120, 1.2 * std::sqrt(1.2)}, {-120, 1.2}, {-240, 1.0}, {-240, 1 / 1.2}};
+    for (const auto& turn : turns) {
+        turnWheel(turn.delta);
+        EXPECT_NEAR(view->transform().m11(), turn.zoom, 1e-9) << "wheel " << turn.delta;
+        EXPECT_NEAR(view->transform().m22(), turn.zoom, 1e-9) << "wheel " << turn.delta;
+    }
+
+    view->resetTransform();
+    panelWidget<QSpinBox>("BrushSizeSpinBox")->setValue(20);
+    panelWidget<QToolButton>("BrushButton")->click();
+    const struct {
+        QPointF at;
+        bool shown;
+    } moves[] = {{{10, 10}, true}, {{60, 10}, false}, {{-15, 5}, true}, {{-21, 5}, false}, {{45, 30}, true}};
+    for (const auto& move : moves) {
+        moveTo(move.at.x(), move.at.y());
+        EXPECT_EQ(view->isBrushCursorShown(), move.shown) << move.at.x() << ", " << move.at.y();
+        EXPECT_EQ(view->viewport()->cursor().shape(), move.shown ? Qt::BlankCursor : Qt::ArrowCursor)
+            << move.at.x() << ", " << move.at.y();
+    }
 }
 
 TEST_F(TallomirWindow, PaintingWaitsForTheNewImagesThreshold)
