@@ -1,5 +1,34 @@
 # Helpers shared by every module folder.
 
+# ovik_application_part(<target>...)
+# Targets that Main loads or that scripts/run starts, beside what Main links. The device and
+# feature plug-ins and named modules register themselves.
+function(ovik_application_part)
+  set_property(GLOBAL APPEND PROPERTY OVIK_APPLICATION_PARTS ${ARGN})
+endfunction()
+
+# ovik_add_application_target()
+# The target ovik_app: Main and every application part whose output lies in bin/ (tests
+# place their own plug-ins and modules beside them), which scripts/run builds in place of
+# the whole tree. Called once, after every module folder.
+function(ovik_add_application_target)
+  add_custom_target(ovik_app)
+  add_dependencies(ovik_app Main)
+  get_property(parts GLOBAL PROPERTY OVIK_APPLICATION_PARTS)
+  foreach(part IN LISTS parts)
+    get_target_property(type ${part} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      get_target_property(folder ${part} RUNTIME_OUTPUT_DIRECTORY)
+    else()
+      get_target_property(folder ${part} LIBRARY_OUTPUT_DIRECTORY)
+    endif()
+    string(FIND "${folder}/" "${OVIK_BIN_DIR}/" at)
+    if(at EQUAL 0)
+      add_dependencies(ovik_app ${part})
+    endif()
+  endforeach()
+endfunction()
+
 # ovik_add_gtest(<name> SOURCES ... [LIBS ...] [QT])
 # A GoogleTest executable registered with CTest test by test. QT links the test main
 # that creates a QApplication on the offscreen platform; otherwise the plain main.
@@ -43,6 +72,7 @@ function(ovik_device_plugin target)
     PREFIX "" SUFFIX ".dev"
     AUTOMOC ON
     LIBRARY_OUTPUT_DIRECTORY ${OVIK_DEVICE_DIR})
+  ovik_application_part(${target})
 endfunction()
 
 # ovik_feature_plugin(<target> SOURCES ... [LIBS ...])
@@ -55,6 +85,7 @@ function(ovik_feature_plugin target)
     PREFIX "" SUFFIX ".feature"
     AUTOMOC ON
     LIBRARY_OUTPUT_DIRECTORY ${OVIK_BIN_DIR})
+  ovik_application_part(${target})
 endfunction()
 
 # ovik_named_module(<target> <file name> <output folder> SOURCES ... [LIBS ...])
@@ -69,4 +100,5 @@ function(ovik_named_module target file_name output_dir)
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME "${file_name}" SUFFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${output_dir})
+  ovik_application_part(${target})
 endfunction()
