@@ -1,17 +1,23 @@
 // Takes a picture of the host window with a live USB2 camera and its settings panel, as
-// the README shows it: Usb2Screenshot <output.png> [device type name, default "Quesso"].
-// Run from bin/ like Main, so that the host finds the device plug-ins and the simulated
-// cameras; works on the offscreen platform.
+// the README shows it:
+//   Usb2Screenshot [--kit | --library] [--panel <panel.png>] <window.png> [device type name]
+// --kit / --library choose the pipeline (default: the host's kit switch); --panel also
+// writes the whole settings panel with every section unfolded. The device type name is
+// "Quesso" unless given. Run from bin/ like Main, so that the host finds the device plug-ins
+// and the simulated cameras; works on the offscreen platform and under an X server.
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTextStream>
 
 #include <Base/CameraDeviceInterface.h>
+#include <Base/KitSwitch.h>
+#include <Controls/TaskPanel.h>
 #include <Gui/Application.h>
 #include <Gui/CameraList.h>
 #include <Gui/CameraSession.h>
 #include <Gui/MainWindow.h>
+#include <QDockWidget>
 
 namespace {
 
@@ -24,14 +30,52 @@ int fail(const QString& text)
     return 1;
 }
 
+// Waits until the window has shown that many more live frames.
+bool waitForFrames(Gui::MainWindow* window, int frames)
+{
+    QSignalSpy shown(window->cameraSession(), &Gui::CameraSession::frameShown);
+    QElapsedTimer clock;
+    clock.start();
+    while (shown.count() < frames && clock.elapsed() < kFrameTimeoutMs)
+        shown.wait(1000);
+    Gui::Application::processEvents();
+    return shown.count() >= frames;
+}
+
+// The settings panel with every section unfolded, at the dock's width and its full height.
+bool savePanel(Gui::MainWindow* window, const QString& file)
+{
+    auto* panel = window->settingsDock()->findChild<Controls::TaskPanel*>();
+    if (!panel)
+        return false;
+    for (int i = 0; i < panel->taskCount(); ++i)
+        panel->setTaskState(i, true);
+    if (!waitForFrames(window, 2))
+        return false;
+    auto* content = panel->findChild<QWidget*>(QStringLiteral("ovik_taskpanel_panel"));
+    return content && content->grab().save(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     Gui::Application application(argc, argv);
-    const QStringList arguments = Gui::Application::arguments();
+    QStringList arguments = Gui::Application::arguments();
+    QString panelFile;
+    for (int i = 1; i < arguments.size();) {
+        if (arguments.at(i) == QLatin1String("--kit") || arguments.at(i) == QLatin1String("--library")) {
+            YrBaseSetUseZel(arguments.takeAt(i) == QLatin1String("--kit"));
+        } else if (arguments.at(i) == QLatin1String("--panel") && i + 1 < arguments.size()) {
+            arguments.removeAt(i);
+            panelFile = arguments.takeAt(i);
+        } else {
+            ++i;
+        }
+    }
     if (arguments.size() < 2)
-        return fail(QStringLiteral("usage: Usb2Screenshot <output.png> [device type name]"));
+        return fail(QStringLiteral(
+            "usage: Usb2Screenshot [--kit | --library] [--panel <panel.png>] <window.png> [device type name]"));
     const QString deviceName = arguments.value(2, QStringLiteral("Quesso"));
 
     Gui::MainWindow* window = application.mainWindow();
@@ -41,16 +85,12 @@ int main(int argc, char** argv)
             continue;
         if (!window->openCamera(camera.device, camera.name))
             return fail(QStringLiteral("cannot open %1").arg(camera.name));
-        QSignalSpy shown(window->cameraSession(), &Gui::CameraSession::frameShown);
-        QElapsedTimer clock;
-        clock.start();
-        while (shown.count() < kFramesBeforePicture && clock.elapsed() < kFrameTimeoutMs)
-            shown.wait(1000);
-        if (shown.count() < kFramesBeforePicture)
+        if (!waitForFrames(window, kFramesBeforePicture))
             return fail(QStringLiteral("no live frames from %1").arg(camera.name));
-        Gui::Application::processEvents();
         if (!window->grab().save(arguments.at(1)))
             return fail(QStringLiteral("cannot write %1").arg(arguments.at(1)));
+        if (!panelFile.isEmpty() && !savePanel(window, panelFile))
+            return fail(QStringLiteral("cannot write the panel to %1").arg(panelFile));
         window->closeCamera();
         return 0;
     }
