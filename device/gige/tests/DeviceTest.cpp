@@ -101,7 +101,7 @@ TEST(FrameCopy, RowsLandOnTheImagesPaddedRowsWithRedAndBlueSwapped)
     // Widths whose rows are no multiple of 4 bytes: the image pads each row.
     const struct {
         int width, height, channels;
-    } cases[] = {{750, 3, 1}, {750, 3, 3}, {5, 4, 3}, {1, 2, 1}};
+    } cases[] = {{750, 3, 1}, {750, 3, 3}, {5, 4, 3}, {6, 2, 3}, {11, 2, 3}, {1, 2, 1}};
     for (const auto& c : cases) {
         std::vector<uint8_t> frame(size_t(c.width) * c.height * c.channels);
         for (size_t i = 0; i < frame.size(); ++i)
