@@ -1,0 +1,78 @@
+#include "CameraSettingWidget.h"
+
+#include <QIcon>
+
+#include <Gui/Action.h>
+
+#include "CameraSettingWidgetPrivate.h"
+#include "FastlinkDevice.h"
+
+namespace CameraDevice {
+
+CameraSettingWidget::CameraSettingWidget(FastlinkDevice* device, QWidget* parent)
+    : Controls::TaskPanel(parent), d(std::make_unique<CameraSettingWidgetPrivate>())
+{
+    d->device = device;
+    Ui::CameraSettingWidget& ui = d->ui;
+    ui.setupUi(this);
+
+    const std::pair<QWidget*, QString> pages[] = {
+        {ui.cameraControlPage, tr("Camera Control")}, {ui.resolutionPage, tr("Resolution")},
+        {ui.exposurePage, tr("Exposure")},            {ui.colorPage, tr("Color")},
+        {ui.enhancementPage, tr("Enhancement")},      {ui.otherPage, tr("Other")}};
+    for (const auto& [page, title] : pages) {
+        setTaskTitle(indexOf(page), title);
+        setTaskState(indexOf(page), true);
+    }
+
+    connect(ui.actionStopCamera, &QAction::triggered, this, &CameraSettingWidget::onStopCamera);
+    const std::pair<QToolButton*, const char*> hostActions[] = {
+        {ui.recordCameraToolButton, "RecordVideo"}, {ui.snapToolButton, "Snap"}, {ui.multiSnapToolButton, "MultiSnap"}};
+    for (const auto& [button, command] : hostActions) {
+        if (QAction* action = YrGuiGetAction(QString::fromLatin1(command)))
+            button->setDefaultAction(action);
+    }
+    ui.stopCameraToolButton->setDefaultAction(ui.actionStopCamera);
+}
+
+CameraSettingWidget::~CameraSettingWidget() = default;
+
+CameraSettingsManager* CameraSettingWidget::settingsManager() const
+{
+    return d->settings;
+}
+
+int CameraSettingWidget::cameraId() const
+{
+    return d->device->currentCameraId();
+}
+
+void CameraSettingWidget::enableExposureControls(bool automatic)
+{
+    Ui::CameraSettingWidget& ui = d->ui;
+    for (QWidget* manual : {static_cast<QWidget*>(ui.agDoubleSpinBox), static_cast<QWidget*>(ui.agScrollBar),
+                            static_cast<QWidget*>(ui.etScrollBar), static_cast<QWidget*>(ui.etDoubleSpinBox)})
+        manual->setEnabled(!automatic);
+    ui.aeTargetScrollBar->setEnabled(automatic);
+    ui.aeTargetSpinBox->setEnabled(automatic);
+}
+
+void CameraSettingWidget::enableWhiteBalanceButtons(bool automatic)
+{
+    for (QPushButton* button : {d->ui.oneShotWBBtn, d->ui.mwbBtn, d->ui.colorDefaultBtn})
+        button->setEnabled(!automatic);
+}
+
+void CameraSettingWidget::onStopCamera(bool stop)
+{
+    const QString name = d->device->cameraName();
+    if (stop) {
+        d->ui.actionStopCamera->setIcon(QIcon(QStringLiteral(":/res/img/RestartCamera.png")));
+        d->device->stopCapture(name);
+    } else {
+        d->ui.actionStopCamera->setIcon(QIcon(QStringLiteral(":/res/img/StopCamera.png")));
+        d->device->startCapture(name, nullptr);
+    }
+}
+
+}  // namespace CameraDevice

@@ -1,0 +1,100 @@
+#include "Usb3Profile.h"
+
+#include "CameraSettingsManager.h"
+
+namespace CameraDevice::Usb3Profile {
+
+namespace {
+
+const QString kIsFirstOpened = QStringLiteral("isFirstOpened");
+const QString kIsAwb = QStringLiteral("isAWB");
+const QString kDenoiseValue = QStringLiteral("DenoiseValue");
+const QString kDefaultRedGain = QStringLiteral("DefaultRedGain");
+const QString kDefaultGreenGain = QStringLiteral("DefaultGreenGain");
+const QString kDefaultBlueGain = QStringLiteral("DefaultBlueGain");
+const QString kDefaultGamma = QStringLiteral("DefaultGamma");
+const QString kDefaultContrast = QStringLiteral("DefaultContrast");
+const QString kDefaultSaturation = QStringLiteral("DefaultSaturation");
+
+}  // namespace
+
+CameraSettings defaultSettings()
+{
+    // Fields the panel fills from the camera before first use (gains, gamma, contrast,
+    // saturation, automatic exposure) or from its refresh (exposure time, analog gain)
+    // start at zero, as do the values nothing here acts on.
+    CameraSettings s;
+    s.name = QStringLiteral("Default");
+    s.ImageType = QStringLiteral("bmp");
+    s.AeTarget = 100;
+    s.DigitalZoom = 1.0;
+    s.UsmRadius = 5.0;
+    s.UsmAmount = 0.5;
+    s.LensDistortBrighten = -20.0;
+    s.LensDistortParam1 = -7.0;
+    s.LensDistortParam2 = -11.0;
+    const ColourDefaults colour;
+    s.extraValues = {
+        {kIsFirstOpened, true},
+        {kIsAwb, true},
+        {kDenoiseValue, 0},
+        {kDefaultRedGain, colour.red},
+        {kDefaultGreenGain, colour.green},
+        {kDefaultBlueGain, colour.blue},
+        {kDefaultGamma, colour.gamma},
+        {kDefaultContrast, colour.contrast},
+        {kDefaultSaturation, colour.saturation},
+    };
+    return s;
+}
+
+void prepareStore(CameraSettingsManager& store)
+{
+    store.setWrittenValues({{kIsFirstOpened, false}});
+}
+
+bool isFirstOpened(const CameraSettings& profile)
+{
+    return profile.extraValues.value(kIsFirstOpened, true).toBool();
+}
+
+bool isAwb(const CameraSettings& profile)
+{
+    return profile.extraValues.value(kIsAwb, true).toBool();
+}
+
+void setAwb(CameraSettings& profile, bool on)
+{
+    profile.extraValues.insert(kIsAwb, on);
+}
+
+int denoiseValue(const CameraSettings& profile)
+{
+    return profile.extraValues.value(kDenoiseValue, 0).toInt();
+}
+
+void setDenoiseValue(CameraSettings& profile, int level)
+{
+    profile.extraValues.insert(kDenoiseValue, level);
+}
+
+ColourDefaults colourDefaults(const CameraSettings& profile)
+{
+    const ColourDefaults fallback;
+    const auto value = [&](const QString& key, int otherwise) { return profile.extraValues.value(key, otherwise).toInt(); };
+    return {value(kDefaultRedGain, fallback.red),     value(kDefaultGreenGain, fallback.green),
+            value(kDefaultBlueGain, fallback.blue),   value(kDefaultGamma, fallback.gamma),
+            value(kDefaultContrast, fallback.contrast), value(kDefaultSaturation, fallback.saturation)};
+}
+
+void setColourDefaults(CameraSettings& profile, const ColourDefaults& defaults)
+{
+    profile.extraValues.insert(kDefaultRedGain, defaults.red);
+    profile.extraValues.insert(kDefaultGreenGain, defaults.green);
+    profile.extraValues.insert(kDefaultBlueGain, defaults.blue);
+    profile.extraValues.insert(kDefaultGamma, defaults.gamma);
+    profile.extraValues.insert(kDefaultContrast, defaults.contrast);
+    profile.extraValues.insert(kDefaultSaturation, defaults.saturation);
+}
+
+}  // namespace CameraDevice::Usb3Profile

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
+#include <memory>
+
+#include <Base/Log.h>
+
+#include "CameraSettingsManager.h"
+#include "Usb3Profile.h"
+
+using CameraDevice::CameraSettings;
+using CameraDevice::CameraSettingsManager;
+namespace Usb3Profile = CameraDevice::Usb3Profile;
+
+namespace {
+
+// The 48 keys of a USB3 profile.
+const QStringList kKeys{
+    "ImageType", "AwbMethod", "RedGain", "GreenGain", "BlueGain", "Brightness", "Gamma", "Contrast", "Saturation",
+    "Hue", "Sharpness", "AeState", "AeTarget", "ExposureTime", "ColorEnhancementEnable", "AnalogGain", "FrameSpeed",
+    "DataWide", "Monochrome", "Horizontal", "Vertical", "LightFrquency", "B2RGBMode", "Clip", "ROI", "DigitalZoom",
+    "IsFastSnap", "Resolution", "CaptureResolution", "isFirstOpened", "isAWB", "DenoiseValue", "DefaultRedGain",
+    "DefaultGreenGain", "DefaultBlueGain", "DefaultGamma", "DefaultContrast", "DefaultSaturation", "UsmSharpen",
+    "UsmRadius", "UsmAmount", "UsmThreshold", "isDenoise", "DenoiseMethod", "LensDistort", "LensDistortBrighten",
+    "LensDistortParam1", "LensDistortParam2"};
+
+const char* const kStoreName = "Fastlink-Vantri-A-0";
+
+// The store as the panel makes it.
+std::unique_ptr<CameraSettingsManager> openStore()
+{
+    auto store = std::make_unique<CameraSettingsManager>(Usb3Profile::defaultSettings());
+    Usb3Profile::prepareStore(*store);
+    store->load(kStoreName);
+    return store;
+}
+
+struct CapturedLog {
+    CapturedLog()
+    {
+        Base::setLogObserver([this](int, const QString& text) { lines << text; });
+    }
+    ~CapturedLog() { Base::setLogObserver({}); }
+    QStringList lines;
+};
+
+}  // namespace
+
+TEST(Usb3ProfileRecord, DefaultRecord)
+{
+    const CameraSettings s = Usb3Profile::defaultSettings();
+    EXPECT_EQ(s.name, "Default");
+    EXPECT_EQ(s.ImageType, "bmp");
+    EXPECT_EQ(s.AeTarget, 100);
+    EXPECT_EQ(s.FrameSpeed, 0);
+    EXPECT_EQ(s.LightFrquency, 0);
+    EXPECT_TRUE(s.ROI.isNull());
+    EXPECT_DOUBLE_EQ(s.DigitalZoom, 1.0);
+    EXPECT_DOUBLE_EQ(s.UsmRadius, 5.0);
+    EXPECT_DOUBLE_EQ(s.UsmAmount, 0.5);
+    EXPECT_DOUBLE_EQ(s.LensDistortBrighten, -20.0);
+    EXPECT_DOUBLE_EQ(s.LensDistortParam1, -7.0);
+    EXPECT_DOUBLE_EQ(s.LensDistortParam2, -11.0);
+    EXPECT_TRUE(Usb3Profile::isFirstOpened(s));
+    EXPECT_TRUE(Usb3Profile::isAwb(s));
+    EXPECT_EQ(Usb3Profile::denoiseValue(s), 0);
+    const Usb3Profile::ColourDefaults colour = Usb3Profile::colourDefaults(s);
+    for (int value : {colour.red, colour.green, colour.blue, colour.gamma, colour.contrast, colour.saturation})
+        EXPECT_EQ(value, 100);
+}
+
+// A file without profiles gives "Settings-1" with the defaults, never written; once
+// written, the file holds exactly the 48 keys, with the first-use flag false.
+TEST(Usb3ProfileRecord, FirstProfileIsWrittenWithItsFortyEightKeys)
+{
+    QString path;
+    {
+        auto store = openStore();
+        path = store->fileName();
+        EXPECT_EQ(store->currentSettingsName(), "Settings-1");
+        CameraSettings first = store->currentSettings();
+        EXPECT_TRUE(Usb3Profile::isFirstOpened(first));
+        first.RedGain = 150;
+        Usb3Profile::setDenoiseValue(first, 7);
+        store->setSettings(first);
+    }
+    QSettings file(path, QSettings::IniFormat);
+    EXPECT_EQ(file.value("Settings/SettingsList").toStringList(), QStringList{"Settings-1"});
+    EXPECT_EQ(file.value("Settings/DeviceType").toString(), kStoreName);
+    EXPECT_EQ(file.value("Settings/CurrentSettings").toString(), "Settings-1");
+    file.beginGroup("Settings-1");
+    QStringList written = file.childKeys();
+    QStringList expected = kKeys;
+    written.sort();
+    expected.sort();
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(file.value("isFirstOpened").toString(), "false");
+    EXPECT_EQ(file.value("RedGain").toInt(), 150);
+    EXPECT_EQ(file.value("DenoiseValue").toInt(), 7);
+    file.endGroup();
+
+    auto reread = openStore();
+    EXPECT_FALSE(Usb3Profile::isFirstOpened(reread->currentSettings()));
+    EXPECT_EQ(Usb3Profile::denoiseValue(reread->currentSettings()), 7);
+}
+
+// Keys a group lacks take the default record's values; malformed ones too, with a line in
+// the log that names them.
+TEST(Usb3ProfileRecord, MissingAndMalformedKeysTakeTheDefaults)
+{
+    const QString path = openStore()->fileName();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QSettings raw(path, QSettings::IniFormat);
+        raw.setValue("Settings/SettingsList", QStringList{"Lab"});
+        raw.setValue("Settings/CurrentSettings", "Lab");
+        raw.setValue("Lab/RedGain", 180);
+        raw.setValue("Lab/DefaultGamma", "steep");
+        raw.setValue("Lab/AeTarget", "bright");
+        raw.setValue("Lab/isAWB", false);
+    }
+    CapturedLog log;
+    auto store = openStore();
+    const CameraSettings lab = store->currentSettings();
+    EXPECT_EQ(lab.name, "Lab");
+    EXPECT_EQ(lab.RedGain, 180);
+    EXPECT_EQ(lab.AeTarget, 100);
+    EXPECT_FALSE(Usb3Profile::isAwb(lab));
+    EXPECT_EQ(Usb3Profile::colourDefaults(lab).gamma, 100);
+    EXPECT_TRUE(Usb3Profile::isFirstOpened(lab));
+    EXPECT_EQ(lab.ImageType, "bmp");
+    ASSERT_EQ(log.lines.size(), 2);
+    EXPECT_TRUE(log.lines.join('\n').contains("DefaultGamma"));
+    EXPECT_TRUE(log.lines.join('\n').contains("AeTarget"));
+}

@@ -1,0 +1,197 @@
+#include "Usb3TestHost.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include <Base/CameraDeviceInterface.h>
+#include <Base/DeviceType.h>
+#include <Base/FileInfo.h>
+#include <Base/PathDirManager.h>
+#include <Gui/ImageDocument.h>
+#include <outside/usb3/Simulation.h>
+#include <vantri/HalixTypes.h>
+
+namespace Usb3Test {
+
+namespace sim = outside::usb3;
+
+namespace {
+
+// Driver titles of the simulated drivers beside the camera library.
+constexpr const char* kNewModelDriver = "Dravo";
+constexpr const char* kLegacyDriver = "Vantri";
+constexpr uint32_t kPausedFramePeriodMs = 3600000;
+
+}  // namespace
+
+sim::NewModelCameraConfig newModelCamera(const std::string& model, int index)
+{
+    sim::NewModelCameraConfig config;
+    config.model = model;
+    config.friendlyName = model + "@" + std::to_string(index);
+    config.creationText = "test-" + std::to_string(index);
+    config.parameterFile = "Test" + std::to_string(index);
+    config.maxWidth = 640;
+    config.maxHeight = 480;
+    // The last choice is never offered.
+    config.quickRoi = {{640, 480, 0, 0}, {320, 240, 0, 0}, {161, 121, 0, 0}, {16, 16, 0, 0}};
+    config.framePeriodMs = kFramePeriodMs;
+    return config;
+}
+
+sim::LegacyCameraConfig legacyCamera(const std::string& model, int index)
+{
+    sim::LegacyCameraConfig config;
+    config.model = model;
+    config.friendlyName = model + " Legacy@" + std::to_string(index);
+    config.linkName = "\\\\.\\test-" + std::to_string(index);
+    config.maxWidth = 640;
+    config.maxHeight = 480;
+    config.resolutions = {{640, 480, 0, 0, "640x480"}, {320, 240, 0, 0, "320x240"}, {161, 121, 0, 0, "161x121"}};
+    config.framePeriodMs = kFramePeriodMs;
+    return config;
+}
+
+std::shared_ptr<sim::SimulatedNewCamera> plugNew(const sim::NewModelCameraConfig& config)
+{
+    return sim::plugNewCamera(kNewModelDriver, config);
+}
+
+std::shared_ptr<sim::SimulatedLegacyCamera> plugLegacy(const sim::LegacyCameraConfig& config)
+{
+    return sim::plugLegacyCamera(kLegacyDriver, config);
+}
+
+void PluggedCamera::pause(bool paused) const
+{
+    const uint32_t period = paused ? kPausedFramePeriodMs : kFramePeriodMs;
+    if (newModel)
+        newModel->setFramePeriod(period);
+    else
+        legacy->setFramePeriod(period);
+}
+
+bool PluggedCamera::inUse() const
+{
+    return newModel ? newModel->deviceExists() : legacy->deviceExists();
+}
+
+PluggedCamera plug(DriverModel model, const std::string& modelText, int index)
+{
+    if (model == DriverModel::New)
+        return {plugNew(newModelCamera(modelText, index)), nullptr};
+    return {nullptr, plugLegacy(legacyCamera(modelText, index))};
+}
+
+Host::Host()
+{
+    qputenv(sim::kSimulatedCamerasVariable, QByteArray());
+}
+
+Host::~Host()
+{
+    stop();
+    sim::unplugAllNewCameras();
+    sim::unplugAllLegacyCameras();
+}
+
+void Host::start()
+{
+    loader = std::make_unique<Gui::DevicePluginLoader>();
+    loader->load(QStringLiteral(OVIK_TEST_DEVICE_DIR));
+}
+
+void Host::stop()
+{
+    close();
+    unload();
+}
+
+void Host::unload()
+{
+    if (loader)
+        loader->unloadAll();
+    loader.reset();
+}
+
+Base::CameraDeviceInterface* Host::device() const
+{
+    if (!loader)
+        return nullptr;
+    for (Base::CameraDeviceInterface* candidate : loader->devices()) {
+        if (candidate->deviceType() == YrBaseDeviceTypeName(QStringLiteral("USB3")))
+            return candidate;
+    }
+    return nullptr;
+}
+
+Controls::TaskPanel* Host::panel() const
+{
+    return device() ? qobject_cast<Controls::TaskPanel*>(device()->cameraSettingsWidget()) : nullptr;
+}
+
+bool Host::open(const QString& name)
+{
+    close();
+    Base::CameraDeviceInterface* cameraDevice = device();
+    if (!cameraDevice || !cameraDevice->scanDevice().contains(name))
+        return false;
+    cameraSession = std::make_unique<Gui::CameraSession>(cameraDevice, name);
+    if (!cameraSession->open(nullptr)) {
+        cameraSession.reset();
+        return false;
+    }
+    return true;
+}
+
+void Host::close()
+{
+    if (cameraSession)
+        cameraSession->close();
+    cameraSession.reset();
+}
+
+QImage Host::nextFrame(int count)
+{
+    if (!cameraSession)
+        return {};
+    QSignalSpy shown(cameraSession.get(), &Gui::CameraSession::frameShown);
+    QElapsedTimer clock;
+    clock.start();
+    while (shown.count() < count && clock.elapsed() < kFrameTimeoutMs)
+        shown.wait(1000);
+    if (shown.count() < count)
+        return {};
+    return cameraSession->document()->imageData();
+}
+
+QString profileFilePath(const QString& cameraName)
+{
+    const QString store = QStringLiteral("%1-%2").arg(YrBaseDeviceTypeName(QStringLiteral("USB3")), cameraName);
+    return Base::FileInfo::pathJoin(YrBasePathDirManager()->getSystemDir(4),
+                                    QStringLiteral("Device/%1-Settings.ini").arg(store));
+}
+
+QRgb sceneColour(int x, int y, int width, int height)
+{
+    const sim::Rgb colour = sim::Scene().at(x, y, width, height);
+    return qRgb(colour.red, colour.green, colour.blue);
+}
+
+QImage expectedFrame(DriverModel model, int width, int height)
+{
+    std::vector<uint8_t> bgr = sim::expectedBgr(sim::Scene(), HALIX_BAYER_RG8, width, height);
+    if (model == DriverModel::Legacy) {
+        const std::vector<uint8_t> raw = sim::renderRaw(sim::Scene(), HALIX_BAYER_RG8, width, height);
+        sim::demosaicToBgr(raw.data(), raw.size(), HALIX_BAYER_RG8, width, height, bgr.data());
+    }
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = bgr.data() + static_cast<size_t>(height - 1 - y) * width * 3;
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]));
+    }
+    return image;
+}
+
+}  // namespace Usb3Test

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+#include <Controls/TaskPanel.h>
+#include <Gui/CameraSession.h>
+#include <Gui/DevicePluginLoader.h>
+#include <outside/usb3/LegacyCamera.h>
+#include <outside/usb3/NewModelCamera.h>
+#include <outside/usb3/Scene.h>
+
+namespace Base {
+class CameraDeviceInterface;
+}
+
+namespace Usb3Test {
+
+// Generous bound for anything that waits on camera frames on a loaded machine.
+inline constexpr int kFrameTimeoutMs = 60000;
+
+// Small, quick cameras of either driver model, plugged in under the titles of the drivers
+// that lie beside the camera library. Resolution 0 is 640 x 480, 1 is 320 x 240 and 2 is
+// 161 x 121 (rows of the host's image padded).
+outside::usb3::NewModelCameraConfig newModelCamera(const std::string& model, int index);
+outside::usb3::LegacyCameraConfig legacyCamera(const std::string& model, int index);
+std::shared_ptr<outside::usb3::SimulatedNewCamera> plugNew(const outside::usb3::NewModelCameraConfig& config);
+std::shared_ptr<outside::usb3::SimulatedLegacyCamera> plugLegacy(const outside::usb3::LegacyCameraConfig& config);
+
+enum class DriverModel { New, Legacy };
+inline constexpr uint32_t kFramePeriodMs = 15;
+
+// One plugged camera of either model.
+struct PluggedCamera {
+    std::shared_ptr<outside::usb3::SimulatedNewCamera> newModel;
+    std::shared_ptr<outside::usb3::SimulatedLegacyCamera> legacy;
+    // Holds back or resumes the camera's frames.
+    void pause(bool paused) const;
+    // Whether the library holds the camera's device (opened and not yet closed).
+    bool inUse() const;
+};
+PluggedCamera plug(DriverModel model, const std::string& modelText, int index);
+
+// The host side of a test: the device plug-ins of bin/Device loaded by the host's loader
+// (which loads the camera library and its drivers), and one camera session at a time. No
+// camera is plugged in from the environment; tests plug their own.
+class Host {
+public:
+    Host();
+    ~Host();
+
+    void start();
+    // Closes the session and unloads the plug-ins, as the host does when it ends.
+    void stop();
+    // Unloads the plug-ins while the session may still stream.
+    void unload();
+    Base::CameraDeviceInterface* device() const;
+    Controls::TaskPanel* panel() const;
+    template <typename Control>
+    Control* control(const char* name) const
+    {
+        return panel()->findChild<Control*>(QString::fromLatin1(name));
+    }
+
+    // Scans and opens the camera in a live session.
+    bool open(const QString& name);
+    void close();
+    Gui::CameraSession* session() const { return cameraSession.get(); }
+    // Waits for `count` more frames shown by the host and returns the newest; null on time-out.
+    QImage nextFrame(int count = 1);
+
+private:
+    std::unique_ptr<Gui::DevicePluginLoader> loader;
+    std::unique_ptr<Gui::CameraSession> cameraSession;
+};
+
+// The profile file of the store that the first camera opened names.
+QString profileFilePath(const QString& cameraName);
+
+// The scene's colour at a point of a width x height image, as RGB.
+QRgb sceneColour(int x, int y, int width, int height);
+// The image the model's processing makes of the scene (the legacy image-processing module
+// demosaics the raw frame, whose last column of an odd width has no blue sample), top-down
+// RGB888 as the host shows it.
+QImage expectedFrame(DriverModel model, int width, int height);
+
+}  // namespace Usb3Test
