@@ -20,20 +20,29 @@ const QString kDefaultSaturation = QStringLiteral("DefaultSaturation");
 
 CameraSettings defaultSettings()
 {
-    // Fields the panel fills from the camera before first use (gains, gamma, contrast,
-    // saturation, automatic exposure) or from its refresh (exposure time, analog gain)
-    // start at zero, as do the values nothing here acts on.
+    // The panel fills gains, gamma, contrast, saturation and automatic exposure from the
+    // camera before a new profile is first used. Until then, and for keys a file lacks,
+    // neutral values stand: gains of 1, automatic exposure on. Values nothing here acts on
+    // start at zero.
+    const ColourDefaults colour;
     CameraSettings s;
     s.name = QStringLiteral("Default");
     s.ImageType = QStringLiteral("bmp");
+    s.RedGain = colour.red;
+    s.GreenGain = colour.green;
+    s.BlueGain = colour.blue;
+    s.Gamma = colour.gamma;
+    s.Contrast = colour.contrast;
+    s.Saturation = colour.saturation;
+    s.AeState = true;
     s.AeTarget = 100;
+    s.AnalogGain = 100;
     s.DigitalZoom = 1.0;
     s.UsmRadius = 5.0;
     s.UsmAmount = 0.5;
     s.LensDistortBrighten = -20.0;
     s.LensDistortParam1 = -7.0;
     s.LensDistortParam2 = -11.0;
-    const ColourDefaults colour;
     s.extraValues = {
         {kIsFirstOpened, true},
         {kIsAwb, true},

@@ -55,6 +55,9 @@ TEST(Usb3ProfileRecord, DefaultRecord)
     EXPECT_EQ(s.name, "Default");
     EXPECT_EQ(s.ImageType, "bmp");
     EXPECT_EQ(s.AeTarget, 100);
+    EXPECT_TRUE(s.AeState);
+    for (int value : {s.RedGain, s.GreenGain, s.BlueGain, s.Gamma, s.Contrast, s.Saturation, s.AnalogGain})
+        EXPECT_EQ(value, 100);
     EXPECT_EQ(s.FrameSpeed, 0);
     EXPECT_EQ(s.LightFrquency, 0);
     EXPECT_TRUE(s.ROI.isNull());

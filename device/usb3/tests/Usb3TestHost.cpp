@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include <Base/CameraDeviceInterface.h>
 #include <Base/DeviceType.h>
 #include <Base/FileInfo.h>
@@ -163,6 +165,20 @@ QImage Host::nextFrame(int count)
     if (shown.count() < count)
         return {};
     return cameraSession->document()->imageData();
+}
+
+std::vector<std::string> legacyCalls(const sim::SimulatedLegacyCamera& camera, const std::vector<int>& operations)
+{
+    std::vector<std::string> calls;
+    for (const sim::JournalEntry& entry : camera.journal()) {
+        if (std::find(operations.begin(), operations.end(), entry.slot) == operations.end())
+            continue;
+        QString text = QString::number(entry.slot);
+        for (double argument : entry.arguments)
+            text += QLatin1Char(' ') + QString::number(argument);
+        calls.push_back(text.toStdString());
+    }
+    return calls;
 }
 
 QString profileFilePath(const QString& cameraName)

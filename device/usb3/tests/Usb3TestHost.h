@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <Controls/TaskPanel.h>
 #include <Gui/CameraSession.h>
@@ -76,6 +77,10 @@ private:
     std::unique_ptr<Gui::DevicePluginLoader> loader;
     std::unique_ptr<Gui::CameraSession> cameraSession;
 };
+
+// The calls of the given operations (slots) that a legacy camera's logic device received,
+// oldest first, each as "<slot> <argument> ...".
+std::vector<std::string> legacyCalls(const outside::usb3::SimulatedLegacyCamera& camera, const std::vector<int>& operations);
 
 // The profile file of the store that the first camera opened names.
 QString profileFilePath(const QString& cameraName);
