@@ -1,5 +1,7 @@
 #include "FastlinkDevice.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <Base/DeviceType.h>
@@ -188,6 +190,11 @@ bool FastlinkDevice::snapPhoto(const QString& path)
         YrBaseLog(kSnapFailedLogLevel, "Snap image failed! error code: 002");
         return false;
     }
+    // Legacy cameras write raw files with the extension in capitals, which names the same
+    // file only where file names ignore case.
+    const QString shouting = target.base + QLatin1Char('.') + QFileInfo(path).suffix().toUpper();
+    if (!QFileInfo::exists(path) && shouting != path && QFileInfo::exists(shouting))
+        QFile::rename(shouting, path);
     return true;
 }
 
