@@ -15,6 +15,7 @@ const QString kDefaultBlueGain = QStringLiteral("DefaultBlueGain");
 const QString kDefaultGamma = QStringLiteral("DefaultGamma");
 const QString kDefaultContrast = QStringLiteral("DefaultContrast");
 const QString kDefaultSaturation = QStringLiteral("DefaultSaturation");
+constexpr double kMaximumGain = 100000;
 
 }  // namespace
 
@@ -60,6 +61,12 @@ CameraSettings defaultSettings()
 void prepareStore(CameraSettingsManager& store)
 {
     store.setWrittenValues({{kIsFirstOpened, false}});
+    // The camera library takes these as one byte; gains as factors x 100 up to what the
+    // camera names in its capabilities.
+    for (const char* byteKey : {"Gamma", "Contrast", "Saturation", "AeTarget", "UsmThreshold"})
+        store.setAcceptedRange(QString::fromLatin1(byteKey), 0, 255);
+    for (const char* gainKey : {"RedGain", "GreenGain", "BlueGain", "AnalogGain"})
+        store.setAcceptedRange(QString::fromLatin1(gainKey), 0, kMaximumGain);
 }
 
 bool isFirstOpened(const CameraSettings& profile)

@@ -24,8 +24,8 @@ struct ColourDefaults {
 
 // The default record: the values for keys a profile lacks and for a store without profiles.
 CameraSettings defaultSettings();
-// Makes a store of this plug-in write "isFirstOpened" as false: a profile read back from
-// the file was written, so it is no longer new.
+// Makes a store of this plug-in write "isFirstOpened" as false (a profile read back from
+// the file was written, so it is no longer new) and take the ranges of its own values.
 void prepareStore(CameraSettingsManager& store);
 
 // True until the profile was written once: the panel then refreshes it from the camera.

@@ -110,8 +110,8 @@ TEST(Usb3ProfileRecord, FirstProfileIsWrittenWithItsFortyEightKeys)
     EXPECT_EQ(Usb3Profile::denoiseValue(reread->currentSettings()), 7);
 }
 
-// Keys a group lacks take the default record's values; malformed ones too, with a line in
-// the log that names them.
+// Keys a group lacks take the default record's values; malformed ones and bytes out of
+// range too, with a line in the log that names them. Gains reach beyond the USB2 ranges.
 TEST(Usb3ProfileRecord, MissingAndMalformedKeysTakeTheDefaults)
 {
     const QString path = openStore()->fileName();
@@ -120,7 +120,9 @@ TEST(Usb3ProfileRecord, MissingAndMalformedKeysTakeTheDefaults)
         QSettings raw(path, QSettings::IniFormat);
         raw.setValue("Settings/SettingsList", QStringList{"Lab"});
         raw.setValue("Settings/CurrentSettings", "Lab");
-        raw.setValue("Lab/RedGain", 180);
+        raw.setValue("Lab/RedGain", 1600);
+        raw.setValue("Lab/AnalogGain", 1500);
+        raw.setValue("Lab/Gamma", 256);
         raw.setValue("Lab/DefaultGamma", "steep");
         raw.setValue("Lab/AeTarget", "bright");
         raw.setValue("Lab/isAWB", false);
@@ -129,13 +131,16 @@ TEST(Usb3ProfileRecord, MissingAndMalformedKeysTakeTheDefaults)
     auto store = openStore();
     const CameraSettings lab = store->currentSettings();
     EXPECT_EQ(lab.name, "Lab");
-    EXPECT_EQ(lab.RedGain, 180);
+    EXPECT_EQ(lab.RedGain, 1600);
+    EXPECT_EQ(lab.AnalogGain, 1500);
+    EXPECT_EQ(lab.Gamma, 100);
     EXPECT_EQ(lab.AeTarget, 100);
     EXPECT_FALSE(Usb3Profile::isAwb(lab));
     EXPECT_EQ(Usb3Profile::colourDefaults(lab).gamma, 100);
     EXPECT_TRUE(Usb3Profile::isFirstOpened(lab));
     EXPECT_EQ(lab.ImageType, "bmp");
-    ASSERT_EQ(log.lines.size(), 2);
+    ASSERT_EQ(log.lines.size(), 3);
     EXPECT_TRUE(log.lines.join('\n').contains("DefaultGamma"));
+    EXPECT_TRUE(log.lines.join('\n').contains("\"256\" of Gamma"));
     EXPECT_TRUE(log.lines.join('\n').contains("AeTarget"));
 }
