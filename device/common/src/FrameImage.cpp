@@ -2,14 +2,20 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
+
 namespace CameraDevice {
 
 namespace {
 
-using RowFunction = void (*)(const std::uint8_t* source, std::uint8_t* target, int rowBytes);
+using RowFunction = void (*)(const std::uint8_t* source, std::uint8_t* target, int rowBytes, bool stream);
+
+// Frames at least this large are written past the caches: they do not fit them anyway, and
+// streaming stores spare reading every target line before it is written.
+constexpr std::size_t kStreamingBytes = 4u << 20;
 
 // Swaps the first and third byte of every 3-byte pixel.
-void swapRowPlain(const std::uint8_t* source, std::uint8_t* target, int rowBytes)
+void swapRowPlain(const std::uint8_t* source, std::uint8_t* target, int rowBytes, bool = false)
 {
     for (int i = 0; i < rowBytes; i += 3) {
         target[i] = source[i + 2];
@@ -18,18 +24,45 @@ void swapRowPlain(const std::uint8_t* source, std::uint8_t* target, int rowBytes
     }
 }
 
-// Five pixels per 16-byte shuffle, stepping 15 bytes: the 16th byte written belongs to
-// the next pixel and is written again by the next step; the row's last pixels go plain,
-// so nothing is read or written past the row.
-__attribute__((target("ssse3"))) void swapRowShuffle(const std::uint8_t* source, std::uint8_t* target, int rowBytes)
+// Sixteen pixels (48 bytes in three registers) per step; two pixels straddle the registers,
+// so each output register gathers from its neighbours too (-1 leaves a byte zero). Pixels
+// go plain until the target is 16-byte aligned, and after the last whole step.
+__attribute__((target("ssse3"))) void swapRowShuffle(const std::uint8_t* source, std::uint8_t* target, int rowBytes,
+                                                     bool stream)
 {
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
     int i = 0;
-    for (; i + 16 <= rowBytes; i += 15) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_shuffle_epi8(pixels, order));
+    while (i < rowBytes && (reinterpret_cast<std::uintptr_t>(target + i) & 15) != 0)
+        i += 3;
+    swapRowPlain(source, target, i < rowBytes ? i : rowBytes);
+    const __m128i aFromA = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
+    const __m128i aFromB = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1);
+    const __m128i bFromA = _mm_setr_epi8(-1, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i bFromB = _mm_setr_epi8(0, -1, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, -1, 15);
+    const __m128i bFromC = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1);
+    const __m128i cFromB = _mm_setr_epi8(14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i cFromC = _mm_setr_epi8(-1, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+    for (; i + 48 <= rowBytes; i += 48) {
+        const auto* in = reinterpret_cast<const __m128i*>(source + i);
+        const __m128i a = _mm_loadu_si128(in);
+        const __m128i b = _mm_loadu_si128(in + 1);
+        const __m128i c = _mm_loadu_si128(in + 2);
+        const __m128i outA = _mm_or_si128(_mm_shuffle_epi8(a, aFromA), _mm_shuffle_epi8(b, aFromB));
+        const __m128i outB = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, bFromA), _mm_shuffle_epi8(b, bFromB)),
+                                          _mm_shuffle_epi8(c, bFromC));
+        const __m128i outC = _mm_or_si128(_mm_shuffle_epi8(b, cFromB), _mm_shuffle_epi8(c, cFromC));
+        auto* out = reinterpret_cast<__m128i*>(target + i);
+        if (stream) {
+            _mm_stream_si128(out, outA);
+            _mm_stream_si128(out + 1, outB);
+            _mm_stream_si128(out + 2, outC);
+        } else {
+            _mm_store_si128(out, outA);
+            _mm_store_si128(out + 1, outB);
+            _mm_store_si128(out + 2, outC);
+        }
     }
-    swapRowPlain(source + i, target + i, rowBytes - i);
+    if (i < rowBytes)
+        swapRowPlain(source + i, target + i, rowBytes - i);
 }
 
 RowFunction rowFunction()
@@ -46,11 +79,14 @@ void bottomUpBgrToRgb(const std::uint8_t* sample, int stride, QImage& image)
     const int rowBytes = image.width() * 3;
     std::uint8_t* bits = image.bits();
     const std::size_t bytesPerLine = static_cast<std::size_t>(image.bytesPerLine());
+    const bool stream = bytesPerLine * static_cast<std::size_t>(height) >= kStreamingBytes;
     const RowFunction swapRow = rowFunction();
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* source = sample + static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(stride);
-        swapRow(source, bits + static_cast<std::size_t>(y) * bytesPerLine, rowBytes);
+        swapRow(source, bits + static_cast<std::size_t>(y) * bytesPerLine, rowBytes, stream);
     }
+    if (stream)
+        _mm_sfence();
 }
 
 }  // namespace CameraDevice

@@ -1,7 +1,7 @@
 // The frame callback's own work on a 2592 x 1944 frame (the library's bottom-up BGR result
 // into the reused top-down RGB888 image) beside a memcpy of the BGR frame, and beside the
 // three whole-image passes of a copy, a channel swap and a flip. After the runs the ratios
-// to the memcpy are printed with their goals.
+// of the one pass to the memcpy are printed with their goal.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -71,7 +71,6 @@ int main(int argc, char** argv)
     RatioReporter reporter({
         {"FrameCallback_OnePass/2592/real_time", "Frame_memcpy/real_time", "frame callback, one pass", 2.0},
         {"FrameCallback_OnePass/2591/real_time", "Frame_memcpy/real_time", "frame callback, one pass, odd width", 2.0},
-        {"FrameCallback_CopySwapMirror/real_time", "Frame_memcpy/real_time", "copy, channel swap and flip", 2.0},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
