@@ -20,37 +20,13 @@
 #include <Gui/MainWindow.h>
 #include <Gui/PointPicking.h>
 
+#include "PointAnswers.h"
 #include "Usb3TestHost.h"
 
 using namespace Usb3Test;
 using Calls = std::vector<std::string>;
 
 namespace {
-
-// Answers the view's point requests in order, each once it is asked.
-class PointAnswers {
-public:
-    PointAnswers(Gui::ImageView* view, std::deque<std::function<void()>> pointAnswers)
-        : answers(std::move(pointAnswers))
-    {
-        QObject::connect(view, &Gui::ImageView::promptChanged, &context, [this](const QString& prompt) {
-            if (prompt.isEmpty() || answers.empty())
-                return;
-            prompts << prompt;
-            QTimer::singleShot(0, &context, [this] {
-                std::function<void()> answer = std::move(answers.front());
-                answers.pop_front();
-                answer();
-            });
-        });
-    }
-
-    QStringList prompts;
-
-private:
-    std::deque<std::function<void()>> answers;
-    QObject context;
-};
 
 // The host window with the legacy camera live in its active view and the panel docked;
 // automatic white balance switched off, so that the Manual button works.

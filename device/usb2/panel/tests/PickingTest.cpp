@@ -19,6 +19,7 @@
 
 #include "FakeCameraLibrary.h"
 #include "LoadedDevice.h"
+#include "PointAnswers.h"
 
 namespace {
 
@@ -42,31 +43,6 @@ public:
     Gui::MainWindow window;
     Gui::ImageDocument* document = nullptr;
     Gui::ImageView* view = nullptr;
-};
-
-// Answers the view's point requests in order, each once it is asked.
-class PointAnswers {
-public:
-    PointAnswers(Gui::ImageView* view, std::deque<std::function<void()>> pointAnswers)
-        : answers(std::move(pointAnswers))
-    {
-        QObject::connect(view, &Gui::ImageView::promptChanged, &context, [this](const QString& prompt) {
-            if (prompt.isEmpty() || answers.empty())
-                return;
-            prompts << prompt;
-            QTimer::singleShot(0, &context, [this] {
-                std::function<void()> answer = std::move(answers.front());
-                answers.pop_front();
-                answer();
-            });
-        });
-    }
-
-    QStringList prompts;
-
-private:
-    std::deque<std::function<void()>> answers;
-    QObject context;
 };
 
 void sendMouse(Gui::ImageView* view, QEvent::Type type, const QPointF& imagePoint)
