@@ -1,9 +1,12 @@
 // Takes a picture of the host window with a live USB3 camera and its settings panel, as
-// the README shows it: Usb3Screenshot <output.png> [camera name, default the first USB3
-// camera]. Run from bin/ like Main, so that the host finds the device plug-in, the camera
-// library and its simulated cameras. On an X server (Xvfb) the picture is taken from the
-// screen; on the offscreen platform from the window itself.
+// the README shows it:
+//   Usb3Screenshot [--panel <panel.png>] <output.png> [camera name, default the first USB3 camera]
+// --panel also writes the whole settings panel with every section unfolded. Run from bin/
+// like Main, so that the host finds the device plug-in, the camera library and its simulated
+// cameras. On an X server (Xvfb) the pictures are taken from the screen; on the offscreen
+// platform from the widgets themselves.
 
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,6 +15,7 @@
 
 #include <Base/CameraDeviceInterface.h>
 #include <Base/DeviceType.h>
+#include <Controls/TaskPanel.h>
 #include <Gui/Application.h>
 #include <Gui/CameraList.h>
 #include <Gui/CameraSession.h>
@@ -35,14 +39,46 @@ QPixmap picture(Gui::MainWindow* window)
     return window->grab();
 }
 
+bool waitForFrames(Gui::MainWindow* window, int frames)
+{
+    QSignalSpy shown(window->cameraSession(), &Gui::CameraSession::frameShown);
+    QElapsedTimer clock;
+    clock.start();
+    while (shown.count() < frames && clock.elapsed() < kFrameTimeoutMs)
+        shown.wait(1000);
+    Gui::Application::processEvents();
+    return shown.count() >= frames;
+}
+
+// Unfolds every section, as a user would by clicking each header, and takes the panel's
+// content at the dock's width and its full height, beyond what the dock shows.
+bool savePanel(Gui::MainWindow* window, const QString& file)
+{
+    auto* panel = window->settingsDock()->findChild<Controls::TaskPanel*>();
+    if (!panel)
+        return false;
+    for (int i = 0; i < panel->taskCount(); ++i)
+        panel->setTaskState(i, true);
+    if (!waitForFrames(window, 2))
+        return false;
+    auto* content = panel->findChild<QWidget*>(QStringLiteral("ovik_taskpanel_panel"));
+    return content && content->grab().save(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     Gui::Application application(argc, argv);
-    const QStringList arguments = Gui::Application::arguments();
+    QStringList arguments = Gui::Application::arguments();
+    QString panelFile;
+    const int panelOption = arguments.indexOf(QStringLiteral("--panel"));
+    if (panelOption > 0 && panelOption + 1 < arguments.size()) {
+        panelFile = arguments.at(panelOption + 1);
+        arguments.erase(arguments.begin() + panelOption, arguments.begin() + panelOption + 2);
+    }
     if (arguments.size() < 2)
-        return fail(QStringLiteral("usage: Usb3Screenshot <output.png> [camera name]"));
+        return fail(QStringLiteral("usage: Usb3Screenshot [--panel <panel.png>] <output.png> [camera name]"));
     const QString deviceName = YrBaseDeviceTypeName(QStringLiteral("USB3"));
 
     Gui::MainWindow* window = application.mainWindow();
@@ -56,16 +92,12 @@ int main(int argc, char** argv)
         window->cameraList()->setCurrentRow(window->cameraList()->rowOf(camera.device, camera.name));
         if (!window->openCamera(camera.device, camera.name))
             return fail(QStringLiteral("cannot open %1").arg(camera.name));
-        QSignalSpy shown(window->cameraSession(), &Gui::CameraSession::frameShown);
-        QElapsedTimer clock;
-        clock.start();
-        while (shown.count() < kFramesBeforePicture && clock.elapsed() < kFrameTimeoutMs)
-            shown.wait(1000);
-        if (shown.count() < kFramesBeforePicture)
+        if (!waitForFrames(window, kFramesBeforePicture))
             return fail(QStringLiteral("no live frames from %1").arg(camera.name));
-        Gui::Application::processEvents();
         if (!picture(window).save(arguments.at(1)))
             return fail(QStringLiteral("cannot write %1").arg(arguments.at(1)));
+        if (!panelFile.isEmpty() && !savePanel(window, panelFile))
+            return fail(QStringLiteral("cannot write the panel to %1").arg(panelFile));
         window->closeCamera();
         return 0;
     }
