@@ -13,6 +13,7 @@
 #include "FrameCopy.h"
 #include "GigeSettings.h"
 #include "IndCameraDeviceWidget.h"
+#include "WaitCursor.h"
 
 namespace CameraDevice {
 
@@ -27,15 +28,6 @@ QVector<QRgb> greyTable()
         table[i] = qRgb(i, i, i);
     return table;
 }
-
-// The wait cursor while it lives.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 

@@ -13,19 +13,12 @@
 #include "CameraSettingsManager.h"
 #include "GigeSettings.h"
 #include "IndCameraDevice.h"
+#include "Quietly.h"
 #include "ui_IndCameraDeviceWidget.h"
 
 namespace CameraDevice {
 
 namespace {
-
-// Sets a control's value without running its slots.
-template <typename Control, typename Setter, typename Value>
-void quietly(Control* control, Setter setter, Value value)
-{
-    const QSignalBlocker blocker(control);
-    (control->*setter)(value);
-}
 
 int mirrorMode(bool horizontal, bool vertical)
 {

@@ -12,34 +12,11 @@
 #include "GigeSettings.h"
 #include "IndCameraDevice.h"
 #include "IndCameraDeviceWidget.h"
+#include "Quietly.h"
+#include "WaitCursor.h"
 #include "ui_IndCameraDeviceWidget.h"
 
 namespace CameraDevice {
-
-namespace {
-
-// The wait cursor while it lives.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-void setQuietly(QDoubleSpinBox* box, double value)
-{
-    const QSignalBlocker blocker(box);
-    box->setValue(value);
-}
-
-void setQuietly(QSlider* slider, int value)
-{
-    const QSignalBlocker blocker(slider);
-    slider->setValue(value);
-}
-
-}  // namespace
 
 void IndCameraDeviceWidget::onStopCamera(bool checked)
 {
@@ -158,7 +135,7 @@ void IndCameraDeviceWidget::onEtDoubleSpinChanged(double value)
     if (form->aeCheckBox->isChecked())
         return;
     YR_SetSnapExpTime(exposureMicroseconds(value), deviceIndex());
-    setQuietly(form->etSlider, int(value));
+    quietly(form->etSlider, &QSlider::setValue, int(value));
     settingsChanged();
 }
 
@@ -167,7 +144,7 @@ void IndCameraDeviceWidget::onEtSliderChanged(int value)
     if (form->aeCheckBox->isChecked())
         return;
     YR_SetSnapExpTime(value * 1000, deviceIndex());
-    setQuietly(form->etDoubleSpinBox, value);
+    quietly(form->etDoubleSpinBox, &QDoubleSpinBox::setValue, value);
     settingsChanged();
 }
 
@@ -297,25 +274,25 @@ void IndCameraDeviceWidget::onUsmSharpenCheckBoxChanged(bool)
 
 void IndCameraDeviceWidget::onUsmRadiusDoubleSpinBoxChanged(double value)
 {
-    setQuietly(form->usmRadiusHorizontalSlider, int(value * 100));
+    quietly(form->usmRadiusHorizontalSlider, &QSlider::setValue, int(value * 100));
     settingsChanged();
 }
 
 void IndCameraDeviceWidget::onUsmAmountDoubleSpinBoxChanged(double value)
 {
-    setQuietly(form->usmAmountHorizontalSlider, int(value * 100));
+    quietly(form->usmAmountHorizontalSlider, &QSlider::setValue, int(value * 100));
     settingsChanged();
 }
 
 void IndCameraDeviceWidget::onUsmRadiusSliderChanged(int value)
 {
-    setQuietly(form->usmRadiusDoubleSpinBox, value / 100.0);
+    quietly(form->usmRadiusDoubleSpinBox, &QDoubleSpinBox::setValue, value / 100.0);
     settingsChanged();
 }
 
 void IndCameraDeviceWidget::onUsmAmountSliderChanged(int value)
 {
-    setQuietly(form->usmAmountDoubleSpinBox, value / 100.0);
+    quietly(form->usmAmountDoubleSpinBox, &QDoubleSpinBox::setValue, value / 100.0);
     settingsChanged();
 }
 
@@ -331,37 +308,37 @@ void IndCameraDeviceWidget::onLensDistortCheckBoxChanged(bool)
 
 void IndCameraDeviceWidget::onLensBrightenDoubleSpinBoxChanged(double value)
 {
-    setQuietly(form->lensBrightenHorizontalSlider, int(value * 100));
+    quietly(form->lensBrightenHorizontalSlider, &QSlider::setValue, int(value * 100));
     settingsChanged();
 }
 
 void IndCameraDeviceWidget::onLensBrightenSliderChanged(int value)
 {
-    setQuietly(form->lensBrightenDoubleSpinBox, value / 100.0);
+    quietly(form->lensBrightenDoubleSpinBox, &QDoubleSpinBox::setValue, value / 100.0);
     settingsChanged();
 }
 
 void IndCameraDeviceWidget::onLensParam1DoubleSpinBoxChanged(double value)
 {
-    setQuietly(form->lensParam1HorizontalSlider, int(value * 100));
+    quietly(form->lensParam1HorizontalSlider, &QSlider::setValue, int(value * 100));
     settingsChanged();
 }
 
 void IndCameraDeviceWidget::onLensParam1SliderChanged(int value)
 {
-    setQuietly(form->lensParam1DoubleSpinBox, value / 100.0);
+    quietly(form->lensParam1DoubleSpinBox, &QDoubleSpinBox::setValue, value / 100.0);
     settingsChanged();
 }
 
 void IndCameraDeviceWidget::onLensParam2DoubleSpinBoxChanged(double value)
 {
-    setQuietly(form->lensParam2HorizontalSlider, int(value * 100));
+    quietly(form->lensParam2HorizontalSlider, &QSlider::setValue, int(value * 100));
     settingsChanged();
 }
 
 void IndCameraDeviceWidget::onLensParam2SliderChanged(int value)
 {
-    setQuietly(form->lensParam2DoubleSpinBox, value / 100.0);
+    quietly(form->lensParam2DoubleSpinBox, &QDoubleSpinBox::setValue, value / 100.0);
     settingsChanged();
 }
 
