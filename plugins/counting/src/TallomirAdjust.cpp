@@ -1,6 +1,5 @@
 #include "TallomirAdjust.h"
 
-#include <Base/AppConfig.h>
 #include <Db/Calibration.h>
 #include <Gui/Dialogs.h>
 #include <Image/Convert.h>
@@ -29,6 +28,7 @@
 #include "TallomirForm.h"
 #include "TallomirImageView.h"
 #include "TallomirReportData.h"
+#include "TallomirSettings.h"
 
 namespace Tallomir {
 
@@ -36,21 +36,6 @@ namespace {
 
 constexpr int kMaxBrushSize = 999;
 constexpr int kDefaultBrushSize = 20;
-
-// Keys made at run time: QSettings keeps the keys it is given, and this library may be
-// unloaded before the settings go.
-QString key(const char* text)
-{
-    return QString::fromLatin1(text);
-}
-
-QSettings* tallomirSettings()
-{
-    QSettings* settings = YrBaseAppConfig() ? YrBaseAppConfig()->appSettings() : nullptr;
-    if (settings)
-        settings->beginGroup(key("Tallomir"));
-    return settings;
-}
 
 QToolButton* toolButton(const char* name, const char* icon, const QString& toolTip, bool checkable)
 {
@@ -218,9 +203,9 @@ void TallomirAdjust::readSettings()
     QSettings* settings = tallomirSettings();
     if (!settings)
         return;
-    colour = settings->value(key("TallomirMaskColor"), QColor(Qt::red)).value<QColor>();
-    brushSizeSpinBox->setValue(settings->value(key("TallomirBrushSize"), kDefaultBrushSize).toInt());
-    selectionComboBox->setCurrentIndex(settings->value(key("SelectionMode"), 0).toInt());
+    colour = settings->value(settingsKey("TallomirMaskColor"), QColor(Qt::red)).value<QColor>();
+    brushSizeSpinBox->setValue(settings->value(settingsKey("TallomirBrushSize"), kDefaultBrushSize).toInt());
+    selectionComboBox->setCurrentIndex(settings->value(settingsKey("SelectionMode"), 0).toInt());
     settings->endGroup();
 }
 
@@ -229,9 +214,9 @@ void TallomirAdjust::onSaveSettings()
     QSettings* settings = tallomirSettings();
     if (!settings)
         return;
-    settings->setValue(key("TallomirMaskColor"), colour);
-    settings->setValue(key("TallomirBrushSize"), brushSizeSpinBox->value());
-    settings->setValue(key("SelectionMode"), selectionComboBox->currentIndex());
+    settings->setValue(settingsKey("TallomirMaskColor"), colour);
+    settings->setValue(settingsKey("TallomirBrushSize"), brushSizeSpinBox->value());
+    settings->setValue(settingsKey("SelectionMode"), selectionComboBox->currentIndex());
     settings->endGroup();
     settings->sync();
 }
@@ -434,26 +419,25 @@ void TallomirAdjust::onArrowButtonTriggled(bool on)
     tool = kArrowTool;
 }
 
-void TallomirAdjust::onEraserButtonTriggled(bool on)
+void TallomirAdjust::takeBrushTool(int brushTool)
 {
-    if (!on)
-        return;
     if (TallomirForm* window = countingWindow()) {
         window->graphicsView()->setBrushSize(brushSizeSpinBox->value());
         window->graphicsView()->setBrushMode(true);
     }
-    tool = kEraserTool;
+    tool = brushTool;
+}
+
+void TallomirAdjust::onEraserButtonTriggled(bool on)
+{
+    if (on)
+        takeBrushTool(kEraserTool);
 }
 
 void TallomirAdjust::onBrushButtonTriggled(bool on)
 {
-    if (!on)
-        return;
-    if (TallomirForm* window = countingWindow()) {
-        window->graphicsView()->setBrushSize(brushSizeSpinBox->value());
-        window->graphicsView()->setBrushMode(true);
-    }
-    tool = kBrushTool;
+    if (on)
+        takeBrushTool(kBrushTool);
 }
 
 void TallomirAdjust::onBrushSizeSpinBoxValueChanged(int size)
@@ -521,7 +505,7 @@ void TallomirAdjust::onFastCountButtonClicked()
     objects = findObjects(objectMask);
     QString quantity;
     if (QSettings* settings = tallomirSettings()) {
-        quantity = settings->value(key("ClassName"), key("Area")).toString();
+        quantity = settings->value(settingsKey("ClassName"), settingsKey("Area")).toString();
         settings->endGroup();
     }
     onUpdateTallomir(1, 0, quantity);

@@ -78,6 +78,8 @@ private:
     Channel currentChannel() const;
     int automaticThreshold(int first, int last) const;
     void setFillButtonIcon(const QSize& size);
+    // The eraser or the brush (kEraserTool, kBrushTool) in the view at the spin box's size.
+    void takeBrushTool(int brushTool);
     void trim(bool expand);
     bool canEditMask() const;
 

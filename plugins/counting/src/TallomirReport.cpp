@@ -1,6 +1,5 @@
 #include "TallomirReport.h"
 
-#include <Base/AppConfig.h>
 #include <Controls/SpinBoxSlider.h>
 #include <Db/Calibration.h>
 
@@ -23,6 +22,7 @@
 #include "MeasureRecord.h"
 #include "ReportStatistics.h"
 #include "TallomirReportData.h"
+#include "TallomirSettings.h"
 
 namespace Tallomir {
 
@@ -30,21 +30,6 @@ namespace {
 
 constexpr int kRangeMaximum = 9999;
 constexpr int kRowHeight = 20;
-
-// Keys made at run time: QSettings keeps the keys it is given, and this library may be
-// unloaded before the settings go.
-QString key(const char* text)
-{
-    return QString::fromLatin1(text);
-}
-
-QSettings* tallomirSettings()
-{
-    QSettings* settings = YrBaseAppConfig() ? YrBaseAppConfig()->appSettings() : nullptr;
-    if (settings)
-        settings->beginGroup(key("Tallomir"));
-    return settings;
-}
 
 QGroupBox* groupBox(const char* name, const QString& title)
 {
@@ -91,9 +76,9 @@ TallomirReport::TallomirReport(QWidget* parent)
         {
             const QSignalBlocker blocker(classNameComboBox);
             classNameComboBox->setCurrentIndex(
-                classNameComboBox->findData(settings->value(key("ClassName"), key("Area")).toString()));
+                classNameComboBox->findData(settings->value(settingsKey("ClassName"), settingsKey("Area")).toString()));
         }
-        const QVariantList stored = settings->value(key("ClassValueList"), QVariantList{10, 50, 90}).toList();
+        const QVariantList stored = settings->value(settingsKey("ClassValueList"), QVariantList{10, 50, 90}).toList();
         settings->endGroup();
         for (int i = 0; i < stored.size(); ++i) {
             auto* widget = new classWidget(this, i, 50);
@@ -229,8 +214,8 @@ void TallomirReport::onSaveSettings()
     QVariantList percentages;
     for (const classWidget* widget : classWidgets)
         percentages.append(widget->percentageBox()->value());
-    settings->setValue(key("ClassName"), currentName());
-    settings->setValue(key("ClassValueList"), percentages);
+    settings->setValue(settingsKey("ClassName"), currentName());
+    settings->setValue(settingsKey("ClassValueList"), percentages);
     settings->endGroup();
     settings->sync();
 }

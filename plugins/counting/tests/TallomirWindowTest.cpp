@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <Base/AppConfig.h>
-#include <Base/CameraDeviceInterface.h>
 #include <Base/PersistentDir.h>
 #include <Base/StateRoot.h>
 #include <Controls/SpinBoxSlider.h>
@@ -35,6 +34,7 @@
 #include <memory>
 
 #include "CmdTallomir.h"
+#include "StillCamera.h"
 #include "TallomirAdjust.h"
 #include "TallomirForm.h"
 #include "TallomirImageView.h"
@@ -46,31 +46,6 @@ using namespace Tallomir;
 extern "C" int YrEntryPoint(int reason);
 
 namespace {
-
-// A camera whose live frame is one still image.
-class StillCamera : public Base::CameraDeviceInterface {
-public:
-    explicit StillCamera(const QImage& frame) : frame(frame) {}
-    QString deviceType() override { return QStringLiteral("STILL"); }
-    QStringList scanDevice() override { return {QStringLiteral("STILL-0")}; }
-    void cameraSetting(const QString&, const QWidget*) override {}
-    void cameraResolution(const QString&, const QWidget*) override {}
-    bool startCapture(const QString&, QWidget*) override { return emit updateFrame(frame), true; }
-    bool stopCapture(const QString&) override { return true; }
-    bool startRecord(const QString&, const QString&, double) override { return false; }
-    bool stopRecord(const QString&) override { return false; }
-    bool isOpen(const QString&) override { return true; }
-    bool isRecord(const QString&) override { return false; }
-    QWidget* cameraSettingsWidget() override { return nullptr; }
-    bool snapPhoto(const QString&) override { return false; }
-    double fps(const QString&) override { return 1; }
-    long frames(const QString&) override { return 1; }
-    QString imageType() override { return QStringLiteral("png"); }
-    QString cameraName() override { return QStringLiteral("STILL-0"); }
-
-private:
-    QImage frame;
-};
 
 // A grey picture of dark blobs on a bright background: rectangles (x, y, w, h).
 QImage blobPicture(int width, int height, const std::vector<QRect>& blobs, int background = 220, int blob = 40)
