@@ -19,13 +19,6 @@ void moveMouse(QWidget* widget, const QPoint& position, Qt::MouseButtons buttons
     QApplication::sendEvent(widget, &move);
 }
 
-bool StillCamera::startCapture(const QString&, QWidget*)
-{
-    // Delivered like a camera thread's frame: queued to the host's GUI thread.
-    emit updateFrame(frame);
-    return true;
-}
-
 void WindowTest::SetUp()
 {
     ASSERT_TRUE(files.isValid());

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <Base/CameraDeviceInterface.h>
 #include <Gui/Dialogs.h>
 #include <Gui/MainWindow.h>
 
@@ -11,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
+
+#include "StillCamera.h"
 
 #include "FluorescenceImage.h"
 #include "FluorescenceWidget.h"
@@ -22,32 +23,6 @@ namespace FluorescenceTest {
 
 // Moves the mouse over a widget (buttons held as given), as the window system reports it.
 void moveMouse(QWidget* widget, const QPoint& position, Qt::MouseButtons buttons = Qt::NoButton);
-
-// A camera that shows one fixed image as its live frame.
-class StillCamera : public Base::CameraDeviceInterface {
-public:
-    explicit StillCamera(const QImage& frame) : frame(frame) {}
-
-    QString deviceType() override { return QStringLiteral("STILL"); }
-    QStringList scanDevice() override { return {QStringLiteral("STILL-0")}; }
-    void cameraSetting(const QString&, const QWidget*) override {}
-    void cameraResolution(const QString&, const QWidget*) override {}
-    bool startCapture(const QString&, QWidget*) override;
-    bool stopCapture(const QString&) override { return true; }
-    bool startRecord(const QString&, const QString&, double) override { return false; }
-    bool stopRecord(const QString&) override { return false; }
-    bool isOpen(const QString&) override { return true; }
-    bool isRecord(const QString&) override { return false; }
-    QWidget* cameraSettingsWidget() override { return nullptr; }
-    bool snapPhoto(const QString&) override { return false; }
-    double fps(const QString&) override { return 1; }
-    long frames(const QString&) override { return 1; }
-    QString imageType() override { return QStringLiteral("png"); }
-    QString cameraName() override { return QStringLiteral("STILL-0"); }
-
-private:
-    QImage frame;
-};
 
 // The host window with the fluorescence window over it; dialogs answered by the test,
 // channel files written into a temporary folder.
