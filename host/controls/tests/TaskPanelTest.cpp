@@ -17,9 +17,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <functional>
-#include <qpa/qwindowsysteminterface.h>
+
+#include "WindowSystemInput.h"
 
 #include "Controls/TaskPanel.h"
 
@@ -226,17 +226,6 @@ TEST(TaskPanel, ShortPanelScrollsRatherThanSquashesPages)
 
 namespace {
 
-// One notch of the mouse wheel away from the user over the widget's centre, delivered as
-// the window system delivers it (spontaneous, to the widget under the mouse).
-void turnWheelDown(QWidget* widget)
-{
-    QWidget* top = widget->window();
-    const QPoint local = widget->mapTo(top, widget->rect().center());
-    QWindowSystemInterface::handleWheelEvent(top->windowHandle(), local, top->mapToGlobal(local), QPoint(),
-                                             QPoint(0, -120));
-    QWindowSystemInterface::flushWindowSystemEvents();
-}
-
 struct WheelCase {
     const char* name;
     std::function<QWidget*()> make;
@@ -313,7 +302,7 @@ TEST(TaskPanel, WheelScrollsThePanelOverControlsWithoutFocus)
         ASSERT_GT(scroll->maximum(), 0);
         const std::string before = c.value(control).toStdString();
 
-        turnWheelDown(control);
+        turnWheel(control, -1);
         EXPECT_EQ(c.value(control).toStdString(), before);
         EXPECT_GT(scroll->value(), 0) << "the panel scrolls";
         EXPECT_FALSE(control->hasFocus()) << "the wheel gives no focus";
@@ -324,7 +313,7 @@ TEST(TaskPanel, WheelScrollsThePanelOverControlsWithoutFocus)
         QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, c.focusClick(control));
         ASSERT_TRUE(control->hasFocus());
         ASSERT_EQ(c.value(control).toStdString(), before) << "the click changes nothing";
-        turnWheelDown(control);
+        turnWheel(control, -1);
         EXPECT_NE(c.value(control).toStdString(), before) << "the focused control takes the wheel";
         EXPECT_EQ(scroll->value(), 0);
     }

@@ -9,12 +9,15 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
 #include <Gui/MainWindow.h>
 
 #include "LoadedDevice.h"
+#include "WindowSystemInput.h"
 
 namespace {
 
@@ -98,6 +101,34 @@ TEST_P(PanelLayout, EveryControlIsReadableAtTheDocksDefaultWidth)
                                                              << inViewport.right() << " of " << viewport->width();
     }
     EXPECT_GT(checked, 40) << "too few controls shown";
+    window.closeCamera();
+}
+
+// Scrolling down the panel with the mouse over the analog gain leaves the gain as it was.
+TEST(PanelWheel, ScrollingPastTheGainLeavesIt)
+{
+    LoadedDevice loaded("QuessoDevice", true);
+    Gui::MainWindow window;
+    window.setDevices({loaded.device()});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(window.openCamera(loaded.device(), loaded.device()->scanDevice().value(0)));
+    Controls::TaskPanel* panel = loaded.panel();
+    auto* scrollArea = panel->findChild<QScrollArea*>();
+    auto* slider = panel->findChild<QSlider*>(QStringLiteral("agScrollBar"));
+    auto* spinBox = panel->findChild<QSpinBox*>(QStringLiteral("agSpinBox"));
+    ASSERT_TRUE(scrollArea && slider && spinBox);
+    ASSERT_TRUE(slider->isEnabled());
+    const int gain = slider->value();
+    for (QWidget* control : {static_cast<QWidget*>(slider), static_cast<QWidget*>(spinBox)}) {
+        scrollArea->verticalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        ASSERT_TRUE(control->visibleRegion().contains(control->rect().center())) << "under the mouse";
+        turnWheel(control, -1);
+        EXPECT_GT(scrollArea->verticalScrollBar()->value(), 0) << "the panel scrolls";
+        EXPECT_EQ(slider->value(), gain);
+        EXPECT_EQ(spinBox->value(), gain);
+    }
     window.closeCamera();
 }
 

@@ -1,0 +1,10 @@
+#pragma once
+
+class QWidget;
+
+// Input as the window system delivers it (spontaneous events to the widget under the
+// mouse, with Qt's own focus and propagation rules), on any platform plug-in.
+
+// Turns the mouse wheel over the centre of the widget, which must be shown: positive
+// notches away from the user (scrolling up), negative towards the user (scrolling down).
+void turnWheel(QWidget* widget, int notches);
