@@ -164,6 +164,26 @@ TEST_P(FirstRoadColour, LiveFramesShowTheScene)
     qCamStopCapture(handle);
 }
 
+// A family-1 camera learns the depth from its setting block: after live 8-bit frames, a
+// single frame comes in 16 bits per channel.
+TEST(FirstRoadDepth, SingleFrameAfterLiveCaptureIsSixteenBit)
+{
+    PluggedCameras cameras({0x10110});
+    qCamHandle handle = cameras.open().at(0);
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    Frame eight;
+    ASSERT_TRUE(waitForFrame(handle, eight));
+    EXPECT_EQ(eight.bitsPerPixel, 24u);
+    qCamStopCapture(handle);
+    ASSERT_TRUE(qCamBeginCapture(handle, 0));
+    ASSERT_TRUE(qCamSetDepth(handle, 20));
+    Frame deep;
+    ASSERT_TRUE(waitForFrame(handle, deep, 20000));
+    EXPECT_EQ(deep.bitsPerPixel, 48u);
+    EXPECT_EQ(deep.width, 1360u);
+    EXPECT_EQ(deep.height, 1024u);
+}
+
 // Sizes whose sensor window shows the whole scene.
 INSTANTIATE_TEST_SUITE_P(Sizes, FirstRoadColour,
                          ::testing::Values(FirstRoadCase{0x10110, 1360, 1024, 1}, FirstRoadCase{0x10500, 1280, 960, 1},

@@ -140,6 +140,8 @@ usb::ControlResult UsbFirmware::onVendorOut(const usb::SetupPacket& setup, const
             exposureMs = data[2] << 16 | big16(data + 3);
             gain = data[0] * 100 / 63;
         }
+        // Family 1 takes its depth from byte 42: 1 for 8-bit samples, 0 for 16-bit.
+        if (inFamily(type, 1) && length > 42) deep = data[42] == 0;
         return done;
     case v::kRegister8Write:
         if (length >= 3) registers[data[1]] = data[2];
