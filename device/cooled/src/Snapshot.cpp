@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kPollMs = 10;
 // The frame must come within its exposures (single frames may average several) and this.
-constexpr int kFrameMarginMs = 10000;
+constexpr int kFrameMarginMs = 5000;
 
 int strideOf(int width, int bitsPerPixel)
 {
@@ -118,10 +118,12 @@ bool NarvoDevice::snapOneFrame(CameraData& camera, const CameraSettings& profile
     const qCamHandle handle = camera.handle;
     qCamStopCapture(handle);
     programSize(handle, camera.type, profile.CaptureResolution, true);
-    qCamBeginCapture(handle, 0);
-    std::vector<unsigned char> buffer(qCamGetFrameBufferSize(handle));
+    // The depth is set before the capture starts: set after it, a frame already taken at
+    // the live depth could be the one handed out.
     const int bitsWanted = cooled::intOf(profile, cooled::kImageBits);
     qCamSetDepth(handle, static_cast<uint8_t>(bitsWanted));
+    qCamBeginCapture(handle, 0);
+    std::vector<unsigned char> buffer(qCamGetFrameBufferSize(handle));
     std::uint32_t width = 0, height = 0, bits = 0;
     // The frame may never come (an unplugged camera): the wait is bounded.
     const auto deadline = std::chrono::steady_clock::now() +

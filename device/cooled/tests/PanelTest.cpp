@@ -1,0 +1,354 @@
+// The settings panel on a live camera: a profile shown and sent, controls that move
+// together and reach the camera, the ranges that follow the camera type, the refresh of
+// what the camera changes by itself, and profiles added, removed, reset and kept.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QImageWriter>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+
+#include <Base/CameraDeviceInterface.h>
+#include <Base/Log.h>
+
+#include "CooledTestHost.h"
+#include "ModalAnswer.h"
+
+using namespace CooledTest;
+
+namespace {
+
+constexpr std::uint32_t kType = 0x10110;
+const QString kName = QStringLiteral("Kelo-A1-0");
+
+template <typename T>
+T libraryParam(qCamHandle handle, int code)
+{
+    T value{};
+    EXPECT_EQ(qCamGetParam(handle, code, &value), 0) << "parameter " << code;
+    return value;
+}
+
+struct Factors {
+    double red = 0, blue = 0;
+};
+
+Factors libraryFactors(qCamHandle handle)
+{
+    Factors factors;
+    qCamGetWhiteBalanceParams(handle, &factors.red, &factors.blue);
+    return factors;
+}
+
+// A host with one camera of the type open under a profile of the quick values and these.
+struct OpenCamera {
+    OpenCamera(std::uint32_t type, const QVariantMap& values) : camera(plugCamera(type))
+    {
+        QVariantMap profile = quickProfile(type);
+        for (auto value = values.cbegin(); value != values.cend(); ++value) profile.insert(value.key(), value.value());
+        writeProfileFile(type, profile);
+        names = host.scan();
+        if (names.size() == 1 && host.open(names[0])) handle = host.handle();
+    }
+
+    std::unique_ptr<outside::cooled::SimulatedUsbCamera> camera;
+    Host host;
+    QStringList names;
+    qCamHandle handle = nullptr;
+};
+
+// Clicks a check box on its box, where a user clicks.
+void clickBox(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
+
+QSettings savedProfiles(std::uint32_t type)
+{
+    return QSettings(profileFilePath(type), QSettings::IniFormat);
+}
+
+TEST(Panel, ShowsTheProfileAndSendsItToTheCamera)
+{
+    OpenCamera open(kType, {{"RedGain", 150},       {"BlueGain", 80},     {"Contrast", 20},
+                            {"Saturation", 120},    {"ExposureTime", 30}, {"AnalogGain", 10},
+                            {"SceneMode", 20},      {"CameraSharpness", 0.5}, {"IsCameraDenoise", true},
+                            {"Cooling", true},      {"Temperature", -5.0}});
+    ASSERT_NE(open.handle, nullptr);
+    Host& host = open.host;
+    EXPECT_EQ(host.control<QDoubleSpinBox>("redSpinBox")->text(), "1.50");
+    EXPECT_EQ(host.control<QSlider>("redSlider")->value(), 150);
+    EXPECT_EQ(host.control<QDoubleSpinBox>("blueSpinBox")->value(), 0.8);
+    EXPECT_EQ(host.control<QDoubleSpinBox>("contrastSpinBox")->value(), 0.2);
+    EXPECT_EQ(host.control<QDoubleSpinBox>("saturationSpinBox")->value(), 1.2);
+    EXPECT_FALSE(host.control<QCheckBox>("aeCheckBox")->isChecked());
+    EXPECT_TRUE(host.control<QSlider>("etSlider")->isEnabled());
+    EXPECT_FALSE(host.control<QSlider>("aeTargetSlider")->isEnabled());
+    EXPECT_EQ(host.control<QSlider>("etSlider")->value(), 300);
+    EXPECT_EQ(host.control<QSpinBox>("agSpinBox")->value(), 10);
+    EXPECT_EQ(host.control<QComboBox>("sceneComboBox")->currentData().toInt(), 20);
+    EXPECT_EQ(host.control<QSlider>("sharpnessSlider")->value(), 5);
+    EXPECT_TRUE(host.control<QGroupBox>("cameraDenoiseGroupBox")->isChecked());
+    EXPECT_TRUE(host.control<QGroupBox>("coolingGroupBox")->isChecked());
+    EXPECT_TRUE(host.control<QGroupBox>("frameSpeedGroupBox")->isHidden()) << "no readout-speed control on this type";
+    EXPECT_EQ(host.control<QComboBox>("previewModeComboBox")->count(), 2);
+    EXPECT_EQ(host.control<QComboBox>("imageBitsComboBox")->count(), 2);
+
+    EXPECT_DOUBLE_EQ(libraryFactors(open.handle).red, 1.5);
+    EXPECT_DOUBLE_EQ(libraryFactors(open.handle).blue, 0.8);
+    EXPECT_DOUBLE_EQ(libraryParam<double>(open.handle, 0xA0), 0.2);
+    EXPECT_DOUBLE_EQ(libraryParam<double>(open.handle, 0x90), 1.2);
+    EXPECT_EQ(libraryParam<std::uint8_t>(open.handle, 0x30), 0);
+    EXPECT_DOUBLE_EQ(libraryParam<double>(open.handle, 0x40), 30.0);
+    EXPECT_EQ(libraryParam<std::uint8_t>(open.handle, 0x50), 10);
+    EXPECT_EQ(libraryParam<std::uint8_t>(open.handle, 0x10), 20);
+    EXPECT_DOUBLE_EQ(libraryParam<double>(open.handle, 0xB0), 0.5);
+    EXPECT_EQ(libraryParam<std::uint8_t>(open.handle, 0x70), 1);
+}
+
+// Each control moves its partner, reaches the camera, and lands in the profile file.
+TEST(Panel, ControlsMoveTheirPartnersReachTheCameraAndAreKept)
+{
+    OpenCamera open(kType, {});
+    ASSERT_NE(open.handle, nullptr);
+    Host& host = open.host;
+    host.control<QSlider>("redSlider")->setValue(150);
+    EXPECT_EQ(host.control<QDoubleSpinBox>("redSpinBox")->text(), "1.50");
+    EXPECT_DOUBLE_EQ(libraryFactors(open.handle).red, 1.5);
+    EXPECT_DOUBLE_EQ(libraryFactors(open.handle).blue, host.control<QDoubleSpinBox>("blueSpinBox")->value());
+    host.control<QDoubleSpinBox>("contrastSpinBox")->setValue(-0.3);
+    EXPECT_EQ(host.control<QSlider>("contrastSlider")->value(), -30);
+    EXPECT_DOUBLE_EQ(libraryParam<double>(open.handle, 0xA0), -0.3);
+    host.control<QSlider>("etSlider")->setValue(455);
+    EXPECT_DOUBLE_EQ(host.control<QDoubleSpinBox>("etDoubleSpinBox")->value(), 45.5);
+    EXPECT_DOUBLE_EQ(qCamGetExposure(open.handle), 45.5);
+    host.control<QSlider>("agSlider")->setValue(40);
+    EXPECT_EQ(host.control<QSpinBox>("agSpinBox")->value(), 40);
+    EXPECT_EQ(libraryParam<std::uint8_t>(open.handle, 0x50), 40);
+    host.control<QSlider>("sharpnessSlider")->setValue(15);
+    EXPECT_DOUBLE_EQ(host.control<QDoubleSpinBox>("sharpnessDoubleSpinBox")->value(), 1.5);
+    EXPECT_DOUBLE_EQ(libraryParam<double>(open.handle, 0xB0), 1.5);
+    host.control<QSpinBox>("usmThresholdSpinBox")->setValue(12);
+    EXPECT_EQ(host.control<QSlider>("usmThresholdHorizontalSlider")->value(), 12);
+    host.control<QSlider>("pseudoRedSlider")->setValue(99);  // changes nothing
+
+    host.restart();
+    QSettings file = savedProfiles(kType);
+    EXPECT_EQ(file.value("Test/RedGain").toInt(), 150);
+    EXPECT_EQ(file.value("Test/Contrast").toInt(), -30);
+    EXPECT_DOUBLE_EQ(file.value("Test/ExposureTime").toDouble(), 45.5);
+    EXPECT_EQ(file.value("Test/AnalogGain").toInt(), 40);
+    EXPECT_DOUBLE_EQ(file.value("Test/CameraSharpness").toDouble(), 1.5);
+    EXPECT_EQ(file.value("Test/UsmThreshold").toInt(), 12);
+}
+
+TEST(Panel, LongExposureWidensTheRangeAndNarrowingClampsOnlyTheControl)
+{
+    OpenCamera open(kType, {});
+    ASSERT_NE(open.handle, nullptr);
+    Host& host = open.host;
+    auto* exposure = host.control<QDoubleSpinBox>("etDoubleSpinBox");
+    EXPECT_EQ(exposure->maximum(), 3000);
+    clickBox(host.control<QCheckBox>("longExposureCheckBox"));
+    EXPECT_EQ(exposure->maximum(), 600000);
+    EXPECT_EQ(host.control<QSlider>("etSlider")->maximum(), 6000000);
+    exposure->setValue(5000);
+    EXPECT_DOUBLE_EQ(qCamGetExposure(open.handle), 5000);
+    clickBox(host.control<QCheckBox>("longExposureCheckBox"));
+    EXPECT_EQ(exposure->maximum(), 3000);
+    EXPECT_EQ(exposure->value(), 3000);
+    EXPECT_DOUBLE_EQ(qCamGetExposure(open.handle), 5000) << "the camera keeps its exposure until the next change";
+}
+
+// Automatic exposure: the compensation acts at once, and the refresh shows the exposure
+// the library chose.
+TEST(Panel, AutomaticExposureCompensatesAndIsShown)
+{
+    OpenCamera open(kType, {{"AeState", true}});
+    ASSERT_NE(open.handle, nullptr);
+    Host& host = open.host;
+    EXPECT_FALSE(host.control<QSlider>("etSlider")->isEnabled());
+    host.control<QSlider>("aeTargetSlider")->setValue(2);
+    EXPECT_EQ(host.control<QSpinBox>("aeTargetSpinBox")->value(), 2);
+    EXPECT_EQ(libraryParam<std::int32_t>(open.handle, 0x31), 2);
+    auto* shown = host.control<QDoubleSpinBox>("etDoubleSpinBox");
+    EXPECT_TRUE(host.waitFor([&] { return std::abs(shown->value() - qCamGetExposure(open.handle)) < 0.05 && shown->value() != 20.0; }))
+        << shown->value() << " shown, " << qCamGetExposure(open.handle) << " in the library";
+}
+
+// The cooler of a camera that has one follows the profile and the group box. This camera
+// reads its sensor temperature only while it waits for a long exposure.
+TEST(Panel, CoolerStateIsShownWhileCooling)
+{
+    OpenCamera open(0x20100, {{"Cooling", true}, {"Temperature", -20.0}, {"ExposureTime", 4000.0}});
+    ASSERT_NE(open.handle, nullptr);
+    Host& host = open.host;
+    EXPECT_TRUE(host.waitFor([&] { return open.camera->coolerOn(); }, 10000));
+    auto* state = host.control<QLineEdit>("currentStateEdit");
+    ASSERT_TRUE(host.waitFor([&] { return state->text().toDouble() != 0; }, 15000));
+    EXPECT_NEAR(state->text().toDouble(), open.camera->sensorTemperature(), 2.0);
+    QTest::mouseClick(host.control<QGroupBox>("coolingGroupBox"), Qt::LeftButton, {}, QPoint(10, 5));
+    EXPECT_FALSE(host.control<QGroupBox>("coolingGroupBox")->isChecked());
+    EXPECT_TRUE(host.waitFor([&] { return !open.camera->coolerOn(); }, 5000));
+}
+
+TEST(Panel, AutoWhiteBalanceShowsTheLibrarysFactors)
+{
+    OpenCamera open(kType, {{"RedGain", 100}, {"BlueGain", 100}});
+    ASSERT_NE(open.handle, nullptr);
+    Host& host = open.host;
+    auto* blue = host.control<QDoubleSpinBox>("blueSpinBox");
+    ASSERT_EQ(blue->value(), 1.0);
+    QTest::mouseClick(host.control<QPushButton>("awbBtn"), Qt::LeftButton);
+    // The sensor's blue differs from its red and green by a factor 1.5, which the balance finds.
+    ASSERT_TRUE(host.waitFor([&] { return blue->value() > 1.3; })) << blue->value();
+    const Factors factors = libraryFactors(open.handle);
+    EXPECT_NEAR(blue->value(), factors.blue, 0.005);
+    EXPECT_NEAR(host.control<QDoubleSpinBox>("redSpinBox")->value(), factors.red, 0.005);
+    EXPECT_EQ(host.control<QSlider>("blueSlider")->value(), static_cast<int>(factors.blue * 100));
+}
+
+// A type without 16-bit snapshots offers 8 bits only, whatever the profile held, and the
+// choices never grow when profiles load again; a type with a readout-speed control shows
+// it and restarts at the chosen speed.
+TEST(Panel, ChoicesFollowTheCameraType)
+{
+    OpenCamera open(0x40500, {{"ImageBits", 20}, {"16BitsImageType", "tif"}});
+    ASSERT_NE(open.handle, nullptr);
+    Host& host = open.host;
+    auto* bits = host.control<QComboBox>("imageBitsComboBox");
+    auto* types = host.control<QComboBox>("imageTypeComboBox");
+    EXPECT_EQ(bits->count(), 1);
+    EXPECT_EQ(bits->currentData().toInt(), 10);
+    EXPECT_NE(types->findText("bmp"), -1);
+    // Only formats the image writer can produce are offered.
+    EXPECT_EQ(types->findText("gif") != -1, QImageWriter::supportedImageFormats().contains("gif"));
+    EXPECT_EQ(host.device()->imageType(), "bmp");
+    auto* profiles = host.control<QComboBox>("configCombo");
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(host.control<QPushButton>("defaultBtn"), Qt::LeftButton);
+        profiles->setCurrentIndex(0);
+    }
+    EXPECT_EQ(bits->count(), 1);
+
+    auto* speeds = host.control<QGroupBox>("frameSpeedGroupBox");
+    EXPECT_FALSE(speeds->isHidden());
+    EXPECT_TRUE(host.control<QRadioButton>("superFSRadioButton")->isChecked());
+    QTest::mouseClick(host.control<QRadioButton>("highFSRadioButton"), Qt::LeftButton);
+    EXPECT_FALSE(host.nextFrame(2).isNull()) << "the camera streams again at the new speed";
+    host.restart();
+    EXPECT_EQ(savedProfiles(0x40500).value("Test/FrameSpeed").toInt(), 20);
+}
+
+std::function<void(QWidget*)> typeName(const QString& name)
+{
+    return [name](QWidget* dialog) {
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        ASSERT_NE(input, nullptr);
+        input->setTextValue(name);
+        input->accept();
+    };
+}
+
+std::function<void(QWidget*)> pressOn(QMessageBox::StandardButton button, QString* text)
+{
+    return [button, text](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        *text = box->text();
+        box->button(button)->click();
+    };
+}
+
+TEST(Profiles, AddRemoveAndReset)
+{
+    OpenCamera open(kType, {});
+    ASSERT_NE(open.handle, nullptr);
+    Host& host = open.host;
+    auto* profiles = host.control<QComboBox>("configCombo");
+    auto* add = host.control<QPushButton>("addBtn");
+    auto* remove = host.control<QPushButton>("removeBtn");
+    ASSERT_EQ(profiles->count(), 1);
+    host.control<QDoubleSpinBox>("etDoubleSpinBox")->setValue(77);
+
+    {
+        ModalAnswer answer(typeName("Bright"));
+        QTest::mouseClick(add, Qt::LeftButton);
+    }
+    ASSERT_EQ(profiles->count(), 2);
+    EXPECT_EQ(profiles->currentText(), "Bright");
+    EXPECT_EQ(host.control<QDoubleSpinBox>("etDoubleSpinBox")->value(), 77) << "a copy of the current profile";
+    QString said;
+    {
+        ModalAnswer answer({typeName("Bright"), pressOn(QMessageBox::Ok, &said)});
+        QTest::mouseClick(add, Qt::LeftButton);
+    }
+    EXPECT_EQ(said, "The settings has exist.");
+    {
+        ModalAnswer answer(typeName("   "));
+        QTest::mouseClick(add, Qt::LeftButton);
+    }
+    EXPECT_EQ(profiles->count(), 2) << "no profile without a name";
+
+    host.control<QDoubleSpinBox>("etDoubleSpinBox")->setValue(88);
+    {
+        ModalAnswer answer(pressOn(QMessageBox::Yes, &said));
+        QTest::mouseClick(remove, Qt::LeftButton);
+    }
+    EXPECT_EQ(said, "Are you sure to remove current settings?");
+    ASSERT_EQ(profiles->count(), 1);
+    EXPECT_EQ(profiles->currentText(), "Test");
+    EXPECT_EQ(host.control<QDoubleSpinBox>("etDoubleSpinBox")->value(), 77);
+    EXPECT_DOUBLE_EQ(qCamGetExposure(open.handle), 77) << "the remaining profile was sent";
+    {
+        ModalAnswer answer(pressOn(QMessageBox::Ok, &said));
+        QTest::mouseClick(remove, Qt::LeftButton);
+    }
+    EXPECT_EQ(said, "There are only one settings, You should keep at least one settings.");
+    EXPECT_EQ(profiles->count(), 1);
+
+    QTest::mouseClick(host.control<QPushButton>("defaultBtn"), Qt::LeftButton);
+    EXPECT_TRUE(host.control<QCheckBox>("aeCheckBox")->isChecked());
+    EXPECT_EQ(host.control<QDoubleSpinBox>("etDoubleSpinBox")->value(), 200);
+    EXPECT_EQ(libraryParam<std::uint8_t>(open.handle, 0x30), 1);
+    EXPECT_EQ(profiles->currentText(), "Test");
+
+    host.restart();
+    QSettings file = savedProfiles(kType);
+    EXPECT_EQ(file.value("Settings/SettingsList").toStringList(), QStringList{"Test"});
+    EXPECT_EQ(file.value("Test/ExposureTime").toDouble(), 200.0);
+}
+
+// Values a person mistyped: the camera still opens, the controls and the profile hold safe
+// values and the log names what was refused.
+TEST(Profiles, MalformedValuesGiveSafeValuesAndALogLine)
+{
+    QStringList lines;
+    Base::setLogObserver([&](int, const QString& text) { lines << text; });
+    OpenCamera open(kType, {{"ExposureTime", "long"}, {"Resolution", 7}, {"ImageBits", "deep"}});
+    Base::setLogObserver(nullptr);
+    ASSERT_NE(open.handle, nullptr);
+    Host& host = open.host;
+    EXPECT_EQ(lines.filter("ExposureTime").size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter("ImageBits").size(), 1);
+    EXPECT_EQ(host.control<QDoubleSpinBox>("etDoubleSpinBox")->value(), 200);
+    EXPECT_EQ(host.control<QComboBox>("previewModeComboBox")->currentIndex(), 0) << "a size the type lacks";
+    EXPECT_EQ(host.control<QComboBox>("imageBitsComboBox")->currentData().toInt(), 10);
+    EXPECT_FALSE(host.nextFrame(1).isNull());
+    host.restart();
+    EXPECT_EQ(savedProfiles(kType).value("Test/Resolution").toInt(), 0);
+}
+
+}  // namespace
