@@ -9,10 +9,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
-#include <QTimer>
-
-#include <deque>
-#include <functional>
 
 #include <Db/DataBase.h>
 #include <Db/MeasureRect.h>
@@ -21,35 +17,13 @@
 #include <Gui/PointPicking.h>
 
 #include "CooledTestHost.h"
+#include "PointAnswers.h"
 
 using namespace CooledTest;
 
 namespace {
 
 constexpr std::uint32_t kType = 0x10110;
-
-// Answers the view's point requests in order, each once it is asked.
-class PointAnswers {
-public:
-    PointAnswers(Gui::ImageView* view, std::deque<std::function<void()>> pointAnswers) : answers(std::move(pointAnswers))
-    {
-        QObject::connect(view, &Gui::ImageView::promptChanged, &context, [this](const QString& prompt) {
-            if (prompt.isEmpty() || answers.empty()) return;
-            prompts << prompt;
-            QTimer::singleShot(0, &context, [this] {
-                std::function<void()> answer = std::move(answers.front());
-                answers.pop_front();
-                answer();
-            });
-        });
-    }
-
-    QStringList prompts;
-
-private:
-    std::deque<std::function<void()>> answers;
-    QObject context;
-};
 
 void sendMouse(Gui::ImageView* view, QEvent::Type type, const QPointF& imagePoint)
 {
