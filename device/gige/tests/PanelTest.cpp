@@ -421,3 +421,26 @@ TEST(GigePanel, AStoredWindowTheCameraRefusesFallsBackToThePreviewSize)
     EXPECT_EQ(again.control<QComboBox>("previewModeComboBox")->currentText(), "752 * 480");
     EXPECT_EQ(again.host->nextFrame(3).size(), QSize(752, 480));
 }
+
+TEST(GigePanel, AProfileReachesTheSensorWindowFirstThenMirrorExposureAndGains)
+{
+    OpenPanel open("JX284DK");
+    ASSERT_TRUE(open.ready());
+    open.cameras.at(0).clearLog();
+    open.control<QPushButton>("defaultBtn")->click();
+    syncWithCamera();
+    const auto writes = open.cameras.at(0).sensorWrites();
+    // The sensor registers of each step of this camera: window end column, read mode
+    // (mirror), integration time, global gain.
+    const std::pair<const char*, uint16_t> steps[] = {
+        {"window", 0x3008}, {"mirror", 0x3040}, {"exposure", 0x3012}, {"gains", 0x305E}};
+    long previous = -1;
+    for (const auto& [step, reg] : steps) {
+        const auto at = std::find_if(writes.begin(), writes.end(),
+                                     [reg = reg](const SensorWrite& write) { return write.reg == reg; });
+        ASSERT_NE(at, writes.end()) << step;
+        const long index = long(at - writes.begin());
+        EXPECT_GT(index, previous) << step << " comes after the step before it";
+        previous = index;
+    }
+}
