@@ -17,7 +17,6 @@ constexpr std::uint8_t kBulkInAddress = 0x82;
 constexpr std::size_t kBulkPacketBytes = 512;
 constexpr std::size_t kDeviceFifoPackets = 4;
 constexpr std::size_t kEepromWords = 0x8000;
-constexpr std::uint8_t kStatusFailed = 2;
 constexpr int kMaxSample = 4095;
 // Exposure rows x analog gain at which the scene shows at its own values: the camera's
 // longest exposure at its default gain.
@@ -55,7 +54,7 @@ Firmware2010::Firmware2010(const proto::CameraModel& model, int deviceIndex)
     std::string serial = "SIM-" + std::string(model.deviceWord) + "-" + std::to_string(deviceIndex);
     std::transform(serial.begin(), serial.end(), serial.begin(), ::toupper);
     serial.resize(proto::kEepromSerialBytes, '\0');
-    for (int i = 0; i < proto::kEepromSerialBytes; i += 2)
+    for (std::size_t i = 0; i < proto::kEepromSerialBytes; i += 2)
         eeprom[(proto::kEepromSerialAddress + i) / 2] =
             static_cast<std::uint16_t>(static_cast<std::uint8_t>(serial[i]) << 8 | static_cast<std::uint8_t>(serial[i + 1]));
     streamer = std::make_unique<platform::usb::FrameStreamer>(*this, *bulkStream, *this);

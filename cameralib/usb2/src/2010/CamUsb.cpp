@@ -115,7 +115,7 @@ void CamUsb::restart()
         if (step.address == kStartTablePause) platform::sleepMs(step.value);
         else writeRegister(static_cast<std::uint8_t>(step.address), step.value);
     }
-    setGeometry(mode);
+    // The mode and its geometry stay as the start set them.
     setAnalogGain(analogGain.load());
     setBlackLevel(blackLevel.load());
     exposureWritten = exposureRows.load() - 1;

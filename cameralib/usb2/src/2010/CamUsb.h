@@ -67,11 +67,11 @@ public:
     std::atomic<int> pidCount{0};
     std::atomic<int> currentTeam{0};
 
-    // Mode geometry.
+    // Mode geometry: set by the start, fixed while the threads run.
     int mode = 0;
     ResolutionMode geometry{};
     std::atomic<int> minimumAnalogGain{160};
-    int exposureWritten = 0;
+    std::atomic<int> exposureWritten{0};
 
     // Pipeline state.
     std::atomic<int> currentBrightness{100};

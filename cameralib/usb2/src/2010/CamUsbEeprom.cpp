@@ -7,6 +7,7 @@ namespace tqvorere2010 {
 namespace {
 
 constexpr int kSerialLengthMask = 0xFF;
+constexpr int kSerialBytes = static_cast<int>(kEepromSerialBytes);
 
 }  // namespace
 
@@ -15,7 +16,7 @@ constexpr int kSerialLengthMask = 0xFF;
 int CamUsb::writeSerialNumber(const char* data, int length)
 {
     const int n = length & kSerialLengthMask;
-    if (n < 1 || n > kEepromSerialBytes || data == nullptr) return 0;
+    if (n < 1 || n > kSerialBytes || data == nullptr) return 0;
     for (int i = 0; i < n; i += 2) {
         const auto high = static_cast<std::uint8_t>(data[i]);
         const auto low = i + 1 < n ? static_cast<std::uint8_t>(data[i + 1]) : std::uint8_t(0);
@@ -28,7 +29,7 @@ int CamUsb::writeSerialNumber(const char* data, int length)
 int CamUsb::readSerialNumber(char* buffer, int length)
 {
     const int n = length & kSerialLengthMask;
-    if (n < 1 || n > kEepromSerialBytes || buffer == nullptr) return 0;
+    if (n < 1 || n > kSerialBytes || buffer == nullptr) return 0;
     for (int i = 0; i < n; i += 2) {
         std::uint16_t word = 0;
         if (!driver.readEeprom(static_cast<std::uint16_t>(kEepromSerialAddress + i), &word)) return 0;

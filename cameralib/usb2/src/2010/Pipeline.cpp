@@ -14,7 +14,7 @@ constexpr int kDeadPixelLimit = 50;
 constexpr int kDeadPixelLowestValue = 17;
 constexpr int kDeadPixelBorderRows = 2;
 constexpr int kDeadPixelBorderColumns = 4;
-constexpr std::int64_t kMatrixSaturation = 256 * 16384;
+constexpr int kMatrixSaturation = 256 * 16384;
 
 // The camera's colour matrix, scale 128, [input][output] over red, green, blue.
 constexpr int kColourMatrix[3][3] = {{205, -63, -34}, {-65, 222, -125}, {-12, -32, 286}};
@@ -125,45 +125,60 @@ void binWideRows(std::uint8_t* frame, const FrameGeometry& geometry)
     }
 }
 
+namespace {
+
+enum Site { RedSite, GreenBesideRed, GreenBesideBlue, BlueSite };
+
+// One inner pixel of the bilinear demosaic, its colour site known at compile time.
+template <Site site>
+inline void demosaicPixel(const std::uint8_t* up, const std::uint8_t* row, const std::uint8_t* down, int x, std::uint8_t* out)
+{
+    const int p = row[x];
+    if constexpr (site == RedSite || site == BlueSite) {
+        const int cross = (row[x - 1] + row[x + 1] + up[x] + down[x]) >> 2;
+        const int diagonal = (up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1]) >> 2;
+        out[0] = static_cast<std::uint8_t>(site == BlueSite ? p : diagonal);
+        out[1] = static_cast<std::uint8_t>(cross);
+        out[2] = static_cast<std::uint8_t>(site == RedSite ? p : diagonal);
+    } else {
+        const int horizontal = (row[x - 1] + row[x + 1]) >> 1;
+        const int vertical = (up[x] + down[x]) >> 1;
+        out[0] = static_cast<std::uint8_t>(site == GreenBesideRed ? vertical : horizontal);
+        out[1] = static_cast<std::uint8_t>((p + up[x + 1]) >> 1);
+        out[2] = static_cast<std::uint8_t>(site == GreenBesideRed ? horizontal : vertical);
+    }
+}
+
+// The inner pixels of one row whose even columns are site A and odd columns site B.
+template <Site a, Site b>
+void demosaicRow(const std::uint8_t* up, const std::uint8_t* row, const std::uint8_t* down, int width, std::uint8_t* out)
+{
+    int x = 1;
+    for (; x + 2 < width; x += 2) {
+        demosaicPixel<b>(up, row, down, x, out + 3 * x);
+        demosaicPixel<a>(up, row, down, x + 1, out + 3 * x + 3);
+    }
+    if (x + 1 < width) demosaicPixel<b>(up, row, down, x, out + 3 * x);
+}
+
+using RowFunction = void (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, int, std::uint8_t*);
+
+// Row functions for even and odd rows, by layout.
+constexpr RowFunction kRowFunctions[3][2] = {
+    {demosaicRow<GreenBesideRed, RedSite>, demosaicRow<BlueSite, GreenBesideBlue>},   // GRBG
+    {demosaicRow<RedSite, GreenBesideRed>, demosaicRow<GreenBesideBlue, BlueSite>},   // RGGB
+    {demosaicRow<BlueSite, GreenBesideBlue>, demosaicRow<GreenBesideRed, RedSite>},   // BGGR
+};
+
+}  // namespace
+
 void demosaic(const std::uint8_t* bayer, int width, int height, BayerLayout layout, std::uint8_t* bgr)
 {
-    enum { Red, Green, Blue };
-    static constexpr int kLayouts[3][2][2] = {
-        {{Green, Red}, {Blue, Green}},  // GRBG
-        {{Red, Green}, {Green, Blue}},  // RGGB
-        {{Blue, Green}, {Green, Red}},  // BGGR
-    };
-    const auto& sites = kLayouts[static_cast<int>(layout)];
     std::memset(bgr, 0, static_cast<std::size_t>(width) * height * 3);
     const std::size_t w = static_cast<std::size_t>(width);
-    for (int y = 1; y + 1 < height; ++y) {
-        const std::uint8_t* up = bayer + (y - 1) * w;
-        const std::uint8_t* row = bayer + y * w;
-        const std::uint8_t* down = bayer + (y + 1) * w;
-        std::uint8_t* out = bgr + y * w * 3;
-        for (int x = 1; x + 1 < width; ++x) {
-            const int site = sites[y & 1][x & 1];
-            const int p = row[x];
-            const int cross = (row[x - 1] + row[x + 1] + up[x] + down[x]) >> 2;
-            const int diagonal = (up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1]) >> 2;
-            int rgb[3];
-            if (site == Green) {
-                const int horizontal = (row[x - 1] + row[x + 1]) >> 1;
-                const int vertical = (up[x] + down[x]) >> 1;
-                const bool redBeside = sites[y & 1][(x + 1) & 1] == Red;
-                rgb[Green] = (p + up[x + 1]) >> 1;
-                rgb[Red] = redBeside ? horizontal : vertical;
-                rgb[Blue] = redBeside ? vertical : horizontal;
-            } else {
-                rgb[site] = p;
-                rgb[Green] = cross;
-                rgb[site == Red ? Blue : Red] = diagonal;
-            }
-            out[3 * x] = static_cast<std::uint8_t>(rgb[Blue]);
-            out[3 * x + 1] = static_cast<std::uint8_t>(rgb[Green]);
-            out[3 * x + 2] = static_cast<std::uint8_t>(rgb[Red]);
-        }
-    }
+    for (int y = 1; y + 1 < height; ++y)
+        kRowFunctions[static_cast<int>(layout)][y & 1](bayer + (y - 1) * w, bayer + y * w, bayer + (y + 1) * w, width,
+                                                       bgr + y * w * 3);
 }
 
 void toGrey(std::uint8_t* bgr, std::size_t pixels)
@@ -198,13 +213,18 @@ void applyColourMatrix(std::uint8_t* bgr, std::size_t pixels, const std::array<s
             working[i][j] = sum;
         }
     }
+    // Each input's gain and matrix entries folded into one table per input and output.
+    // Saturations up to 255 keep every sum within 32 bits.
+    std::array<std::array<std::array<int, 256>, 3>, 3> terms;  // [input][output][sample]
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int v = 0; v < 256; ++v)
+                terms[i][j][v] = gain[i][v] * working[i][j];
     for (std::size_t p = 0; p < pixels; ++p, bgr += 3) {
-        const int in[3] = {gain[0][bgr[2]], gain[1][bgr[1]], gain[2][bgr[0]]};
+        const std::uint8_t red = bgr[2], green = bgr[1], blue = bgr[0];
         for (int j = 0; j < 3; ++j) {
-            const std::int64_t sum = std::int64_t(in[0]) * working[0][j] + std::int64_t(in[1]) * working[1][j]
-                                     + std::int64_t(in[2]) * working[2][j];
-            const int value = sum >= kMatrixSaturation ? 255 : sum < 0 ? 0 : static_cast<int>(sum >> 14);
-            bgr[2 - j] = static_cast<std::uint8_t>(value);
+            const int sum = terms[0][j][red] + terms[1][j][green] + terms[2][j][blue];
+            bgr[2 - j] = static_cast<std::uint8_t>(sum >= kMatrixSaturation ? 255 : sum < 0 ? 0 : sum >> 14);
         }
     }
 }

@@ -234,3 +234,47 @@ TEST_F(Sensor, AutoExposureLowersTheGainFirstThenTheExposure)
 
 }  // namespace
 }  // namespace tqvorere2010::testing
+
+namespace tqvorere2010::testing {
+namespace {
+
+TEST_F(Sensor, RestartRunsTheStartProgrammeAgainAndStreamingGoesOn)
+{
+    const auto restart = library.bind<CameraSetIntFn>("CameraRestartLongExposure");
+    EXPECT_EQ(restart(1), -1) << "no camera";
+    StageRecorder recorder(0, 0);
+    ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 0, nullptr, window.handle()), 1);
+    ASSERT_EQ(library.CameraPlay(), 1);
+    ASSERT_TRUE(recorder.waitForStage(kStageRgb, 1));
+    camera->clearRegisterTrace();
+    EXPECT_EQ(restart(1), 1);
+    EXPECT_EQ(camera->requestTrace().front(), request(10, 3, 0));
+    const std::vector<SensorWrite> writes = camera->registerTrace();
+    ASSERT_GE(writes.size(), 4u);
+    EXPECT_EQ(std::vector<SensorWrite>(writes.begin(), writes.begin() + 4),
+              (std::vector<SensorWrite>{{127, 0}, {16, 1}, {0, 4}, {127, 1}}));
+    EXPECT_TRUE(recorder.waitForStage(kStageRgb, recorder.count(kStageRgb) + 1)) << "streaming goes on";
+    library.CameraStop();
+    library.CameraUnInit();
+}
+
+TEST_F(Sensor, ReadingATeamAppliesItsDataWidthAndFrameSpeedToTheCamera)
+{
+    writeTeamValue("Sorbat", "setupb", "Data Width", 1);
+    writeTeamValue("Sorbat", "setupb", "Frame Speed", 1);
+    ASSERT_EQ(library.CameraInit(nullptr, 0, nullptr, window.handle()), 1);
+    EXPECT_FALSE(camera->sixteenBitData());
+    ASSERT_EQ(library.CameraReadParameter(1), 1);
+    int wide = 0;
+    library.CameraGetDataWide(&wide);
+    EXPECT_EQ(wide, 1);
+    EXPECT_TRUE(camera->sixteenBitData());
+    EXPECT_EQ(camera->frameSpeed(), 1);
+    std::uint8_t team = 0;
+    library.CameraGetCurrentParameterTeam(&team);
+    EXPECT_EQ(team, 1);
+    library.CameraUnInit();
+}
+
+}  // namespace
+}  // namespace tqvorere2010::testing
