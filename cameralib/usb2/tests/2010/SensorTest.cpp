@@ -242,6 +242,7 @@ TEST_F(Sensor, RestartRunsTheStartProgrammeAgainAndStreamingGoesOn)
 {
     const auto restart = library.bind<CameraSetIntFn>("CameraRestartLongExposure");
     EXPECT_EQ(restart(1), -1) << "no camera";
+    writeTeamValue("Sorbat", "setupa", "bAutoExposure", 0);
     StageRecorder recorder(0, 0);
     ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 0, nullptr, window.handle()), 1);
     ASSERT_EQ(library.CameraPlay(), 1);
