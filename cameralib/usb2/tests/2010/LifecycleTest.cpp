@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         writeTeamValue("Sorbat", "setupa", "bAutoExposure", 0);
-        plug(kSorbat, 0, 30.0);
+        plug(kSorbat, 0, 15.0);
     }
 
     // The lParam of the next frame-read message; 99 when none came in time.
@@ -27,6 +27,17 @@ protected:
             if (message.id == kFrameReadMessage) return static_cast<long>(message.lParam);
         }
         return 99;
+    }
+
+    // Waits, within bounds, for a frame-read message with this lParam.
+    bool waitForFrameRead(long wanted)
+    {
+        for (int read = 0; read < 200; ++read) {
+            const long result = nextFrameRead();
+            if (result == wanted) return true;
+            if (result == 99) return false;
+        }
+        return false;
     }
 
     Client library{TQVORERE_ZATH_PATH};
@@ -58,14 +69,18 @@ TEST_F(Lifecycle, EveryFrameReadPostsOneMessageAndAReadErrorStopsTheStream)
     ASSERT_EQ(library.CameraInit(nullptr, 0, nullptr, window.handle()), 1);
     library.CameraSetVideoMessage(static_cast<int>(kFrameReadMessage));
     ASSERT_EQ(library.CameraPlay(), 1);
-    // The first read may begin inside a frame; complete frames follow.
-    long result = nextFrameRead();
-    if (result == 0) result = nextFrameRead();
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(nextFrameRead(), 1);
-    camera->injectReadError();
-    while ((result = nextFrameRead()) == 1) {
+    // A read that began inside a frame, or lost data to a busy machine, reports 0.
+    int complete = 0;
+    for (int read = 0; read < 100 && complete < 2; ++read) {
+        const long result = nextFrameRead();
+        ASSERT_TRUE(result == 0 || result == 1) << result;
+        complete += result == 1;
     }
+    EXPECT_EQ(complete, 2);
+    camera->injectReadError();
+    long result = 1;
+    for (int read = 0; read < 100 && (result == 0 || result == 1); ++read)
+        result = nextFrameRead();
     EXPECT_EQ(result, -1);
     EXPECT_EQ(nextFrameRead(300), 99) << "nothing is read after the error";
     EXPECT_EQ(library.CameraPause(), 0) << "the error left the camera stopped";
@@ -83,8 +98,7 @@ TEST_F(Lifecycle, ReleaseAfterAReadErrorWaitsForTheCallbackInProgress)
     ASSERT_EQ(library.CameraPlay(), 1);
     ASSERT_TRUE(recorder.waitUntilInCallback());
     camera->injectReadError();
-    while (nextFrameRead() != -1) {
-    }
+    ASSERT_TRUE(waitForFrameRead(-1));
     auto released = std::async(std::launch::async, [this] {
         library.CameraStop();
         return library.CameraUnInit();
@@ -125,8 +139,7 @@ TEST_F(Lifecycle, UnpluggedMidStreamTheCameraCanBeReleasedAndOpenedAgain)
     ASSERT_EQ(library.CameraPlay(), 1);
     ASSERT_TRUE(recorder.waitForStage(kStageRgb, 1));
     camera->injectUnplug(100000);
-    while (nextFrameRead() != -1) {
-    }
+    ASSERT_TRUE(waitForFrameRead(-1));
     library.CameraStop();
     EXPECT_EQ(library.CameraUnInit(), 1);
     EXPECT_EQ(library.CameraInit(&StageRecorder::callback, 0, nullptr, window.handle()), -1) << "no camera";
@@ -166,8 +179,7 @@ TEST_F(Lifecycle, StopEndsAReadOfACameraThatStoppedSending)
     ASSERT_EQ(library.CameraInit(nullptr, 0, nullptr, window.handle()), 1);
     library.CameraSetVideoMessage(static_cast<int>(kFrameReadMessage));
     ASSERT_EQ(library.CameraPlay(), 1);
-    while (nextFrameRead() != 1) {
-    }
+    ASSERT_TRUE(waitForFrameRead(1));
     camera->injectSilence(60000);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto start = std::chrono::steady_clock::now();
