@@ -138,3 +138,35 @@ TEST_F(Camera2010Test, SaveCurrentImageWhileStreamingNeverCallsTheCallbackTwiceA
 
 }  // namespace
 }  // namespace tqvorere2010::testing
+
+namespace tqvorere2010::testing {
+namespace {
+
+// On a paused camera no live frame interferes: the still's own pipeline run is what the
+// callback sees, once per capture that needs an image and never for a RAW file alone.
+TEST_F(Camera2010Test, ImageFilesComeFromOnePipelineRunAndRawFilesFromNone)
+{
+    writeTeamValue("Sorbat", "setupa", "bAutoExposure", 0);
+    plug(kSorbat, 0, 30.0);
+    Client library(TQVORERE_ZATH_PATH);
+    StageRecorder recorder(0, 0);
+    ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 0, nullptr, window.handle()), 1);
+    const struct {
+        int flags;
+        std::size_t calls;
+    } cases[] = {{kCaptureRaw, 0}, {kCaptureJpeg | kCaptureBmp, 2}, {kCaptureJpeg | kCaptureBmp | kCaptureRaw, 2}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(library.CameraPlay(), 1);
+        ASSERT_EQ(library.CameraPause(), 1);
+        const std::size_t before = recorder.frames().size();
+        const std::string base = stateFile("flags" + std::to_string(c.flags));
+        EXPECT_EQ(library.CameraCaptureFile(base.c_str(), c.flags, 80), 1);
+        EXPECT_EQ(recorder.frames().size() - before, c.calls) << "flags " << c.flags;
+        EXPECT_EQ(std::filesystem::exists(base + ".jpg"), (c.flags & kCaptureJpeg) != 0);
+        EXPECT_EQ(std::filesystem::exists(base + ".RAW"), (c.flags & kCaptureRaw) != 0);
+    }
+    library.CameraUnInit();
+}
+
+}  // namespace
+}  // namespace tqvorere2010::testing
