@@ -1,7 +1,9 @@
 // Takes a picture of the host window with a live USB3 camera and its settings panel, as
 // the README shows it:
-//   Usb3Screenshot [--panel <panel.png>] <output.png> [camera name, default the first USB3 camera]
-// --panel also writes the whole settings panel with every section unfolded. Run from bin/
+//   Usb3Screenshot [--panel <panel.png>] [--device <device type>] <output.png> [camera name,
+//                  default the first camera of the device type]
+// --panel also writes the whole settings panel with every section unfolded; --device takes
+// the cameras of another device plug-in (its type name, e.g. Cryocam). Run from bin/
 // like Main, so that the host finds the device plug-in, the camera library and its simulated
 // cameras. On an X server (Xvfb) the pictures are taken from the screen; on the offscreen
 // platform from the widgets themselves.
@@ -71,15 +73,22 @@ int main(int argc, char** argv)
 {
     Gui::Application application(argc, argv);
     QStringList arguments = Gui::Application::arguments();
-    QString panelFile;
-    const int panelOption = arguments.indexOf(QStringLiteral("--panel"));
-    if (panelOption > 0 && panelOption + 1 < arguments.size()) {
-        panelFile = arguments.at(panelOption + 1);
-        arguments.erase(arguments.begin() + panelOption, arguments.begin() + panelOption + 2);
-    }
+    // Takes "<option> <value>" out of the arguments; empty when absent.
+    const auto takeOption = [&arguments](const char* option) {
+        const int at = arguments.indexOf(QLatin1String(option));
+        if (at <= 0 || at + 1 >= arguments.size())
+            return QString();
+        const QString value = arguments.at(at + 1);
+        arguments.erase(arguments.begin() + at, arguments.begin() + at + 2);
+        return value;
+    };
+    const QString panelFile = takeOption("--panel");
+    const QString deviceOption = takeOption("--device");
     if (arguments.size() < 2)
-        return fail(QStringLiteral("usage: Usb3Screenshot [--panel <panel.png>] <output.png> [camera name]"));
-    const QString deviceName = YrBaseDeviceTypeName(QStringLiteral("USB3"));
+        return fail(QStringLiteral(
+            "usage: Usb3Screenshot [--panel <panel.png>] [--device <device type>] <output.png> [camera name]"));
+    const QString deviceName =
+        deviceOption.isEmpty() ? YrBaseDeviceTypeName(QStringLiteral("USB3")) : deviceOption;
 
     Gui::MainWindow* window = application.mainWindow();
     window->resize(1400, 980);
