@@ -31,7 +31,8 @@ struct ObjectFilter {
 // in contour order; their records are returned in that order. The picture becomes a copy of
 // the base (three 8-bit channels; its buffer is reused when it has the size) with, object by
 // object, the outline in the outline colour (as cv::polylines draws it) and the number in
-// black at the middle of the bounding box (as cv::putText draws it, Hershey plain, scale 1).
+// black at the middle of the bounding box (as cv::putText draws it, Hershey plain, scale 1;
+// a label that reaches past the image's edge keeps the strokes it has inside).
 // An empty base draws nothing.
 std::vector<MeasureRecord> measureObjects(const ObjectContours& objects, double ratio, const ObjectFilter& filter,
                                           const QColor& outline, const cv::Mat& base, cv::Mat& picture);

@@ -69,31 +69,49 @@ TEST(Counting, SeparateBlobsAreMeasuredWithTheCalibration)
     }
 }
 
+// Every fixture is 4n + 1 pixels wide, measured with a calibration of 0.5; the expected
+// object is the blob of its outer outline.
 TEST(Counting, SmallBlobsRingsTouchingBlobsAndPlainImages)
 {
     const struct {
         const char* what;
         cv::Mat mask;
-        std::vector<double> areas;
+        std::vector<Blob> objects;
     } cases[] = {
-        {"2 x 2 blob", maskOf(8, 8, {{3, 3, 2, 2}}), {1.0}},
-        {"one pixel", maskOf(8, 8, {{3, 3, 1, 1}}), {0.0}},
+        {"2 x 2 blob", maskOf(8, 9, {{3, 3, 2, 2}}), {{3, 3, 2, 2}}},
+        {"one pixel", maskOf(8, 9, {{3, 3, 1, 1}}), {{3, 3, 1, 1}}},
         {"ring", [] {
-             cv::Mat ring = maskOf(20, 20, {{2, 2, 12, 12}});
+             cv::Mat ring = maskOf(20, 21, {{2, 2, 12, 12}});
              ring(cv::Rect(5, 5, 6, 6)).setTo(0);
              return ring;
          }(),
-         {121.0}},
-        {"touching blobs", maskOf(20, 20, {{2, 2, 5, 5}, {7, 2, 5, 5}}), {36.0}},
-        {"all white", cv::Mat(9, 13, CV_8UC1, cv::Scalar(255)), {96.0}},
+         {{2, 2, 12, 12}}},
+        {"touching blobs", maskOf(20, 21, {{2, 2, 5, 5}, {7, 2, 5, 5}}), {{2, 2, 10, 5}}},
+        {"all white", cv::Mat(9, 13, CV_8UC1, cv::Scalar(255)), {{0, 0, 13, 9}}},
         {"all black", cv::Mat(9, 13, CV_8UC1, cv::Scalar(0)), {}},
     };
     for (const auto& c : cases) {
         const cv::Mat before = c.mask.clone();
-        const std::vector<MeasureRecord> records = count(c.mask);
-        ASSERT_EQ(records.size(), c.areas.size()) << c.what;
-        for (size_t i = 0; i < records.size(); ++i)
-            EXPECT_DOUBLE_EQ(records[i].area, c.areas[i]) << c.what;
+        cv::Mat picture;
+        const std::vector<MeasureRecord> records = count(c.mask, 0.5, {"Area", 0, 0}, &picture);
+        ASSERT_EQ(records.size(), c.objects.size()) << c.what;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const Blob& blob = c.objects[i];
+            EXPECT_EQ(records[i].number, static_cast<int>(i)) << c.what;
+            EXPECT_DOUBLE_EQ(records[i].area, blob.area() * 0.25) << c.what;
+            EXPECT_NEAR(records[i].diameter, blob.diameter() * 0.5, 1e-3) << c.what;
+            // The label drawn at the middle of the object's box is its record's number: its
+            // strokes as they stand, cut at the image's edge.
+            const int margin = 20;
+            cv::Mat canvas(picture.rows + 2 * margin, picture.cols + 2 * margin, CV_8UC1, cv::Scalar(0));
+            cv::putText(canvas, std::to_string(records[i].number),
+                        cv::Point(margin + blob.x + blob.w / 2, margin + blob.y + blob.h / 2), cv::FONT_HERSHEY_PLAIN,
+                        1.0, cv::Scalar(255));
+            const cv::Mat label = canvas(cv::Rect(margin, margin, picture.cols, picture.rows));
+            cv::Mat strokes;
+            cv::inRange(picture, cv::Scalar(0, 0, 0), cv::Scalar(0, 0, 0), strokes);
+            EXPECT_EQ(cv::countNonZero(label & ~strokes), 0) << c.what << ": label of " << records[i].number;
+        }
         EXPECT_EQ(cv::norm(c.mask, before, cv::NORM_INF), 0.0) << c.what << ": counting changed the mask";
     }
 }
