@@ -279,3 +279,44 @@ TEST_F(Sensor, ReadingATeamAppliesItsDataWidthAndFrameSpeedToTheCamera)
 
 }  // namespace
 }  // namespace tqvorere2010::testing
+
+namespace tqvorere2010::testing {
+namespace {
+
+// A scene whose red reaches the sensor at half strength: one white-balance request about
+// doubles the red gain over the window (the 8-bit steps truncate dark red samples a little
+// more than green ones) and leaves green at 1.0.
+TEST_F(Sensor, WhiteBalanceRequestSetsTheGainsFromTheNextColourFrame)
+{
+    writeTeamValue("Sorbat", "setupa", "bAutoExposure", 0);
+    writeTeamValue("Sorbat", "setupa", "bAutoWB", 0);
+    outside::usb2::Scene scene;
+    scene.brightness = 0.5;
+    scene.redTint = 0.5;
+    camera->setScene(scene);
+    StageRecorder recorder(0, 0);
+    ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 2, nullptr, window.handle()), 1);
+    ASSERT_EQ(library.CameraSetContrast(0), 1);
+    ASSERT_EQ(library.CameraPlay(), 1);
+    ASSERT_TRUE(recorder.waitForStage(kStageRgb, 1));
+    ASSERT_EQ(library.CameraSetAWBState(1), 1);
+    const auto getAwb = library.bind<CameraGetIntFn>("CameraGetAWBState");
+    int pending = 1;
+    for (int wait = 0; wait < 200 && pending != 0; ++wait) {
+        recorder.waitForStage(kStageRgb, recorder.count(kStageRgb) + 1);
+        getAwb(&pending);
+    }
+    EXPECT_EQ(pending, 0) << "the request is cleared by the frame that used it";
+    const auto getGain = library.bind<CameraGetGainFn>("CameraGetGain");
+    int red = 0, green = 0, blue = 0;
+    ASSERT_EQ(getGain(&red, &green, &blue), 1);
+    EXPECT_EQ(green, 64);
+    EXPECT_GT(red, 120);
+    EXPECT_LT(red, 150);
+    EXPECT_NEAR(blue, 64, 6);
+    library.CameraStop();
+    library.CameraUnInit();
+}
+
+}  // namespace
+}  // namespace tqvorere2010::testing

@@ -170,3 +170,27 @@ TEST_F(Camera2010Test, ImageFilesComeFromOnePipelineRunAndRawFilesFromNone)
 
 }  // namespace
 }  // namespace tqvorere2010::testing
+
+namespace tqvorere2010::testing {
+namespace {
+
+// A JPEG file that cannot be written fails the capture even though the BMP file after it
+// is written.
+TEST_F(Camera2010Test, CaptureReportsTheFirstFileThatFailed)
+{
+    plug(kSorbat, 0, 30.0);
+    Client library(TQVORERE_ZATH_PATH);
+    ASSERT_EQ(library.CameraInit(nullptr, 0, nullptr, window.handle()), 1);
+    ASSERT_EQ(library.CameraPlay(), 1);
+    const std::string base = stateFile("blocked");
+    std::filesystem::create_directory(base + ".jpg");
+    EXPECT_EQ(library.CameraCaptureFile(base.c_str(), kCaptureJpeg | kCaptureBmp, 80), 0);
+    EXPECT_TRUE(std::filesystem::exists(base + ".bmp"));
+    const std::vector<std::string> texts = messages.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "JpegFile :\nCan't open " + base + ".jpg\n"), texts.end());
+    library.CameraStop();
+    library.CameraUnInit();
+}
+
+}  // namespace
+}  // namespace tqvorere2010::testing
