@@ -114,14 +114,14 @@ ControlResult Firmware2010::onRequest(const SetupPacket& setup, std::uint8_t* da
         return ControlResult::done(0);
     case proto::kRequestEepromWrite:
         if (hostToDevice) return ControlResult::stall();
-        if (badStatus) return replyStatus(data, setup.length, kStatusFailed);
+        if (badStatus) return replyStatus(data, setup.length, proto::kStatusFailed);
         eeprom[(setup.index / 2) % kEepromWords] = setup.value;
         return replyStatus(data, setup.length, proto::kStatusOk);
     case proto::kRequestEepromRead: {
         if (hostToDevice) return ControlResult::stall();
         const std::uint16_t word = eeprom[(setup.index / 2) % kEepromWords];
         return replyBytes(data, setup.length, {static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word),
-                                               badStatus ? kStatusFailed : proto::kStatusOk});
+                                               badStatus ? proto::kStatusFailed : proto::kStatusOk});
     }
     case proto::kRequestFrameCounter:
         if (hostToDevice) return ControlResult::stall();

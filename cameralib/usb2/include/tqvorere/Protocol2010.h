@@ -9,8 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <outside/usb2/FirmwareWords.h>
-
 namespace tqvorere2010 {
 
 // Vendor requests (direction 0 host to device, 1 device to host).
@@ -23,10 +21,12 @@ inline constexpr std::uint16_t kControlModeUpdate = 0;     //   index 0
 inline constexpr std::uint16_t kControlDataWidth = 2;      //   index 1 for 16-bit samples
 inline constexpr std::uint16_t kControlRestart = 3;        //   index 0
 inline constexpr std::uint8_t kRequestFrameSpeed = 13;     // dir 0, value (speed & 3) * 8
-// EEPROM word write (dir 1, value word, index address; reply status) and read (dir 1, index
-// address; reply high, low, status): kRequestEepromWrite, kRequestEepromRead below.
+inline constexpr std::uint8_t kRequestEepromWrite = 16;    // dir 1, value word, index address; reply status
+inline constexpr std::uint8_t kRequestEepromRead = 17;     // dir 1, index address; reply high, low, status
 inline constexpr std::uint8_t kRequestFrameCounter = 23;   // dir 1; reply one byte
 inline constexpr std::uint8_t kRequestRegisterWrite = 24;  // dir 0, value bits 8..23, index address * 256 + bits 0..7
+inline constexpr std::uint8_t kStatusOk = 8;
+inline constexpr std::uint8_t kStatusFailed = 2;  // what a camera answers when it could not carry a request out
 
 inline constexpr std::uint16_t frameSpeedValue(int speed) { return static_cast<std::uint16_t>((speed & 3) * 8); }
 inline constexpr int frameSpeedOfValue(std::uint16_t value) { return (value / 8) & 3; }
@@ -46,21 +46,16 @@ inline constexpr int kMaxAnalogGain = 1023;
 // In the sensor start tables, a pause of `value` milliseconds.
 inline constexpr std::uint16_t kStartTablePause = 0xFFFF;
 
-// What both generations of the cameras share: the status byte, the EEPROM requests and the
-// EEPROM's layout (16-bit words at byte addresses, high byte first; serial number, dead-pixel
-// tables).
-using outside::usb2::kEepromDeadPixelCountAddress;
-using outside::usb2::kEepromDeadPixelMarker;
-using outside::usb2::kEepromDeadPixelMarkerAddress;
-using outside::usb2::kEepromDeadPixelTableAddress;
-using outside::usb2::kEepromDeadPixelTagAddress;
-using outside::usb2::kEepromSerialAddress;
-using outside::usb2::kEepromSerialBytes;
-using outside::usb2::kRequestEepromRead;
-using outside::usb2::kRequestEepromWrite;
-using outside::usb2::kStatusOk;
-// Written to the dead-pixel marker and read back before the tables are written.
+// EEPROM: 16-bit words at byte addresses, high byte first; the layout of the 2012 cameras'.
+inline constexpr std::uint16_t kEepromSerialAddress = 0x2400;
+inline constexpr std::size_t kEepromSerialBytes = 32;
+inline constexpr std::uint16_t kEepromDeadPixelMarkerAddress = 0x24C0;
+inline constexpr std::uint16_t kEepromDeadPixelMarker = 0xAA22;
+// Written to the marker and read back before the tables are written.
 inline constexpr std::uint16_t kEepromDeadPixelProbe = 0xAA23;
+inline constexpr std::uint16_t kEepromDeadPixelTagAddress = 0x24C4;    // + 4m: m * 0x0101
+inline constexpr std::uint16_t kEepromDeadPixelCountAddress = 0x24C6;  // + 4m
+inline constexpr std::uint16_t kEepromDeadPixelTableAddress = 0x2500;  // + 400m + 4i: x, y
 // Dead-pixel tables exist for modes 0 to 3.
 inline constexpr int kEepromDeadPixelModes = 4;
 
