@@ -36,6 +36,11 @@ enum Stage {
     kStageRgb = 1,
 };
 
+// Samples per row of a stage-0 frame; its rows are as many as the output height that
+// CameraGetImageSize gives (the crop height equals it in every mode of both cameras).
+inline constexpr int kZathRawLineWidth = 2560;
+inline constexpr int kOmbrRawLineWidth = 1360;
+
 // The client's frame callback: called twice per frame on the library's callback thread
 // (and on the caller's thread while a still is processed); the frame is valid only during
 // the call; the result is ignored.

@@ -1,6 +1,7 @@
 // The names each 2010-form library offers its device plug-in.
 
 #include <tqvorere/CameraApi2010.h>
+#include <tqvorere/Protocol2010.h>
 
 #include <dlfcn.h>
 
@@ -43,6 +44,18 @@ TEST(Exports2010, OmbrLibraryExportsExactlyItsThirtySevenNames)
     for (const char* name : {"CameraPause", "CameraGetDataWide", "CameraGetImageDate", "CameraReadSN",
                              "CameraSaveCurrentImage", "CameraSetVideoMessage"})
         EXPECT_EQ(dlsym(ombr.handle, name), nullptr) << name;
+}
+
+TEST(Exports2010, StageZeroGeometryTheHeaderGivesClientsIsTheModels)
+{
+    EXPECT_EQ(tqvorere2010::kZathRawLineWidth, tqvorere2010::kSorbat.lineWidth);
+    EXPECT_EQ(tqvorere2010::kOmbrRawLineWidth, tqvorere2010::kOmbrel.lineWidth);
+    for (const tqvorere2010::CameraModel* model : {&tqvorere2010::kSorbat, &tqvorere2010::kOmbrel}) {
+        for (int mode = -1; mode < model->modeCount; ++mode) {
+            const tqvorere2010::ResolutionMode& m = tqvorere2010::resolutionMode(*model, mode);
+            EXPECT_EQ(m.cropHeight, m.outputHeight) << model->deviceWord << " mode " << mode;
+        }
+    }
 }
 
 }  // namespace
