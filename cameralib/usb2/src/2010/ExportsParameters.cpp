@@ -31,6 +31,16 @@ int load(std::atomic<int> CamUsb::*field, Out* out)
     return 1;
 }
 
+// Runs `action` on the camera: 1, or `absent` without a camera.
+template <typename Action>
+int onCamera(Action action, int absent = 0)
+{
+    CamUsb* cam = camera();
+    if (cam == nullptr) return absent;
+    action(*cam);
+    return 1;
+}
+
 // Changes the frame size: the threads stop around the change, so no frame is read at one
 // size and processed at the other.
 int applyDataWidth(CamUsb& cam, int wide)
@@ -66,71 +76,58 @@ TQVORERE2010_API int CameraGetAWBState(int* on) { return load(&CamUsb::whiteBala
 
 TQVORERE2010_API int CameraSetExposureTime(int rows)
 {
-    CamUsb* cam = camera();
-    if (cam == nullptr) return 0;
-    cam->setExposure(rows);
-    return 1;
+    return onCamera([rows](CamUsb& cam) { cam.setExposure(rows); });
 }
 
 TQVORERE2010_API int CameraGetExposureTime(int* rows) { return load(&CamUsb::exposureRows, rows); }
 
 TQVORERE2010_API int CameraGetMaxExposureTime(std::uint16_t* rows)
 {
-    CamUsb* cam = camera();
-    if (cam == nullptr) return 0;
-    *rows = static_cast<std::uint16_t>(cam->geometry.maxExposure);
-    return 1;
+    return onCamera([rows](CamUsb& cam) { *rows = static_cast<std::uint16_t>(cam.geometry.maxExposure); });
 }
 
 TQVORERE2010_API int CameraSetAnalogGain(int gain)
 {
-    CamUsb* cam = camera();
-    if (cam == nullptr) return 0;
-    cam->setAnalogGain(gain);
-    return 1;
+    return onCamera([gain](CamUsb& cam) { cam.setAnalogGain(gain); });
 }
 
 TQVORERE2010_API int CameraGetAnalogGain(std::uint16_t* gain) { return load(&CamUsb::analogGain, gain); }
 
 TQVORERE2010_API int CameraSetGain(int red, int green, int blue)
 {
-    CamUsb* cam = camera();
-    if (cam == nullptr) return 0;
-    cam->gainRed = red;
-    cam->gainGreen = green;
-    cam->gainBlue = blue;
-    cam->rebuildGainTables();
-    return 1;
+    return onCamera([=](CamUsb& cam) {
+        cam.gainRed = red;
+        cam.gainGreen = green;
+        cam.gainBlue = blue;
+        cam.rebuildGainTables();
+    });
 }
 
 TQVORERE2010_API int CameraGetGain(int* red, int* green, int* blue)
 {
-    CamUsb* cam = camera();
-    if (cam == nullptr) return 0;
-    *red = cam->gainRed.load();
-    *green = cam->gainGreen.load();
-    *blue = cam->gainBlue.load();
-    return 1;
+    return onCamera([=](CamUsb& cam) {
+        *red = cam.gainRed.load();
+        *green = cam.gainGreen.load();
+        *blue = cam.gainBlue.load();
+    });
 }
 
 TQVORERE2010_API int CameraSetGamma(int gamma)
 {
-    CamUsb* cam = camera();
-    if (cam == nullptr) return 0;
-    cam->gamma = gamma & 0xFF;
-    cam->rebuildToneTable();
-    return 1;
+    return onCamera([gamma](CamUsb& cam) {
+        cam.gamma = gamma & 0xFF;
+        cam.rebuildToneTable();
+    });
 }
 
 TQVORERE2010_API int CameraGetGamma(std::uint8_t* gamma) { return load(&CamUsb::gamma, gamma); }
 
 TQVORERE2010_API int CameraSetContrast(int contrast)
 {
-    CamUsb* cam = camera();
-    if (cam == nullptr) return 0;
-    cam->contrast = contrast & 0xFF;
-    cam->rebuildToneTable();
-    return 1;
+    return onCamera([contrast](CamUsb& cam) {
+        cam.contrast = contrast & 0xFF;
+        cam.rebuildToneTable();
+    });
 }
 
 TQVORERE2010_API int CameraGetContrast(std::uint8_t* contrast) { return load(&CamUsb::contrast, contrast); }
@@ -183,10 +180,7 @@ TQVORERE2010_API int CameraGetMirror(int axis, int* on)
 
 TQVORERE2010_API int CameraSetBlackLevel(int level)
 {
-    CamUsb* cam = camera();
-    if (cam == nullptr) return -1;
-    cam->setBlackLevel(level);
-    return 1;
+    return onCamera([level](CamUsb& cam) { cam.setBlackLevel(level); }, -1);
 }
 
 TQVORERE2010_API int CameraGetBlackLevel(std::uint8_t* level)
@@ -200,10 +194,7 @@ TQVORERE2010_API int CameraGetLongExpPower(int* on) { return load(&CamUsb::longE
 
 TQVORERE2010_API int CameraGetRowTime(int* microseconds)
 {
-    CamUsb* cam = camera();
-    if (cam == nullptr) return -1;
-    *microseconds = cam->rowTime();
-    return 1;
+    return onCamera([microseconds](CamUsb& cam) { *microseconds = cam.rowTime(); }, -1);
 }
 
 TQVORERE2010_API int CameraSetWBWindow(int x, int y, int width, int height)
