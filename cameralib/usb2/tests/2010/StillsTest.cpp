@@ -194,3 +194,51 @@ TEST_F(Camera2010Test, CaptureReportsTheFirstFileThatFailed)
 
 }  // namespace
 }  // namespace tqvorere2010::testing
+
+namespace tqvorere2010::testing {
+namespace {
+
+int doNothing(unsigned char*, int)
+{
+    return 1;
+}
+
+// The Zath device's snapshot: the library initialised again at the capture mode around the
+// capture, then at the live mode again.
+TEST_F(Camera2010Test, ReinitialisingAroundACaptureSwitchesTheModeAndBack)
+{
+    writeTeamValue("Sorbat", "setupa", "bAutoExposure", 0);
+    plug(kSorbat, 0, 20.0);
+    Client library(TQVORERE_ZATH_PATH);
+    StageRecorder recorder(0, 0);
+    ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 2, nullptr, window.handle()), 1);
+    ASSERT_EQ(library.CameraPlay(), 1);
+    ASSERT_TRUE(recorder.waitForStage(kStageRgb, 1));
+
+    library.CameraStop();
+    library.CameraUnInit();
+    ASSERT_EQ(library.CameraInit(&doNothing, 0, nullptr, window.handle()), 1);
+    ASSERT_EQ(library.CameraPlay(), 1);
+    EXPECT_EQ(camera->readoutMode(), 0);
+    const std::string base = stateFile("snapshot");
+    EXPECT_EQ(library.CameraCaptureFile(base.c_str(), kCaptureBmp, 80), 1);
+    library.CameraStop();
+    library.CameraUnInit();
+    const cv::Mat still = cv::imread(base + ".bmp", cv::IMREAD_COLOR);
+    EXPECT_EQ(still.cols, 320);
+    EXPECT_EQ(still.rows, 240);
+
+    ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 2, nullptr, window.handle()), 1);
+    ASSERT_EQ(library.CameraPlay(), 1);
+    EXPECT_EQ(camera->readoutMode(), 2);
+    EXPECT_TRUE(recorder.waitForStage(kStageRgb, recorder.count(kStageRgb) + 1)) << "live frames at the live mode again";
+    int width = 0, height = 0;
+    library.CameraGetImageSize(&width, &height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 980);
+    library.CameraStop();
+    library.CameraUnInit();
+}
+
+}  // namespace
+}  // namespace tqvorere2010::testing
