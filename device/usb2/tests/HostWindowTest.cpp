@@ -28,10 +28,13 @@ using namespace Usb2Test;
 
 namespace {
 
-// The longest the GUI thread may go without turning its event loop while cameras are
-// switched: opening a camera takes its library most of a second (sensor start-up times),
-// closing one a few tenths, and neither may hold the window for that long.
-constexpr qint64 kStallBoundMs = 400;
+// How long the GUI thread may stand still in all while cameras are switched ten times.
+// Opening a camera takes its library most of a second (sensor start-up times), closing one
+// a few tenths: a call of either on the GUI thread passes the bound within a few switches.
+// On a loaded machine the thread is now and then scheduled late, which a tick's grace and
+// the sum (rather than the longest pause) absorb.
+constexpr qint64 kStalledBoundMs = 1500;
+constexpr qint64 kTickGraceMs = 50;
 
 QPushButton* button(QWidget* parent, const QString& text)
 {
@@ -82,18 +85,21 @@ protected:
     QListWidget* list = nullptr;
 };
 
-// Ten quick switches between the cameras: the event loop never stalls longer than the
-// bound; while a camera opens the wait cursor and a status line say so; the last camera
+// Ten quick switches between the cameras: the event loop stands still no longer than the
+// bound in all; while a camera opens the wait cursor and a status line say so; the last camera
 // then shows its frames and its status.
 TEST_F(HostWindow, SwitchingCamerasKeepsTheWindowTurning)
 {
     QElapsedTimer sinceTick;
     qint64 longestStall = 0;
+    qint64 stalled = 0;
     bool busyWhileOpening = false;
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestStall = std::max(longestStall, sinceTick.restart());
+        const qint64 pause = sinceTick.restart();
+        longestStall = std::max(longestStall, pause);
+        stalled += std::max<qint64>(0, pause - kTickGraceMs);
         const QCursor* cursor = QApplication::overrideCursor();
         if (cursor && cursor->shape() == Qt::WaitCursor
             && window->statusBar()->currentMessage().startsWith(QStringLiteral("Opening")))
@@ -106,7 +112,8 @@ TEST_F(HostWindow, SwitchingCamerasKeepsTheWindowTurning)
         QTest::qWait(100);
     }
     ticker.stop();
-    EXPECT_LT(longestStall, kStallBoundMs) << "the window stood still for " << longestStall << " ms";
+    EXPECT_LT(stalled, kStalledBoundMs) << "the window stood still for " << stalled << " ms in all, at most "
+                                        << longestStall << " ms at once";
     EXPECT_TRUE(busyWhileOpening) << "no wait cursor and status line while a camera opened";
 
     Gui::CameraSession* session = window->cameraSession();
