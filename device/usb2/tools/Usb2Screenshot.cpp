@@ -6,54 +6,23 @@
 // "Quesso" unless given. Run from bin/ like Main, so that the host finds the device plug-ins
 // and the simulated cameras; works on the offscreen platform and under an X server.
 
-#include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QTextStream>
 
 #include <Base/CameraDeviceInterface.h>
 #include <Base/KitSwitch.h>
-#include <Controls/TaskPanel.h>
 #include <Gui/Application.h>
 #include <Gui/CameraList.h>
-#include <Gui/CameraSession.h>
 #include <Gui/MainWindow.h>
-#include <QDockWidget>
+#include <WindowPictures.h>
 
 namespace {
 
 constexpr int kFramesBeforePicture = 10;
-constexpr int kFrameTimeoutMs = 30000;
 
 int fail(const QString& text)
 {
     QTextStream(stderr) << text << '\n';
     return 1;
-}
-
-// Waits until the window has shown that many more live frames.
-bool waitForFrames(Gui::MainWindow* window, int frames)
-{
-    QSignalSpy shown(window->cameraSession(), &Gui::CameraSession::frameShown);
-    QElapsedTimer clock;
-    clock.start();
-    while (shown.count() < frames && clock.elapsed() < kFrameTimeoutMs)
-        shown.wait(1000);
-    Gui::Application::processEvents();
-    return shown.count() >= frames;
-}
-
-// The settings panel with every section unfolded, at the dock's width and its full height.
-bool savePanel(Gui::MainWindow* window, const QString& file)
-{
-    auto* panel = window->settingsDock()->findChild<Controls::TaskPanel*>();
-    if (!panel)
-        return false;
-    for (int i = 0; i < panel->taskCount(); ++i)
-        panel->setTaskState(i, true);
-    if (!waitForFrames(window, 2))
-        return false;
-    auto* content = panel->findChild<QWidget*>(QStringLiteral("ovik_taskpanel_panel"));
-    return content && content->grab().save(file);
 }
 
 }  // namespace
@@ -80,16 +49,18 @@ int main(int argc, char** argv)
 
     Gui::MainWindow* window = application.mainWindow();
     window->resize(1280, 860);
+    window->show();
     for (const Gui::CameraList::Camera& camera : window->cameraList()->cameras()) {
         if (!camera.device || camera.device->deviceType() != deviceName)
             continue;
+        window->cameraList()->setCurrentRow(window->cameraList()->rowOf(camera.device, camera.name));
         if (!window->openCamera(camera.device, camera.name))
             return fail(QStringLiteral("cannot open %1").arg(camera.name));
-        if (!waitForFrames(window, kFramesBeforePicture))
+        if (!waitForShownFrames(window, kFramesBeforePicture))
             return fail(QStringLiteral("no live frames from %1").arg(camera.name));
-        if (!window->grab().save(arguments.at(1)))
+        if (!windowPicture(window).save(arguments.at(1)))
             return fail(QStringLiteral("cannot write %1").arg(arguments.at(1)));
-        if (!panelFile.isEmpty() && !savePanel(window, panelFile))
+        if (!panelFile.isEmpty() && !saveSettingsPanel(window, panelFile))
             return fail(QStringLiteral("cannot write the panel to %1").arg(panelFile));
         window->closeCamera();
         return 0;

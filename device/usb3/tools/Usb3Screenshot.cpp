@@ -8,63 +8,23 @@
 // cameras. On an X server (Xvfb) the pictures are taken from the screen; on the offscreen
 // platform from the widgets themselves.
 
-#include <QDockWidget>
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QSignalSpy>
 #include <QTextStream>
 
 #include <Base/CameraDeviceInterface.h>
 #include <Base/DeviceType.h>
-#include <Controls/TaskPanel.h>
 #include <Gui/Application.h>
 #include <Gui/CameraList.h>
-#include <Gui/CameraSession.h>
 #include <Gui/MainWindow.h>
+#include <WindowPictures.h>
 
 namespace {
 
 constexpr int kFramesBeforePicture = 10;
-constexpr int kFrameTimeoutMs = 30000;
 
 int fail(const QString& text)
 {
     QTextStream(stderr) << text << '\n';
     return 1;
-}
-
-QPixmap picture(Gui::MainWindow* window)
-{
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        return window->screen()->grabWindow(window->winId());
-    return window->grab();
-}
-
-bool waitForFrames(Gui::MainWindow* window, int frames)
-{
-    QSignalSpy shown(window->cameraSession(), &Gui::CameraSession::frameShown);
-    QElapsedTimer clock;
-    clock.start();
-    while (shown.count() < frames && clock.elapsed() < kFrameTimeoutMs)
-        shown.wait(1000);
-    Gui::Application::processEvents();
-    return shown.count() >= frames;
-}
-
-// Unfolds every section, as a user would by clicking each header, and takes the panel's
-// content at the dock's width and its full height, beyond what the dock shows.
-bool savePanel(Gui::MainWindow* window, const QString& file)
-{
-    auto* panel = window->settingsDock()->findChild<Controls::TaskPanel*>();
-    if (!panel)
-        return false;
-    for (int i = 0; i < panel->taskCount(); ++i)
-        panel->setTaskState(i, true);
-    if (!waitForFrames(window, 2))
-        return false;
-    auto* content = panel->findChild<QWidget*>(QStringLiteral("ovik_taskpanel_panel"));
-    return content && content->grab().save(file);
 }
 
 }  // namespace
@@ -101,11 +61,11 @@ int main(int argc, char** argv)
         window->cameraList()->setCurrentRow(window->cameraList()->rowOf(camera.device, camera.name));
         if (!window->openCamera(camera.device, camera.name))
             return fail(QStringLiteral("cannot open %1").arg(camera.name));
-        if (!waitForFrames(window, kFramesBeforePicture))
+        if (!waitForShownFrames(window, kFramesBeforePicture))
             return fail(QStringLiteral("no live frames from %1").arg(camera.name));
-        if (!picture(window).save(arguments.at(1)))
+        if (!windowPicture(window).save(arguments.at(1)))
             return fail(QStringLiteral("cannot write %1").arg(arguments.at(1)));
-        if (!panelFile.isEmpty() && !savePanel(window, panelFile))
+        if (!panelFile.isEmpty() && !saveSettingsPanel(window, panelFile))
             return fail(QStringLiteral("cannot write the panel to %1").arg(panelFile));
         window->closeCamera();
         return 0;
