@@ -40,6 +40,8 @@ inline constexpr int kCaptureBmp = 2;
 inline constexpr int kCaptureRaw = 4;
 inline constexpr const char* kCaptureRawSuffix = ".raw";
 inline constexpr const char* kCaptureBmpSuffix = ".bmp";
+// The JPEG quality the plug-ins capture with.
+inline constexpr int kCaptureJpegQuality = 80;
 
 // Every name the device binds, in binding order.
 inline constexpr const char* kBoundFunctionNames[] = {

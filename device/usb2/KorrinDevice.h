@@ -14,7 +14,9 @@
 #include <QTimer>
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <Base/CameraDeviceInterface.h>
 
@@ -103,6 +105,9 @@ public:
 
     // The library's frame callback; reaches the device through the plug-in's one instance.
     static int frameCallback(unsigned char* raw);
+    // The same for the 2010 form, called once before (stage 0) and once after (stage 1)
+    // the library's own pipeline.
+    static int stagedFrameCallback(unsigned char* frame, int stage);
 
 private slots:
     void onUpdateMiscTimer();
@@ -125,13 +130,22 @@ private:
         int pointY = 0;
     };
     int handleFrame(unsigned char* raw);
-    bool convertWithKit(unsigned char* raw, int width, int height, const CameraSettings& profile);
+    bool convertWithKit(unsigned char* raw, int width, int height, const CameraSettings& profile, int bayerCode);
     bool convertWithLibrary(unsigned char* raw, int width, int height);
     QImage finishFrame(QImage& frame, const CameraSettings& profile, bool kitPath);
     void publishFrame(const QImage& display, bool kitPath);
     void runAutoExposure(int meanLuminance, int target);
     WhiteBalancePass pendingWhiteBalance();
     void answerWhiteBalance(const WhiteBalancePass& pass, const std::array<float, 3>& gains);
+    // Device2010.cpp: the 2010 form of the library interface.
+    QStringList scanOneCamera();
+    bool openCamera2010(const CameraSettings& profile, int resolution, bool liveFrames);
+    void resumeStream2010();
+    int handleStagedFrame(unsigned char* frame, int stage);
+    bool convertStageZero(unsigned char* frame, int width, int height, const CameraSettings& profile);
+    bool captureFile2010(const QString& base, int typeFlags, const CameraSettings& profile);
+    void closeRecordAfterLostStream();
+    int kitBayerCode(int modelCode) const;
     // Snapshot.cpp (GUI thread)
     bool writeSnapshot(const QString& path, const QString& capturedFile, bool rawTarget,
                        const CameraSettings& profile);
@@ -154,6 +168,7 @@ private:
     QMap<QString, CameraRecord> cameraRecords;
     QTimer miscTimer;
     QImage frameImage;  // the library callback thread's own
+    std::vector<std::uint8_t> stageMosaic;  // the same: a 2010 raw frame at the output size
     QImage displayFrame;
     QSize frameSize;    // of the last frame handed to the host
 

@@ -14,6 +14,7 @@
 #include "CameraLibrary.h"
 #include "CameraSettings.h"
 #include "Denoise.h"
+#include "Frame2010.h"
 #include "FrameMath.h"
 #include "KitParameters.h"
 
@@ -40,21 +41,22 @@ int KorrinDevice::handleFrame(unsigned char* raw)
     if (!currentProfile(profile))
         return 1;
     const bool kitPath = YrBaseIsUseZel();
-    const bool converted = kitPath ? convertWithKit(raw, width, height, profile)
+    const bool converted = kitPath ? convertWithKit(raw, width, height, profile, cameraModel.liveBayerCode)
                                    : convertWithLibrary(raw, width, height);
     if (converted)
         publishFrame(finishFrame(frameImage, profile, kitPath), kitPath);
     return 1;
 }
 
-bool KorrinDevice::convertWithKit(unsigned char* raw, int width, int height, const CameraSettings& profile)
+bool KorrinDevice::convertWithKit(unsigned char* raw, int width, int height, const CameraSettings& profile,
+                                  int bayerCode)
 {
     // The previous frame may still be shown by the host: take a fresh image rather than have
     // bits() copy a frame that the pipeline overwrites anyway.
     if (frameImage.size() != QSize(width, height) || frameImage.format() != QImage::Format_RGB888 ||
         !frameImage.isDetached())
         frameImage = QImage(width, height, QImage::Format_RGB888);
-    zel::CameraPipelineParameters parameters = kitParameters(profile, cameraModel.liveBayerCode);
+    zel::CameraPipelineParameters parameters = kitParameters(profile, bayerCode);
     WhiteBalancePass whiteBalance = pendingWhiteBalance();
     if (whiteBalance.active && whiteBalance.mode == 1 && !QRect(0, 0, width, height).contains(whiteBalance.pointX, whiteBalance.pointY))
         whiteBalance.active = false;
@@ -99,7 +101,8 @@ QImage KorrinDevice::finishFrame(QImage& frame, const CameraSettings& profile, b
                          static_cast<float>(profile.LensDistortBrighten), nullptr);
     }
     // The library delivers its rows bottom first (top first with its own vertical flip).
-    return frame.mirrored(false, true);
+    // The Ombr camera's library delivers them in the order they are shown.
+    return cameraModel.form == LibraryForm::Ombr2010 ? frame : frame.mirrored(false, true);
 }
 
 void KorrinDevice::publishFrame(const QImage& display, bool kitPath)
@@ -143,12 +146,15 @@ void KorrinDevice::answerWhiteBalance(const WhiteBalancePass& pass, const std::a
 void KorrinDevice::runAutoExposure(int meanLuminance, int target)
 {
     std::uint16_t maxRows = kDefaultMaxExposureRows;
-    if (auto getMax = libraryFunction<Usb2::CameraGetUInt16Fn>("CameraGetMaxExposureTime"))
+    // The 2010 form's auto exposure assumes its own longest exposure.
+    if (auto getMax = libraryFunction<Usb2::CameraGetUInt16Fn>("CameraGetMaxExposureTime"); getMax && !cameraModel.is2010())
         getMax(&maxRows);
     int rows = 0;
     if (auto getRows = libraryFunction<Usb2::CameraGetIntFn>("CameraGetExposureTime"))
         getRows(&rows);
-    const AutoExposureDecision decision = decideAutoExposure(meanLuminance, target, maxRows, rows);
+    const AutoExposureDecision decision = cameraModel.is2010()
+                                              ? decideAutoExposure2010(meanLuminance, target, rows)
+                                              : decideAutoExposure(meanLuminance, target, maxRows, rows);
     if (decision.runOver)
         YrBaseLog("Error, exposure run over");
     if (decision.gainChange != 0) {

@@ -14,6 +14,7 @@
 #include <platform/Module.h>
 
 #include "CameraLibrary.h"
+#include "CameraLibrary2010.h"
 #include "CameraSettingWidget.h"
 #include "CameraSettingsManager.h"
 #include "FrameMath.h"
@@ -103,9 +104,16 @@ void KorrinDevice::bindCameraLibrary()
         return;
     }
     cameraLibraryFunctions.clear();
-    for (const char* name : Usb2::kBoundFunctionNames) {
-        if (QFunctionPointer entry = cameraLibrary->resolve(name))
-            cameraLibraryFunctions.insert(QString::fromLatin1(name), entry);
+    const auto bind = [this](const auto& names) {
+        for (const char* name : names) {
+            if (QFunctionPointer entry = cameraLibrary->resolve(name))
+                cameraLibraryFunctions.insert(QString::fromLatin1(name), entry);
+        }
+    };
+    switch (cameraModel.form) {
+    case LibraryForm::Form2012: bind(Usb2::kBoundFunctionNames); break;
+    case LibraryForm::Zath2010: bind(Usb2::kZathBoundFunctionNames); break;
+    case LibraryForm::Ombr2010: bind(Usb2::kOmbrBoundFunctionNames); break;
     }
 }
 
@@ -141,6 +149,8 @@ QStringList KorrinDevice::scanDevice()
     const QStringList previous = cameraRecords.keys();
     for (const QString& name : previous)
         stopCapture(name);
+    if (cameraModel.is2010())
+        return scanOneCamera();
     std::uint8_t count = 0;
     std::uint8_t savedResolution = 0;
     std::uint8_t reserved = 0;
@@ -172,7 +182,11 @@ bool KorrinDevice::startCapture(const QString& name, QWidget*)
         record = *found;
     }
     CameraSettings profile;
-    if (!currentProfile(profile) || !openCamera(record, profile))
+    if (!currentProfile(profile))
+        return false;
+    const bool opened = cameraModel.is2010() ? openCamera2010(profile, profile.Resolution, true)
+                                             : openCamera(record, profile);
+    if (!opened)
         return false;
     if (settingWidget) {
         settingWidget->writeToControls(settingsStore->currentSettings());
@@ -190,8 +204,11 @@ bool KorrinDevice::startCapture(const QString& name, QWidget*)
         opened.clock.start();
         currentCameraName = name;
     }
-    if (auto play = libraryFunction<Usb2::CameraVoidFn>("CameraPlay"))
+    if (cameraModel.is2010()) {
+        resumeStream2010();
+    } else if (auto play = libraryFunction<Usb2::CameraVoidFn>("CameraPlay")) {
         play();
+    }
     miscTimer.start();
     return true;
 }
@@ -405,6 +422,14 @@ int KorrinDevice::frameCallback(unsigned char* raw)
     if (!device || !raw)
         return 1;
     return device->handleFrame(raw);
+}
+
+int KorrinDevice::stagedFrameCallback(unsigned char* frame, int stage)
+{
+    KorrinDevice* device = deviceInstance.load();
+    if (!device || !frame)
+        return 1;
+    return device->handleStagedFrame(frame, stage);
 }
 
 }  // namespace CameraDevice

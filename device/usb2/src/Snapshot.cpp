@@ -12,6 +12,7 @@
 #include <zel/finishing.h>
 
 #include "CameraLibrary.h"
+#include "CameraLibrary2010.h"
 #include "CameraSettings.h"
 #include "Denoise.h"
 #include "FrameMath.h"
@@ -20,8 +21,6 @@
 namespace CameraDevice {
 
 namespace {
-
-constexpr int kSnapshotJpegQuality = 80;
 
 void logSnapshotFailure(const char* code)
 {
@@ -54,14 +53,22 @@ void finishLibrarySnapshot(QImage& image, const CameraSettings& profile)
     }
 }
 
+// The upper bytes of 16-bit little-endian samples: the 8 bits a 12-bit sample shows.
+QByteArray highBytes(const QByteArray& wide)
+{
+    QByteArray narrow(wide.size() / 2, Qt::Uninitialized);
+    for (int i = 0; i < narrow.size(); ++i)
+        narrow[i] = wide[2 * i + 1];
+    return narrow;
+}
+
 }  // namespace
 
 bool KorrinDevice::snapPhoto(const QString& path)
 {
     const bool rawTarget = QFileInfo(path).completeSuffix() == QLatin1String("raw");
     CameraSettings profile;
-    auto capture = libraryFunction<Usb2::CameraCaptureFileFn>("CameraCaptureFile");
-    if (!currentProfile(profile) || !capture) {
+    if (!currentProfile(profile) || !cameraLibraryFunction(QStringLiteral("CameraCaptureFile"))) {
         logSnapshotFailure("002");
         return false;
     }
@@ -78,12 +85,21 @@ bool KorrinDevice::snapPhoto(const QString& path)
     const QString base = folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
     const bool captureRaw = YrBaseIsUseZel() || rawTarget;
     const int typeFlags = captureRaw ? Usb2::kCaptureRaw : Usb2::kCaptureBmp;
-    if (capture(QFile::encodeName(base).constData(), typeFlags, kSnapshotJpegQuality, profile.CaptureResolution) != 1) {
+    bool captured = false;
+    if (cameraModel.is2010()) {
+        captured = captureFile2010(base, typeFlags, profile);
+    } else {
+        auto capture = libraryFunction<Usb2::CameraCaptureFileFn>("CameraCaptureFile");
+        captured = capture(QFile::encodeName(base).constData(), typeFlags, Usb2::kCaptureJpegQuality,
+                           profile.CaptureResolution) == 1;
+    }
+    if (!captured) {
         logSnapshotFailure("002");
         return false;
     }
-    const QString captured = base + QLatin1String(captureRaw ? Usb2::kCaptureRawSuffix : Usb2::kCaptureBmpSuffix);
-    return writeSnapshot(path, captured, rawTarget, profile);
+    const char* rawSuffix = cameraModel.is2010() ? Usb2::kCaptureRawSuffix2010 : Usb2::kCaptureRawSuffix;
+    const QString capturedFile = base + QLatin1String(captureRaw ? rawSuffix : Usb2::kCaptureBmpSuffix);
+    return writeSnapshot(path, capturedFile, rawTarget, profile);
 }
 
 QSize KorrinDevice::capturedSize(int resolution) const
@@ -92,6 +108,8 @@ QSize KorrinDevice::capturedSize(int resolution) const
     int height = 0;
     if (resolutionSize(resolution, width, height))
         return {width, height};
+    if (cameraModel.is2010())
+        return {};
     // The region of interest, as the library applied it to the capture.
     std::uint16_t x = 0;
     std::uint16_t y = 0;
@@ -112,6 +130,10 @@ bool KorrinDevice::writeSnapshot(const QString& path, const QString& capturedFil
             return false;
         const QSize size = capturedSize(profile.CaptureResolution);
         const qint64 samples = qint64(size.width()) * size.height();
+        // A 2010 camera at high bit depth captures two bytes a sample; the raw file and the
+        // kit take one.
+        if (samples > 0 && cameraModel.is2010() && raw.size() == 2 * samples)
+            raw = highBytes(raw);
         if (rawTarget) {
             // The header must describe the data that follows it.
             if (samples == 0 || samples != raw.size()) {
@@ -136,6 +158,9 @@ bool KorrinDevice::writeSnapshot(const QString& path, const QString& capturedFil
             image = image.convertToFormat(QImage::Format_RGB888);
         reduceNoise(image, profile.DenoiseMethod);
     }
+    // The Zath camera's stills are saved upside down, as its library shows them live.
+    if (cameraModel.form == LibraryForm::Zath2010 && !image.isNull())
+        image = std::move(image).mirrored(false, true);
     if (image.isNull() || !image.save(path)) {
         logSnapshotFailure("001");
         return false;
@@ -149,7 +174,7 @@ QImage KorrinDevice::developKitSnapshot(const QByteArray& raw, QSize size, const
     QImage image(size, QImage::Format_RGB888);
     if (image.isNull())
         return image;
-    zel::CameraPipelineParameters parameters = kitParameters(profile, cameraModel.snapshotBayerCode);
+    zel::CameraPipelineParameters parameters = kitParameters(profile, kitBayerCode(cameraModel.snapshotBayerCode));
     // A white point picked on the live frame may lie outside a smaller capture.
     WhiteBalancePass whiteBalance = pendingWhiteBalance();
     if (whiteBalance.active && whiteBalance.mode == 1

@@ -7,6 +7,8 @@ namespace {
 // libdc1394's colour-filter code (zel::eBayerMatrix) of every model's raw frames: even rows
 // G R G R, odd rows B G B G, as the camera libraries deliver them.
 constexpr int kBayerGRBG = 514;
+constexpr int kBayerRGGB = 512;
+constexpr int kBayerBGGR = 515;
 
 QList<Usb2Model> makeModels()
 {
@@ -24,6 +26,12 @@ QList<Usb2Model> makeModels()
          true},
         {QStringLiteral("TarvoDevice"), QStringLiteral("TARVEL"), QStringLiteral("TarvoDeviceSDK.dll"),
          {{2048, 1536}, {1024, 768}, {640, 480}}, 3, kBayerGRBG, kBayerGRBG, false},
+        // The 2010 build reads 2560 samples a row and bins them to the mode's width; its
+        // mosaic turns with the frame speed (Usb2Frame2010.h), RGGB at the default speed.
+        {QStringLiteral("ZathDevice"), QStringLiteral("ZATHEN"), QStringLiteral("ZathDeviceSDK.dll"),
+         {{320, 240}, {2560, 1944}, {1280, 980}}, 3, kBayerRGGB, kBayerRGGB, true, LibraryForm::Zath2010, 2560},
+        {QStringLiteral("OmbrDevice"), QStringLiteral("OMBREL"), QStringLiteral("OmbrDeviceSDK.dll"),
+         {{1360, 1024}}, 1, kBayerBGGR, kBayerBGGR, false, LibraryForm::Ombr2010, 1360},
     };
 }
 
@@ -33,6 +41,14 @@ const QList<Usb2Model>& usb2Models()
 {
     static const QList<Usb2Model> models = makeModels();
     return models;
+}
+
+QSize Usb2Model::largestFrame() const
+{
+    QSize largest;
+    for (const QSize& size : resolutions)
+        largest = largest.expandedTo(size);
+    return largest;
 }
 
 const Usb2Model* findUsb2Model(const QString& pluginName)

@@ -19,7 +19,8 @@ TEST(Usb2Model, EachPluginHasItsModelData)
     const ModelCase cases[] = {
         {"QuessoDevice", "QUESSA", 4, 4, true}, {"FerrioDevice", "FERROW", 5, 4, true},
         {"LumboDevice", "LUMBRA", 5, 5, true},  {"OstivoDevice", "OSTIVA", 5, 5, true},
-        {"TarvoDevice", "TARVEL", 3, 3, false},
+        {"TarvoDevice", "TARVEL", 3, 3, false}, {"ZathDevice", "ZATHEN", -1, 3, true},
+        {"OmbrDevice", "OMBREL", -1, 1, false},
     };
     for (const ModelCase& c : cases) {
         const auto* model = findUsb2Model(QString::fromLatin1(c.plugin));
@@ -30,7 +31,9 @@ TEST(Usb2Model, EachPluginHasItsModelData)
         EXPECT_EQ(model->captureResolutionCount, c.captureCount) << c.plugin;
         EXPECT_EQ(model->hasSuperSpeed, c.superSpeed) << c.plugin;
     }
-    EXPECT_EQ(findUsb2Model("ZathDevice"), nullptr);
+    EXPECT_EQ(findUsb2Model("KorrinDevice"), nullptr);
+    EXPECT_EQ(findUsb2Model("ZathDevice")->largestFrame(), QSize(2560, 1944));
+    EXPECT_EQ(findUsb2Model("ZathDevice")->resolutions.at(2), QSize(1280, 980));
 }
 
 }  // namespace

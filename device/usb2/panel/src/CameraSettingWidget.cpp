@@ -137,6 +137,11 @@ CameraSettingWidget::CameraSettingWidget(KorrinDevice* device, QWidget* parent)
         for (int i = 0; i < model.captureResolutionCount; ++i)
             ui.captureComboBox->addItem(QIcon(), resolutionText(model.resolutions.at(i)), i);
     }
+    // The Ombr camera captures at its one resolution only.
+    if (model.form == LibraryForm::Ombr2010) {
+        ui.groupBox_5->hide();
+        ui.captureComboBox->hide();
+    }
 
     connect(&d->testTimer, &QTimer::timeout, this, &CameraSettingWidget::onTestTimer);
 }

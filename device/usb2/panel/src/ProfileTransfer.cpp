@@ -8,6 +8,7 @@
 #include "CameraSettingWidget.h"
 #include "CameraSettingWidgetPrivate.h"
 #include "CameraSettingsManager.h"
+#include "Form2010.h"
 #include "LibraryCalls.h"
 
 namespace CameraDevice {
@@ -165,7 +166,8 @@ void CameraSettingWidget::writeToControls(const CameraSettings& record)
         ui.superFSRadioButton->setChecked(true);
     else
         ui.normalFSRadioButton->setChecked(true);
-    (record.LightFrquency == 1 ? ui.lf60RadioButton : ui.lf50RadioButton)->setChecked(true);
+    if (!device.model().is2010())
+        (record.LightFrquency == 1 ? ui.lf60RadioButton : ui.lf50RadioButton)->setChecked(true);
 
     selectByData(ui.awbMethodComboBox, record.AwbMethod);
     if (!kitMode) {
@@ -220,6 +222,8 @@ void CameraSettingWidget::writeToControls(const CameraSettings& record)
         lens[i].first->setValue(lensValues[i]);
         lens[i].second->setValue(static_cast<int>(lensValues[i] * 100));
     }
+    if (device.model().is2010())
+        showLibraryForm2010(ui, device, kitMode);
 }
 
 void CameraSettingWidget::readFromControls(CameraSettings& record)
@@ -228,6 +232,7 @@ void CameraSettingWidget::readFromControls(CameraSettings& record)
     record.ImageType = ui.imageTypeComboBox->currentText();
     if (!d->device->isOpen(d->device->cameraName()))
         return;
+    const CameraSettings before = record;
 
     record.RedGain = ui.redScrollBar->value();
     record.GreenGain = ui.greenScrollBar->value();
@@ -276,6 +281,8 @@ void CameraSettingWidget::readFromControls(CameraSettings& record)
     record.LensDistortBrighten = ui.lensBrightenDoubleSpinBox->value();
     record.LensDistortParam1 = ui.lensParam1DoubleSpinBox->value();
     record.LensDistortParam2 = ui.lensParam2DoubleSpinBox->value();
+    if (d->device->model().is2010())
+        keepUnreadValues2010(*d->device, before, record, YrBaseIsUseZel());
 }
 
 void CameraSettingWidget::updateExposure()

@@ -6,6 +6,7 @@
 
 #include "CameraSettingWidget.h"
 #include "CameraSettingWidgetPrivate.h"
+#include "CameraSettingsManager.h"
 #include "LibraryCalls.h"
 
 // The slots of the controls that change one value: each sends the value to the camera
@@ -31,6 +32,28 @@ void showInSpinBox(QDoubleSpinBox* spinBox, int sliderValue)
     spinBox->setValue(sliderValue / kSliderScale);
 }
 
+// Sends a frame speed; a speed the library refuses (the 2010 build refuses super speed at
+// high bit depth) is not shown as chosen: the button of the speed in force is checked
+// again and false returned.
+bool sendFrameSpeed(CameraSettingWidgetPrivate& d, int speed)
+{
+    const auto setSpeed = d.device->libraryFunction<Usb2::CameraSetIntFn>("CameraSetFrameSpeed");
+    if (!setSpeed || setSpeed(speed) >= 0)
+        return true;
+    Ui::CameraSettingWidget& ui = d.ui;
+    const int inForce = d.settingsManager->currentSettings().FrameSpeed;
+    QRadioButton* button = ui.normalFSRadioButton;
+    if (inForce == 1)
+        button = ui.highFSRadioButton;
+    else if (inForce == 2 && d.device->model().hasSuperSpeed)
+        button = ui.superFSRadioButton;
+    const QSignalBlocker normal(ui.normalFSRadioButton);
+    const QSignalBlocker high(ui.highFSRadioButton);
+    const QSignalBlocker super(ui.superFSRadioButton);
+    button->setChecked(true);
+    return false;
+}
+
 }  // namespace
 
 void CameraSettingWidget::onImageTypeChanged(int)
@@ -41,7 +64,10 @@ void CameraSettingWidget::onImageTypeChanged(int)
 void CameraSettingWidget::onAutoExposure(bool on)
 {
     Ui::CameraSettingWidget& ui = d->ui;
-    setValue(*d->device, "CameraSetAeState", on ? 1 : 0);
+    // A 2010-form library runs its own auto exposure on every frame it streams; in kit mode
+    // the device's software auto exposure works instead, so the library's stays off.
+    const bool libraryKeepsItsOwnOff = d->device->model().is2010() && YrBaseIsUseZel();
+    setValue(*d->device, "CameraSetAeState", on && !libraryKeepsItsOwnOff ? 1 : 0);
     if (!YrBaseIsUseZel()) {
         ui.agScrollBar->setEnabled(!on);
         ui.agSpinBox->setEnabled(!on);
@@ -146,20 +172,21 @@ void CameraSettingWidget::onEtDoubleSpinChanged(double milliseconds)
 
 void CameraSettingWidget::onNormal(bool)
 {
-    setValue(*d->device, "CameraSetFrameSpeed", 0);
-    updateCurrentSettings();
+    if (sendFrameSpeed(*d, 0))
+        updateCurrentSettings();
 }
 
 void CameraSettingWidget::onHigh(bool)
 {
-    setValue(*d->device, "CameraSetFrameSpeed", 1);
-    updateCurrentSettings();
+    if (sendFrameSpeed(*d, 1))
+        updateCurrentSettings();
 }
 
+// The Ombr camera's library has no super speed to send.
 void CameraSettingWidget::onSuper(bool)
 {
-    setValue(*d->device, "CameraSetFrameSpeed", 2);
-    updateCurrentSettings();
+    if (d->device->model().form == LibraryForm::Ombr2010 || sendFrameSpeed(*d, 2))
+        updateCurrentSettings();
 }
 
 void CameraSettingWidget::on50Hz(bool)
