@@ -139,7 +139,7 @@ private:
     void answerWhiteBalance(const WhiteBalancePass& pass, const std::array<float, 3>& gains);
     // Device2010.cpp: the 2010 form of the library interface.
     QStringList scanOneCamera();
-    bool openCamera2010(const CameraSettings& profile, int resolution, bool liveFrames);
+    bool openCamera2010(int resolution, bool liveFrames);
     void resumeStream2010();
     int handleStagedFrame(unsigned char* frame, int stage);
     bool convertStageZero(unsigned char* frame, int width, int height, const CameraSettings& profile);

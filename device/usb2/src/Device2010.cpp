@@ -42,7 +42,7 @@ QStringList KorrinDevice::scanOneCamera()
 }
 
 // liveFrames false opens the camera for a still, without showing what it streams.
-bool KorrinDevice::openCamera2010(const CameraSettings&, int resolution, bool liveFrames)
+bool KorrinDevice::openCamera2010(int resolution, bool liveFrames)
 {
     auto init = libraryFunction<Usb2::CameraInit2010Fn>("CameraInit");
     if (!init)
@@ -144,14 +144,14 @@ bool KorrinDevice::captureFile2010(const QString& base, int typeFlags, const Cam
     call("CameraStop");
     call("CameraUnInit");
     int result = 0;
-    if (openCamera2010(profile, profile.CaptureResolution, false)) {
+    if (openCamera2010(profile.CaptureResolution, false)) {
         call("CameraPlay");
         result = capture(path.constData(), typeFlags, Usb2::kCaptureJpegQuality);
         call("CameraStop");
         call("CameraUnInit");
     }
     if (streaming) {
-        if (openCamera2010(profile, profile.Resolution, true))
+        if (openCamera2010(profile.Resolution, true))
             resumeStream2010();
         else
             closeRecordAfterLostStream();

@@ -104,16 +104,17 @@ void KorrinDevice::bindCameraLibrary()
         return;
     }
     cameraLibraryFunctions.clear();
+    // The 2010 build exports its decorated serial-number names under plain ones.
     const auto bind = [this](const auto& names) {
         for (const char* name : names) {
-            if (QFunctionPointer entry = cameraLibrary->resolve(name))
+            if (QFunctionPointer entry = cameraLibrary->resolve(tqvorere2010::exportedSymbol(name)))
                 cameraLibraryFunctions.insert(QString::fromLatin1(name), entry);
         }
     };
     switch (cameraModel.form) {
     case LibraryForm::Form2012: bind(Usb2::kBoundFunctionNames); break;
-    case LibraryForm::Zath2010: bind(Usb2::kZathBoundFunctionNames); break;
-    case LibraryForm::Ombr2010: bind(Usb2::kOmbrBoundFunctionNames); break;
+    case LibraryForm::Zath2010: bind(tqvorere2010::kZathBoundNames); break;
+    case LibraryForm::Ombr2010: bind(tqvorere2010::kOmbrBoundNames); break;
     }
 }
 
@@ -184,8 +185,10 @@ bool KorrinDevice::startCapture(const QString& name, QWidget*)
     CameraSettings profile;
     if (!currentProfile(profile))
         return false;
-    const bool opened = cameraModel.is2010() ? openCamera2010(profile, profile.Resolution, true)
-                                             : openCamera(record, profile);
+    const bool opened =
+        cameraModel.is2010()
+            ? runWhileResponsive([&] { return openCamera2010(profile.Resolution, true) ? 1 : 0; }) == 1
+            : openCamera(record, profile);
     if (!opened)
         return false;
     if (settingWidget) {

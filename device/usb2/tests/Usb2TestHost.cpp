@@ -1,5 +1,7 @@
 #include "Usb2TestHost.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -287,6 +289,50 @@ MeanColour patchColour(const QImage& frame, const PatchLayout& layout, int patch
     // Keep clear of the patch edges, where demosaicing mixes neighbours.
     const int radius = std::max(1, std::min(layout.halfWidth[patch] / 2, frame.height() / 16));
     return meanColour(frame, layout.centre[patch], layout.row, radius);
+}
+
+namespace {
+
+bool inView(const PatchLayout& layout, int patch)
+{
+    return layout.centre[patch] >= 0;
+}
+
+}  // namespace
+
+void expectScenePatches(const QImage& frame, const PatchLayout& layout)
+{
+    int visible = 0;
+    for (int patch = 0; patch < 6; ++patch)
+        visible += inView(layout, patch) ? 1 : 0;
+    ASSERT_GE(visible, 4) << "too few scene patches in view";
+    for (int channel = 0; channel < 3; ++channel) {
+        if (!inView(layout, channel))
+            continue;
+        const MeanColour colour = patchColour(frame, layout, channel);
+        const double values[] = {colour.red, colour.green, colour.blue};
+        for (int other = 0; other < 3; ++other) {
+            if (other != channel) {
+                EXPECT_GT(values[channel], 1.5 * values[other])
+                    << "patch " << channel << " reads " << colour.red << "," << colour.green << "," << colour.blue;
+            }
+        }
+    }
+    for (int patch : {3, 4}) {
+        if (!inView(layout, patch))
+            continue;
+        const MeanColour neutral = patchColour(frame, layout, patch);
+        const double low = std::min({neutral.red, neutral.green, neutral.blue});
+        const double high = std::max({neutral.red, neutral.green, neutral.blue});
+        EXPECT_LT(high, 1.2 * low + 4) << "neutral patch " << patch << " reads " << neutral.red << ","
+                                       << neutral.green << "," << neutral.blue;
+    }
+    if (inView(layout, 3) && inView(layout, 4)) {
+        EXPECT_LT(patchColour(frame, layout, 3).luminance() + 30, patchColour(frame, layout, 4).luminance());
+    }
+    if (inView(layout, 3) && inView(layout, 5)) {
+        EXPECT_LT(patchColour(frame, layout, 5).luminance() + 30, patchColour(frame, layout, 3).luminance());
+    }
 }
 
 double meanLuminance(const QImage& frame)

@@ -104,4 +104,9 @@ PatchLayout findPatches(const outside::usb2::SimulatedCamera& camera, int width,
 // The mean colour of a patch in a frame; all zero for a patch out of view.
 MeanColour patchColour(const QImage& frame, const PatchLayout& layout, int patch);
 
+// The check of a live frame against the scene: chromatic patches show their colour, neutral
+// ones stay neutral, black, grey and white keep their order. Patches out of view are not
+// checked; at least four must be in view.
+void expectScenePatches(const QImage& frame, const PatchLayout& layout);
+
 }  // namespace Usb2Test
