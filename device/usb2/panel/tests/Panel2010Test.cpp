@@ -22,7 +22,7 @@
 #include <Controls/SpinBoxSlider.h>
 #include <zel/finishing.h>
 
-#include "Fake2010CameraLibrary.h"
+#include "FakeCameraLibrary.h"
 #include "LoadedDevice.h"
 
 namespace {
@@ -253,12 +253,12 @@ TEST(Panel2010Profile, OmbrAppliesFlipsItDoesNotShow)
     EXPECT_EQ(loaded.takeCalls(), Calls{});
     loaded.control<QPushButton>("awbBtn")->click();
     EXPECT_EQ(loaded.takeCalls(), Calls{"CameraSetAWBState(1)"});
-    EXPECT_EQ(loaded.control<QSlider>("blueScrollBar")->value(), 90);
+    EXPECT_EQ(loaded.control<QSlider>("blueScrollBar")->value(), kFakeGains[2]);
 
     const auto profiles = loaded.closeAndReadProfiles();
     EXPECT_EQ(profiles->value("Lab/Horizontal").toString(), "true");
     EXPECT_EQ(profiles->value("Lab/FrameSpeed").toInt(), 0) << "the first store writes the speed shown";
-    EXPECT_EQ(profiles->value("Lab/RedGain").toInt(), 70);
+    EXPECT_EQ(profiles->value("Lab/RedGain").toInt(), kFakeGains[0]);
 }
 
 // Preview "1280 * 980" gives the region controls that size and restarts the camera in
