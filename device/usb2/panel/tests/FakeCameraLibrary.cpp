@@ -78,6 +78,13 @@ using StagedCallback = int (*)(unsigned char* frame, int stage);
 static StagedCallback frameCallback = nullptr;
 static int dataWide = 0;
 static int frameSpeed = 0;
+static int initsBeforeFailure = -1;  // CameraInit calls that succeed before one fails; -1: none fails
+
+FAKE_EXPORT void fakeCameraFailInitAfter(int successes)
+{
+    std::lock_guard<std::mutex> lock(callMutex);
+    initsBeforeFailure = successes;
+}
 
 FAKE_EXPORT void fakeCameraSetDataWide(int wide)
 {
@@ -98,11 +105,16 @@ FAKE_EXPORT int fakeCameraDeliver(unsigned char* frame, int stage)
 
 FAKE_EXPORT int CameraInit(StagedCallback callback, int resolution, void*, void*)
 {
-    {
-        std::lock_guard<std::mutex> lock(callMutex);
-        frameCallback = callback;
+    record("CameraInit", resolution);
+    std::lock_guard<std::mutex> lock(callMutex);
+    if (initsBeforeFailure == 0) {
+        initsBeforeFailure = -1;
+        return -1;
     }
-    return record("CameraInit", resolution);
+    if (initsBeforeFailure > 0)
+        --initsBeforeFailure;
+    frameCallback = callback;
+    return 1;
 }
 
 FAKE_EXPORT int CameraGetDataWide(int* wide)

@@ -379,6 +379,23 @@ TEST(Panel2010Snapshot, ZathReopensAroundTheCapture)
     EXPECT_EQ(identify.readAllStandardOutput().trimmed(), QByteArray("1280 980"));
 }
 
+// A camera the library cannot open again after a still is closed, so that it can be opened
+// again.
+TEST(Panel2010Snapshot, ZathCameraThatDoesNotReopenIsClosed)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    LoadedDevice loaded("ZathDevice", false);
+    const QString name = loaded.openCamera();
+    ASSERT_FALSE(name.isEmpty());
+    auto failInitAfter = fakeHook<void (*)(int)>("ZathDevice", "fakeCameraFailInitAfter");
+    ASSERT_NE(failInitAfter, nullptr);
+    failInitAfter(1);
+    EXPECT_TRUE(loaded.device()->snapPhoto(folder.filePath("still.bmp")));
+    EXPECT_FALSE(loaded.device()->isOpen(name));
+    EXPECT_TRUE(loaded.device()->startCapture(name, nullptr));
+}
+
 // The Ombr library captures with two arguments while it streams.
 TEST(Panel2010Snapshot, OmbrCapturesWithTwoArguments)
 {
