@@ -119,6 +119,13 @@ void BulkInEndpoint::disconnect()
     fifoBytes = 0;
 }
 
+void BulkInEndpoint::clearFifo()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    fifo.clear();
+    fifoBytes = 0;
+}
+
 void BulkInEndpoint::connect()
 {
     std::lock_guard<std::mutex> lock(mutex);

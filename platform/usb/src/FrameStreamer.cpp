@@ -37,6 +37,16 @@ void FrameStreamer::wake()
     changed.notify_all();
 }
 
+void FrameStreamer::restartStream()
+{
+    {
+        std::lock_guard<std::mutex> lock(sendMutex);
+        restarted = true;
+        stream.clearFifo();
+    }
+    wake();
+}
+
 bool FrameStreamer::sleepUntil(Clock::time_point deadline)
 {
     std::unique_lock<std::mutex> lock(mutex);
@@ -60,6 +70,10 @@ void FrameStreamer::run()
             if (!waitForWake()) return;
             frameStart = Clock::now();
             continue;
+        }
+        {
+            std::lock_guard<std::mutex> lock(sendMutex);
+            restarted = false;
         }
         const FrameJob job = source.takeFrame(frame);
         for (const FrameFault& fault : job.faults) {
@@ -100,7 +114,8 @@ bool FrameStreamer::sendFrame(const FrameJob& job, Clock::time_point start)
         }
     }
     if (!sendPaced(position, frame.size(), start, job.period)) return false;
-    return stream.send(nullptr, 0, true);
+    std::lock_guard<std::mutex> lock(sendMutex);
+    return !restarted && stream.send(nullptr, 0, true);
 }
 
 // Sends frame bytes [from, to), each slice when the readout reaches its end.
@@ -111,7 +126,8 @@ bool FrameStreamer::sendPaced(std::size_t from, std::size_t to, Clock::time_poin
         const std::size_t end = std::min(to, begin + kSliceBytes);
         const auto due = start + std::chrono::duration_cast<Clock::duration>(period * (static_cast<double>(end) / size));
         if (!sleepUntil(due) || !source.isStreaming()) return false;
-        if (!stream.send(frame.data() + begin, end - begin, false)) return false;
+        std::lock_guard<std::mutex> lock(sendMutex);
+        if (restarted || !stream.send(frame.data() + begin, end - begin, false)) return false;
     }
     return true;
 }

@@ -107,6 +107,19 @@ TEST_F(BulkInEndpointTest, EndOfTransferWaitsInTheFifoForTheNextRead)
     EXPECT_EQ(queue(4096).read->status(), IoStatus::Pending);
 }
 
+TEST_F(BulkInEndpointTest, ClearedFifoGivesTheNextReadOnlyLaterData)
+{
+    const auto stale = pattern(5000);
+    ASSERT_TRUE(endpoint.send(stale.data(), stale.size(), false));
+    endpoint.clearFifo();
+    const auto fresh = pattern(100, 7);
+    ASSERT_TRUE(endpoint.send(fresh.data(), fresh.size(), true));
+    QueuedRead& read = queue(4096);
+    ASSERT_EQ(read.read->status(), IoStatus::Success);
+    ASSERT_EQ(read.read->bytesTransferred(), 100u);
+    EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), read.buffer.begin()));
+}
+
 TEST_F(BulkInEndpointTest, CancelCompletesOnlyTheOwnersReadsAndLaterDataSkipsThem)
 {
     QueuedRead& mine = queue(1024, 1);

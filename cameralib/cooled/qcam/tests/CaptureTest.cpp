@@ -115,6 +115,37 @@ TEST(Capture, Family2DarkLevelIsBroughtTo512AndTheFrameCropped)
             ASSERT_EQ(frame.sample16(x, y), at(ideal, 1436, x + 40, y + 12) + 512) << "at " << x << "," << y;
 }
 
+// A family-2 camera makes one frame per stream start; the live frame in flight when
+// capture stops must not reach the single frame that follows.
+TEST(Capture, Family2SingleFrameAfterLiveCaptureIsTheSameAsWithout)
+{
+    PluggedCameras cameras({0x20100});
+    qCamHandle handle = cameras.open().at(0);
+    ASSERT_TRUE(qCamBeginCapture(handle, 0));
+    Frame reference;
+    ASSERT_TRUE(waitForFrame(handle, reference));
+    ASSERT_EQ(reference.width, 1360u);
+    ASSERT_EQ(reference.height, 1024u);
+
+    ASSERT_TRUE(qCamSetBinning(handle, 4, 4));
+    ASSERT_TRUE(qCamSetResolution(handle, 340, 256));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    Frame live;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(waitForFrameOfSize(handle, 340, 256, live));
+    qCamStopCapture(handle);
+
+    ASSERT_TRUE(qCamSetBinning(handle, 1, 1));
+    ASSERT_TRUE(qCamSetResolution(handle, 1360, 1024));
+    ASSERT_TRUE(qCamBeginCapture(handle, 0));
+    Frame single;
+    ASSERT_TRUE(waitForFrame(handle, single));
+    ASSERT_EQ(single.width, 1360u);
+    ASSERT_EQ(single.height, 1024u);
+    for (std::uint32_t y = 0; y < 1024; y += 3)
+        for (std::uint32_t x = 0; x < 1360; x += 5)
+            ASSERT_EQ(single.sample16(x, y), reference.sample16(x, y)) << "at " << x << "," << y;
+}
+
 TEST(Capture, Type20000RowPairsAreBalancedAfterTheFieldsAreJoined)
 {
     LiveCamera live(0x20000);

@@ -100,6 +100,11 @@ usb::ControlResult UsbFirmware::control(const usb::SetupPacket& setup, std::uint
         received.push_back(std::move(request));
         result = setup.deviceToHost() ? onVendorIn(setup, data) : onVendorOut(setup, data);
     }
+    // Family 2 makes one frame per stream start and reads it out afresh: a frame still in
+    // flight from before (a live frame whose read the host gave up at its stop) is dropped
+    // with what waits in the FIFO, so the host's next whole-frame read begins at a frame.
+    if (!setup.deviceToHost() && setup.request == p::vendor::kStreamStart && inFamily(type, 2))
+        streamer->restartStream();
     streamer->wake();
     return result;
 }

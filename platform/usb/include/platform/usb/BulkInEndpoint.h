@@ -90,6 +90,8 @@ public:
     std::uint64_t droppedBytes() const;
     // Number of reads queued and not yet completed.
     std::size_t pendingReads() const;
+    // Empties the FIFO: a device that restarts its stream drops what the host has not read.
+    void clearFifo();
 
     // Unplugging: disconnect completes every pending read as Disconnected, empties the
     // FIFO and refuses new reads and data until connect.

@@ -63,6 +63,10 @@ public:
 
     // The streaming state may have changed.
     void wake();
+    // The camera starts its stream afresh: the frame being sent is abandoned and what waits
+    // in the endpoint's FIFO is dropped. When this returns, no byte of the abandoned frame
+    // reaches the endpoint any more.
+    void restartStream();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -79,6 +83,8 @@ private:
     FrameSource& source;
     std::vector<std::uint8_t> frame;  // the frame being sent; used by the thread only
     std::mutex mutex;                 // guards stopping, woken
+    std::mutex sendMutex;             // guards restarted; held around each send of frame bytes
+    bool restarted = false;           // the frame being sent is abandoned
     std::condition_variable changed;
     bool stopping = false;
     bool woken = false;
