@@ -1,26 +1,18 @@
 #include <platform/PrivateProfile.h>
 
 #include <cstring>
-#include <mutex>
 
 #include <platform/Log.h>
 #include <platform/StateRoot.h>
 
 #include "FileStore.h"
+#include "ProfileEncoding.h"
 #include "ProfileText.h"
 #include "TextCase.h"
 
 namespace platform {
 
 namespace {
-
-// Serialises read-modify-write cycles of this process; each write replaces the file whole,
-// so a reader never sees half of one.
-std::mutex& profileMutex()
-{
-    static std::mutex instance;
-    return instance;
-}
 
 std::string resolveFileName(const std::string& fileName)
 {
@@ -29,20 +21,29 @@ std::string resolveFileName(const std::string& fileName)
     return windowsDirectory() + "/" + fileName;
 }
 
+// Each write replaces the file whole, so a reader needs no lock to see either all of one
+// write or none of it.
 std::optional<std::string> readValue(const std::string& section, const std::string& key, const std::string& fileName)
 {
-    std::string text;
-    {
-        std::lock_guard<std::mutex> lock(profileMutex());
-        if (readWholeFile(resolveFileName(fileName), text) != ReadResult::Read)
-            return std::nullopt;
-    }
-    return ProfileText(text).value(section, key);
+    std::string bytes;
+    if (readWholeFile(resolveFileName(fileName), bytes) != ReadResult::Read)
+        return std::nullopt;
+    const std::optional<std::string> text = decodeProfile(bytes, profileEncodingOf(bytes));
+    return text ? ProfileText(*text).value(section, key) : std::nullopt;
 }
 
 bool breaksLines(const std::string& text)
 {
     return text.find_first_of("\r\n") != std::string::npos;
+}
+
+// A name or value that would read back as something else: a line break anywhere, "=" in
+// the key or a key line that reads as a section header, "]" in the section.
+bool breaksTheFile(const std::string& section, const std::string& key, const char* value)
+{
+    return breaksLines(section) || breaksLines(key) || (value && breaksLines(value)) ||
+           key.find('=') != std::string::npos || trimBlanks(key).compare(0, 1, "[") == 0 ||
+           section.find(']') != std::string::npos;
 }
 
 // The value as GetPrivateProfileInt reads it.
@@ -111,24 +112,40 @@ int getPrivateProfileInt(const std::string& section, const std::string& key, int
 bool writePrivateProfileString(const std::string& section, const std::string& key, const char* value,
                                const std::string& fileName)
 {
-    if (breaksLines(section) || breaksLines(key) || (value && breaksLines(value)) ||
-        key.find('=') != std::string::npos || section.find(']') != std::string::npos) {
-        writeLog("private profile write refused: a line break, \"=\" in the key or \"]\" in the section [" +
-                 section + "] would damage " + fileName);
+    if (breaksTheFile(section, key, value)) {
+        writeLog("private profile write refused: a line break, \"=\" or a leading \"[\" in the key or \"]\" in "
+                 "the section [" + section + "] would damage " + fileName);
         return false;
     }
     const std::string path = resolveFileName(fileName);
-    std::lock_guard<std::mutex> lock(profileMutex());
-    std::string text;
-    const ReadResult read = readWholeFile(path, text);
+    // Other processes write the file too: the read-modify-write holds the file's lock.
+    FileLock lock(path + ".lock", true);
+    if (!lock.isLocked())
+        return false;
+    std::string bytes;
+    const ReadResult read = readWholeFile(path, bytes);
     if (read == ReadResult::Failed)
         return false;
-    ProfileText profile(read == ReadResult::Read ? text : std::string());
-    if (!value) {
-        return !profile.removeKey(section, key) || replaceFile(path, profile.text());
+    const ProfileEncoding encoding = read == ReadResult::Read ? profileEncodingOf(bytes) : ProfileEncoding::EightBit;
+    const std::optional<std::string> text = read == ReadResult::Read ? decodeProfile(bytes, encoding) : std::string();
+    if (!text) {
+        writeLog("private profile write refused: " + path + " is not valid UTF-16 and is left as it is");
+        return false;
     }
-    profile.setValue(section, key, value);
-    return replaceFile(path, profile.text());
+    ProfileText profile(*text);
+    if (!value) {
+        if (!profile.removeKey(section, key))
+            return true;
+    } else {
+        profile.setValue(section, key, value);
+    }
+    const std::optional<std::string> encoded = encodeProfile(profile.text(), encoding);
+    if (!encoded) {
+        writeLog("private profile write refused: the text for [" + section + "] is not UTF-8, which the UTF-16 file " +
+                 path + " needs");
+        return false;
+    }
+    return replaceFile(path, *encoded);
 }
 
 }  // namespace platform

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -197,8 +200,97 @@ TEST_F(PrivateProfile, WritesThatWouldBreakTheFileAreRefused)
     EXPECT_FALSE(writePrivateProfileString("A", "k=v", "1", file));
     EXPECT_FALSE(writePrivateProfileString("A]", "k", "1", file));
     EXPECT_FALSE(writePrivateProfileString("A", "k\r", "1", file));
+    EXPECT_FALSE(writePrivateProfileString("A", "[B]", "1", file)) << "the key line would read as a section";
+    EXPECT_FALSE(writePrivateProfileString("A", " [B", "1", file));
     EXPECT_EQ(fileText(file), "[A]\nk=1\n");
+    EXPECT_TRUE(writePrivateProfileString("A", "x[1]", "2", file)) << "\"[\" inside a key is harmless";
+    EXPECT_EQ(getPrivateProfileInt("A", "x[1]", 0, file), 2);
 }
+
+TEST_F(PrivateProfile, WritersInTwoProcessesLoseNoUpdate)
+{
+    constexpr int kKeys = 100;
+    auto writeKeys = [this](const std::string& prefix) {
+        for (int i = 0; i < kKeys; ++i)
+            if (!writePrivateProfileString("Shared", prefix + std::to_string(i), std::to_string(i).c_str(), file))
+                return 1;
+        return 0;
+    };
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(writeKeys("child"));
+    EXPECT_EQ(writeKeys("parent"), 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    int missing = 0;
+    for (const std::string prefix : {"child", "parent"})
+        for (int i = 0; i < kKeys; ++i)
+            missing += getPrivateProfileInt("Shared", prefix + std::to_string(i), -1, file) != i;
+    EXPECT_EQ(missing, 0) << "updates were lost between the two writers";
+}
+
+namespace {
+
+struct Utf16Case {
+    const char* name;
+    bool littleEndian;
+};
+
+std::ostream& operator<<(std::ostream& out, const Utf16Case& c)
+{
+    return out << c.name;
+}
+
+class PrivateProfileUtf16 : public PrivateProfile, public ::testing::WithParamInterface<Utf16Case> {
+protected:
+    // The text as UTF-16 with its byte-order mark (ASCII and "\xC2\xB5", U+00B5, only).
+    std::string utf16(const std::string& text) const
+    {
+        std::string bytes = GetParam().littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+        for (size_t i = 0; i < text.size(); ++i) {
+            char unit = text[i];
+            if (text.compare(i, 2, "\xC2\xB5") == 0) {
+                unit = '\xB5';
+                ++i;
+            }
+            bytes += GetParam().littleEndian ? std::string{unit, '\0'} : std::string{'\0', unit};
+        }
+        return bytes;
+    }
+};
+
+}  // namespace
+
+TEST_P(PrivateProfileUtf16, FileIsReadAndWrittenInUtf16)
+{
+    writeFile(utf16("[Camera]\r\nGain=3\r\nUnit=\xC2\xB5m\r\n"));
+    EXPECT_EQ(getPrivateProfileInt("camera", "GAIN", 0, file), 3);
+    EXPECT_EQ(getPrivateProfileString("Camera", "Unit", "", file), "\xC2\xB5m");
+
+    ASSERT_TRUE(writePrivateProfileString("Camera", "Exposure", "40", file));
+    ASSERT_TRUE(writePrivateProfileString("Camera", "Gain", "\xC2\xB5", file));
+    EXPECT_EQ(fileText(file), utf16("[Camera]\r\nGain=\xC2\xB5\r\nUnit=\xC2\xB5m\r\nExposure=40\r\n"))
+        << "no 8-bit line may be appended to a UTF-16 file";
+}
+
+TEST_P(PrivateProfileUtf16, MalformedFileAndTextWithoutUtf16FormAreRefused)
+{
+    const std::string oddLength = utf16("[Camera]\r\nGain=3\r\n") + "\x41";
+    writeFile(oddLength);
+    EXPECT_FALSE(writePrivateProfileString("Camera", "Gain", "4", file));
+    EXPECT_EQ(fileText(file), oddLength);
+
+    const std::string good = utf16("[Camera]\r\nGain=3\r\n");
+    writeFile(good);
+    EXPECT_FALSE(writePrivateProfileString("Camera", "Gain", "\xFF", file)) << "not UTF-8";
+    EXPECT_EQ(fileText(file), good);
+}
+
+INSTANTIATE_TEST_SUITE_P(PrivateProfile, PrivateProfileUtf16,
+                         ::testing::Values(Utf16Case{"LittleEndian", true}, Utf16Case{"BigEndian", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrivateProfile, WriteIntoAMissingFolderFails)
 {
