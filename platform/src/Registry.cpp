@@ -1,7 +1,9 @@
 #include <platform/Registry.h>
 
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include <platform/Log.h>
 #include <platform/StateRoot.h>
@@ -34,12 +36,43 @@ bool faultAt(RegistryFaultPoint point)
     return hook && hook(point);
 }
 
-RegistryResult loadStore(const std::string& file, std::optional<RegistryStore>& store)
+// The parsed contents of each root file with the text they were parsed from, so that an
+// unchanged file (compared byte for byte) is not parsed again.
+struct StoreCache {
+    struct Entry {
+        std::string text;
+        std::shared_ptr<const RegistryStore> store;
+    };
+    std::mutex mutex;  // guards entries
+    std::unordered_map<std::string, Entry> entries;  // by file path
+};
+
+StoreCache& storeCache()
+{
+    static StoreCache instance;
+    return instance;
+}
+
+void rememberStore(const std::string& file, std::string text, std::shared_ptr<const RegistryStore> store)
+{
+    std::lock_guard<std::mutex> lock(storeCache().mutex);
+    storeCache().entries[file] = {std::move(text), std::move(store)};
+}
+
+std::shared_ptr<const RegistryStore> cachedStore(const std::string& file, const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(storeCache().mutex);
+    const auto found = storeCache().entries.find(file);
+    return found != storeCache().entries.end() && found->second.text == text ? found->second.store : nullptr;
+}
+
+// Called under the root's file lock.
+RegistryResult loadStore(const std::string& file, std::shared_ptr<const RegistryStore>& store)
 {
     std::string text;
     switch (readWholeFile(file, text)) {
     case ReadResult::Missing:
-        store = RegistryStore();
+        store = std::make_shared<const RegistryStore>();
         return RegistryResult::Ok;
     case ReadResult::Failed:
         writeLog("registry file " + file + " cannot be read");
@@ -47,13 +80,18 @@ RegistryResult loadStore(const std::string& file, std::optional<RegistryStore>& 
     case ReadResult::Read:
         break;
     }
-    size_t damagedLine = 0;
-    store = RegistryStore::parse(text, damagedLine);
-    if (store)
+    if ((store = cachedStore(file, text)))
         return RegistryResult::Ok;
-    writeLog("registry file " + file + " is damaged at line " + std::to_string(damagedLine) +
-             "; it is left as it is and not used");
-    return RegistryResult::AccessDenied;
+    size_t damagedLine = 0;
+    std::optional<RegistryStore> parsed = RegistryStore::parse(text, damagedLine);
+    if (!parsed) {
+        writeLog("registry file " + file + " is damaged at line " + std::to_string(damagedLine) +
+                 "; it is left as it is and not used");
+        return RegistryResult::AccessDenied;
+    }
+    store = std::make_shared<const RegistryStore>(std::move(*parsed));
+    rememberStore(file, std::move(text), store);
+    return RegistryResult::Ok;
 }
 
 // Runs `read` on the root's contents under a shared lock.
@@ -64,7 +102,7 @@ RegistryResult readRoot(RegistryRoot root, Read&& read)
     FileLock lock(file + ".lock", false);
     if (!lock.isLocked())
         return RegistryResult::AccessDenied;
-    std::optional<RegistryStore> store;
+    std::shared_ptr<const RegistryStore> store;
     const RegistryResult loaded = loadStore(file, store);
     return loaded == RegistryResult::Ok ? read(*store) : loaded;
 }
@@ -78,20 +116,30 @@ RegistryResult changeRoot(RegistryRoot root, Change&& change)
     FileLock lock(file + ".lock", true);
     if (!lock.isLocked())
         return RegistryResult::AccessDenied;
-    std::optional<RegistryStore> store;
-    const RegistryResult loaded = loadStore(file, store);
-    if (loaded != RegistryResult::Ok)
-        return loaded;
-    bool changed = false;
-    const RegistryResult result = change(*store, changed);
-    if (result != RegistryResult::Ok || !changed)
+    std::shared_ptr<const RegistryStore> loaded;
+    const RegistryResult result = loadStore(file, loaded);
+    if (result != RegistryResult::Ok)
         return result;
+    auto store = std::make_shared<RegistryStore>(*loaded);
+    bool changed = false;
+    const RegistryResult changeResult = change(*store, changed);
+    if (changeResult != RegistryResult::Ok || !changed)
+        return changeResult;
     removeStaleReplacements(file);
-    if (!replaceFile(file, store->serialise(), [] { return !faultAt(RegistryFaultPoint::BeforeReplace); })) {
+    std::string text = store->serialise();
+    if (!replaceFile(file, text, [] { return !faultAt(RegistryFaultPoint::BeforeReplace); })) {
         writeLog("registry file " + file + " cannot be written");
         return RegistryResult::AccessDenied;
     }
+    rememberStore(file, std::move(text), std::move(store));
     return RegistryResult::Ok;
+}
+
+// A DWORD as the registry stores it: four bytes, least significant first.
+RegistryValue dwordValue(uint32_t value)
+{
+    return {kRegistryDword, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)}};
 }
 
 }  // namespace
@@ -202,9 +250,21 @@ RegistryResult RegistryKey::readDword(const std::string& name, uint32_t& value) 
 
 RegistryResult RegistryKey::writeDword(const std::string& name, uint32_t value)
 {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    return setValue(name, kRegistryDword, bytes, sizeof bytes);
+    const RegistryValue stored = dwordValue(value);
+    return setValue(name, stored.type, stored.data.data(), stored.data.size());
+}
+
+RegistryResult RegistryKey::writeDwords(const std::vector<std::pair<std::string, uint32_t>>& values)
+{
+    if (!opened)
+        return RegistryResult::InvalidHandle;
+    return changeRoot(root, [&](RegistryStore& store, bool& changed) {
+        RegistryStore::Key& key = store.createKey(path);
+        for (const auto& [name, value] : values)
+            RegistryStore::setValue(key, name, dwordValue(value));
+        changed = !values.empty();
+        return RegistryResult::Ok;
+    });
 }
 
 RegistryResult RegistryKey::readString(const std::string& name, std::string& value, size_t maxBytes) const

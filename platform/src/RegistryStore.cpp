@@ -8,7 +8,11 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kHeader = "OVIK-REGISTRY 1";
+constexpr const char* kHeader = "OVIK-REGISTRY 2";
+// Files of the first format have no end marker; they are read as they stand and written
+// in the current format.
+constexpr const char* kHeaderWithoutEndMarker = "OVIK-REGISTRY 1";
+constexpr const char* kEndMarker = "END";
 constexpr const char* kHexDigits = "0123456789abcdef";
 
 bool needsEscape(unsigned char c)
@@ -113,19 +117,28 @@ std::optional<RegistryStore> RegistryStore::parse(const std::string& text, size_
 {
     RegistryStore store;
     Key* current = nullptr;
+    bool endMarked = false;
+    bool ended = false;
     size_t lineNumber = 0;
     size_t start = 0;
+    damagedLine = 1;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
         const std::string line = text.substr(start, end - start);
         start = end + 1;
-        ++lineNumber;
-        damagedLine = lineNumber;
+        damagedLine = ++lineNumber;
+        if (ended)
+            return std::nullopt;
         if (lineNumber == 1) {
-            if (line != kHeader)
+            endMarked = line == kHeader;
+            if (!endMarked && line != kHeaderWithoutEndMarker)
                 return std::nullopt;
+            continue;
+        }
+        if (endMarked && line == kEndMarker) {
+            ended = true;
             continue;
         }
         if (line.empty())
@@ -143,6 +156,10 @@ std::optional<RegistryStore> RegistryStore::parse(const std::string& text, size_
         if (!current || !parseValueLine(line, name, value))
             return std::nullopt;
         setValue(*current, name, std::move(value));
+    }
+    if (lineNumber == 0 || (endMarked && !ended)) {
+        damagedLine = lineNumber + 1;
+        return std::nullopt;
     }
     damagedLine = 0;
     return store;
@@ -162,7 +179,7 @@ std::string RegistryStore::serialise() const
             out += "\n";
         }
     }
-    return out;
+    return out + kEndMarker + "\n";
 }
 
 std::string RegistryStore::normalisePath(const std::string& path)
@@ -195,9 +212,8 @@ bool RegistryStore::keyExists(const std::string& path) const
 
 RegistryStore::Key* RegistryStore::findKey(const std::string& path)
 {
-    auto found = std::find_if(keys.begin(), keys.end(),
-                              [&](const Key& key) { return equalsIgnoringCase(key.path, path); });
-    return found == keys.end() ? nullptr : &*found;
+    const auto found = keyIndex.find(foldCase(path));
+    return found == keyIndex.end() ? nullptr : &keys[found->second];
 }
 
 const RegistryStore::Key* RegistryStore::findKey(const std::string& path) const
@@ -207,38 +223,38 @@ const RegistryStore::Key* RegistryStore::findKey(const std::string& path) const
 
 RegistryStore::Key& RegistryStore::createKey(const std::string& path)
 {
-    if (Key* existing = findKey(path))
-        return *existing;
-    keys.push_back(Key{path, {}});
-    return keys.back();
+    const auto [entry, added] = keyIndex.emplace(foldCase(path), keys.size());
+    if (added)
+        keys.emplace_back(path);
+    return keys[entry->second];
 }
 
 const RegistryValue* RegistryStore::findValue(const Key& key, const std::string& name)
 {
-    for (const auto& [valueName, value] : key.values)
-        if (equalsIgnoringCase(valueName, name))
-            return &value;
-    return nullptr;
+    const auto found = key.valueIndex.find(foldCase(name));
+    return found == key.valueIndex.end() ? nullptr : &key.values[found->second].second;
 }
 
 void RegistryStore::setValue(Key& key, const std::string& name, RegistryValue value)
 {
-    for (auto& [valueName, stored] : key.values) {
-        if (equalsIgnoringCase(valueName, name)) {
-            stored = std::move(value);
-            return;
-        }
-    }
-    key.values.emplace_back(name, std::move(value));
+    const auto [entry, added] = key.valueIndex.emplace(foldCase(name), key.values.size());
+    if (added)
+        key.values.emplace_back(name, std::move(value));
+    else
+        key.values[entry->second].second = std::move(value);
 }
 
 bool RegistryStore::deleteValue(Key& key, const std::string& name)
 {
-    auto found = std::find_if(key.values.begin(), key.values.end(),
-                              [&](const auto& entry) { return equalsIgnoringCase(entry.first, name); });
-    if (found == key.values.end())
+    const auto found = key.valueIndex.find(foldCase(name));
+    if (found == key.valueIndex.end())
         return false;
-    key.values.erase(found);
+    const size_t index = found->second;
+    key.values.erase(key.values.begin() + static_cast<std::ptrdiff_t>(index));
+    key.valueIndex.erase(found);
+    for (auto& [folded, position] : key.valueIndex)
+        if (position > index)
+            --position;
     return true;
 }
 

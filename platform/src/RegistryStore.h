@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -9,19 +10,29 @@
 
 namespace platform {
 
-// The contents of one registry root file, in file order.
+// The contents of one registry root file, in file order, with indexes by name so that
+// loading and every lookup take time linear in the file's size at most.
 //
 // File format: the first line is the header; then for each key a line "[path]" followed by
-// one line per value, "name"=type:hexbytes. Key paths and value names are kept with
-// %XX escapes for bytes outside printable ASCII and for % " [ ] =.
+// one line per value, "name"=type:hexbytes; the last line is the end marker, so a file cut
+// short reads as damaged. Key paths and value names are kept with %XX escapes for bytes
+// outside printable ASCII and for % " [ ] =.
 class RegistryStore {
 public:
-    struct Key {
+    class Key {
+    public:
+        explicit Key(std::string keyPath) : path(std::move(keyPath)) {}
+
         std::string path;  // normalised: "\"-separated, no empty parts
         std::vector<std::pair<std::string, RegistryValue>> values;
+
+    private:
+        friend class RegistryStore;
+        std::unordered_map<std::string, size_t> valueIndex;  // folded name -> index in values
     };
 
-    // Parses file text; nullopt when a line is damaged (`damagedLine` tells which).
+    // Parses file text; nullopt when a line is damaged or the end marker is missing
+    // (`damagedLine` tells which line).
     static std::optional<RegistryStore> parse(const std::string& text, size_t& damagedLine);
     std::string serialise() const;
 
@@ -40,6 +51,7 @@ public:
 
 private:
     std::vector<Key> keys;
+    std::unordered_map<std::string, size_t> keyIndex;  // folded path -> index in keys
 };
 
 }  // namespace platform

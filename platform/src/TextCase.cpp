@@ -26,6 +26,14 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b)
     return true;
 }
 
+std::string foldCase(const std::string& text)
+{
+    std::string folded = text;
+    for (char& c : folded)
+        c = foldAscii(c);
+    return folded;
+}
+
 std::string trimBlanks(const std::string& text)
 {
     size_t first = 0;

@@ -300,6 +300,74 @@ TEST_F(Registry, DamagedFileIsReportedAndNeverOverwritten)
     EXPECT_NE(logLines.back().find("line 3"), std::string::npos) << logLines.back();
 }
 
+TEST_F(Registry, FileCutShortOrEmptyIsDamageAndNeverOverwritten)
+{
+    ASSERT_EQ(key.writeString("WorkPath", "/data/images"), RegistryResult::Ok);
+    ASSERT_EQ(key.writeDword("Gain", 1), RegistryResult::Ok);
+    const std::string file = platform::registryFilePath(RegistryRoot::CurrentUser);
+    const std::string whole = fileText(file);
+    const size_t valueStart = whole.find("\"WorkPath\"=");
+    ASSERT_NE(valueStart, std::string::npos) << whole;
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"InTheMiddleOfAValue", whole.substr(0, whole.find(':', valueStart) + 7)},
+        {"AtTheEndOfALine", whole.substr(0, whole.find('\n', valueStart) + 1)},
+        {"BeforeTheEndMarker", whole.substr(0, whole.rfind("END"))},
+        {"Empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        logLines.clear();
+        std::string path;
+        EXPECT_EQ(key.readString("WorkPath", path), RegistryResult::AccessDenied) << "read \"" << path << "\"";
+        EXPECT_EQ(key.writeDword("Gain", 2), RegistryResult::AccessDenied);
+        EXPECT_EQ(fileText(file), c.text);
+        ASSERT_FALSE(logLines.empty());
+        EXPECT_NE(logLines.back().find("damaged"), std::string::npos) << logLines.back();
+    }
+}
+
+TEST_F(Registry, FileOfTheFormatWithoutEndMarkerIsReadAndRewrittenWithIt)
+{
+    const std::string file = platform::registryFilePath(RegistryRoot::CurrentUser);
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << "OVIK-REGISTRY 1\n[Software\\Korrin\\Quarvel\\dshow]\n\"Gain\"=4:07000000\n";
+    uint32_t gain = 0;
+    EXPECT_EQ(key.readDword("Gain", gain), RegistryResult::Ok);
+    EXPECT_EQ(gain, 7u);
+    ASSERT_EQ(key.writeDword("Speed", 2), RegistryResult::Ok);
+    EXPECT_EQ(fileText(file),
+              "OVIK-REGISTRY 2\n[Software\\Korrin\\Quarvel\\dshow]\n\"Gain\"=4:07000000\n\"Speed\"=4:02000000\nEND\n");
+}
+
+TEST_F(Registry, ChangesByAnotherProcessOrInPlaceAreSeenAfterEarlierReads)
+{
+    ASSERT_EQ(key.writeDword("Gain", 1), RegistryResult::Ok);
+    uint32_t gain = 0;
+    ASSERT_EQ(key.readDword("Gain", gain), RegistryResult::Ok);
+    ASSERT_EQ(runInChild([] {
+                  RegistryKey child;
+                  child.open(RegistryRoot::CurrentUser, kTeamKey);
+                  return child.writeDword("Gain", 2) == RegistryResult::Ok ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(key.readDword("Gain", gain), RegistryResult::Ok);
+    EXPECT_EQ(gain, 2u);
+
+    // The same size, the same file: only the bytes differ.
+    const std::string file = platform::registryFilePath(RegistryRoot::CurrentUser);
+    std::string text = fileText(file);
+    const size_t digit = text.find("=4:02");
+    ASSERT_NE(digit, std::string::npos);
+    text[digit + 4] = '3';
+    std::fstream(file, std::ios::binary | std::ios::in | std::ios::out) << text;
+    EXPECT_EQ(key.readDword("Gain", gain), RegistryResult::Ok);
+    EXPECT_EQ(gain, 3u);
+}
+
 TEST_F(Registry, FollowsTheStateRootAtEachCall)
 {
     ASSERT_EQ(key.writeDword("Gain", 6), RegistryResult::Ok);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <platform/Export.h>
@@ -13,7 +14,10 @@ namespace platform {
 // File-backed stand-in for the Windows registry. Each root is one file under
 // "<state root>/Registry"; every call reads (and a write replaces) that file under a file
 // lock, so threads and processes share it safely and a crash mid-write leaves the old
-// file whole. Key paths are "\"-separated as the libraries name them and, like value
+// file whole; the file is parsed again only when its bytes changed. A file that cannot be
+// parsed, an empty one or one cut short (it ends with an end marker) is damaged: every
+// call on that root gives AccessDenied, a line goes to the log, and the file is never
+// overwritten. Key paths are "\"-separated as the libraries name them and, like value
 // names, compared without regard to ASCII case.
 
 enum class RegistryRoot { CurrentUser, LocalMachine };
@@ -58,6 +62,8 @@ public:
     // `value` untouched.
     RegistryResult readDword(const std::string& name, uint32_t& value) const;
     RegistryResult writeDword(const std::string& name, uint32_t value);
+    // Writes the DWORD values in order in one write of the file: all of them or none.
+    RegistryResult writeDwords(const std::vector<std::pair<std::string, uint32_t>>& values);
     // Reads a string value (its terminating NUL dropped). maxBytes, when not 0, is the
     // caller's buffer size including the NUL: a longer value gives MoreData.
     RegistryResult readString(const std::string& name, std::string& value, size_t maxBytes = 0) const;
