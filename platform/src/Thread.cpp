@@ -48,6 +48,12 @@ Thread::Thread() = default;
 
 Thread::~Thread()
 {
+    // A body that destroys its own Thread cannot wait for itself: it is let go and ends on
+    // its own.
+    if (thread.joinable() && thread.get_id() == std::this_thread::get_id()) {
+        thread.detach();
+        return;
+    }
     join(kInfinite);
 }
 
@@ -55,10 +61,9 @@ bool Thread::start(std::function<void()> body, ThreadPriority priority)
 {
     if (thread.joinable())
         return false;
-    auto endedEvent = std::make_unique<Event>(Event::Reset::Manual);
-    Event* signalEnd = endedEvent.get();
+    auto endedEvent = std::make_shared<Event>(Event::Reset::Manual);
     try {
-        thread = std::thread([body = std::move(body), priority, signalEnd] {
+        thread = std::thread([body = std::move(body), priority, signalEnd = endedEvent] {
             applyPriority(priority);
             body();
             signalEnd->set();
@@ -75,6 +80,10 @@ WaitResult Thread::join(uint32_t timeoutMs)
 {
     if (!thread.joinable())
         return WaitResult::Signalled;
+    if (thread.get_id() == std::this_thread::get_id()) {
+        writeLog("a thread cannot join itself; it keeps running");
+        return WaitResult::TimedOut;
+    }
     if (ended->wait(timeoutMs) == WaitResult::TimedOut)
         return WaitResult::TimedOut;
     thread.join();

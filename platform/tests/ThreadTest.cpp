@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 
 #include <platform/Log.h>
@@ -50,4 +53,30 @@ TEST(Thread, CanStartAgainAfterJoin)
         ASSERT_EQ(thread.join(), WaitResult::Signalled);
     }
     EXPECT_EQ(runs.load(), 2);
+}
+
+// The body joins, then destroys, its own Thread. In a child process, whose watchdog ends a
+// body that would wait for itself for ever.
+TEST(Thread, BodyJoiningOrDestroyingItsOwnThreadDoesNotWaitForItself)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(10);
+        platform::setLogSink([](const std::string&) {});
+        Event go(Event::Reset::Manual), done(Event::Reset::Manual);
+        auto* thread = new Thread;
+        WaitResult selfJoin = WaitResult::Signalled;
+        thread->start([&] {
+            go.wait();
+            selfJoin = thread->join();
+            delete thread;
+            done.set();
+        });
+        go.set();
+        _exit(done.wait(5000) == WaitResult::Signalled && selfJoin == WaitResult::TimedOut ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the body waited for itself";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -14,7 +14,8 @@ enum class ThreadPriority { Normal, AboveNormal, Highest };
 
 // A thread with one owner. The priority is best effort: when the system refuses it the
 // thread runs at normal priority and one line goes to the log. The destructor joins
-// without a time limit, so the owner must have told the body to end.
+// without a time limit, so the owner must have told the body to end; run by the body itself
+// it lets the thread go instead.
 class PLATFORM_EXPORT Thread {
 public:
     Thread();
@@ -25,14 +26,15 @@ public:
     // False when the thread is already started (and not joined) or cannot be created.
     bool start(std::function<void()> body, ThreadPriority priority = ThreadPriority::Normal);
     // Waits for the body to end and joins; TimedOut leaves the thread running and owned.
-    // Signalled also when no thread is started.
+    // Signalled also when no thread is started. Called by the body itself it returns
+    // TimedOut at once (and logs it) instead of waiting for ever.
     WaitResult join(uint32_t timeoutMs = kInfinite);
     // True from start until join.
     bool isStarted() const { return thread.joinable(); }
 
 private:
     std::thread thread;
-    std::unique_ptr<Event> ended;
+    std::shared_ptr<Event> ended;  // shared with the body, which sets it last
 };
 
 }  // namespace platform
