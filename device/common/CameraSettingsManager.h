@@ -16,8 +16,11 @@ namespace CameraDevice {
 // The settings profiles of one device type (or one camera): named CameraSettings records
 // in memory and in the ini file "Device/<type>-Settings.ini" under the host's system
 // directory. The file is read by load() and rewritten as a whole by save(), which runs
-// when the store is destroyed or moved to another file; every other operation changes
-// memory only.
+// when the store is destroyed or moved to another file after a change; every other
+// operation changes memory only. A file whose profile list cannot be read (or that cannot
+// be parsed at all) is damaged: its profiles are recovered from the sections that hold
+// profile keys, the damage is logged, and the damaged file is kept aside as
+// "<file>.damaged" before a new one is written.
 //
 // Every operation is serialised by the store's own lock, so the frame callback of a
 // camera thread may read the current profile while the GUI thread edits profiles.
@@ -35,7 +38,8 @@ public:
     ~CameraSettingsManager() override;
 
     void load(const QString& deviceType);
-    // Returns false when the file could not be written; the previous file then stays.
+    // Writes the file now, changed or not. Returns false when it could not be written; the
+    // previous file then stays.
     bool save();
 
     bool contains(const QString& name) const;
@@ -72,6 +76,8 @@ private:
     bool saveLocked();
     bool readSettings(QSettings& file, const QString& name, CameraSettings& record) const;
     bool writeSettings(QSettings& file, const QString& name, const CameraSettings& record) const;
+    // The sections of a file that hold at least one profile key.
+    QStringList profileSections(QSettings& file) const;
 
     mutable QMutex mutex;  // guards everything below
     QString type;
@@ -82,6 +88,8 @@ private:
     QStringList readOnlyKeys;
     QVariantMap writtenValues;
     QMap<QString, QPair<double, double>> acceptedRanges;
+    bool changed = false;  // memory differs from the file
+    bool damaged = false;  // the file was damaged when loaded
 };
 
 }  // namespace CameraDevice

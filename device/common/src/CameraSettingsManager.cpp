@@ -5,7 +5,10 @@
 #include <QMutexLocker>
 #include <QSettings>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "SettingsFields.h"
 #include "SettingsFile.h"
@@ -19,6 +22,28 @@ const char* const kListKey = "SettingsList";
 const char* const kTypeKey = "DeviceType";
 const char* const kCurrentKey = "CurrentSettings";
 const char* const kFirstProfileName = "Settings-1";
+
+// Makes the written file durable before it replaces the old one, so a crash after the
+// rename cannot leave an empty or partly written profile file.
+bool flushToDisk(const QString& path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool flushed = ::fsync(descriptor) == 0;
+    ::close(descriptor);
+    return flushed;
+}
+
+// A free name beside the file for keeping a damaged copy: "<file>.damaged", then
+// "<file>.damaged-2" and so on.
+QString asideName(const QString& path)
+{
+    QString name = path + ".damaged";
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = QString("%1.damaged-%2").arg(path).arg(n);
+    return name;
+}
 
 }  // namespace
 
@@ -42,7 +67,7 @@ CameraSettingsManager::CameraSettingsManager(const CameraSettings& defaults, QOb
 CameraSettingsManager::~CameraSettingsManager()
 {
     QMutexLocker lock(&mutex);
-    if (!filePath.isEmpty())
+    if (changed)
         saveLocked();
 }
 
@@ -54,29 +79,31 @@ void CameraSettingsManager::load(const QString& deviceType)
 
 void CameraSettingsManager::loadLocked(const QString& deviceType)
 {
-    if (!filePath.isEmpty())
+    if (changed)
         saveLocked();
 
     type = deviceType;
     filePath = settingsFilePath(deviceType);
     profiles.clear();
+    changed = false;
 
     QSettings file(filePath, QSettings::IniFormat);
-    if (file.status() != QSettings::NoError)
-        logSettingsProblem(QString("Settings file %1 cannot be read; using the defaults").arg(filePath));
-
     file.beginGroup(kControlGroup);
     const QStringList names = file.value(kListKey).toStringList();
+    currentName = file.value(kCurrentKey, kFirstProfileName).toString();
     file.endGroup();
-    for (const QString& name : names) {
+    // A file that holds anything gives its list; without one, the list is damaged.
+    damaged = file.status() != QSettings::NoError || (names.isEmpty() && QFileInfo(filePath).size() > 0);
+    for (const QString& name : damaged ? profileSections(file) : names) {
         CameraSettings record;
         readSettings(file, name, record);
         profiles.insert(name, record);
     }
-
-    file.beginGroup(kControlGroup);
-    currentName = file.value(kCurrentKey, kFirstProfileName).toString();
-    file.endGroup();
+    if (damaged)
+        logSettingsProblem(QString("Settings file %1 is damaged (its profile list cannot be read); %2 profile(s) "
+                                   "recovered from its sections. It is kept aside before it is next written.")
+                               .arg(filePath)
+                               .arg(profiles.size()));
 
     if (profiles.isEmpty()) {
         currentName = kFirstProfileName;
@@ -84,6 +111,25 @@ void CameraSettingsManager::loadLocked(const QString& deviceType)
         first.name = currentName;
         profiles.insert(currentName, first);
     }
+}
+
+QStringList CameraSettingsManager::profileSections(QSettings& file) const
+{
+    QStringList keys;
+    for (const SettingsField& field : settingsFields())
+        keys << field.key;
+    keys << defaultRecord.extraValues.keys();
+    QStringList sections;
+    for (const QString& group : file.childGroups()) {
+        if (group == kControlGroup)
+            continue;
+        file.beginGroup(group);
+        const QStringList held = file.childKeys();
+        file.endGroup();
+        if (std::any_of(held.begin(), held.end(), [&](const QString& key) { return keys.contains(key); }))
+            sections << group;
+    }
+    return sections;
 }
 
 bool CameraSettingsManager::readSettings(QSettings& file, const QString& name,
@@ -148,8 +194,8 @@ bool CameraSettingsManager::save()
     return saveLocked();
 }
 
-// The file is written beside the old one and renamed over it, so a crash never leaves a
-// half-written profile file.
+// The file is written beside the old one, flushed and renamed over it, so a crash never
+// leaves a half-written profile file. A damaged file is first kept aside.
 bool CameraSettingsManager::saveLocked()
 {
     if (filePath.isEmpty())
@@ -177,16 +223,29 @@ bool CameraSettingsManager::saveLocked()
         for (auto it = profiles.cbegin(); it != profiles.cend(); ++it)
             writeSettings(file, it.key(), it.value());
         file.sync();
-        if (file.status() != QSettings::NoError) {
+        if (file.status() != QSettings::NoError || !flushToDisk(scratchPath)) {
             logSettingsProblem(QString("Cannot write %1").arg(scratchPath));
             return false;
         }
     }
-    if (std::rename(QFile::encodeName(scratchPath).constData(),
-                    QFile::encodeName(filePath).constData()) != 0) {
+    if (replaceRefusedByHook()) {
         logSettingsProblem(QString("Cannot replace %1").arg(filePath));
         return false;
     }
+    if (damaged && QFileInfo::exists(filePath)) {
+        const QString aside = asideName(filePath);
+        if (!QFile::rename(filePath, aside)) {
+            logSettingsProblem(QString("Cannot keep the damaged %1 aside; it is left as it is").arg(filePath));
+            return false;
+        }
+        logSettingsProblem(QString("The damaged %1 is kept as %2").arg(filePath, aside));
+    }
+    if (std::rename(QFile::encodeName(scratchPath).constData(), QFile::encodeName(filePath).constData()) != 0) {
+        logSettingsProblem(QString("Cannot replace %1").arg(filePath));
+        return false;
+    }
+    damaged = false;
+    changed = false;
     return true;
 }
 
@@ -201,6 +260,7 @@ bool CameraSettingsManager::setCurrentSettings(const QString& name)
     QMutexLocker lock(&mutex);
     if (!profiles.contains(name))
         return false;
+    changed = changed || name != currentName;
     currentName = name;
     return true;
 }
@@ -227,12 +287,15 @@ void CameraSettingsManager::setSettings(const CameraSettings& record)
 {
     QMutexLocker lock(&mutex);
     profiles.insert(record.name, record);
+    changed = true;
 }
 
 int CameraSettingsManager::removeSettings(const QString& name)
 {
     QMutexLocker lock(&mutex);
-    return profiles.remove(name);
+    const int removed = profiles.remove(name);
+    changed = changed || removed > 0;
+    return removed;
 }
 
 void CameraSettingsManager::resetCurrentSettings()
@@ -241,6 +304,7 @@ void CameraSettingsManager::resetCurrentSettings()
     CameraSettings record = defaultRecord;
     record.name = currentName;
     profiles.insert(currentName, record);
+    changed = true;
 }
 
 CameraSettings CameraSettingsManager::defaultSettings() const

@@ -4,12 +4,26 @@
 #include <Base/Log.h>
 #include <Base/PathDirManager.h>
 
+#include <QMutex>
+#include <QMutexLocker>
+
 namespace CameraDevice {
 
 namespace {
 
 constexpr int kProfileDirKind = 4;
 constexpr int kSettingsLogLevel = 2;
+
+struct ReplaceHookState {
+    QMutex mutex;  // guards hook
+    SettingsReplaceHook hook;
+};
+
+ReplaceHookState& replaceHookState()
+{
+    static ReplaceHookState instance;
+    return instance;
+}
 
 }  // namespace
 
@@ -26,6 +40,24 @@ QString settingsFilePath(const QString& deviceType)
 void logSettingsProblem(const QString& text)
 {
     YrBaseLog(kSettingsLogLevel, text);
+}
+
+SettingsReplaceHook setSettingsReplaceHook(SettingsReplaceHook hook)
+{
+    QMutexLocker lock(&replaceHookState().mutex);
+    SettingsReplaceHook previous = std::move(replaceHookState().hook);
+    replaceHookState().hook = std::move(hook);
+    return previous;
+}
+
+bool replaceRefusedByHook()
+{
+    SettingsReplaceHook hook;
+    {
+        QMutexLocker lock(&replaceHookState().mutex);
+        hook = replaceHookState().hook;
+    }
+    return hook && hook();
 }
 
 }  // namespace CameraDevice

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace CameraDevice {
 
@@ -10,5 +11,12 @@ QString settingsFilePath(const QString& deviceType);
 
 // A problem with a profile file, written to the host log.
 void logSettingsProblem(const QString& text);
+
+// Test seam: runs when a newly written profile file is about to replace the old one;
+// returning true makes the save stop there and fail, leaving the old file in place. An
+// empty function removes the hook. Returns the hook it replaced.
+using SettingsReplaceHook = std::function<bool()>;
+SettingsReplaceHook setSettingsReplaceHook(SettingsReplaceHook hook);
+bool replaceRefusedByHook();
 
 }  // namespace CameraDevice

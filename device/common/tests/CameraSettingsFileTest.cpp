@@ -5,11 +5,15 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <Base/Log.h>
 
 #include "CameraSettingsManager.h"
+#include "src/SettingsFile.h"
 
 using CameraDevice::CameraSettings;
 using CameraDevice::CameraSettingsManager;
@@ -156,7 +160,7 @@ TEST(CameraSettingsFile, RewrittenOnDestructionAndOnMove)
         EXPECT_TRUE(file.endsWith("-Settings.ini")) << file.toStdString();
 }
 
-TEST(CameraSettingsFile, ListCleanedAndSortedAndUnknownKeysDropped)
+TEST(CameraSettingsFile, ListCleanedAndSortedAndUnknownKeysDroppedOnTheNextWrite)
 {
     const QString path = fileOf("Untidy");
     {
@@ -179,6 +183,7 @@ TEST(CameraSettingsFile, ListCleanedAndSortedAndUnknownKeysDropped)
         expected.name = "zeta";
         expected.RedGain = 11;
         EXPECT_EQ(store.settings("zeta"), expected);
+        store.setSettings(expected);
     }
     QSettings raw(path, QSettings::IniFormat);
     EXPECT_EQ(raw.value("Settings/SettingsList").toStringList(), QStringList({"Alpha", "zeta"}));
@@ -188,24 +193,153 @@ TEST(CameraSettingsFile, ListCleanedAndSortedAndUnknownKeysDropped)
     EXPECT_EQ(raw.value("Alpha/LensDistortParam2").toDouble(), -11.0);
 }
 
-TEST(CameraSettingsFile, EmptyListGivesOneDefaultProfile)
+TEST(CameraSettingsFile, StoreWithoutChangesNeverWritesTheFile)
 {
-    const QString path = fileOf("EmptyList");
+    const QString path = fileOf("Unchanged");
+    {
+        CameraSettingsManager store("Unchanged");
+        store.settings("Settings-1");
+        EXPECT_FALSE(store.setCurrentSettings("nobody"));
+    }
+    EXPECT_FALSE(QFile::exists(path)) << "a store of defaults only wrote a file";
+
+    QByteArray written;
     {
         QSettings raw(path, QSettings::IniFormat);
-        raw.setValue("Settings/CurrentSettings", "Other");
-        raw.setValue("Other/RedGain", 3);
+        raw.setValue("Settings/SettingsList", QStringList({"a"}));
+        raw.setValue("Settings/CurrentSettings", "a");
+        raw.setValue("Settings/Stray", 1);
+        raw.setValue("a/RedGain", 12);
     }
     {
-        CameraSettingsManager store("EmptyList");
-        EXPECT_EQ(store.count(), 1);
-        EXPECT_EQ(store.currentSettingsName(), "Settings-1");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        written = file.readAll();
     }
-    QSettings raw(path, QSettings::IniFormat);
-    EXPECT_EQ(raw.value("Settings/SettingsList").toStringList(), QStringList({"Settings-1"}));
-    EXPECT_EQ(raw.value("Settings/CurrentSettings").toString(), "Settings-1");
-    raw.beginGroup("Settings-1");
-    EXPECT_EQ(raw.childKeys().size(), kKeys.size());
+    {
+        CameraSettingsManager store("Unchanged");
+        EXPECT_TRUE(store.setCurrentSettings("a"));
+        store.load("UnchangedOther");
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), written) << "choosing the current profile again is no change";
+}
+
+namespace {
+
+struct Damage {
+    const char* name;
+    std::function<QByteArray(const QByteArray&)> apply;
+    bool profilesRecoverable;
+};
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray replaced(QByteArray bytes, const char* from, const QByteArray& to)
+{
+    const int at = bytes.indexOf(from);
+    return at < 0 ? QByteArray() : bytes.replace(at, int(qstrlen(from)), to);
+}
+
+}  // namespace
+
+// A damaged control section: the profiles the file still holds are kept, the damage is
+// logged, the damaged file is never overwritten and is kept aside before a new one.
+TEST(CameraSettingsFile, DamagedProfileListKeepsEveryProfile)
+{
+    const Damage damages[] = {
+        {"NulByte", [](const QByteArray& b) { return replaced(b, "SettingsList=", QByteArray("Settings\0List=", 14)); }, true},
+        {"FlippedByteInTheListKey", [](const QByteArray& b) { return replaced(b, "SettingsList=", "SettingsLisu="); }, true},
+        {"SectionHeaderMissing", [](const QByteArray& b) { return replaced(b, "[Settings]\n", ""); }, true},
+        {"FirstBytesCut", [](const QByteArray& b) { return b.mid(5); }, true},
+        {"SavedAsUtf16", [](const QByteArray& b) {
+             QByteArray wide("\xFF\xFE", 2);
+             for (char c : b)
+                 wide.append(c).append('\0');
+             return wide;
+         }, false},
+    };
+    // Sections are written in order of name: "Work" after "Settings", so the control
+    // section comes first in the file.
+    const CameraSettings work = unusualProfile("Work");
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        const QString type = QString("Damaged-%1").arg(damage.name);
+        const QString path = fileOf(type);
+        {
+            CameraSettingsManager store(type);
+            store.setSettings(work);
+            ASSERT_TRUE(store.setCurrentSettings("Work"));
+        }
+        const QByteArray bytes = damage.apply(readBytes(path));
+        ASSERT_FALSE(bytes.isEmpty());
+        writeBytes(path, bytes);
+        {
+            CapturedLog log;
+            CameraSettingsManager store(type);
+            if (damage.profilesRecoverable) {
+                EXPECT_EQ(store.settings("Work"), work);
+                EXPECT_TRUE(store.contains("Settings-1"));
+            }
+            ASSERT_FALSE(log.lines.isEmpty()) << "the damage was not logged";
+            EXPECT_TRUE(log.lines.front().contains("damaged")) << log.lines.front().toStdString();
+        }
+        EXPECT_EQ(readBytes(path), bytes) << "the damaged file was overwritten without a change";
+        {
+            CameraSettingsManager store(type);
+            store.setSettings(unusualProfile("New"));
+        }
+        EXPECT_EQ(readBytes(path + ".damaged"), bytes) << "the damaged file was not kept aside";
+        CameraSettingsManager reread(type);
+        EXPECT_EQ(reread.settings("New"), unusualProfile("New"));
+        EXPECT_EQ(reread.contains("Work"), damage.profilesRecoverable);
+        QFile::remove(path + ".damaged");
+    }
+}
+
+TEST(CameraSettingsFile, CrashBeforeTheRenameLeavesTheOldFileWhole)
+{
+    const QString path = fileOf("Crash");
+    {
+        CameraSettingsManager store("Crash");
+        store.setSettings(unusualProfile("Lab"));
+    }
+    const QByteArray before = readBytes(path);
+    const pid_t child = fork();
+    if (child == 0) {
+        CameraDevice::setSettingsReplaceHook([] {
+            _exit(0);
+            return true;
+        });
+        {
+            CameraSettingsManager store("Crash");
+            store.setSettings(unusualProfile("Other"));
+        }
+        _exit(3);  // the save should have crashed the child
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readBytes(path), before);
+
+    CameraSettingsManager store("Crash");
+    EXPECT_EQ(store.settings("Lab"), unusualProfile("Lab"));
+    EXPECT_FALSE(store.contains("Other"));
+    store.setSettings(unusualProfile("Later"));
+    EXPECT_TRUE(store.save()) << "a later save must still work";
 }
 
 TEST(CameraSettingsFile, InvalidValuesLoadAsDefaultsAndAreLogged)
