@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace zel {
@@ -100,6 +101,38 @@ void prepareAhdTables()
     });
 }
 
+// Runs libdc1394 (through `decode`, which takes the raw buffer and its sides) for the method.
+// Downsampling reads whole 2 x 2 cells, past the end of the raw buffer when a side is odd: it
+// then decodes a copy of the even top-left part, and the expansion repeats the last cells over
+// the odd row and column.
+template <typename Sample, typename Decode>
+eReturnCode decodeWith(const Sample* raw, Sample* rgb, unsigned long width, unsigned long height,
+                       eBayer2RGBMethod method, Decode decode)
+{
+    if (method == Bayer2RGBAHD)
+        prepareAhdTables();
+    if (method != Bayer2RGBDownsample)
+        return decode(raw, width, height);
+    eReturnCode result;
+    if (width % 2 == 0 && height % 2 == 0) {
+        result = decode(raw, width, height);
+    } else {
+        const unsigned long evenWidth = width & ~1ul, evenHeight = height & ~1ul;
+        std::vector<Sample> even;
+        try {
+            even.resize(evenWidth * evenHeight);
+        } catch (const std::bad_alloc&) {
+            return ReturnFailure;
+        }
+        for (unsigned long y = 0; y < evenHeight; ++y)
+            std::copy_n(raw + y * width, evenWidth, even.data() + y * evenWidth);
+        result = decode(even.data(), evenWidth, evenHeight);
+    }
+    if (result == ReturnSuccess)
+        expandDownsampled(rgb, width, height);
+    return result;
+}
+
 } // namespace
 
 eReturnCode ImageBayerDecoding8bit(const unsigned char* __restrict raw, unsigned char* __restrict rgb,
@@ -109,14 +142,12 @@ eReturnCode ImageBayerDecoding8bit(const unsigned char* __restrict raw, unsigned
     const eReturnCode checked = checkArguments(raw, rgb, width, height, pattern, method);
     if (checked != ReturnSuccess)
         return checked;
-    if (method == Bayer2RGBAHD)
-        prepareAhdTables();
-    const eReturnCode result = fromLibraryCode(dc1394_bayer_decoding_8bit(
-        raw, rgb, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-        static_cast<dc1394color_filter_t>(pattern), static_cast<dc1394bayer_method_t>(method)));
-    if (result == ReturnSuccess && method == Bayer2RGBDownsample)
-        expandDownsampled(rgb, width, height);
-    return result;
+    return decodeWith(raw, rgb, width, height, method, [&](const unsigned char* samples, unsigned long w, unsigned long h) {
+        return fromLibraryCode(dc1394_bayer_decoding_8bit(samples, rgb, static_cast<uint32_t>(w),
+                                                          static_cast<uint32_t>(h),
+                                                          static_cast<dc1394color_filter_t>(pattern),
+                                                          static_cast<dc1394bayer_method_t>(method)));
+    });
 }
 
 eReturnCode ImageBayerDecoding16bit(const unsigned short* __restrict raw, unsigned short* __restrict rgb,
@@ -128,15 +159,13 @@ eReturnCode ImageBayerDecoding16bit(const unsigned short* __restrict raw, unsign
         return checked;
     if (bits < 1 || bits > 16)
         return ReturnFailure;
-    if (method == Bayer2RGBAHD)
-        prepareAhdTables();
-    const eReturnCode result = fromLibraryCode(dc1394_bayer_decoding_16bit(
-        raw, rgb, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-        static_cast<dc1394color_filter_t>(pattern), static_cast<dc1394bayer_method_t>(method),
-        static_cast<uint32_t>(bits)));
-    if (result == ReturnSuccess && method == Bayer2RGBDownsample)
-        expandDownsampled(rgb, width, height);
-    return result;
+    return decodeWith(raw, rgb, width, height, method, [&](const unsigned short* samples, unsigned long w, unsigned long h) {
+        return fromLibraryCode(dc1394_bayer_decoding_16bit(samples, rgb, static_cast<uint32_t>(w),
+                                                           static_cast<uint32_t>(h),
+                                                           static_cast<dc1394color_filter_t>(pattern),
+                                                           static_cast<dc1394bayer_method_t>(method),
+                                                           static_cast<uint32_t>(bits)));
+    });
 }
 
 } // namespace zel

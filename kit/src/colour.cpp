@@ -1,4 +1,5 @@
 #include "colour_pass_p.h"
+#include "parameters_p.h"
 #include "tone_p.h"
 
 #include <zel/colour.h>
@@ -27,6 +28,8 @@ std::uint8_t scaled(std::uint8_t sample, float gain)
 bool RGBScale(unsigned char* image, int width, int height, int channels, ePixelFormat format, float red,
               float green, float blue, int* meanLuminance, IProgress*)
 {
+    if (!std::isfinite(red) || !std::isfinite(green) || !std::isfinite(blue))
+        return false;
     if (!image || channels < 3 || width < 0 || height < 0)
         return format == PixelFormatRGB || format == PixelFormatBGR;
     const bool known = format == PixelFormatRGB || format == PixelFormatBGR;

@@ -1,5 +1,6 @@
 #include <zel/colourspace.h>
 
+#include "parameters_p.h"
 #include "tone_p.h"
 
 #include <algorithm>
@@ -112,6 +113,8 @@ void chromaSaturation(unsigned char* pixel, const std::uint8_t* table)
 bool Saturation(unsigned char* image, int width, int height, int channels, eColorSpace space, float factor,
                 IProgress* progress)
 {
+    if (!isUsableFactor(factor))
+        return false;
     if (isNear(factor, 1.0))
         return true;
     std::uint8_t table[256];

@@ -1,4 +1,6 @@
 #include "lens_p.h"
+#include "log_p.h"
+#include "parameters_p.h"
 
 #include <zel/finishing.h>
 
@@ -53,6 +55,11 @@ void LensDistort(unsigned char* image, int width, int height, int channels, ePix
 {
     if (std::fabs(static_cast<double>(brighten)) < 1e-9 || height < 1 || width < 1 || channels < 1 || !image)
         return;
+    if (!isUsableLens(param1, param2, brighten)) {
+        logLine(L"zel::LensDistort:  parameters %g, %g, %g refused; the image is left as it is.",
+                static_cast<double>(param1), static_cast<double>(param2), static_cast<double>(brighten));
+        return;
+    }
     const std::int64_t squares = static_cast<std::int64_t>(width) * width + static_cast<std::int64_t>(height) * height;
     const LensModel lens{param1 / 200.0, param2 / 200.0, 4.0 / static_cast<double>(squares),
                          static_cast<float>(-brighten / 10.0f), centreX};

@@ -1,5 +1,6 @@
 #include "colour_stages_p.h"
 #include "log_p.h"
+#include "parameters_p.h"
 #include "whitebalance_p.h"
 
 #include <zel/bayer.h>
@@ -8,7 +9,9 @@
 #include <zel/whitebalance.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <new>
 #include <vector>
 
@@ -57,15 +60,45 @@ eReturnCode demosaic16(const CameraPipelineParameters& p, const unsigned char* r
     return ReturnSuccess;
 }
 
+// Demosaicing writes red first; a caller that asked for blue first gets its bytes in that
+// order before any later step reads them, so that every gain lands on its own channel.
+void swapRedAndBlue(unsigned char* rgb, int width, int height)
+{
+    const int stride = rgbStride(width, 3);
+    for (int y = 0; y < height; ++y) {
+        unsigned char* pixel = rgb + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < width; ++x, pixel += 3)
+            std::swap(pixel[0], pixel[2]);
+    }
+}
+
 eReturnCode demosaic(const CameraPipelineParameters& p, const unsigned char* raw, unsigned char* rgb, int width,
                      int height)
 {
-    if (p.bayerDepth == 1)
-        return demosaic16(p, raw, rgb, width, height);
-    const eReturnCode code = ImageBayerDecoding8bit(raw, rgb, width, height, p.bayerMatrix, p.bayer2RGBMethod);
-    if (code == ReturnSuccess)
-        spreadRowsToStride(rgb, width, height);
+    eReturnCode code;
+    if (p.bayerDepth == 1) {
+        code = demosaic16(p, raw, rgb, width, height);
+    } else {
+        code = ImageBayerDecoding8bit(raw, rgb, width, height, p.bayerMatrix, p.bayer2RGBMethod);
+        if (code == ReturnSuccess)
+            spreadRowsToStride(rgb, width, height);
+    }
+    if (code == ReturnSuccess && p.pixelFormat == PixelFormatBGR)
+        swapRedAndBlue(rgb, width, height);
     return code;
+}
+
+// The float parameters of the steps that will run, within the bounds the kit accepts.
+bool parametersUsable(const CameraPipelineParameters& p)
+{
+    for (const auto& row : p.colorMatrix)
+        for (float entry : row)
+            if (!std::isfinite(entry))
+                return false;
+    return std::isfinite(p.redGain) && std::isfinite(p.greenGain) && std::isfinite(p.blueGain) &&
+           std::isfinite(p.saturation) && isUsableGamma(p.gamma) && isUsableFactor(p.brightness) &&
+           isUsableFactor(p.contrast) && (!p.unsharpMask || isUsableUnsharp(p.unsharpRadius, p.unsharpAmount)) &&
+           (!p.lensDistort || isUsableLens(p.lensParam1, p.lensParam2, p.lensBrighten));
 }
 
 // Returns false for an unknown mode. A white point outside the image changes nothing.
@@ -114,6 +147,10 @@ eReturnCode CameraPipelineProcess(CameraPipelineParameters& parameters, unsigned
         return ReturnFailure;
     if (parameters.bayerDepth != 0 && parameters.bayerDepth != 1) {
         logLine(L"CameraPipelineProcess:  Error bayer data depth.");
+        return ReturnFailure;
+    }
+    if (!parametersUsable(parameters)) {
+        logLine(L"zel::CameraPipelineProcess:  a gain, factor or radius is not a number or out of range.");
         return ReturnFailure;
     }
     // A frame that could not be demosaiced is reported, and the steps after it are not run on

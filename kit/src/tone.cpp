@@ -1,5 +1,7 @@
 #include "tone_p.h"
 
+#include "parameters_p.h"
+
 #include <zel/colour.h>
 
 #include <algorithm>
@@ -9,7 +11,7 @@ namespace zel {
 
 bool gammaTable(float gamma, ToneTable table)
 {
-    if (isNear(gamma, 1.0))
+    if (isNear(gamma, 1.0) || !isUsableGamma(gamma))
         return false;
     const double divisor = std::pow(255.0, static_cast<double>(gamma)) / 255.0;
     for (int i = 0; i < 256; ++i)
@@ -19,9 +21,10 @@ bool gammaTable(float gamma, ToneTable table)
 
 bool brightnessContrastTable(float brightness, float contrast, ToneTable table)
 {
-    if (isNear(brightness, 0.0) && isNear(contrast, 1.0))
+    if ((isNear(brightness, 0.0) && isNear(contrast, 1.0)) || !isUsableFactor(brightness) || !isUsableFactor(contrast))
         return false;
-    const float middle = 128.0f + static_cast<float>(static_cast<int>(100.0f * brightness));
+    // Rounded: 0.53f x 100 is 52.99999 in single precision, yet means 53 levels.
+    const float middle = 128.0f + static_cast<float>(std::lround(100.0 * static_cast<double>(brightness)));
     for (int i = 0; i < 256; ++i) {
         const float level = static_cast<float>(i - 128) * contrast + middle;
         const int value = static_cast<int>(static_cast<double>(level) + 0.5);
@@ -49,6 +52,8 @@ void applyToneTable(unsigned char* image, int width, int height, int channels, c
 
 bool Gamma(unsigned char* image, int width, int height, int channels, float gamma, IProgress* progress)
 {
+    if (!isUsableGamma(gamma))
+        return false;
     ToneTable table;
     if (!gammaTable(gamma, table) || !image || channels < 3)
         return true;
@@ -59,6 +64,8 @@ bool Gamma(unsigned char* image, int width, int height, int channels, float gamm
 bool BrightnessContrast(unsigned char* image, int width, int height, int channels, float brightness, float contrast,
                         IProgress* progress)
 {
+    if (!isUsableFactor(brightness) || !isUsableFactor(contrast))
+        return false;
     ToneTable table;
     if (!brightnessContrastTable(brightness, contrast, table) || !image || channels < 3)
         return true;

@@ -8,7 +8,8 @@ namespace zel {
 
 using ToneTable = std::uint8_t[256];
 
-// Neutral tables (gamma 1; brightness 0 with contrast 1) are not built: false is returned.
+// Neutral tables (gamma 1; brightness 0 with contrast 1) and tables of parameters the kit
+// refuses (parameters_p.h) are not built: false is returned.
 bool gammaTable(float gamma, ToneTable table);
 bool brightnessContrastTable(float brightness, float contrast, ToneTable table);
 

@@ -1,4 +1,6 @@
 #include "blur_p.h"
+#include "log_p.h"
+#include "parameters_p.h"
 
 #include <zel/finishing.h>
 
@@ -129,6 +131,11 @@ void UnsharpMask(unsigned char* image, int width, int height, int channels, ePix
 {
     if (!image || width < 1 || height < 1 || channels < 1)
         return;
+    if (!isUsableUnsharp(radius, amount)) {
+        logLine(L"zel::UnsharpMask:  radius %g or amount %g refused; the image is left as it is.",
+                static_cast<double>(radius), static_cast<double>(amount));
+        return;
+    }
     const int stride = rgbStride(width, channels);
     const int rowSamples = width * channels;
 

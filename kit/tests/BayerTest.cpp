@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -121,6 +125,85 @@ TEST(BayerDecoding, SixteenBitSamplesKeepTheirColours)
         EXPECT_NEAR(centre[1], 1600, 16) << "method " << method;
         EXPECT_NEAR(centre[2], 800, 16) << "method " << method;
     }
+}
+
+// A buffer of exactly `count` samples whose last byte is followed by an unreadable page, so
+// a read past its end faults even in code that AddressSanitizer does not see (libdc1394).
+template <typename Sample>
+class GuardedBuffer {
+public:
+    explicit GuardedBuffer(std::size_t count) : count(count)
+    {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        mappedBytes = (count * sizeof(Sample) + page - 1) / page * page + page;
+        mapping = static_cast<unsigned char*>(
+            mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (mapping != MAP_FAILED)
+            mprotect(mapping + mappedBytes - page, page, PROT_NONE);
+    }
+    ~GuardedBuffer()
+    {
+        if (mapping != MAP_FAILED)
+            munmap(mapping, mappedBytes);
+    }
+    GuardedBuffer(const GuardedBuffer&) = delete;
+    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+
+    bool valid() const { return mapping != MAP_FAILED; }
+    Sample* data()
+    {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        return reinterpret_cast<Sample*>(mapping + mappedBytes - page) - count;
+    }
+
+private:
+    std::size_t count;
+    std::size_t mappedBytes = 0;
+    unsigned char* mapping = static_cast<unsigned char*>(MAP_FAILED);
+};
+
+// Raw frames of odd sides, as a region of interest or a snapshot delivers them, in buffers of
+// exactly width x height samples: no method reads past them.
+TEST(BayerDecoding, OddSidesReadNoSampleBeyondTheFrame)
+{
+    const std::pair<int, int> sides[] = {{11, 8}, {8, 11}, {13, 9}, {641, 481}};
+    for (const auto& [w, h] : sides)
+        for (eBayer2RGBMethod method : kMethods) {
+            SCOPED_TRACE(::testing::Message() << w << " x " << h << ", method " << method);
+            GuardedBuffer<std::uint8_t> raw(static_cast<std::size_t>(w) * h);
+            GuardedBuffer<std::uint16_t> raw16(static_cast<std::size_t>(w) * h);
+            ASSERT_TRUE(raw.valid() && raw16.valid());
+            std::fill_n(raw.data(), w * h, 90);
+            std::fill_n(raw16.data(), w * h, 900);
+            std::vector<std::uint8_t> rgb(3 * w * h);
+            std::vector<std::uint16_t> rgb16(3 * w * h);
+            EXPECT_EQ(ImageBayerDecoding8bit(raw.data(), rgb.data(), w, h, BayerMatrixGRBG, method), ReturnSuccess);
+            EXPECT_EQ(ImageBayerDecoding16bit(raw16.data(), rgb16.data(), w, h, BayerMatrixGRBG, method, 12),
+                      ReturnSuccess);
+        }
+}
+
+// Downsampling a frame of odd sides: the even part as a frame of its own would give it, and
+// the last cells repeated over the odd column and row.
+TEST(BayerDecoding, DownsampleOfOddSidesRepeatsTheLastCells)
+{
+    std::mt19937 random(11);
+    KitImage scene(11, 9);
+    scene.randomise(random);
+    const std::vector<std::uint8_t> raw = mosaic(scene, BayerMatrixRGGB);
+    std::vector<std::uint8_t> evenRaw(10 * 8);
+    for (int y = 0; y < 8; ++y)
+        std::copy_n(&raw[y * 11], 10, &evenRaw[y * 10]);
+    std::vector<std::uint8_t> odd(3 * 11 * 9), even(3 * 10 * 8);
+    ASSERT_EQ(ImageBayerDecoding8bit(raw.data(), odd.data(), 11, 9, BayerMatrixRGGB, Bayer2RGBDownsample),
+              ReturnSuccess);
+    ASSERT_EQ(ImageBayerDecoding8bit(evenRaw.data(), even.data(), 10, 8, BayerMatrixRGGB, Bayer2RGBDownsample),
+              ReturnSuccess);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 11; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(odd[3 * (y * 11 + x) + c], even[3 * (std::min(y, 7) * 10 + std::min(x, 9)) + c])
+                    << x << "," << y << " sample " << c;
 }
 
 // AHD builds its tables on first use; decodes started at once on several threads must all see

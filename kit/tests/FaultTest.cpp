@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 namespace {
 
 using namespace zel;
@@ -47,7 +50,115 @@ const BadInput kBadInputs[] = {
          p.bayerDepth = 1; p.bayerBits = 0;
      },
      ReturnFailure, true, true},
+    {"gamma 129", 64, 32, 128, [](CameraPipelineParameters& p) { p.gamma = 129.0f; }, ReturnFailure, true, true},
+    {"brightness NaN", 64, 32, 128, [](CameraPipelineParameters& p) { p.brightness = std::nanf(""); },
+     ReturnFailure, true, true},
+    {"contrast infinite", 64, 32, 128, [](CameraPipelineParameters& p) { p.contrast = INFINITY; }, ReturnFailure,
+     true, true},
+    {"red gain NaN", 64, 32, 128, [](CameraPipelineParameters& p) { p.redGain = std::nanf(""); }, ReturnFailure,
+     false, true},
+    {"colour matrix entry infinite", 64, 32, 128, [](CameraPipelineParameters& p) { p.colorMatrix[1][2] = -INFINITY; },
+     ReturnFailure, true, true},
+    {"unsharp radius NaN", 64, 32, 128,
+     [](CameraPipelineParameters& p) { p.unsharpMask = true; p.unsharpRadius = std::nanf(""); }, ReturnFailure,
+     true, true},
+    {"unsharp amount infinite", 64, 32, 128,
+     [](CameraPipelineParameters& p) { p.unsharpMask = true; p.unsharpAmount = INFINITY; }, ReturnFailure, true,
+     true},
+    {"lens parameter huge", 64, 32, 128,
+     [](CameraPipelineParameters& p) { p.lensDistort = true; p.lensBrighten = 1; p.lensParam2 = 1e30f; },
+     ReturnFailure, true, true},
 };
+
+// Parameters whose integer steps would be undefined (NaN, infinity, values past any integer)
+// or whose work would grow without bound: each function refuses them and changes nothing.
+TEST(Faults, UnusableFloatParametersAreRefused)
+{
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        std::function<bool(KitImage&)> run;  // false: refused by its result
+    };
+    const Case cases[] = {
+        {"gamma NaN", [&](KitImage& i) { return Gamma(i.data(), i.width, i.height, 3, nan, nullptr); }},
+        {"gamma 129", [&](KitImage& i) { return Gamma(i.data(), i.width, i.height, 3, 129.0f, nullptr); }},
+        {"gamma -200", [&](KitImage& i) { return Gamma(i.data(), i.width, i.height, 3, -200.0f, nullptr); }},
+        {"brightness infinite",
+         [&](KitImage& i) { return BrightnessContrast(i.data(), i.width, i.height, 3, INFINITY, 1.0f, nullptr); }},
+        {"brightness 1e30",
+         [&](KitImage& i) { return BrightnessContrast(i.data(), i.width, i.height, 3, 1e30f, 1.0f, nullptr); }},
+        {"contrast NaN",
+         [&](KitImage& i) { return BrightnessContrast(i.data(), i.width, i.height, 3, 0.0f, nan, nullptr); }},
+        {"gain NaN", [&](KitImage& i) {
+             return RGBScale(i.data(), i.width, i.height, 3, PixelFormatRGB, 1.0f, nan, 1.0f, nullptr, nullptr);
+         }},
+        {"gain infinite", [&](KitImage& i) {
+             return RGBScale(i.data(), i.width, i.height, 3, PixelFormatBGR, INFINITY, 1.0f, 1.0f, nullptr, nullptr);
+         }},
+        {"saturation NaN",
+         [&](KitImage& i) { return Saturation(i.data(), i.width, i.height, 3, ColorSpaceHLS, nan, nullptr); }},
+        {"saturation 1e30",
+         [&](KitImage& i) { return Saturation(i.data(), i.width, i.height, 3, ColorSpaceYCbCr, 1e30f, nullptr); }},
+    };
+    const float unsharp[][2] = {{nan, 1.0f}, {INFINITY, 1.0f}, {-10.0f, 1.0f}, {-1e9f, 1.0f},
+                                {1e9f, 1.0f}, {2.0f, nan},     {2.0f, -INFINITY}};
+    const float lens[][3] = {{nan, 0, 10}, {0, INFINITY, 10}, {1e7f, 0, 10}, {1, 1, nan}, {1, 1, -1e30f}};
+    std::mt19937 random(5);
+    KitImage original(40, 30);
+    original.randomise(random);
+    for (const Case& c : cases) {
+        KitImage image = original;
+        EXPECT_FALSE(c.run(image)) << c.what;
+        EXPECT_EQ(image.bytes, original.bytes) << c.what;
+    }
+    for (const auto& [radius, amount] : unsharp) {
+        KitImage image = original;
+        UnsharpMask(image.data(), 40, 30, 3, PixelFormatRGB, radius, amount, 0, nullptr);
+        EXPECT_EQ(image.bytes, original.bytes) << "unsharp mask radius " << radius << " amount " << amount;
+    }
+    for (const auto& [param1, param2, brighten] : lens) {
+        KitImage image = original;
+        LensDistort(image.data(), 40, 30, 3, PixelFormatRGB, 20, 15, param1, param2, brighten, nullptr);
+        EXPECT_EQ(image.bytes, original.bytes) << "lens " << param1 << ", " << param2 << ", " << brighten;
+    }
+
+    // The largest accepted values still work.
+    KitImage image = original;
+    EXPECT_TRUE(Gamma(image.data(), 40, 30, 3, 127.0f, nullptr));
+    UnsharpMask(image.data(), 40, 30, 3, PixelFormatRGB, -9.5f, 1.0f, 0, nullptr);
+    UnsharpMask(image.data(), 40, 30, 3, PixelFormatRGB, 65536.0f, 1.0f, 0, nullptr);
+}
+
+// With blue first, every step reads blue first: the result is the red-first result with its
+// red and blue bytes exchanged.
+TEST(Faults, BlueFirstPipelineAppliesEachGainToItsOwnChannel)
+{
+    std::mt19937 random(9);
+    KitImage scene(48, 32);
+    scene.randomise(random);
+    const std::vector<std::uint8_t> raw = mosaic(scene, BayerMatrixBGGR);
+    CameraPipelineParameters p;
+    CameraPipelineDefaultParameters(p);
+    p.bayer2RGBMethod = Bayer2RGBBilinear;
+    p.redGain = 1.5f;
+    p.blueGain = 0.5f;
+    p.gamma = 0.8f;
+    p.calcMeanLuminance = true;
+    KitImage redFirst(48, 32), blueFirst(48, 32);
+    ASSERT_EQ(CameraPipelineProcess(p, const_cast<std::uint8_t*>(raw.data()), redFirst.data(), 48, 32, nullptr),
+              ReturnSuccess);
+    const int luminance = p.meanLuminance;
+    p.pixelFormat = PixelFormatBGR;
+    ASSERT_EQ(CameraPipelineProcess(p, const_cast<std::uint8_t*>(raw.data()), blueFirst.data(), 48, 32, nullptr),
+              ReturnSuccess);
+    EXPECT_EQ(p.meanLuminance, luminance);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const std::uint8_t* a = redFirst.pixel(x, y);
+            const std::uint8_t* b = blueFirst.pixel(x, y);
+            ASSERT_TRUE(a[0] == b[2] && a[1] == b[1] && a[2] == b[0]) << x << "," << y;
+        }
+}
 
 TEST(Faults, BadInputsAreReportedOrChangeNothing)
 {

@@ -51,7 +51,7 @@ int referenceColourStages(KitImage& image, const CameraPipelineParameters& p)
 
     int gamma[256], tone[256];
     const double d = std::pow(255.0, static_cast<double>(p.gamma)) / 255.0;
-    const float mid = 128.0f + static_cast<int>(100.0f * p.brightness);
+    const float mid = 128.0f + std::lround(100.0 * p.brightness);
     for (int i = 0; i < 256; ++i) {
         gamma[i] = near(p.gamma, 1) ? i : quantise(std::pow(static_cast<double>(i), p.gamma) / d);
         const int bc = static_cast<int>(static_cast<double>((i - 128) * p.contrast + mid) + 0.5);

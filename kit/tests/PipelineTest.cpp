@@ -34,6 +34,16 @@ struct Frame {
     }
 };
 
+// The demosaiced image as the pipeline's later steps see it: blue first when asked.
+KitImage inPixelFormat(KitImage image, ePixelFormat format)
+{
+    if (format == PixelFormatBGR)
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                std::swap(image.pixel(x, y)[0], image.pixel(x, y)[2]);
+    return image;
+}
+
 bool samePixels(const KitImage& a, const KitImage& b)
 {
     for (int y = 0; y < a.height; ++y)
@@ -82,7 +92,7 @@ TEST(Pipeline, FusedColourPassEqualsStepByStepDefinition)
         const int width = 16 + round * 7 % 61, height = 8 + round % 13;
         Frame frame(width, height, random);
         CameraPipelineParameters p = randomColourParameters(random);
-        KitImage expected = frame.demosaiced;
+        KitImage expected = inPixelFormat(frame.demosaiced, p.pixelFormat);
         const int expectedMean = referenceColourStages(expected, p);
 
         CameraPipelineParameters fusedParameters = p;
@@ -235,7 +245,7 @@ TEST(Pipeline, WhitePointMode)
     const Case cases[] = {
         {PixelFormatRGB, 50, 50, 2.0f, 0.5f},
         {PixelFormatRGB, 10, 20, 2.0f, 4.0f},
-        {PixelFormatBGR, 10, 20, 4.0f, 2.0f},
+        {PixelFormatBGR, 10, 20, 2.0f, 4.0f},
     };
     for (const Case& c : cases) {
         const CameraPipelineParameters p = scene.balance(1, 0, c.format, c.x, c.y);

@@ -51,6 +51,9 @@ TEST(Tone, BrightnessContrastTable)
         {0.5f, 1.0f, 100, 150},  {0.5f, 1.0f, 205, 255}, {0.5f, 1.0f, 204, 254},
         {-0.005f, 1.0f, 77, 77}, {0.0f, 2.0f, 64, 0},    {0.0f, 2.0f, 100, 72},
         {0.0f, 2.0f, 200, 255},  {-0.3f, 0.5f, 0, 34},   {0.29f, 1.0f, 0, 29},
+        // k / 100 is k levels although k / 100 x 100 falls just short of k in single precision.
+        {0.53f, 1.0f, 128, 181}, {-0.53f, 1.0f, 128, 75}, {0.59f, 1.0f, 128, 187},
+        {-0.59f, 1.0f, 128, 69}, {1.05f, 1.0f, 128, 233}, {-1.05f, 1.0f, 128, 23},
     };
     for (const Case& c : cases) {
         KitImage image = allLevels();

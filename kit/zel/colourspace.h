@@ -7,7 +7,8 @@ namespace zel {
 // Colour-space operations; byte 0 of a pixel is red, byte 1 green, byte 2 blue.
 
 // Space 1 moves the HLS saturation by (factor - 1) x 100 levels; space 2 scales the chroma
-// by (factor + 100) / 100. Asks progress->isCanceled() before each row. False for another space.
+// by (factor + 100) / 100. Asks progress->isCanceled() before each row. False for another space
+// and for a factor that is NaN, infinite or beyond +-10^6 (the image is then unchanged).
 ZEL_EXPORT bool Saturation(unsigned char* image, int width, int height, int channels,
                            eColorSpace space, float factor, IProgress* progress);
 

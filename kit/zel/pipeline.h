@@ -10,7 +10,7 @@ namespace zel {
 // starting from CameraPipelineDefaultParameters(); the pipeline writes back the three gains
 // (when white balance runs) and meanLuminance (when asked).
 struct CameraPipelineParameters {
-    ePixelFormat pixelFormat = PixelFormatRGB;
+    ePixelFormat pixelFormat = PixelFormatRGB; // PixelFormatBGR: the result, and every step, blue first
     bool monochrome = false;
     eBayerMatrix bayerMatrix = BayerMatrixBGGR;
     eBayer2RGBMethod bayer2RGBMethod = Bayer2RGBSimple;
@@ -53,8 +53,10 @@ ZEL_EXPORT eReturnCode CameraPipelineDefaultParameters(CameraPipelineParameters&
 // matrix with gains and saturation, mean luminance, gamma, brightness/contrast, unsharp
 // mask and radial brightness correction. With bayerDepth 1 the samples are 16-bit words and
 // rgb still receives 8-bit RGB24, the top eight of the bayerBits significant bits.
-// Returns ReturnSuccess, ReturnFailure for bad arguments, or the demosaicing code when
-// demosaicing failed (rgb is then left untouched and the later steps are not run).
+// Returns ReturnSuccess, ReturnFailure for bad arguments (a gain, factor, matrix entry or
+// radius that is NaN, infinite or beyond what the steps accept included), or the
+// demosaicing code when demosaicing failed; on failure rgb is left untouched and the later
+// steps are not run.
 ZEL_EXPORT eReturnCode CameraPipelineProcess(CameraPipelineParameters& parameters, unsigned char* raw,
                                              unsigned char* rgb, int width, int height,
                                              IProgress* progress);
