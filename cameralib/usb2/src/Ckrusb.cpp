@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace tqvorere {
 
@@ -11,7 +12,7 @@ namespace usb = platform::usb;
 
 namespace {
 
-using outside::usb2::kStatusOk;
+using protocol::kStatusOk;
 
 std::string deviceName(const ModelData& model, int index)
 {
@@ -20,8 +21,7 @@ std::string deviceName(const ModelData& model, int index)
 
 }  // namespace
 
-Ckrusb::Ckrusb(const ModelData& model)
-    : model(model), transferBuffers(new uint8_t[4 * static_cast<size_t>(kTransferBufferSize)])
+Ckrusb::Ckrusb(const ModelData& model) : model(model)
 {
     enumerate();
 }
@@ -67,6 +67,11 @@ int Ckrusb::open()
             handle = usb::openDevice(deviceName(model, n).c_str());
             break;
         }
+    }
+    if (isOpen() && !transferBuffers) {
+        transferBuffers.reset(new (std::nothrow) uint8_t[4 * static_cast<size_t>(kTransferBufferSize)]);
+        if (!transferBuffers)
+            close();
     }
     return isOpen() ? 1 : 0;
 }
@@ -189,7 +194,7 @@ bool Ckrusb::request(uint8_t direction, uint8_t code, uint16_t value, uint16_t i
 
 bool Ckrusb::readRegister(uint16_t address, uint16_t* value)
 {
-    if (model.firmware->registerRead == outside::usb2::kNoRequest)
+    if (model.firmware->registerRead == protocol::kNoRequest)
         return false;
     uint8_t reply[3] = {};
     uint32_t got = 0;
@@ -217,7 +222,7 @@ int Ckrusb::gpio(uint8_t byte, bool write)
 {
     uint8_t state = 0;
     uint32_t got = 0;
-    if (!request(1, model.firmware->gpio, write ? byte : 0, write ? outside::usb2::kGpioIndexWrite : 0, &state, 1, &got) || got != 1)
+    if (!request(1, model.firmware->gpio, write ? byte : 0, write ? protocol::kGpioIndexWrite : 0, &state, 1, &got) || got != 1)
         return -1;
     return state;
 }
@@ -225,14 +230,14 @@ int Ckrusb::gpio(uint8_t byte, bool write)
 bool Ckrusb::configureGpio(uint8_t byte)
 {
     uint8_t ignored = 0;
-    return request(1, model.firmware->gpio, byte, outside::usb2::kGpioIndexConfigure, &ignored, 1, nullptr);
+    return request(1, model.firmware->gpio, byte, protocol::kGpioIndexConfigure, &ignored, 1, nullptr);
 }
 
 bool Ckrusb::writeEeprom(uint16_t address, uint16_t word)
 {
     uint8_t status = 0;
     uint32_t got = 0;
-    const bool ok = request(1, outside::usb2::kRequestEepromWrite, word, address, &status, 1, &got);
+    const bool ok = request(1, protocol::kRequestEepromWrite, word, address, &status, 1, &got);
     return ok && got == 1 && status == kStatusOk;
 }
 
@@ -240,7 +245,7 @@ bool Ckrusb::readEeprom(uint16_t address, uint16_t* word)
 {
     uint8_t reply[3] = {};
     uint32_t got = 0;
-    const bool ok = request(1, outside::usb2::kRequestEepromRead, 0, address, reply, 3, &got);
+    const bool ok = request(1, protocol::kRequestEepromRead, 0, address, reply, 3, &got);
     if (got >= 2)
         *word = static_cast<uint16_t>(reply[0] << 8 | reply[1]);
     return ok && got == 3 && reply[2] == kStatusOk;

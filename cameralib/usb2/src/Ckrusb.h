@@ -12,6 +12,7 @@ namespace tqvorere {
 
 // The camera's kernel driver: finds the attached cameras of the model, opens the chosen
 // one, sends vendor requests and reads raw frames with up to four overlapped reads in flight.
+// Opening fails when the transfer buffers cannot be allocated.
 class Ckrusb {
 public:
     static constexpr int kDeviceSlots = 8;
@@ -54,7 +55,7 @@ private:
 
     const ModelData& model;
     platform::usb::DeviceHandle handle = platform::usb::kInvalidDeviceHandle;
-    std::unique_ptr<uint8_t[]> transferBuffers;  // four slots of kTransferBufferSize
+    std::unique_ptr<uint8_t[]> transferBuffers;  // four slots of kTransferBufferSize, from the first open
     std::array<platform::usb::Overlapped, 4> slots;
     uint32_t block = 0;
     uint32_t frameSize = 0;

@@ -1,11 +1,10 @@
 #include "CommUsb.h"
 
+#include <new>
+
 namespace tqvorere {
 
-CommUsb::CommUsb(const ModelData& model)
-    : model(model),
-      driver(model),
-      ispBuffer(new uint8_t[static_cast<size_t>(model.fullWidth) * model.fullHeight * 3])
+CommUsb::CommUsb(const ModelData& model) : model(model), driver(model)
 {
     workingExposure = 94;
     loadDefaults();
@@ -13,6 +12,12 @@ CommUsb::CommUsb(const ModelData& model)
     readCurrentTeamIndex();
     readTeam(currentTeam);
     rebuildToneTable();
+}
+
+bool CommUsb::allocateIspBuffer()
+{
+    ispBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(frameWidth) * frameHeight * 3]);
+    return ispBuffer != nullptr;
 }
 
 CommUsb::~CommUsb()

@@ -85,8 +85,8 @@ public:
     int initCamera(int index);
     int startSensor(int index);
     void setResolutionMode(int index);
-    void programMode(int index);
-    int setFrameSpeed(int speed);
+    bool programMode(int index);
+    bool setFrameSpeed(int speed);
     int computeRowTiming();
     bool setExposureRows(int rows);
     bool setAnalogGain(int gain);
@@ -100,6 +100,9 @@ public:
     void rebuildToneTable();
     void process(const uint8_t* raw, uint8_t* bgr, int width, int height);
     void autoExposureStep(const uint8_t* bgr, int width, int height);
+    // The live frames' processed image, allocated at the live frame size once the camera is
+    // initialised; null before.
+    bool allocateIspBuffer();
     uint8_t* ispResult() { return ispBuffer.get(); }
 
     // EEPROM (CommUsbEeprom.cpp).

@@ -2,6 +2,8 @@
 
 #include "Messages.h"
 
+#include <tqvorere/CameraApi.h>
+
 #include <platform/Clock.h>
 
 #include <algorithm>
@@ -11,19 +13,29 @@ namespace tqvorere {
 
 namespace {
 
-constexpr uint16_t kSerialNumberAddress = 0x2400;
-constexpr int kSerialNumberMax = 32;
-constexpr uint16_t kDeadPixelMarkerAddress = 0x24C0;
-constexpr uint16_t kDeadPixelMarker = 0xAA22;
+constexpr uint16_t kSerialNumberAddress = protocol::kEepromSerialAddress;
+constexpr int kSerialNumberMax = static_cast<int>(protocol::kEepromSerialBytes);
+constexpr uint16_t kDeadPixelMarkerAddress = protocol::kEepromDeadPixelMarkerAddress;
+constexpr uint16_t kDeadPixelMarker = protocol::kEepromDeadPixelMarker;
+// Written first to find out whether the EEPROM takes writes at all.
 constexpr uint16_t kDeadPixelProbe = 0xAA23;
-constexpr uint16_t kLotDateAddress = 0x3FF0;
-constexpr uint16_t kManufacturerTagAddress = 0x3FF2;
-constexpr uint16_t kWriteProtectionAddress = 0xFFFE;
+constexpr uint16_t kLotDateAddress = protocol::kEepromLotDateAddress;
+constexpr uint16_t kManufacturerTagAddress = protocol::kEepromManufacturerTagAddress;
+constexpr uint16_t kWriteProtectionAddress = protocol::kEepromProtectionAddress;
 constexpr int kDeadPixelModes = 6;
 
-uint16_t tableTagAddress(int mode) { return static_cast<uint16_t>(0x24C4 + 4 * mode); }
-uint16_t tableCountAddress(int mode) { return static_cast<uint16_t>(0x24C6 + 4 * mode); }
-uint16_t tableEntryAddress(int mode, int i) { return static_cast<uint16_t>(0x2500 + 400 * mode + 4 * i); }
+uint16_t tableTagAddress(int mode)
+{
+    return static_cast<uint16_t>(protocol::kEepromDeadPixelTagAddress + 4 * mode);
+}
+uint16_t tableCountAddress(int mode)
+{
+    return static_cast<uint16_t>(protocol::kEepromDeadPixelCountAddress + 4 * mode);
+}
+uint16_t tableEntryAddress(int mode, int i)
+{
+    return static_cast<uint16_t>(protocol::kEepromDeadPixelTableAddress + 400 * mode + 4 * i);
+}
 
 uint16_t lotDateWord()
 {
@@ -144,29 +156,26 @@ void CommUsb::loadDeadPixelTable(int mode)
 int CommUsb::storeDeadPixelTable(int mode, const std::vector<PixelPosition>& table)
 {
     if (mode < 0 || mode >= kDeadPixelModes)
-        return 0;
+        return CAMERA_REFUSED;
     writeProtected(true);
     uint16_t back = 0;
     driver.writeEeprom(kDeadPixelMarkerAddress, kDeadPixelProbe);
     if (!driver.readEeprom(kDeadPixelMarkerAddress, &back) || back != kDeadPixelProbe) {
         showMessage("can't write!");
         writeProtected(false);
-        return 0;
+        return CAMERA_REFUSED;
     }
-    driver.writeEeprom(kDeadPixelMarkerAddress, kDeadPixelMarker);
-    if (!driver.readEeprom(kDeadPixelMarkerAddress, &back) || back != kDeadPixelMarker) {
-        writeProtected(false);
-        return 0;
-    }
-    driver.writeEeprom(tableTagAddress(mode), static_cast<uint16_t>(mode * 0x0101));
-    driver.writeEeprom(tableCountAddress(mode), static_cast<uint16_t>(table.size()));
-    for (size_t i = 0; i < table.size(); ++i) {
+    // Every write must go through; the first that fails ends the table.
+    bool written = driver.writeEeprom(kDeadPixelMarkerAddress, kDeadPixelMarker) &&
+                   driver.readEeprom(kDeadPixelMarkerAddress, &back) && back == kDeadPixelMarker &&
+                   driver.writeEeprom(tableTagAddress(mode), static_cast<uint16_t>(mode * 0x0101)) &&
+                   driver.writeEeprom(tableCountAddress(mode), static_cast<uint16_t>(table.size()));
+    for (size_t i = 0; written && i < table.size(); ++i) {
         const uint16_t address = tableEntryAddress(mode, static_cast<int>(i));
-        driver.writeEeprom(address, table[i].x);
-        driver.writeEeprom(static_cast<uint16_t>(address + 2), table[i].y);
+        written = driver.writeEeprom(address, table[i].x) && driver.writeEeprom(static_cast<uint16_t>(address + 2), table[i].y);
     }
     writeProtected(false);
-    return 1;
+    return written ? CAMERA_OK : CAMERA_REFUSED;
 }
 
 }  // namespace tqvorere

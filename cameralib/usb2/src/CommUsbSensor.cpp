@@ -75,9 +75,9 @@ void CommUsb::setResolutionMode(int index)
     driver.setFrameGeometry(row.width, row.height);
 }
 
-void CommUsb::programMode(int index)
+bool CommUsb::programMode(int index)
 {
-    programOf(model).programMode(*this, normalisedIndex(index));
+    return programOf(model).programMode(*this, normalisedIndex(index));
 }
 
 int CommUsb::startSensor(int index)
@@ -92,9 +92,10 @@ int CommUsb::initCamera(int index)
     setResolutionMode(index);
     if (!startSensor(resolutionIndex))
         return 0;
-    if (!programOf(model).modeProgrammedByStart)
-        programMode(resolutionIndex);
-    setFrameSpeed(frameSpeed);
+    if (!programOf(model).modeProgrammedByStart && !programMode(resolutionIndex))
+        return 0;
+    if (!setFrameSpeed(frameSpeed))
+        return 0;
     uint32_t micros = exposureMicroseconds;
     if (model.initialExposureAtLeastOneRow)
         micros = std::max<uint32_t>(micros, static_cast<uint32_t>(rowTime.load()));
@@ -115,13 +116,14 @@ int CommUsb::initCamera(int index)
     return 1;
 }
 
-int CommUsb::setFrameSpeed(int speed)
+bool CommUsb::setFrameSpeed(int speed)
 {
     if (speed < 0 || speed > 3)
         speed = 0;
     frameSpeed = speed;
-    programOf(model).programFrameSpeed(*this, speed);
-    return computeRowTiming();
+    const bool programmed = programOf(model).programFrameSpeed(*this, speed);
+    computeRowTiming();
+    return programmed;
 }
 
 int CommUsb::computeRowTiming()
@@ -142,14 +144,14 @@ bool CommUsb::setExposureRows(int rows)
         rows &= 0xFFF;
     rows = std::clamp(rows, 0, maxExposureRows - 1);
     exposureRows = rows;
-    return driver.writeRegister(0x3012, static_cast<uint16_t>(rows));
+    return driver.writeRegister(protocol::reg::kExposureRows, static_cast<uint16_t>(rows));
 }
 
 bool CommUsb::setAnalogGain(int gain)
 {
     gain = std::clamp<int>(gain, 0, model.firmware->gainLimit);
     analogGain = gain;
-    return driver.sendGainCode(outside::usb2::gainCode(*model.firmware, static_cast<unsigned>(gain)));
+    return driver.sendGainCode(protocol::gainCode(*model.firmware, static_cast<unsigned>(gain)));
 }
 
 int CommUsb::switchResolution(int index)
@@ -162,7 +164,8 @@ int CommUsb::switchResolution(int index)
     };
     int rows = model.rescaleBeforeSwitch ? rescaled() : 0;
     setResolutionMode(index);
-    programMode(index);
+    if (!programMode(index))
+        return 0;
     if (!model.rescaleBeforeSwitch)
         rows = rescaled();
     setExposureRows(rows);

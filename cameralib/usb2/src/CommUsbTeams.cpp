@@ -1,9 +1,12 @@
 #include "CommUsb.h"
 
 #include <platform/Registry.h>
+#include <tqvorere/CameraApi.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tqvorere {
 
@@ -78,7 +81,7 @@ int CommUsb::readTeam(int team)
 {
     platform::RegistryKey key;
     if (key.create(platform::RegistryRoot::CurrentUser, keyPath(model, team)) != platform::RegistryResult::Ok)
-        return 0;
+        return CAMERA_REFUSED;
     readClamped(key, "AutoExposure", 0, 1, autoExposure);
     readClamped(key, "AETarget", 40, 200, aeTarget);
     readClamped(key, "ExposureTime", 1, 4000, exposureRows);
@@ -105,46 +108,42 @@ int CommUsb::readTeam(int team)
     }
     key.close();
     currentTeam = teamSlot(team);
-    return 1;
+    return CAMERA_OK;
 }
 
+// The team's values go into the registry in one write; the team index goes to the first
+// team's key, in the same write when that is the team saved.
 int CommUsb::saveTeam(int team)
 {
     currentTeam = teamSlot(team);
-    platform::RegistryKey key;
-    if (key.create(platform::RegistryRoot::CurrentUser, keyPath(model, team)) != platform::RegistryResult::Ok)
-        return 0;
-    auto put = [&key](const char* name, uint32_t value) { key.writeDword(name, value); };
-    put("AutoExposure", autoExposure);
-    put("ExposureTime", exposureRows);
-    put("AETarget", aeTarget);
-    put("AnalogGain", analogGain);
-    put("bAutoWB", whiteBalanceRequest);
-    put("r", gainRed);
-    put("g", gainGreen);
-    put("b", gainBlue);
-    put("Gamma", gamma);
-    put("Contrast", contrast);
-    put("EnableSaturation", colourEnhancement);
-    put("Saturation", saturation);
-    put("Speed", frameSpeed);
-    put("HZ", lightFrequency);
-    put("Mono", monochrome);
-    put("VFlip", verticalFlip);
-    put("HFlip", horizontalFlip);
-    put(model.sizeValueName, savedResolution);
+    std::vector<std::pair<std::string, uint32_t>> values = {
+        {"AutoExposure", autoExposure},   {"ExposureTime", exposureRows}, {"AETarget", aeTarget},
+        {"AnalogGain", analogGain},       {"bAutoWB", whiteBalanceRequest}, {"r", gainRed},
+        {"g", gainGreen},                 {"b", gainBlue},                 {"Gamma", gamma},
+        {"Contrast", contrast},           {"EnableSaturation", colourEnhancement}, {"Saturation", saturation},
+        {"Speed", frameSpeed},            {"HZ", lightFrequency},          {"Mono", monochrome},
+        {"VFlip", verticalFlip},          {"HFlip", horizontalFlip},       {model.sizeValueName, savedResolution},
+    };
     if (!model.writesExposureMicrosecondsOnlyWhenChanged || exposureRows != exposureRowsAtInit)
-        put("EXPTIME US", static_cast<uint32_t>(rowTime) * static_cast<uint32_t>(exposureRows));
+        values.emplace_back("EXPTIME US", static_cast<uint32_t>(rowTime) * static_cast<uint32_t>(exposureRows));
     if (model.keepsCaptureSizeAndPidCount) {
-        put("CaptureSize", captureResolution);
-        put("PID cnt", pidCount);
+        values.emplace_back("CaptureSize", captureResolution);
+        values.emplace_back("PID cnt", pidCount);
     }
-    key.close();
+    const bool indexInTeamKey = currentTeam == 0;
+    if (indexInTeamKey)
+        values.emplace_back(kTeamIndexValue, 0);
+    platform::RegistryKey key;
+    if (key.create(platform::RegistryRoot::CurrentUser, keyPath(model, team)) != platform::RegistryResult::Ok ||
+        key.writeDwords(values) != platform::RegistryResult::Ok)
+        return CAMERA_REFUSED;
+    if (indexInTeamKey)
+        return CAMERA_OK;
     platform::RegistryKey base;
-    if (base.create(platform::RegistryRoot::CurrentUser, keyPath(model, 0)) != platform::RegistryResult::Ok)
-        return 0;
-    base.writeDword(kTeamIndexValue, static_cast<uint32_t>(currentTeam));
-    return 1;
+    if (base.create(platform::RegistryRoot::CurrentUser, keyPath(model, 0)) != platform::RegistryResult::Ok ||
+        base.writeDword(kTeamIndexValue, static_cast<uint32_t>(currentTeam)) != platform::RegistryResult::Ok)
+        return CAMERA_REFUSED;
+    return CAMERA_OK;
 }
 
 void CommUsb::readCurrentTeamIndex()

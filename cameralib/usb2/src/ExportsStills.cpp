@@ -1,5 +1,5 @@
+#include "ExportCall.h"
 #include "ImageWriters.h"
-#include "Library.h"
 #include "Messages.h"
 #include "PngFile.h"
 
@@ -75,7 +75,7 @@ bool allocate(std::vector<uint8_t>& buffer, size_t size)
 // Keeps the first failure: a later writer that succeeds does not hide an earlier one.
 void combine(int& result, int writerResult)
 {
-    if (result == 1)
+    if (result == CAMERA_OK)
         result = writerResult;
 }
 
@@ -83,7 +83,7 @@ void combine(int& result, int writerResult)
 int writeStills(CommUsb& camera, const std::string& base, int flags, int quality, const uint8_t* raw,
                 std::vector<uint8_t>& rgb, int width, int height, int processedFlags)
 {
-    int result = 1;
+    int result = CAMERA_OK;
     if (flags & kRaw)
         combine(result, tqvorere::writeRawFile(base + ".raw", raw, width, height));
     if ((flags & processedFlags) == 0)
@@ -94,7 +94,7 @@ int writeStills(CommUsb& camera, const std::string& base, int flags, int quality
     if (flags & kBmp)
         combine(result, tqvorere::writeBmpFile(base + ".bmp", rgb.data(), width, height));
     if ((flags & kPng) && (processedFlags & kPng))
-        combine(result, tqvorere::PngFile().write(base + ".png", rgb.data(), width, height) ? 1 : 0);
+        combine(result, tqvorere::PngFile().write(base + ".png", rgb.data(), width, height) ? CAMERA_OK : CAMERA_REFUSED);
     return result;
 }
 
@@ -119,94 +119,99 @@ int readStill(CommUsb& camera, uint8_t* raw, size_t earlierFrameBytes)
 
 TQVORERE_API int SaveBmpFile(const char* path, const unsigned char* image, int width, int height)
 {
-    if (!path || !image || width <= 0 || height <= 0)
-        return -1;
-    return tqvorere::writeBmpFile(path, image, width, height);
+    return tqvorere::guardedCall("SaveBmpFile", [&] {
+        if (!path || !image || width <= 0 || height <= 0)
+            return int(CAMERA_FAILED);
+        return tqvorere::writeBmpFile(path, image, width, height);
+    });
 }
 
 TQVORERE_API int CameraCaptureFile(const char* path, int typeFlags, int jpegQuality, int resolutionIndex)
 {
-    Library& library = Library::instance();
-    std::lock_guard<std::recursive_mutex> lock(library.lifecycleMutex);
-    CommUsb* camera = library.camera();
-    if (!camera || !library.isStreaming()) {
-        tqvorere::showMessage("Camera is closed!\r\nPlease Open it.");
-        return 0;
-    }
-    PausedStream paused(library);
-    const size_t streamedFrameBytes = static_cast<size_t>(camera->frameWidth) * camera->frameHeight;
-    SwitchedResolution resolution(*camera, resolutionIndex);
-    const int width = camera->frameWidth, height = camera->frameHeight;
-    std::vector<uint8_t> rgb, raw;
-    if (!allocate(rgb, static_cast<size_t>(width) * height * 4) || !allocate(raw, 2 * static_cast<size_t>(width) * height + 512))
-        return -2;
-    const int read = readStill(*camera, raw.data(), streamedFrameBytes);
-    if (read != 1)
-        return read;
-    return writeStills(*camera, path ? path : "", typeFlags, jpegQuality, raw.data(), rgb, width, height,
-                       kJpeg | kBmp | kPng);
+    return tqvorere::lifecycleCall("CameraCaptureFile", [&](Library& library) {
+        CommUsb* camera = library.camera();
+        if (!camera || !library.isStreaming()) {
+            tqvorere::showMessage("Camera is closed!\r\nPlease Open it.");
+            return int(CAMERA_REFUSED);
+        }
+        PausedStream paused(library);
+        const size_t streamedFrameBytes = static_cast<size_t>(camera->frameWidth) * camera->frameHeight;
+        SwitchedResolution resolution(*camera, resolutionIndex);
+        const int width = camera->frameWidth, height = camera->frameHeight;
+        std::vector<uint8_t> rgb, raw;
+        if (!allocate(rgb, static_cast<size_t>(width) * height * 4) ||
+            !allocate(raw, 2 * static_cast<size_t>(width) * height + 512))
+            return int(CAMERA_NO_MEMORY);
+        const int read = readStill(*camera, raw.data(), streamedFrameBytes);
+        if (read != CAMERA_OK)
+            return read;
+        return writeStills(*camera, path ? path : "", typeFlags, jpegQuality, raw.data(), rgb, width, height,
+                           kJpeg | kBmp | kPng);
+    });
 }
 
 TQVORERE_API int CameraSaveCurrentImage(const char* path, int typeFlags, int jpegQuality)
 {
-    Library& library = Library::instance();
-    std::lock_guard<std::recursive_mutex> lock(library.lifecycleMutex);
-    CommUsb* camera = library.camera();
-    if (!camera || !library.hasBuffers())
-        return 0;
-    PausedStream paused(library);
-    const int width = camera->frameWidth, height = camera->frameHeight;
-    std::vector<uint8_t> rgb, raw;
-    if (!allocate(rgb, static_cast<size_t>(width) * height * 3 + 512) || !allocate(raw, static_cast<size_t>(width) * height + 512))
-        return -2;
-    std::memcpy(raw.data(), library.newestDelivered(), static_cast<size_t>(width) * height);
-    return writeStills(*camera, path ? path : "", typeFlags, jpegQuality, raw.data(), rgb, width, height, kJpeg | kBmp);
+    return tqvorere::lifecycleCall("CameraSaveCurrentImage", [&](Library& library) {
+        CommUsb* camera = library.camera();
+        if (!camera || !library.hasBuffers())
+            return int(CAMERA_REFUSED);
+        PausedStream paused(library);
+        const int width = camera->frameWidth, height = camera->frameHeight;
+        std::vector<uint8_t> rgb, raw;
+        if (!allocate(rgb, static_cast<size_t>(width) * height * 3 + 512) ||
+            !allocate(raw, static_cast<size_t>(width) * height + 512))
+            return int(CAMERA_NO_MEMORY);
+        std::memcpy(raw.data(), library.newestDelivered(), static_cast<size_t>(width) * height);
+        return writeStills(*camera, path ? path : "", typeFlags, jpegQuality, raw.data(), rgb, width, height,
+                           kJpeg | kBmp);
+    });
 }
 
 TQVORERE_API int CameraCaptureToBuf(unsigned char* buffer, int mode, int resolutionIndex)
 {
-    Library& library = Library::instance();
-    std::lock_guard<std::recursive_mutex> lock(library.lifecycleMutex);
-    CommUsb* camera = library.camera();
-    if (!camera)
-        return 0;
-    PausedStream paused(library);
-    const size_t streamedFrameBytes = static_cast<size_t>(camera->frameWidth) * camera->frameHeight;
-    SwitchedResolution resolution(*camera, resolutionIndex);
-    const int width = camera->frameWidth, height = camera->frameHeight;
-    std::vector<uint8_t> raw;
-    if (!allocate(raw, 2 * static_cast<size_t>(width) * height + 512))
-        return -2;
-    const int read = readStill(*camera, raw.data(), streamedFrameBytes);
-    if (read == 1 && buffer) {
-        if (mode == 0)
-            std::memcpy(buffer, raw.data(), static_cast<size_t>(width) * height);
-        else if (mode == 1)
-            camera->process(raw.data(), buffer, width, height);
-    }
-    return read;
+    return tqvorere::lifecycleCall("CameraCaptureToBuf", [&](Library& library) {
+        CommUsb* camera = library.camera();
+        if (!camera)
+            return int(CAMERA_REFUSED);
+        PausedStream paused(library);
+        const size_t streamedFrameBytes = static_cast<size_t>(camera->frameWidth) * camera->frameHeight;
+        SwitchedResolution resolution(*camera, resolutionIndex);
+        const int width = camera->frameWidth, height = camera->frameHeight;
+        std::vector<uint8_t> raw;
+        if (!allocate(raw, 2 * static_cast<size_t>(width) * height + 512))
+            return int(CAMERA_NO_MEMORY);
+        const int read = readStill(*camera, raw.data(), streamedFrameBytes);
+        if (read == CAMERA_OK && buffer) {
+            if (mode == 0)
+                std::memcpy(buffer, raw.data(), static_cast<size_t>(width) * height);
+            else if (mode == 1)
+                camera->process(raw.data(), buffer, width, height);
+        }
+        return read;
+    });
 }
 
 TQVORERE_API int CameraSnap(unsigned char* buffer, int mode)
 {
-    Library& library = Library::instance();
-    std::lock_guard<std::recursive_mutex> lock(library.lifecycleMutex);
-    CommUsb* camera = library.camera();
-    if (!camera)
-        return 0;
-    if (mode != 0 && mode != 1)
-        return 1;
-    PausedStream paused(library);
-    const int width = camera->frameWidth, height = camera->frameHeight;
-    std::vector<uint8_t> raw;
-    if (!allocate(raw, 2 * static_cast<size_t>(width) * height + 512))
-        return -2;
-    const int read = readStill(*camera, raw.data(), 0);
-    if (read == 1 && buffer) {
-        if (mode == 0)
-            std::memcpy(buffer, raw.data(), static_cast<size_t>(width) * height);
-        else
-            camera->process(raw.data(), buffer, width, height);
-    }
-    return read;
+    return tqvorere::lifecycleCall("CameraSnap", [&](Library& library) {
+        CommUsb* camera = library.camera();
+        if (!camera)
+            return int(CAMERA_REFUSED);
+        if (mode != 0 && mode != 1)
+            return int(CAMERA_OK);
+        PausedStream paused(library);
+        const int width = camera->frameWidth, height = camera->frameHeight;
+        std::vector<uint8_t> raw;
+        if (!allocate(raw, 2 * static_cast<size_t>(width) * height + 512))
+            return int(CAMERA_NO_MEMORY);
+        const int read = readStill(*camera, raw.data(), 0);
+        if (read == CAMERA_OK && buffer) {
+            if (mode == 0)
+                std::memcpy(buffer, raw.data(), static_cast<size_t>(width) * height);
+            else
+                camera->process(raw.data(), buffer, width, height);
+        }
+        return read;
+    });
 }

@@ -36,12 +36,14 @@ Library::~Library()
 
 void Library::setCamera(std::unique_ptr<CommUsb> camera)
 {
+    std::lock_guard<std::mutex> lock(slotMutex);
     owner = std::move(camera);
     slot = owner.get();
 }
 
 std::unique_ptr<CommUsb> Library::takeCamera()
 {
+    std::lock_guard<std::mutex> lock(slotMutex);
     slot = nullptr;
     return std::move(owner);
 }
@@ -64,14 +66,16 @@ void Library::freeBuffers()
     deliveryBuffer.reset();
 }
 
-bool Library::play()
+int Library::play()
 {
     if (isStreaming() || camera() == nullptr || !captureBuffer || !sharedBuffer || !deliveryBuffer)
-        return false;
+        return CAMERA_REFUSED;
     streamState = kStreaming;
-    captureThread.start([this] { captureLoop(); });
-    callbackThread.start([this] { callbackLoop(); });
-    return true;
+    if (!captureThread.start([this] { captureLoop(); }) || !callbackThread.start([this] { callbackLoop(); })) {
+        stop();
+        return CAMERA_FAILED;
+    }
+    return CAMERA_OK;
 }
 
 bool Library::stop()
@@ -112,6 +116,7 @@ void Library::captureLoop()
 
 void Library::callbackLoop()
 {
+    callbackThreadId = std::this_thread::get_id();
     while (streamState.load() == kStreaming) {
         if (exchange(deliveryBuffer, false)) {
             if (CameraFrameCallback cb = callback.load())
@@ -122,6 +127,7 @@ void Library::callbackLoop()
         frameArrived.wait_for(lock, kCallbackPoll,
                               [this] { return newFrame || streamState.load() != kStreaming; });
     }
+    callbackThreadId = std::thread::id();
 }
 
 }  // namespace tqvorere

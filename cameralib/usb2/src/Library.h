@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace tqvorere {
 
@@ -19,16 +20,27 @@ constexpr uint8_t kStopped = 2;
 
 // The library-wide state: the camera slot, the three frame buffers that the capture and
 // callback threads exchange, and the threads themselves.
+//
+// Two locks: lifecycleMutex serialises the calls that create, replace or delete the camera
+// and start or end its threads (only they change the slot, so they may use the camera
+// freely); slotMutex is held by every other call while it uses the camera, and by the slot
+// changes, so no such call sees the camera deleted under it. Threads are joined holding
+// neither lock that the callback thread may take: lifecycle calls are refused on the
+// callback thread, and slotMutex is never held while joining.
 class Library {
 public:
     static Library& instance();
 
-    // Serialises the calls that create, replace or delete the camera and its threads.
     std::recursive_mutex lifecycleMutex;
+    std::mutex slotMutex;
 
     CommUsb* camera() const { return slot.load(); }
+    // Both under lifecycleMutex; they take slotMutex themselves.
     void setCamera(std::unique_ptr<CommUsb> camera);
     std::unique_ptr<CommUsb> takeCamera();
+
+    // Whether the caller is the callback thread, inside the client's frame callback.
+    bool onCallbackThread() const { return callbackThreadId.load() == std::this_thread::get_id(); }
 
     bool allocateBuffers(int width, int height);
     void freeBuffers();
@@ -36,8 +48,9 @@ public:
     const uint8_t* newestDelivered() const { return deliveryBuffer.get(); }
 
     bool isStreaming() const { return streamState.load() == kStreaming; }
-    // False when already streaming or no camera is initialised.
-    bool play();
+    // CAMERA_OK; CAMERA_REFUSED when already streaming or no camera is initialised;
+    // CAMERA_FAILED when a thread cannot be started (nothing is left running).
+    int play();
     // Ends and joins both threads; false when it was not streaming.
     bool stop();
 
@@ -67,6 +80,7 @@ private:
 
     platform::Thread captureThread;
     platform::Thread callbackThread;
+    std::atomic<std::thread::id> callbackThreadId{};
 };
 
 }  // namespace tqvorere

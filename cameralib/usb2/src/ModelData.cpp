@@ -2,15 +2,13 @@
 
 namespace tqvorere {
 
-namespace fw = outside::usb2;
-
 // Designated initialisers keep the long model records readable; fields are in declaration order.
 
 const ModelData& quarvelModel()
 {
     static const ModelData model{
         .registryWord = "Quarvel", .sizeValueName = "eQuarvelSize", .deviceWord = "quarvel",
-        .firmware = &fw::kQuarvel, .family = SensorFamily::Quarvel, .chipIdTest = true, .chipIdMessage = true,
+        .firmware = &protocol::kQuarvel, .family = SensorFamily::Quarvel, .chipIdTest = true, .chipIdMessage = true,
         .fullWidth = 4384, .fullHeight = 3288, .roiIndex = 5,
         .modes = {{144, 4527, 32, 3319, 65, 0, 16, 4384, 3288, 3434, 8862, 0, 0},
                   {144, 4237, 96, 3165, 195, 0, 16, 2048, 1536, 1682, 4190, 0, 0},
@@ -35,7 +33,7 @@ const ModelData& dennorModel()
 {
     static const ModelData model{
         .registryWord = "Dennor", .sizeValueName = "eDennorSize", .deviceWord = "dennor",
-        .firmware = &fw::kDennor, .family = SensorFamily::Dennor, .chipIdTest = false, .chipIdMessage = false,
+        .firmware = &protocol::kDennor, .family = SensorFamily::Dennor, .chipIdTest = false, .chipIdMessage = false,
         .fullWidth = 3664, .fullHeight = 2748, .roiIndex = 5,
         .modes = {{112, 3775, 8, 2755, 0x0241, 0, 16, 3664, 2748, 2893, 7424, 0, 0},
                   {224, 3421, 160, 2557, 0x02C3, 0, 16, 1600, 1200, 1345, 4000, 0, 0},
@@ -61,7 +59,7 @@ const ModelData& pellitModel()
 {
     static const ModelData model{
         .registryWord = "Pellit", .sizeValueName = "ePellitSize", .deviceWord = "pellit",
-        .firmware = &fw::kPellit, .family = SensorFamily::Pellit, .chipIdTest = true, .chipIdMessage = false,
+        .firmware = &protocol::kPellit, .family = SensorFamily::Pellit, .chipIdTest = true, .chipIdMessage = false,
         .fullWidth = 3488, .fullHeight = 2616, .roiIndex = 5,
         .modes = {{8, 3495, 8, 2623, 577, 0, 16, 3488, 2616, 2704, 0, 0, 0},
                   {144, 3341, 96, 2493, 707, 0, 16, 1600, 1200, 1296, 0, 0, 0},
@@ -87,7 +85,7 @@ const ModelData& quessoModel()
 {
     static const ModelData model{
         .registryWord = "Quesso", .sizeValueName = "eQuessoSize", .deviceWord = "quesso",
-        .firmware = &fw::kQuesso, .family = SensorFamily::Pellit, .chipIdTest = true, .chipIdMessage = true,
+        .firmware = &protocol::kQuesso, .family = SensorFamily::Pellit, .chipIdTest = true, .chipIdMessage = true,
         .fullWidth = 2592, .fullHeight = 1944, .roiIndex = 4,
         .modes = {{16, 2607, 54, 1997, 577, 0, 16, 2592, 1944, 2000, 0, 0, 0},
                   {32, 2589, 66, 1983, 707, 0, 16, 1280, 960, 1000, 0, 0, 0},
@@ -112,7 +110,7 @@ const ModelData& tarvoModel()
 {
     static const ModelData model{
         .registryWord = "Tarvo", .sizeValueName = "eTarvoSize", .deviceWord = "tarvo",
-        .firmware = &fw::kTarvo, .family = SensorFamily::Quarvel, .chipIdTest = true, .chipIdMessage = true,
+        .firmware = &protocol::kTarvo, .family = SensorFamily::Quarvel, .chipIdTest = true, .chipIdMessage = true,
         .fullWidth = 2048, .fullHeight = 1536, .roiIndex = 3,
         .modes = {{8, 2055, 8, 1543, 65, 0, 16, 2048, 1536, 1682, 4190, 0, 0},
                   {8, 2053, 8, 1541, 195, 0, 16, 1024, 768, 914, 2190, 0, 0},

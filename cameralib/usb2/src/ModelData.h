@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include <outside/usb2/FirmwareWords.h>
+#include <tqvorere/Protocol.h>
 
 namespace tqvorere {
 
@@ -51,7 +51,7 @@ struct ModelData {
     const char* registryWord;
     const char* sizeValueName;
     const char* deviceWord;
-    const outside::usb2::ModelFirmware* firmware;
+    const protocol::ModelFirmware* firmware;
     SensorFamily family;
     bool chipIdTest;
     bool chipIdMessage;           // show the value read when the test fails

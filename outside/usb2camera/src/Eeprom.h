@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include <outside/usb2/FirmwareWords.h>
+#include <outside/usb2/Protocol.h>
 
 namespace outside::usb2 {
 

@@ -110,6 +110,10 @@ ControlResult Firmware::control(const SetupPacket& setup, std::uint8_t* data)
 bool Firmware::takeBadStatus()
 {
     if (badStatusCount == 0) return false;
+    if (goodStatusesFirst > 0) {
+        --goodStatusesFirst;
+        return false;
+    }
     --badStatusCount;
     return true;
 }
@@ -402,10 +406,11 @@ void Firmware::scriptFrameFault(const FrameFault& fault)
     frameFaults.push_back(fault);
 }
 
-void Firmware::answerBadStatus(int count)
+void Firmware::answerBadStatus(int count, int after)
 {
     std::lock_guard<std::mutex> lock(mutex);
     badStatusCount = count;
+    goodStatusesFirst = after;
 }
 
 }  // namespace outside::usb2

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include <outside/usb2/FirmwareWords.h>
+#include <outside/usb2/Protocol.h>
 #include <outside/usb2/Scene.h>
 #include <platform/usb/FrameStreamer.h>
 #include <platform/usb/SimulatedDevice.h>
@@ -51,7 +51,7 @@ public:
     std::uint32_t framesProduced() const;
     std::vector<std::uint8_t> renderFrame(std::uint32_t frameNumber) const;
     void scriptFrameFault(const FrameFault& fault);
-    void answerBadStatus(int count);
+    void answerBadStatus(int count, int after);
 
     // For the streaming thread.
     bool isStreaming() const override;
@@ -95,6 +95,7 @@ private:
     std::uint32_t frameNumber = 0;
     std::vector<FrameFault> frameFaults;
     int badStatusCount = 0;
+    int goodStatusesFirst = 0;  // requests answered normally before the bad statuses
 
     std::unique_ptr<platform::usb::FrameStreamer> streamer;
 };

@@ -117,6 +117,6 @@ void SimulatedCamera::injectUnplug(std::size_t offset)
 
 void SimulatedCamera::injectReadError() { firmware->stream().failNextRead(); }
 void SimulatedCamera::failRequests(int count) { firmware->failControlTransfers(count); }
-void SimulatedCamera::answerBadStatus(int count) { firmware->answerBadStatus(count); }
+void SimulatedCamera::answerBadStatus(int count, int after) { firmware->answerBadStatus(count, after); }
 
 }  // namespace outside::usb2

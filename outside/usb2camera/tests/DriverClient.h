@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <outside/usb2/FirmwareWords.h>
+#include <outside/usb2/Protocol.h>
 #include <outside/usb2/SimulatedCamera.h>
 #include <platform/usb/KernelDriver.h>
 

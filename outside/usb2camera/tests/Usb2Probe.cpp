@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include <outside/usb2/FirmwareWords.h>
+#include <outside/usb2/Protocol.h>
 #include <platform/usb/KernelDriver.h>
 #include <tqvorere/Protocol2010.h>
 

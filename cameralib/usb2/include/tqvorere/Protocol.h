@@ -1,16 +1,16 @@
 #pragma once
 
-// Constants that the USB2 cameras' firmware shares with the camera library: per model the
-// device word, the XOR masks of sensor register requests, the EEPROM protection words, the
-// manufacturer tag, the vendor request codes, the sensor's chip identity and analog-gain
-// codes, and the 14 MP sensor's sequencer program. Both the library builds and the
-// simulated cameras include this header.
+// The wire protocol of the USB2 cameras as the camera library speaks it: per model the
+// device word, the XOR masks of sensor register requests, the EEPROM layout and protection
+// words, the manufacturer tag, the vendor request codes, the sensor registers, chip identity
+// and analog-gain codes, and the 14 MP sensor's sequencer program. The simulated cameras
+// answer this protocol and include this header.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-namespace outside::usb2 {
+namespace tqvorere::protocol {
 
 // Status byte of a successful request.
 inline constexpr std::uint8_t kStatusOk = 8;
@@ -44,8 +44,27 @@ inline constexpr std::uint16_t kEepromDeadPixelTableAddress = 0x2500;  // + 400m
 inline constexpr std::uint16_t kEepromLotDateAddress = 0x3FF0;
 inline constexpr std::uint16_t kEepromManufacturerTagAddress = 0x3FF2;
 
-// Sensor registers the firmware and library both name.
+// Sensor registers.
 inline constexpr std::uint16_t kRegisterChipId = 0x3000;
+namespace reg {
+inline constexpr std::uint16_t kModeSelect = 0x0100;  // non-zero: streaming
+inline constexpr std::uint16_t kSoftwareReset = 0x0103;
+inline constexpr std::uint16_t kPllPreDivider = 0x0304;
+inline constexpr std::uint16_t kPllMultiplier = 0x0306;
+inline constexpr std::uint16_t kSystemClockDivider = 0x0308;
+inline constexpr std::uint16_t kOutputClockDivider = 0x030A;
+inline constexpr std::uint16_t kFrameLength = 0x0340;
+inline constexpr std::uint16_t kLineLength = 0x0342;
+inline constexpr std::uint16_t kXStart = 0x0344;
+inline constexpr std::uint16_t kYStart = 0x0346;
+inline constexpr std::uint16_t kXEnd = 0x0348;
+inline constexpr std::uint16_t kYEnd = 0x034A;
+inline constexpr std::uint16_t kOutputWidth = 0x034C;
+inline constexpr std::uint16_t kOutputHeight = 0x034E;
+inline constexpr std::uint16_t kAltFrameLength = 0x300A;  // the 9 MP sensor's frame and line length
+inline constexpr std::uint16_t kAltLineLength = 0x300C;
+inline constexpr std::uint16_t kExposureRows = 0x3012;
+}  // namespace reg
 
 // Analog-gain code for gain g: the first step with g below `below` gives g + add; a gain
 // at the limit gives codeAtLimit.
@@ -156,4 +175,4 @@ inline constexpr std::array<std::uint16_t, 154> kQuarvelSequencer{
     0x7013, 0x8D82,
 };
 
-}  // namespace outside::usb2
+}  // namespace tqvorere::protocol

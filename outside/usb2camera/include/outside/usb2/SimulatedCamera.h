@@ -12,7 +12,7 @@
 #include <vector>
 
 #include <outside/usb2/Export.h>
-#include <outside/usb2/FirmwareWords.h>
+#include <outside/usb2/Protocol.h>
 #include <outside/usb2/Scene.h>
 
 namespace outside::usb2 {
@@ -104,9 +104,9 @@ public:
     void injectReadError();
     // The next `count` requests fail in the driver call.
     void failRequests(int count);
-    // The next `count` requests that carry a status byte answer a status other than 8 and
-    // do nothing.
-    void answerBadStatus(int count);
+    // The next `count` requests that carry a status byte, after `after` such requests
+    // answered normally, answer a status other than 8 and do nothing.
+    void answerBadStatus(int count, int after = 0);
 
 private:
     const int deviceIndex;
