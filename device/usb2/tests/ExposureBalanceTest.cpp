@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include <Base/CameraDeviceInterface.h>
 #include <Base/DeviceType.h>
@@ -153,6 +154,41 @@ TEST(LibraryColours, OpeningKeepsTheProfilesGains)
     ASSERT_TRUE(host.open(model, YrBaseDeviceTypeName(QStringLiteral("LUMBRA")) + QStringLiteral("-0")));
     ASSERT_FALSE(host.nextFrame(3).isNull());
     EXPECT_EQ(libraryGains(model), (std::array<int, 3>{97, 64, 72}));
+}
+
+// The camera sends nothing for 20 s, so no frame answers a one-shot white balance of the kit
+// pipeline: the request gives up after its bound of 3 s, the GUI thread goes on, and the
+// gains stay as they were.
+TEST(WhiteBalanceWithoutFrames, GivesUpAfterItsBoundAndKeepsTheGains)
+{
+    const ModelUnderTest& model = Usb2Test::model("QuessoDevice");
+    auto camera = plugCamera(model, 0);
+    writeProfileFile(model, true, neutralProfile(model, true));
+    Host host(true);
+    host.start();
+    Base::CameraDeviceInterface* device = host.device(model);
+    ASSERT_NE(device, nullptr);
+    device->scanDevice();
+    ASSERT_TRUE(host.open(model, YrBaseDeviceTypeName(QStringLiteral("QUESSA")) + QStringLiteral("-0")));
+    outside::usb2::Scene tinted;
+    tinted.redTint = 1.2;
+    exposeSceneAt(*camera, 0.6, tinted);
+    ASSERT_FALSE(host.settledFrame().isNull());
+    QWidget* panel = device->cameraSettingsWidget();
+    auto* red = panel->findChild<QSpinBox*>(QStringLiteral("redSpinBox"));
+    auto* blue = panel->findChild<QSpinBox*>(QStringLiteral("blueSpinBox"));
+    auto* awb = panel->findChild<QPushButton*>(QStringLiteral("awbBtn"));
+    ASSERT_TRUE(red && blue && awb);
+    const int redBefore = red->value(), blueBefore = blue->value();
+
+    camera->injectSilence(20000);
+    QTest::qWait(300);  // a frame already on its way arrives first
+    QElapsedTimer clock;
+    clock.start();
+    awb->click();
+    EXPECT_LT(clock.elapsed(), 15000) << "the request waited for a frame beyond its bound";
+    EXPECT_EQ(red->value(), redBefore);
+    EXPECT_EQ(blue->value(), blueBefore);
 }
 
 }  // namespace

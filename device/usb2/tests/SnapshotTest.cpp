@@ -93,6 +93,36 @@ INSTANTIATE_TEST_SUITE_P(BothPipelines, Snapshot, ::testing::Values(true, false)
                              return std::string(info.param ? "Kit" : "Library");
                          });
 
+// A raw snapshot at a capture resolution other than the live one: the header gives the
+// capture size and the data that follows has exactly that size.
+TEST_F(Snapshot, RawAtAnotherCaptureSizeDescribesItsOwnData)
+{
+    const ModelUnderTest& model = Usb2Test::model("QuessoDevice");
+    auto camera = plugCamera(model, 0);
+    QVariantMap profile = neutralProfile(model, true);
+    profile.insert(QStringLiteral("CaptureResolution"), 2);  // 1024 x 768 while 640 x 480 is live
+    writeProfileFile(model, true, profile);
+    Host host(true);
+    host.start();
+    Base::CameraDeviceInterface* device = host.device(model);
+    ASSERT_NE(device, nullptr);
+    const QString name = YrBaseDeviceTypeName(QStringLiteral("QUESSA")) + QStringLiteral("-0");
+    device->scanDevice();
+    ASSERT_TRUE(host.open(model, name));
+    ASSERT_EQ(host.nextFrame().width(), 640);
+
+    const QString target = work.filePath(QStringLiteral("snap.raw"));
+    ASSERT_TRUE(device->snapPhoto(target));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GE(bytes.size(), 4);
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData()), 1024);
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 2), 768);
+    EXPECT_EQ(bytes.size(), 4 + 1024 * 768);
+    EXPECT_EQ(host.nextFrame().width(), 640) << "the live view resumes at its own size";
+}
+
 // An image type Qt has no writer for fails, and so does a snapshot without a streaming camera.
 TEST_F(Snapshot, FailsWithoutWriterOrStream)
 {

@@ -85,10 +85,9 @@ TEST(SettingsPanelConstruction, ListsPerModelAndKitSwitch)
                 << "only the types a colour frame can be written in";
             EXPECT_EQ(loaded.control<Controls::SpinBoxSlider>("wSpinBoxSlider")->singleStep(), 2);
 
-            // Kit mode and library mode keep separate profile files.
+            // Nothing was changed: the profile file is not written.
             const auto profiles = loaded.closeAndReadProfiles();
-            EXPECT_TRUE(QFile::exists(profiles->fileName())) << profiles->fileName().toStdString();
-            EXPECT_EQ(profiles->value("Settings/SettingsList").toStringList(), QStringList({"Settings-1"}));
+            EXPECT_FALSE(QFile::exists(profiles->fileName())) << profiles->fileName().toStdString();
         }
     }
 }
