@@ -49,6 +49,26 @@ TEST(BayerDecoding, RefusedMethodsAndPatternsLeaveTheOutputUntouched)
     }
 }
 
+// Sides below 8 (libdc1394 addresses borders with fixed offsets) or above 65536 are refused
+// for both sample widths, the output untouched.
+TEST(BayerDecoding, SidesOutsideEightTo65536AreRefused)
+{
+    const std::pair<unsigned long, unsigned long> sides[] = {{7, 8}, {8, 7}, {0, 8}, {65537, 8}, {8, 65537}};
+    for (const auto& [w, h] : sides) {
+        SCOPED_TRACE(::testing::Message() << w << " x " << h);
+        std::vector<std::uint8_t> raw(w * h, 77), rgb(3 * w * h, 0xAB);
+        std::vector<std::uint16_t> raw16(w * h, 77), rgb16(3 * w * h, 0xABCD);
+        EXPECT_EQ(ImageBayerDecoding8bit(raw.data(), rgb.data(), w, h, BayerMatrixRGGB, Bayer2RGBBilinear),
+                  ReturnFailure);
+        EXPECT_EQ(ImageBayerDecoding16bit(raw16.data(), rgb16.data(), w, h, BayerMatrixRGGB, Bayer2RGBBilinear, 12),
+                  ReturnFailure);
+        EXPECT_TRUE(std::all_of(rgb.begin(), rgb.end(), [](std::uint8_t v) { return v == 0xAB; }));
+        EXPECT_TRUE(std::all_of(rgb16.begin(), rgb16.end(), [](std::uint16_t v) { return v == 0xABCD; }));
+    }
+    std::vector<std::uint8_t> raw(8 * 8, 77), rgb(3 * 8 * 8);
+    EXPECT_EQ(ImageBayerDecoding8bit(raw.data(), rgb.data(), 8, 8, BayerMatrixRGGB, Bayer2RGBBilinear), ReturnSuccess);
+}
+
 // A scene of eight colour patches, seen through each colour-filter pattern and demosaiced by
 // each method, comes back with its patches' colours.
 TEST(BayerDecoding, EveryPatternAndMethodRecoversColourPatches)

@@ -36,6 +36,26 @@ TEST(WhiteBalance, GreyWorldOfOnePixelRegion)
     }
 }
 
+// 4100 x 4200 pixels of red 255: the red sum, 4.4 x 10^9, is past 32 bits.
+TEST(WhiteBalance, GreyWorldSumsOfLargeFramesDoNotWrap)
+{
+    const int width = 4100, height = 4200;
+    KitImage image(width, height);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* pixel = image.pixel(0, y);
+        for (int x = 0; x < width; ++x, pixel += 3) {
+            pixel[0] = 255;
+            pixel[1] = 128;
+            pixel[2] = 64;
+        }
+    }
+    Gains g;
+    AutoWhiteBalanceFullImage(image.data(), width, height, 3, PixelFormatRGB, g.red, g.green, g.blue,
+                              AutoWhiteBalanceGreyWorld);
+    EXPECT_FLOAT_EQ(g.red, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(g.blue, 2.0f);
+}
+
 TEST(WhiteBalance, GreyWorldUsesIntegerMeansOfTheRegion)
 {
     // Means over the 2 x 2 region: red (10 + 11 + 10 + 11) / 4 = 10, green 40, blue 20.
