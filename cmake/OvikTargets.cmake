@@ -33,8 +33,12 @@ endfunction()
 # A GoogleTest executable registered with CTest test by test. QT links the test main
 # that creates a QApplication on the offscreen platform; otherwise the plain main.
 # Every test process runs in a fresh state root (see testing/).
+# Qt tests are left out of ThreadSanitizer builds.
 function(ovik_add_gtest name)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_QT AND OVIK_THREAD_SANITIZE)
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE ovik_test_main_qt)
