@@ -431,6 +431,7 @@ TEST(CameraSettingsFile, ReadOnlyKeysAreReadButNeverWritten)
         store.load("ReadOnly");
         EXPECT_EQ(store.settings("a").extraValues,
                   QVariantMap({{"TryWidth", 1280}, {"MediaSubtype", 18}, {"Kept", 3}}));
+        store.setSettings(store.settings("a"));  // a change: the file is written
     }
     QSettings written(path, QSettings::IniFormat);
     EXPECT_FALSE(written.contains("a/TryWidth"));
