@@ -33,7 +33,8 @@ endfunction()
 # A GoogleTest executable registered with CTest test by test. QT links the test main
 # that creates a QApplication on the offscreen platform; otherwise the plain main.
 # Every test process runs in a fresh state root (see testing/).
-# Qt tests are left out of ThreadSanitizer builds.
+# Qt tests are left out of ThreadSanitizer builds. Each test carries its program's name as
+# a CTest label.
 function(ovik_add_gtest name)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
   if(ARG_QT AND OVIK_THREAD_SANITIZE)
@@ -52,7 +53,7 @@ function(ovik_add_gtest name)
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name})
 endfunction()
 
 # ovik_add_benchmark(<name> SOURCES ... [LIBS ...])
