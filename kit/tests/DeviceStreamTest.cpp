@@ -173,7 +173,7 @@ TEST(StreamWithoutEndpoint, PlayFailsWithoutAThread)
 // frames that follow are whole, and the Device stops and goes with no thread left.
 struct FaultCase {
     const char* name;
-    std::function<void(outside::quessa::SimulatedCamera&)> inject;
+    std::function<unsigned(outside::quessa::SimulatedCamera&)> inject;  // the frame it hits
     long badFrames;         // bad frames the fault adds
     bool streamContinues;   // false: the stream ends by itself
 };
@@ -186,13 +186,20 @@ TEST_P(StreamFaults, LeaveTheProcessRunningAndTheDeviceStoppable)
     ASSERT_TRUE(device->play());
     ASSERT_TRUE(waitUntil([&] { return collector.count() >= 2; }));
     const long badBefore = device->badFrames();
-    const unsigned faultedFrame = camera.framesProduced();
-    fault.inject(camera);
+    const std::uint64_t droppedBefore = camera.droppedBytes();
+    const unsigned faultedFrame = fault.inject(camera);
 
     if (fault.streamContinues) {
+        // Frames are taken in order, so a later frame delivered means the faulted one was counted.
         ASSERT_TRUE(waitUntil([&] { return collector.lastNumber() > faultedFrame + 1; })) << fault.name;
+        const long bad = device->badFrames() - badBefore;
+        // A host too slow for the sensor (a loaded machine) spoils frames of its own.
+        const bool hostLostData = camera.droppedBytes() != droppedBefore;
         EXPECT_TRUE(device->stop());
-        EXPECT_EQ(device->badFrames() - badBefore, fault.badFrames) << fault.name;
+        if (hostLostData)
+            EXPECT_GE(bad, fault.badFrames) << fault.name;
+        else
+            EXPECT_EQ(bad, fault.badFrames) << fault.name;
         for (const FrameCollector::Frame& frame : collector.kept()) {
             const unsigned number = frameNumberOf(frame.bytes);
             if (fault.badFrames > 0) {
@@ -216,15 +223,15 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, StreamFaults,
     ::testing::Values(
         // The frame ends early and its rest arrives as a frame of its own: two bad ends.
-        FaultCase{"ShortTransfer", [](auto& c) { c.injectShortTransfer(100000); }, 2, true},
+        FaultCase{"ShortTransfer", [](auto& c) { return c.injectShortTransfer(100000); }, 2, true},
         // The last transfer comes 1000 bytes short.
-        FaultCase{"WrongLengthTail", [](auto& c) { c.injectLostData(kFrameBytes - 1000, 1000); }, 1, true},
+        FaultCase{"WrongLengthTail", [](auto& c) { return c.injectLostData(kFrameBytes - 1000, 1000); }, 1, true},
         // Whole transfers lost: the tail has the right length but too few came before it.
-        FaultCase{"LostTransfers", [](auto& c) { c.injectLostData(65536, 2 * 65536); }, 1, true},
+        FaultCase{"LostTransfers", [](auto& c) { return c.injectLostData(65536, 2 * 65536); }, 1, true},
         // Longer than the wait for a transfer: the transfers are aborted and queued again.
-        FaultCase{"StallPastTheTimeOut", [](auto& c) { c.injectSilence(std::chrono::milliseconds(1700)); }, 0, true},
-        FaultCase{"RejectedTransfer", [](auto& c) { c.rejectNextTransfer(); }, 0, false},
-        FaultCase{"UnplugWhileStreaming", [](auto& c) { c.injectUnplug(kFrameBytes / 2); }, 0, false}),
+        FaultCase{"StallPastTheTimeOut", [](auto& c) { return c.injectSilence(std::chrono::milliseconds(1700)); }, 0, true},
+        FaultCase{"RejectedTransfer", [](auto& c) { c.rejectNextTransfer(); return c.framesProduced(); }, 0, false},
+        FaultCase{"UnplugWhileStreaming", [](auto& c) { return c.injectUnplug(kFrameBytes / 2); }, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -256,10 +256,16 @@ std::vector<std::uint8_t> Firmware::renderFrame(std::uint32_t number) const
     return frame;
 }
 
-void Firmware::scriptFrameFault(const platform::usb::FrameFault& fault)
+std::uint32_t Firmware::scriptFrameFault(const platform::usb::FrameFault& fault)
 {
     std::lock_guard<std::mutex> lock(mutex);
     frameFaults.push_back(fault);
+    return frameNumber;
+}
+
+std::uint64_t Firmware::droppedBytes() const
+{
+    return bulkStream ? bulkStream->droppedBytes() : 0;
 }
 
 void Firmware::rejectNextTransfer()

@@ -34,7 +34,9 @@ public:
     void setSpeedUp(double factor);
     std::uint32_t framesProduced() const;
     std::vector<std::uint8_t> renderFrame(std::uint32_t frameNumber) const;
-    void scriptFrameFault(const platform::usb::FrameFault& fault);
+    // The number of the frame the fault hits.
+    std::uint32_t scriptFrameFault(const platform::usb::FrameFault& fault);
+    std::uint64_t droppedBytes() const;
     void rejectNextTransfer();
     void answerStatus(std::uint8_t status, int count);
     void shortenReplies(int count);

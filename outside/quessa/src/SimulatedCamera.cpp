@@ -46,25 +46,26 @@ void SimulatedCamera::setSpeedUp(double factor) { firmware->setSpeedUp(factor); 
 bool SimulatedCamera::isStreaming() const { return firmware->isStreaming(); }
 std::uint32_t SimulatedCamera::framesProduced() const { return firmware->framesProduced(); }
 std::vector<std::uint8_t> SimulatedCamera::renderFrame(std::uint32_t frameNumber) const { return firmware->renderFrame(frameNumber); }
+std::uint64_t SimulatedCamera::droppedBytes() const { return firmware->droppedBytes(); }
 
-void SimulatedCamera::injectShortTransfer(std::size_t offset)
+std::uint32_t SimulatedCamera::injectShortTransfer(std::size_t offset)
 {
-    firmware->scriptFrameFault({FrameFault::Kind::ShortTransfer, offset});
+    return firmware->scriptFrameFault({FrameFault::Kind::ShortTransfer, offset});
 }
 
-void SimulatedCamera::injectLostData(std::size_t offset, std::size_t length)
+std::uint32_t SimulatedCamera::injectLostData(std::size_t offset, std::size_t length)
 {
-    firmware->scriptFrameFault({FrameFault::Kind::LostData, offset, length});
+    return firmware->scriptFrameFault({FrameFault::Kind::LostData, offset, length});
 }
 
-void SimulatedCamera::injectSilence(std::chrono::milliseconds duration)
+std::uint32_t SimulatedCamera::injectSilence(std::chrono::milliseconds duration)
 {
-    firmware->scriptFrameFault({FrameFault::Kind::Silence, 0, 0, static_cast<std::uint32_t>(duration.count())});
+    return firmware->scriptFrameFault({FrameFault::Kind::Silence, 0, 0, static_cast<std::uint32_t>(duration.count())});
 }
 
-void SimulatedCamera::injectUnplug(std::size_t offset)
+std::uint32_t SimulatedCamera::injectUnplug(std::size_t offset)
 {
-    firmware->scriptFrameFault({FrameFault::Kind::Unplug, offset});
+    return firmware->scriptFrameFault({FrameFault::Kind::Unplug, offset});
 }
 
 void SimulatedCamera::rejectNextTransfer() { firmware->rejectNextTransfer(); }

@@ -87,11 +87,15 @@ public:
     // The frame this number would carry at the current settings.
     std::vector<std::uint8_t> renderFrame(std::uint32_t frameNumber) const;
 
-    // Faults of the next frame, applied in the order of their offsets.
-    void injectShortTransfer(std::size_t offset);  // the transfer ends early; the rest follows
-    void injectLostData(std::size_t offset, std::size_t length);
-    void injectSilence(std::chrono::milliseconds duration);  // before the frame
-    void injectUnplug(std::size_t offset);  // the cable is pulled after `offset` bytes
+    // Bytes the sensor produced while the host had no transfer queued and the FIFO was full.
+    std::uint64_t droppedBytes() const;
+
+    // Faults of the next frame, applied in the order of their offsets; each gives the
+    // number of the frame it hits.
+    std::uint32_t injectShortTransfer(std::size_t offset);  // the transfer ends early; the rest follows
+    std::uint32_t injectLostData(std::size_t offset, std::size_t length);
+    std::uint32_t injectSilence(std::chrono::milliseconds duration);  // before the frame
+    std::uint32_t injectUnplug(std::size_t offset);  // the cable is pulled after `offset` bytes
     // The next transfer the host queues is rejected.
     void rejectNextTransfer();
     // Faults of the next `count` requests.
