@@ -65,7 +65,11 @@ TEST_P(Isp, ProcessedFrameShowsTheScenesColours)
 TEST_P(Isp, AutoExposureConvergesOnTheTarget)
 {
     const Build& build = buildNamed(GetParam());
-    auto camera = plug(build, 0);
+    // Each snap starts a read part-way through a frame and must queue its next reads within
+    // half a frame. At the usual speed-up the 5 MP camera's short exposures give frames of
+    // under a millisecond, less than a loaded machine may take to wake the reader, so every
+    // read of a snap could miss its frame; this pace keeps frames milliseconds long.
+    auto camera = plug(build, 0, 4.0);
     CameraLibrary library(build.path);
     ASSERT_EQ(library.CameraInit(nullptr, build.smallIndex, window.handle(), 1, window.handle()), 1);
     neutralSettings(library);
