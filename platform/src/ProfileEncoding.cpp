@@ -1,5 +1,7 @@
 #include "ProfileEncoding.h"
 
+#include "Utf8.h"
+
 #include <cstdint>
 
 namespace platform {
@@ -12,25 +14,6 @@ const std::string kBigEndianMark = "\xFE\xFF";
 bool startsWith(const std::string& bytes, const std::string& prefix)
 {
     return bytes.compare(0, prefix.size(), prefix) == 0;
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // The code point of the UTF-8 sequence at pos, moving past it; nullopt when malformed
