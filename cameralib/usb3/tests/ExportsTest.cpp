@@ -226,28 +226,19 @@ const char* const kCameraFunctions[] = {
     "CameraWriteUserData",
 };
 
+// Every defined symbol of the dynamic table, whatever its type (functions, weak template
+// instances, unique objects).
 std::set<std::string> definedExports()
 {
     std::istringstream lines(vantri::testing::toolOutput("nm -D --defined-only '" VANTRI_LIBRARY_PATH "'"));
     std::set<std::string> names;
     std::string address, type, name;
     while (lines >> address >> type >> name)
-        if (type == "T")
-            names.insert(name);
+        names.insert(name);
     return names;
 }
 
-// Names of the library's exported functions that start with "Camera" or a twin prefix.
-std::set<std::string> cameraExports()
-{
-    std::set<std::string> names;
-    for (const std::string& name : definedExports())
-        if (name.rfind("Camera", 0) == 0 || name.rfind("Halix1_", 0) == 0 || name.rfind("Halix2_", 0) == 0)
-            names.insert(name);
-    return names;
-}
-
-TEST(Exports, EveryFunctionIsExportedWithBothTwinsButTheExposureSetter)
+TEST(Exports, EveryFunctionIsExportedWithBothTwinsButTheExposureSetterAndNothingElse)
 {
     ASSERT_EQ(std::size(kCameraFunctions), 210u);
     std::set<std::string> expected;
@@ -258,7 +249,7 @@ TEST(Exports, EveryFunctionIsExportedWithBothTwinsButTheExposureSetter)
             expected.insert("Halix2_" + function);
         }
     }
-    const std::set<std::string> exported = cameraExports();
+    const std::set<std::string> exported = definedExports();
     EXPECT_EQ(exported, expected);
     EXPECT_EQ(exported.size(), 628u);
     EXPECT_EQ(exported.count("Halix1_CameraSetExposureTime"), 0u);

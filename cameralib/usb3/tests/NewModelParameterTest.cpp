@@ -197,6 +197,60 @@ TEST_F(NewModelParameters, GettersMapTheDriversFields)
     EXPECT_EQ(value, -1);
 }
 
+// Getters of one flag byte or one level each: the driver's field is read at its offset,
+// for two values, so that a wrong offset (sentinel bytes) cannot pass.
+TEST_F(NewModelParameters, FlagAndLevelGettersReadTheirField)
+{
+    listAndOpen();
+    L& l = *library;
+    auto byteGetter = [](auto get) {
+        return [get](L& library, int id, int* value) {
+            unsigned char byte = 0;
+            const int result = (library.*get)(id, &byte);
+            *value = byte;
+            return result;
+        };
+    };
+    const struct {
+        const char* name;
+        int code;
+        size_t offset;
+        bool word;  // a 32-bit level, else a flag byte
+        std::function<int(L&, int, int*)> get;
+    } cases[] = {
+        {"Gamma", tq::kGamma, 20, true, byteGetter(&L::CameraGetGamma)},
+        {"GammaState", tq::kGamma, 1, false, [](L& l, int id, int* v) { return l.CameraGetGammaState(id, v); }},
+        {"Contrast", tq::kContrast, 20, true, byteGetter(&L::CameraGetContrast)},
+        {"ContrastState", tq::kContrast, 1, false, [](L& l, int id, int* v) { return l.CameraGetContrastState(id, v); }},
+        {"Saturation", tq::kSaturation, 20, true, byteGetter(&L::CameraGetSaturation)},
+        {"Inverse", tq::kInverse, 1, false, [](L& l, int id, int* v) { return l.CameraGetInverse(id, v); }},
+        {"Monochrome", tq::kMonochrome, 1, false, [](L& l, int id, int* v) { return l.CameraGetMonochrome(id, v); }},
+        {"BlackLevelState", tq::kBlackLevel, 1, false, [](L& l, int id, int* v) { return l.CameraGetBlackLevelState(id, v); }},
+        {"DeadPixelCorrectionState", tq::kDeadPixel, 1, false,
+         [](L& l, int id, int* v) { return l.CameraGetDeadPixelCorrectionState(id, v); }},
+        {"NoiseReductionState", tq::kNoiseReduction, 1, false,
+         [](L& l, int id, int* v) { return l.CameraGetNoiseReductionState(id, v); }},
+        {"3DNoiseReduction", tq::kNoiseReduction3d, 20, true, [](L& l, int id, int* v) { return l.CameraGet3DNoiseReduction(id, v); }},
+    };
+    for (const auto& c : cases) {
+        for (int value : c.word ? std::vector<int>{0x12, 0x37} : std::vector<int>{0, 1}) {
+            patchRecord(c.code, c.offset, c.word ? bytesOf<int32_t>(value) : std::vector<uint8_t>{static_cast<uint8_t>(value)});
+            int read = -1;
+            EXPECT_EQ(c.get(l, id, &read), 1) << c.name;
+            EXPECT_EQ(read, value) << c.name;
+        }
+    }
+
+    // Values the library keeps itself.
+    int kept = -1;
+    ASSERT_EQ(l.CameraSetImageTimeout(id, 250), 1);
+    EXPECT_EQ(l.CameraGetImageTimeout(id, &kept), 1);
+    EXPECT_EQ(kept, 250);
+    ASSERT_EQ(l.CameraSetRecordFileSize(id, 7), 1);
+    EXPECT_EQ(l.CameraGetRecordFileSize(id, &kept), 1);
+    EXPECT_EQ(kept, 7);
+}
+
 TEST_F(NewModelParameters, GettersRefuseNullPointersBeforeAnything)
 {
     listAndOpen();
