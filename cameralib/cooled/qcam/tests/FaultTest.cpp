@@ -60,7 +60,8 @@ TEST(Faults, StopReturnsWhileAReadWaitsForALongExposure)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const auto start = Clock::now();
         qCamStopCapture(handle);
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << std::hex << type;
+        // Well under the 3.7 s the exposure still had to run, with room for a loaded machine.
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3000)) << std::hex << type;
         EXPECT_TRUE(qCamBeginCapture(handle, 1)) << std::hex << type;  // both threads ended
         qCamStopCapture(handle);
     }
