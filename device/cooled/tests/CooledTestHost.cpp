@@ -1,10 +1,11 @@
 #include "CooledTestHost.h"
 
+#include "ShownFrames.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -165,14 +166,7 @@ void Host::close()
 
 QImage Host::nextFrame(int count)
 {
-    Gui::CameraSession* session = mainWindow->cameraSession();
-    if (session == nullptr) return {};
-    QSignalSpy shown(session, &Gui::CameraSession::frameShown);
-    QElapsedTimer clock;
-    clock.start();
-    while (shown.count() < count && clock.elapsed() < kFrameTimeoutMs) shown.wait(1000);
-    if (shown.count() < count) return {};
-    return session->document()->imageData();
+    return nextShownFrame(mainWindow->cameraSession(), count, kFrameTimeoutMs);
 }
 
 QImage Host::settledFrame()

@@ -1,10 +1,10 @@
 #include "StreamTestHost.h"
 
+#include "ShownFrames.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fcntl.h>
@@ -114,12 +114,8 @@ bool Host::open(const QString& name)
     close();
     if (!streamDevice)
         return false;
-    cameraSession = std::make_unique<Gui::CameraSession>(streamDevice, name);
-    if (!cameraSession->open(nullptr)) {
-        cameraSession.reset();
-        return false;
-    }
-    return true;
+    cameraSession = openSession(streamDevice, name);
+    return cameraSession != nullptr;
 }
 
 void Host::close()
@@ -131,16 +127,7 @@ void Host::close()
 
 QImage Host::nextFrame(int count)
 {
-    if (!cameraSession)
-        return {};
-    QSignalSpy shown(cameraSession.get(), &Gui::CameraSession::frameShown);
-    QElapsedTimer clock;
-    clock.start();
-    while (shown.count() < count && clock.elapsed() < kFrameTimeoutMs)
-        shown.wait(500);
-    if (shown.count() < count)
-        return {};
-    return cameraSession->document()->imageData();
+    return nextShownFrame(cameraSession.get(), count, kFrameTimeoutMs);
 }
 
 }  // namespace StreamTest

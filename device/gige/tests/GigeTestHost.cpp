@@ -1,10 +1,10 @@
 #include "GigeTestHost.h"
 
+#include "ShownFrames.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <Base/CameraDeviceInterface.h>
@@ -106,12 +106,8 @@ bool Host::open(const QString& name)
     close();
     if (!gigeDevice)
         return false;
-    cameraSession = std::make_unique<Gui::CameraSession>(gigeDevice, name);
-    if (!cameraSession->open(nullptr)) {
-        cameraSession.reset();
-        return false;
-    }
-    return true;
+    cameraSession = openSession(gigeDevice, name);
+    return cameraSession != nullptr;
 }
 
 void Host::close()
@@ -123,16 +119,7 @@ void Host::close()
 
 QImage Host::nextFrame(int count)
 {
-    if (!cameraSession)
-        return {};
-    QSignalSpy shown(cameraSession.get(), &Gui::CameraSession::frameShown);
-    QElapsedTimer clock;
-    clock.start();
-    while (shown.count() < count && clock.elapsed() < kFrameTimeoutMs)
-        shown.wait(200);
-    if (shown.count() < count)
-        return {};
-    return cameraSession->document()->imageData();
+    return nextShownFrame(cameraSession.get(), count, kFrameTimeoutMs);
 }
 
 }  // namespace GigeTest

@@ -1,12 +1,12 @@
 #include "Usb2TestHost.h"
 
+#include "ShownFrames.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -131,12 +131,8 @@ bool Host::open(const ModelUnderTest& model, const QString& name)
     Base::CameraDeviceInterface* cameraDevice = device(model);
     if (!cameraDevice)
         return false;
-    cameraSession = std::make_unique<Gui::CameraSession>(cameraDevice, name);
-    if (!cameraSession->open(nullptr)) {
-        cameraSession.reset();
-        return false;
-    }
-    return true;
+    cameraSession = openSession(cameraDevice, name);
+    return cameraSession != nullptr;
 }
 
 void Host::close()
@@ -148,16 +144,7 @@ void Host::close()
 
 QImage Host::nextFrame(int count)
 {
-    if (!cameraSession)
-        return {};
-    QSignalSpy shown(cameraSession.get(), &Gui::CameraSession::frameShown);
-    QElapsedTimer clock;
-    clock.start();
-    while (shown.count() < count && clock.elapsed() < kFrameTimeoutMs)
-        shown.wait(1000);
-    if (shown.count() < count)
-        return {};
-    return cameraSession->document()->imageData();
+    return nextShownFrame(cameraSession.get(), count, kFrameTimeoutMs);
 }
 
 QImage Host::settledFrame()

@@ -1,7 +1,7 @@
 #include "Usb3TestHost.h"
 
-#include <QElapsedTimer>
-#include <QSignalSpy>
+#include "ShownFrames.h"
+
 
 #include <algorithm>
 
@@ -138,12 +138,8 @@ bool Host::open(const QString& name)
     Base::CameraDeviceInterface* cameraDevice = device();
     if (!cameraDevice || !cameraDevice->scanDevice().contains(name))
         return false;
-    cameraSession = std::make_unique<Gui::CameraSession>(cameraDevice, name);
-    if (!cameraSession->open(nullptr)) {
-        cameraSession.reset();
-        return false;
-    }
-    return true;
+    cameraSession = openSession(cameraDevice, name);
+    return cameraSession != nullptr;
 }
 
 void Host::close()
@@ -155,16 +151,7 @@ void Host::close()
 
 QImage Host::nextFrame(int count)
 {
-    if (!cameraSession)
-        return {};
-    QSignalSpy shown(cameraSession.get(), &Gui::CameraSession::frameShown);
-    QElapsedTimer clock;
-    clock.start();
-    while (shown.count() < count && clock.elapsed() < kFrameTimeoutMs)
-        shown.wait(1000);
-    if (shown.count() < count)
-        return {};
-    return cameraSession->document()->imageData();
+    return nextShownFrame(cameraSession.get(), count, kFrameTimeoutMs);
 }
 
 std::vector<std::string> legacyCalls(const sim::SimulatedLegacyCamera& camera, const std::vector<int>& operations)
