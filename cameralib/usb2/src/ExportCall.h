@@ -2,39 +2,22 @@
 
 #include "Library.h"
 
+#include <platform/ExportBarrier.h>
 #include <platform/Log.h>
 
-#include <exception>
 #include <mutex>
-#include <new>
 #include <string>
 
 namespace tqvorere {
 
 // The frame of every exported function: no exception leaves the library (out of memory
-// gives CAMERA_NO_MEMORY, any other failure CAMERA_FAILED, or `failed` for results that are
-// no code), and the camera is used only while it cannot be deleted.
-
-template <typename Result, typename Body>
-Result guardedCall(const char* name, Result failed, Result outOfMemory, Body&& body) noexcept
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        platform::writeLog(std::string(name) + ": out of memory");
-        return outOfMemory;
-    } catch (const std::exception& error) {
-        platform::writeLog(std::string(name) + ": " + error.what());
-    } catch (...) {
-        platform::writeLog(std::string(name) + ": failed");
-    }
-    return failed;
-}
+// gives CAMERA_NO_MEMORY, any other failure CAMERA_FAILED), and the camera is used only
+// while it cannot be deleted.
 
 template <typename Body>
 int guardedCall(const char* name, Body&& body) noexcept
 {
-    return guardedCall(name, int(CAMERA_FAILED), int(CAMERA_NO_MEMORY), body);
+    return platform::guardedExport(name, int(CAMERA_FAILED), int(CAMERA_NO_MEMORY), body);
 }
 
 // Runs body(camera) under the slot lock; `without` when no camera is initialised.
