@@ -122,13 +122,13 @@ TEST_P(Refusals, SendNothingAndSayWhy)
     else
         page.read(c.reg);
 
+    fixture.settle();
+    EXPECT_TRUE(fixture.camera().sensorWrites().empty());
+    // Only the read that waited for the camera.
+    EXPECT_EQ(fixture.camera().requests().size(), 1u);
     ASSERT_EQ(boxes.messages().size(), 1u);
     EXPECT_EQ(boxes.messages()[0].text, c.message);
     EXPECT_EQ(boxes.messages()[0].title, "Error");
-    fixture.settle();
-    // Only the read that waited for the camera.
-    EXPECT_EQ(fixture.camera().requests().size(), 1u);
-    EXPECT_TRUE(fixture.camera().sensorWrites().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"JX472DK", true, "35", "10000", "Invalid register value!"},
                       RefusalCase{"JX472DK", false, "3g", "", "Invalid register address!"},
                       RefusalCase{"JX284DW", true, "3012", "", "Invalid register value!"}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<RefusalCase>& info) {
+        return std::string(info.param.model) + (info.param.write ? "_write_" : "_read_") + info.param.reg;
+    });
 
 TEST(RegisterPage, EachPageSpeaksToTheCameraOfItsDevice)
 {
