@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,7 +24,6 @@
 #include <yrgige/PagesInterface.h>
 
 #include "ControlSnapshotPage.h"
-#include "Labels.h"
 #include "RegisterPage.h"
 #include "TemplateDialog.h"
 
@@ -124,20 +122,10 @@ void deleteWithApplication()
     }
 }
 
-std::map<int, std::vector<std::string>> otherLanguageTexts()
-{
-    std::map<int, std::vector<std::string>> texts;
-    for (const LabelPair& label : controlPageLabels())
-        texts[label.id] = {label.english, label.chinese};
-    return texts;
-}
-
 TemplateDialog* makeWindow(Page page, int index, const LibraryAccess& library)
 {
     const bool control = page == Page::ControlSnapshot;
-    auto window = std::make_unique<TemplateDialog>(control ? controlSnapshotTemplate() : readWriteTemplate(),
-                                                   control ? otherLanguageTexts()
-                                                           : std::map<int, std::vector<std::string>>{});
+    auto window = std::make_unique<TemplateDialog>(control ? controlSnapshotTemplate() : readWriteTemplate());
     window->setObjectName(control ? "ControlSnapshotPage" : "RegisterPage");
     window->setProperty("deviceIndex", index);
     std::unique_ptr<DialogHandler> logic;

@@ -31,22 +31,9 @@ QString fromUtf8(const std::string& text)
     return QString::fromUtf8(text.c_str(), int(text.size()));
 }
 
-// Button-like controls whose text sits beside an indicator, and how they report their size.
-QSize buttonSize(QAbstractButton* button, const QString& text)
-{
-    const QString kept = button->text();
-    const bool blocked = button->blockSignals(true);
-    button->setText(text);
-    const QSize size = button->sizeHint();
-    button->setText(kept);
-    button->blockSignals(blocked);
-    return size;
-}
-
 }  // namespace
 
-TemplateDialog::TemplateDialog(const DialogTemplate& dialogLayout, std::map<int, std::vector<std::string>> texts)
-    : layout(dialogLayout), otherTexts(std::move(texts))
+TemplateDialog::TemplateDialog(const DialogTemplate& dialogLayout) : layout(dialogLayout)
 {
     setWindowTitle(QString::fromUtf8(layout.caption));
     for (const ControlTemplate& control : layout.controls) {
@@ -122,38 +109,37 @@ QWidget* TemplateDialog::create(const ControlTemplate& control)
     return new QWidget(this);
 }
 
+template <typename Notify>
+void TemplateDialog::notify(Notify notification)
+{
+    if (!handler)
+        return;
+    notification(*handler);
+    if (textsChanged)
+        fitToTexts();
+}
+
 void TemplateDialog::connectNotifications(QWidget* widget, const ControlTemplate& control)
 {
     const int id = control.id;
     if (id < 0)
         return;
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        connect(button, &QAbstractButton::clicked, this, [this, id] {
-            if (handler)
-                handler->clicked(id);
-        });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, id] { notify([id](DialogHandler& page) { page.clicked(id); }); });
     } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
-        connect(list, QOverload<int>::of(&QComboBox::activated), this, [this, id] {
-            if (handler)
-                handler->selectionChanged(id);
-        });
+        connect(list, QOverload<int>::of(&QComboBox::activated), this,
+                [this, id] { notify([id](DialogHandler& page) { page.selectionChanged(id); }); });
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        connect(edit, &QLineEdit::textChanged, this, [this, id] {
-            if (handler)
-                handler->editChanged(id);
-        });
+        connect(edit, &QLineEdit::textChanged, this,
+                [this, id] { notify([id](DialogHandler& page) { page.editChanged(id); }); });
     } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
         // Every move a user makes (keys, wheel, clicks on the groove, dragging), not the
         // positions the page sets.
-        connect(slider, &QAbstractSlider::actionTriggered, this, [this, id] {
-            if (handler)
-                handler->sliderMoved(id);
-        });
+        connect(slider, &QAbstractSlider::actionTriggered, this,
+                [this, id] { notify([id](DialogHandler& page) { page.sliderMoved(id); }); });
     } else if (auto* upDown = dynamic_cast<UpDown*>(widget)) {
-        upDown->onMoved([this, id] {
-            if (handler)
-                handler->spinMoved(id);
-        });
+        upDown->onMoved([this, id] { notify([id](DialogHandler& page) { page.spinMoved(id); }); });
     }
 }
 
@@ -190,14 +176,17 @@ std::string TemplateDialog::text(int id) const
 void TemplateDialog::setText(int id, const std::string& utf8)
 {
     const QString text = fromUtf8(utf8);
-    if (auto* edit = controlAs<QLineEdit>(id))
+    if (auto* edit = controlAs<QLineEdit>(id)) {
         edit->setText(text);
-    else if (auto* button = controlAs<QAbstractButton>(id))
+        return;
+    }
+    if (auto* button = controlAs<QAbstractButton>(id))
         button->setText(text);
     else if (auto* label = controlAs<QLabel>(id))
         label->setText(text);
     else if (auto* group = controlAs<QGroupBox>(id))
         group->setTitle(text);
+    textsChanged = true;
 }
 
 void TemplateDialog::enable(int id, bool on)
@@ -233,6 +222,7 @@ void TemplateDialog::resetList(int id, const std::vector<std::string>& items)
     for (const std::string& item : items)
         list->addItem(fromUtf8(item));
     list->setCurrentIndex(-1);
+    textsChanged = true;
 }
 
 int TemplateDialog::selection(int id) const
@@ -273,34 +263,36 @@ void TemplateDialog::setPosition(int id, int position)
         upDown->setPosition(position);
 }
 
-QSize TemplateDialog::neededSize(const Placed& item, const QString& text) const
+QSize TemplateDialog::neededSize(const Placed& item) const
 {
-    const QFontMetrics metrics(item.widget->font());
-    const int frame = item.widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    QWidget* widget = item.widget;
+    const QFontMetrics metrics(widget->font());
+    const int frame = widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     switch (item.layout.kind) {
     case ControlKind::Label:
-        return QSize(metrics.horizontalAdvance(text), metrics.height());
-    case ControlKind::Group: {
-        auto* group = static_cast<QGroupBox*>(item.widget);
-        const QString kept = group->title();
-        group->setTitle(text);
-        const int width = group->minimumSizeHint().width();
-        group->setTitle(kept);
-        return QSize(width, 0);
-    }
+        return widget->sizeHint();
+    case ControlKind::Group:
+        return QSize(widget->minimumSizeHint().width(), 0);
     case ControlKind::Push:
     case ControlKind::DefaultPush: {
-        const int margin = item.widget->style()->pixelMetric(QStyle::PM_ButtonMargin);
+        const int margin = widget->style()->pixelMetric(QStyle::PM_ButtonMargin);
+        const QString text = static_cast<QPushButton*>(widget)->text();
         return QSize(metrics.horizontalAdvance(text) + margin + 2 * frame, metrics.height() + 2 * frame + 2);
     }
     case ControlKind::Check:
-    case ControlKind::Radio:
-        return buttonSize(static_cast<QAbstractButton*>(item.widget), text);
+    case ControlKind::Radio: {
+        const bool check = item.layout.kind == ControlKind::Check;
+        const int indicator =
+            widget->style()->pixelMetric(check ? QStyle::PM_IndicatorHeight : QStyle::PM_ExclusiveIndicatorHeight);
+        return QSize(widget->sizeHint().width(), std::max(indicator, metrics.height()));
+    }
     case ControlKind::List:
-        return QSize(item.widget->sizeHint().width(), 0);
+        return QSize(widget->sizeHint().width(), 0);
     case ControlKind::Edit:
+        // A line edit keeps one pixel above and below its text, inside the frame.
+        return QSize(0, metrics.height() + 2 * frame + 2);
     case ControlKind::Slider:
-        return QSize(0, item.widget->minimumSizeHint().height());
+        return QSize(0, widget->minimumSizeHint().height());
     case ControlKind::UpDown:
         break;
     }
@@ -309,22 +301,15 @@ QSize TemplateDialog::neededSize(const Placed& item, const QString& text) const
 
 void TemplateDialog::fitToTexts()
 {
+    textsChanged = false;
     const QFontMetricsF metrics(font());
     qreal unitX = metrics.horizontalAdvance(QString::fromLatin1(kAverageWidthSample)) / 52.0 / kQuartersPerCharacter;
     qreal unitY = metrics.height() / kEighthsPerLine;
     for (const Placed& item : placed) {
-        std::vector<QString> texts = {QString::fromStdString(text(item.layout.id))};
-        if (item.layout.id < 0)
-            texts = {QString::fromUtf8(item.layout.text)};
-        if (const auto other = otherTexts.find(item.layout.id); other != otherTexts.end())
-            for (const std::string& alternative : other->second)
-                texts.push_back(fromUtf8(alternative));
-        for (const QString& shown : texts) {
-            const QSize needed = neededSize(item, shown);
-            unitX = std::max(unitX, needed.width() / qreal(item.layout.width));
-            if (item.layout.kind != ControlKind::List)
-                unitY = std::max(unitY, needed.height() / qreal(item.layout.height));
-        }
+        const QSize needed = neededSize(item);
+        unitX = std::max(unitX, needed.width() / qreal(item.layout.width));
+        if (item.layout.kind != ControlKind::List)
+            unitY = std::max(unitY, needed.height() / qreal(item.layout.height));
     }
     const auto pixels = [](int units, qreal unit) { return int(std::ceil(units * unit)); };
     for (const Placed& item : placed) {

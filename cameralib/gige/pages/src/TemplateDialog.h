@@ -2,9 +2,8 @@
 
 // A modeless window built from a layout template: one widget per control, named by its
 // id, placed in dialog units measured on the window's font and widened where a text the
-// control can show would not fit.
+// control shows would not fit (again whenever the page changes a control's text).
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +17,7 @@ namespace yrgige::pages {
 
 class TemplateDialog : public QDialog, public DialogControls {
 public:
-    // otherTexts: texts that controls may show later (other languages), by control id.
-    TemplateDialog(const DialogTemplate& layout, std::map<int, std::vector<std::string>> otherTexts);
+    explicit TemplateDialog(const DialogTemplate& layout);
     ~TemplateDialog() override;
 
     // Takes the page logic, lets it fill the controls, then fits the layout to the texts.
@@ -48,21 +46,24 @@ private:
 
     QWidget* create(const ControlTemplate& control);
     void connectNotifications(QWidget* widget, const ControlTemplate& control);
+    // Passes a notification to the page logic, then fits the layout to texts it changed.
+    template <typename Notify>
+    void notify(Notify notification);
     QWidget* control(int id) const;
     template <typename Widget>
     Widget* controlAs(int id) const
     {
         return dynamic_cast<Widget*>(control(id));
     }
-    // The smallest size in pixels in which the control shows `text` whole.
-    QSize neededSize(const Placed& placed, const QString& text) const;
+    // The smallest size in pixels in which the control shows its text whole.
+    QSize neededSize(const Placed& placed) const;
     void fitToTexts();
 
     const DialogTemplate& layout;
-    const std::map<int, std::vector<std::string>> otherTexts;
     std::vector<Placed> placed;
     std::map<int, QWidget*> byId;
     std::unique_ptr<DialogHandler> handler;
+    bool textsChanged = false;  // since the layout was last fitted
 };
 
 }  // namespace yrgige::pages
