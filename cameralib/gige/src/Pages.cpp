@@ -159,7 +159,7 @@ pg::RegisterAccess writeRegister(int index, int camera, uint32_t address, uint32
     });
 }
 
-// Reads one field of a device under its operations lock.
+// Reads or sets a field of a device under its operations lock.
 template <typename Result, typename Read>
 Result deviceField(int index, Result failure, Read read) noexcept
 {
@@ -200,7 +200,10 @@ const pg::LibraryAccess& libraryAccess()
             return deviceField(index, 0, [](Device& device) { return device.language; });
         };
         made.setLanguage = [](int index, int language) noexcept {
-            deviceField(index, 0, [language](Device& device) { return device.language = language; });
+            deviceField(index, 0, [language](Device& device) {
+                device.language = language;
+                return 0;
+            });
         };
         made.readRegister = &readRegister;
         made.writeRegister = &writeRegister;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <climits>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include <platform/Clock.h>
@@ -278,12 +279,8 @@ void ControlSnapshotPage::applyTriggerFrequency()
     const int frequency = limitedMaximumFirst(typed, range);
     if (frequency != typed)
         dialog.setNumber(kTriggerFrequency, frequency);
-    int count = dialog.number(kImageCount).value_or(0);
-    if (count < 0) {
-        count = 0;
-        dialog.setNumber(kImageCount, count);
-    }
-    library.YR_SetSnapTrigFreqImgCount(frequency, count, index);
+    // The count edit takes digits only: it holds no negative count.
+    library.YR_SetSnapTrigFreqImgCount(frequency, dialog.number(kImageCount).value_or(0), index);
 }
 
 void ControlSnapshotPage::applyDebounceTime()
