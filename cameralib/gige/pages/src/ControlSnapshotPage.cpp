@@ -1,110 +1,19 @@
 #include "ControlSnapshotPage.h"
 
-#include <algorithm>
-#include <cmath>
-#include <climits>
-#include <initializer_list>
-#include <iterator>
 #include <string>
 
 #include <platform/Clock.h>
 #include <platform/MessageBox.h>
 
-#include "Labels.h"
+#include "ControlPageControls.h"
 
 namespace yrgige::pages {
 
+using namespace controlpage;
+
 namespace {
 
-// Control ids of the page.
-enum Control : int {
-    kExit = 2,
-    kFlash = 1000,
-    kBlackLevelEdit = 1002,
-    kFrameSize = 1008,
-    kMirror = 1009,
-    kBlackLevelAuto = 1010,
-    kBlackLevelManual = 1011,
-    kBlackLevelDisable = 1012,
-    kBlackLevelSlider = 1013,
-    kGlobalGainEdit = 1014,
-    kGlobalGainSlider = 1016,
-    kRowsEdit = 1017,
-    kRowsSlider = 1018,
-    kDebounce = 1020,
-    kSaveParameters = 1021,
-    kExposureTime = 1022,
-    kTriggerFrequency = 1024,
-    kTriggerMode = 1026,
-    kImageCount = 1028,
-    kGreenGainEdit = 1031,
-    kGreenGainSlider = 1033,
-    kColour = 1034,
-    kSoftwareTrigger = 1037,
-    kRedGainEdit = 1042,
-    kRedGainSlider = 1044,
-    kIoInput = 1045,
-    kBlueGainEdit = 1046,
-    kIoOutput = 1047,
-    kBlueGainSlider = 1048,
-    kLanguage = 1049,
-    kGamma = 1050,
-    kSetTrigger = 1072,
-    kBrightnessEdit = 1108,
-    kBrightnessSpin = 1109,
-    kContrastEdit = 1110,
-    kContrastSpin = 1111,
-    kWhiteBalance = 1114,
-};
-
-struct FrameSize {
-    const char* text;
-    int width, height;
-};
-const FrameSize kFrameSizes[] = {
-    {"3664x2748", 3664, 2748}, {"2592x1944", 2592, 1944}, {"2048x1536", 2048, 1536}, {"1600x1200", 1600, 1200},
-    {"1280X1024", 1280, 1024}, {"1280X960", 1280, 960},   {"1024X768", 1024, 768},   {"800x600", 800, 600},
-    {"752x480", 752, 480},     {"640X480", 640, 480},
-};
-constexpr int kFrameSizeCount = int(std::size(kFrameSizes));
-
-// The edits the gain handlers read, as global, G1, G2, R, B (G2 shows in the G1 edit).
-const int kGainEdits[5] = {kGlobalGainEdit, kGreenGainEdit, kGreenGainEdit, kRedGainEdit, kBlueGainEdit};
-
-// Where a slider's position goes.
-struct SliderEdit {
-    int slider, edit;
-};
-const SliderEdit kSliderEdits[] = {
-    {kGlobalGainSlider, kGlobalGainEdit}, {kGreenGainSlider, kGreenGainEdit}, {kRedGainSlider, kRedGainEdit},
-    {kBlueGainSlider, kBlueGainEdit},     {kBlackLevelSlider, kBlackLevelEdit},
-};
-
-constexpr int kSpinMaximum = 4194304;
-constexpr int kFactorSteps = 32;  // brightness and contrast edits: 0..64 for factors -1..1
 constexpr uint32_t kRestartDelayMs = 200;
-
-bool isOneOf(int type, std::initializer_list<int> types)
-{
-    return std::find(types.begin(), types.end(), type) != types.end();
-}
-
-// Types that keep their own global gain beside the four colour gains.
-bool hasSeparateGlobalGain(int type)
-{
-    return isOneOf(type, {1, 9, 11});
-}
-
-// Types with the flash exposure of trigger mode "Snap 3".
-bool hasFlashMode(int type)
-{
-    return isOneOf(type, {7, 8, 14});
-}
-
-int limitedMaximumFirst(int value, const YR_Range& range)
-{
-    return std::max(std::min(value, range.maximum), range.minimum);
-}
 
 // The smallest frame-size entry a type offers, for a selection in the list.
 int lowestFrameSize(int type, int selection)
@@ -120,15 +29,6 @@ int lowestFrameSize(int type, int selection)
     if (isOneOf(type, {15, 16}) && selection >= 0)
         return 5;
     return selection;
-}
-
-// A factor of -1..1 as the number of its edit, trunc((f + 1) * 32), whatever the factor.
-int factorEditValue(float factor)
-{
-    const double value = std::trunc((double(factor) + 1.0) * kFactorSteps);
-    if (std::isnan(value))
-        return 0;
-    return value >= INT_MAX ? INT_MAX : value <= INT_MIN ? INT_MIN : int(value);
 }
 
 }  // namespace
@@ -218,14 +118,6 @@ void ControlSnapshotPage::toggleGamma()
     library.YR_SetImageGammaStat(on != 0 ? 0 : 1, index);
 }
 
-void ControlSnapshotPage::initGamma()
-{
-    int on = 0;
-    library.YR_GetImageGammaStat(&on, index);
-    dialog.setChecked(kGamma, on != 0);
-    dialog.enable(kGamma, true);
-}
-
 void ControlSnapshotPage::softwareTrigger()
 {
     library.YR_SnapSWTrigger(index);
@@ -308,20 +200,6 @@ void ControlSnapshotPage::runWhiteBalance()
     dialog.setNumber(kBlueGainEdit, gains.b);
 }
 
-void ControlSnapshotPage::initControls()
-{
-    initBrightnessContrast();
-    initResolutionList();
-    initColour();
-    initExposure();
-    initBlackLevel();
-    initGains();
-    initMirrorList();
-    initGamma();
-    initSnapshot();
-    applyLanguage();
-}
-
 void ControlSnapshotPage::onResolutionSelected()
 {
     int selection = dialog.selection(kFrameSize);
@@ -365,37 +243,6 @@ void ControlSnapshotPage::onResolutionSelected()
     }
 }
 
-void ControlSnapshotPage::initResolutionList()
-{
-    std::vector<std::string> items;
-    for (const FrameSize& size : kFrameSizes)
-        items.emplace_back(size.text);
-    dialog.resetList(kFrameSize, items);
-    YR_Resolution resolution{};
-    if (library.YR_GetResolution(&resolution, index) != YR_SUCCESS)
-        return;
-    for (int i = 0; i < kFrameSizeCount; ++i) {
-        const FrameSize& size = kFrameSizes[i];
-        if (size.width == resolution.width && (size.width != 1280 || size.height == resolution.height)) {
-            dialog.select(kFrameSize, i);
-            last.frameSize = i;
-            return;
-        }
-    }
-}
-
-void ControlSnapshotPage::initColour()
-{
-    int on = 0;
-    library.YR_GetImageColorStat(&on, index);
-    dialog.setChecked(kColour, on != 0);
-    const bool colourType = isOneOf(cameraType, {1, 3, 5, 7, 9, 11, 14, 16});
-    if (colourType || isOneOf(cameraType, {2, 4, 6, 8, 10, 12, 15})) {
-        dialog.enable(kColour, colourType);
-        dialog.enable(kWhiteBalance, colourType);
-    }
-}
-
 void ControlSnapshotPage::toggleColour()
 {
     int on = 0;
@@ -403,25 +250,6 @@ void ControlSnapshotPage::toggleColour()
     const int next = on != 0 ? 0 : 1;
     library.YR_SetImageColorStat(next, index);
     dialog.enable(kWhiteBalance, next != 0);
-}
-
-void ControlSnapshotPage::initExposure()
-{
-    YR_SnapInfo snap{};
-    library.YR_GetSnapInfo(&snap, index);
-    dialog.setNumber(kExposureTime, snap.exposureTime);
-    last.exposureTime = snap.exposureTime;
-
-    YR_ExposureInfo exposure{};
-    library.YR_GetExposureInfo(&exposure, index);
-    dialog.setRange(kRowsSlider, exposure.minimum, exposure.maximum);
-    const std::optional<int> rows = rowsFromTime(timing(chipVersionOfType(cameraType)), snap.exposureTime);
-    // Without the timing (before capture set-up) the page shows the rows the camera holds.
-    const int shown = cameraType == 13 ? 0 : rows.value_or(exposure.value);
-    if (rows)
-        library.YR_SetExposureValue(*rows, index);
-    dialog.setPosition(kRowsSlider, shown);
-    dialog.setNumber(kRowsEdit, shown);
 }
 
 void ControlSnapshotPage::onExposureTimeEdited()
@@ -467,24 +295,6 @@ void ControlSnapshotPage::onSliderMoved(int id)
     platform::messageBox("Slider handle is invalid!", "Error");
 }
 
-void ControlSnapshotPage::initBlackLevel()
-{
-    YR_BlackLevelInfo info{};
-    library.YR_GetBlackLevelInfo(&info, index);
-    dialog.setRange(kBlackLevelSlider, info.minimum, info.maximum);
-    if (info.enable != 0) {
-        const bool automatic = info.autoLevel != 0;
-        dialog.setChecked(automatic ? kBlackLevelAuto : kBlackLevelManual, true);
-        dialog.enable(kBlackLevelSlider, !automatic);
-        dialog.enable(kBlackLevelEdit, !automatic);
-    } else {
-        dialog.setChecked(kBlackLevelDisable, true);
-    }
-    dialog.setNumber(kBlackLevelEdit, info.value[1]);
-    dialog.setPosition(kBlackLevelSlider, info.value[1]);
-    last.blackLevel = info.value[1];
-}
-
 void ControlSnapshotPage::onBlackLevelDisable()
 {
     library.YR_SetBlackLevelEnable(0, index);
@@ -525,23 +335,6 @@ void ControlSnapshotPage::onBlackLevelEdited()
     const int32_t value[5] = {0, level, level, level, level};
     library.YR_SetBlackLevelValue(value, index);
     dialog.setPosition(kBlackLevelSlider, level);
-}
-
-void ControlSnapshotPage::initGains()
-{
-    YR_GainInfo info{};
-    library.YR_GetGainInfo(&info, index);
-    const YR_Range global = hasSeparateGlobalGain(cameraType) ? globalGainRange() : YR_Range{info.maximum, info.minimum};
-    dialog.setRange(kGlobalGainSlider, global.minimum, global.maximum);
-    for (int slider : {kGreenGainSlider, kRedGainSlider, kBlueGainSlider})
-        dialog.setRange(slider, info.minimum, info.maximum);
-    const int shown[4] = {info.gain[0], info.gain[1], info.gain[3], info.gain[4]};
-    for (int i = 0; i < 4; ++i) {
-        dialog.setNumber(kSliderEdits[i].edit, shown[i]);
-        dialog.setPosition(kSliderEdits[i].slider, shown[i]);
-    }
-    last.globalGain = info.gain[0];
-    last.channelGains = {info.gain[0], info.gain[1], info.gain[1], info.gain[3], info.gain[4]};
 }
 
 void ControlSnapshotPage::onGlobalGainEdited()
@@ -621,63 +414,6 @@ void ControlSnapshotPage::onMirrorSelected()
     library.YR_SetImageMirror(mirrors ? mode : 0, index);
 }
 
-void ControlSnapshotPage::initMirrorList()
-{
-    dialog.resetList(kMirror, {"Normal", "V Mirror", "H Mirror", "H+V Mirror"});
-    int mode = 0;
-    library.YR_GetImageMirror(&mode, index);
-    if (mode < 0 || mode > 3)
-        mode = 0;
-    dialog.select(kMirror, mode);
-    last.mirror = mode;
-    dialog.enable(kMirror, true);
-}
-
-void ControlSnapshotPage::initSnapshot()
-{
-    std::vector<std::string> modes = {"Preview", "Snap 0", "Snap 1", "Snap 2"};
-    if (hasFlashMode(cameraType))
-        modes.emplace_back("Snap 3");
-    dialog.resetList(kTriggerMode, modes);
-    int modeAndTrigger[2] = {};
-    library.YR_GetPreviewSnapMode(modeAndTrigger, index);
-    if (modeAndTrigger[0] == 1)
-        dialog.select(kTriggerMode, 0);
-    else if (modeAndTrigger[0] == 0 && modeAndTrigger[1] >= 0 && modeAndTrigger[1] + 1 < int(modes.size()))
-        dialog.select(kTriggerMode, modeAndTrigger[1] + 1);
-    dialog.resetList(kIoInput, {"0 falling edge", "1 rising edge", "2 low level", "3 high level"});
-    dialog.resetList(kIoOutput, {"0 low level", "1 high level"});
-
-    YR_SnapInfo snap{};
-    library.YR_GetSnapInfo(&snap, index);
-    dialog.setNumber(kDebounce, snap.debounceTime);
-    dialog.setNumber(kExposureTime, snap.exposureTime);
-    dialog.setNumber(kTriggerFrequency, snap.triggerFrequency);
-    dialog.setNumber(kImageCount, snap.imageCount);
-    dialog.select(kIoInput, snap.ioMode);
-    dialog.select(kIoOutput, snap.ioLevel);
-    last.exposureTime = snap.exposureTime;
-    last.ioInput = snap.ioMode;
-    last.ioOutput = snap.ioLevel;
-    dialog.show(kFlash, false);
-}
-
-void ControlSnapshotPage::initBrightnessContrast()
-{
-    float brightness = 0.0F;
-    float contrast = 0.0F;
-    library.YR_GetBrightnessFactor(&brightness, index);
-    library.YR_GetContrastFactor(&contrast, index);
-    const int shown[2] = {factorEditValue(brightness), factorEditValue(contrast)};
-    const int edits[2] = {kBrightnessEdit, kContrastEdit};
-    const int spins[2] = {kBrightnessSpin, kContrastSpin};
-    for (int i = 0; i < 2; ++i) {
-        dialog.setRange(spins[i], 0, kSpinMaximum);
-        dialog.setNumber(edits[i], shown[i]);
-        dialog.setPosition(spins[i], shown[i]);
-    }
-}
-
 void ControlSnapshotPage::onBrightnessEdited()
 {
     applyFactor(kBrightnessEdit, kBrightnessSpin, library.YR_SetBrightnessFactor);
@@ -708,13 +444,6 @@ void ControlSnapshotPage::onSpinMoved(int id)
     const int edit = id == kBrightnessSpin ? kBrightnessEdit : id == kContrastSpin ? kContrastEdit : 0;
     if (edit != 0)
         dialog.setNumber(edit, dialog.position(id) & 0xFFFF);
-}
-
-void ControlSnapshotPage::applyLanguage()
-{
-    const bool chinese = library.language(index) != 0;
-    for (const LabelPair& label : controlPageLabels())
-        dialog.setText(label.id, chinese ? label.chinese : label.english);
 }
 
 void ControlSnapshotPage::toggleLanguage()
