@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include <platform/Log.h>
+#include <platform/ThreadStartFault.h>
 
 namespace platform {
 
@@ -30,6 +31,15 @@ int niceValue(ThreadPriority priority)
     return 0;
 }
 
+// Without memory even the line may not be made.
+void logStartFailure(const char* why) noexcept
+{
+    try {
+        writeLog(std::string("cannot start a thread: ") + why);
+    } catch (...) {
+    }
+}
+
 void applyPriority(ThreadPriority priority)
 {
     if (priority == ThreadPriority::Normal)
@@ -42,7 +52,39 @@ void applyPriority(ThreadPriority priority)
         writeLog(std::string("thread priority not raised (running at normal priority): ") + std::strerror(errno));
 }
 
+// The thread-start fault: while active, starts take one of the allowed ones or fail.
+std::atomic<bool> startFaultActive{false};
+std::atomic<int> startsAllowed{0};
+std::atomic<int> startsFailed{0};
+
+bool startRefusedByFault()
+{
+    if (!startFaultActive.load())
+        return false;
+    if (startsAllowed.fetch_sub(1) > 0)
+        return false;
+    ++startsFailed;
+    return true;
+}
+
 }  // namespace
+
+ThreadStartFault::ThreadStartFault(int startsThatSucceed)
+{
+    startsAllowed = startsThatSucceed;
+    startsFailed = 0;
+    startFaultActive = true;
+}
+
+ThreadStartFault::~ThreadStartFault()
+{
+    startFaultActive = false;
+}
+
+int ThreadStartFault::failedStarts() const
+{
+    return startsFailed.load();
+}
 
 Thread::Thread() = default;
 
@@ -61,19 +103,21 @@ bool Thread::start(std::function<void()> body, ThreadPriority priority)
 {
     if (thread.joinable())
         return false;
-    auto endedEvent = std::make_shared<Event>(Event::Reset::Manual);
     try {
+        auto endedEvent = std::make_shared<Event>(Event::Reset::Manual);
+        if (startRefusedByFault())
+            throw std::system_error(EAGAIN, std::generic_category(), "thread creation refused");
         thread = std::thread([body = std::move(body), priority, signalEnd = endedEvent] {
             applyPriority(priority);
             body();
             signalEnd->set();
         });
-    } catch (const std::system_error& error) {
-        writeLog(std::string("cannot start a thread: ") + error.what());
+        ended = std::move(endedEvent);
+        return true;
+    } catch (const std::exception& error) {
+        logStartFailure(error.what());
         return false;
     }
-    ended = std::move(endedEvent);
-    return true;
 }
 
 WaitResult Thread::join(uint32_t timeoutMs)

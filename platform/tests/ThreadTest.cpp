@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include <platform/Log.h>
+#include <platform/ThreadStartFault.h>
 
 using platform::Event;
 using platform::Thread;
@@ -42,6 +45,31 @@ TEST(Thread, RunsAtAnyPriorityEvenWhenTheSystemRefusesIt)
         EXPECT_TRUE(ran.load());
     }
     platform::setLogSink(std::move(previous));
+}
+
+// A start that the system refuses runs nothing, leaves the thread unstarted and says why;
+// the fault lets the starts it allows through and ends with its object.
+TEST(Thread, RefusedStartRunsNothingAndLeavesTheThreadUnstarted)
+{
+    std::vector<std::string> lines;
+    platform::LogSink previous = platform::setLogSink([&](const std::string& line) { lines.push_back(line); });
+    std::atomic<int> runs{0};
+    Thread allowed, refused, later;
+    {
+        platform::ThreadStartFault fault(1);
+        ASSERT_TRUE(allowed.start([&] { ++runs; }));
+        EXPECT_FALSE(refused.start([&] { ++runs; }));
+        EXPECT_FALSE(refused.isStarted());
+        EXPECT_EQ(refused.join(0), WaitResult::Signalled) << "nothing to join";
+        EXPECT_EQ(fault.failedStarts(), 1);
+    }
+    ASSERT_TRUE(later.start([&] { ++runs; })) << "starts succeed again once the fault is gone";
+    EXPECT_EQ(allowed.join(), WaitResult::Signalled);
+    EXPECT_EQ(later.join(), WaitResult::Signalled);
+    platform::setLogSink(std::move(previous));
+    EXPECT_EQ(runs.load(), 2);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0].rfind("cannot start a thread: ", 0), 0U) << lines[0];
 }
 
 TEST(Thread, CanStartAgainAfterJoin)

@@ -23,7 +23,8 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    // False when the thread is already started (and not joined) or cannot be created.
+    // False when the thread is already started (and not joined) or cannot be created (no
+    // threads or memory left: one log line). Never throws.
     bool start(std::function<void()> body, ThreadPriority priority = ThreadPriority::Normal);
     // Waits for the body to end and joins; TimedOut leaves the thread running and owned.
     // Signalled also when no thread is started. Called by the body itself it returns
