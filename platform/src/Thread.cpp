@@ -1,5 +1,6 @@
 #include <platform/Thread.h>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -67,7 +68,44 @@ bool startRefusedByFault()
     return true;
 }
 
+// A reference on the loaded module that holds `code`, so that it stays mapped; null for the
+// program itself, which is never unloaded, or an unknown address.
+void* referenceModuleOf(const void* code)
+{
+    Dl_info info{};
+    if (code == nullptr || dladdr(code, &info) == 0 || info.dli_fname == nullptr)
+        return nullptr;
+    return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+}
+
 }  // namespace
+
+// What a thread's body shares with its owner.
+struct Thread::Shared {
+    Event ended{Event::Reset::Manual};  // set by the body last
+    // Held while a body that was let go still runs; written and released on its thread.
+    void* keptModules[2] = {nullptr, nullptr};
+
+    // The code that a let-go body runs goes on to run after its owner: the module that
+    // started it and the one that destroyed it. The platform library, which runs the body's
+    // last steps after those are released, is kept for the life of the process.
+    void keepLoaded(const void* starter, const void* destroyer)
+    {
+        static void* const platformLibrary = referenceModuleOf(reinterpret_cast<const void*>(&referenceModuleOf));
+        (void)platformLibrary;
+        keptModules[0] = referenceModuleOf(starter);
+        keptModules[1] = referenceModuleOf(destroyer);
+    }
+
+    void releaseModules()
+    {
+        for (void*& module : keptModules) {
+            if (module != nullptr)
+                dlclose(module);
+            module = nullptr;
+        }
+    }
+};
 
 ThreadStartFault::ThreadStartFault(int startsThatSucceed)
 {
@@ -91,8 +129,9 @@ Thread::Thread() = default;
 Thread::~Thread()
 {
     // A body that destroys its own Thread cannot wait for itself: it is let go and ends on
-    // its own.
+    // its own, with its code kept loaded until then.
     if (thread.joinable() && thread.get_id() == std::this_thread::get_id()) {
+        shared->keepLoaded(starterCode, __builtin_return_address(0));
         thread.detach();
         return;
     }
@@ -104,15 +143,18 @@ bool Thread::start(std::function<void()> body, ThreadPriority priority)
     if (thread.joinable())
         return false;
     try {
-        auto endedEvent = std::make_shared<Event>(Event::Reset::Manual);
+        auto bodyShared = std::make_shared<Shared>();
         if (startRefusedByFault())
             throw std::system_error(EAGAIN, std::generic_category(), "thread creation refused");
-        thread = std::thread([body = std::move(body), priority, signalEnd = endedEvent] {
+        thread = std::thread([body = std::move(body), priority, bodyShared]() mutable {
             applyPriority(priority);
             body();
-            signalEnd->set();
+            body = nullptr;  // its code may live in a module released next
+            bodyShared->releaseModules();
+            bodyShared->ended.set();
         });
-        ended = std::move(endedEvent);
+        shared = std::move(bodyShared);
+        starterCode = __builtin_return_address(0);
         return true;
     } catch (const std::exception& error) {
         logStartFailure(error.what());
@@ -128,10 +170,10 @@ WaitResult Thread::join(uint32_t timeoutMs)
         writeLog("a thread cannot join itself; it keeps running");
         return WaitResult::TimedOut;
     }
-    if (ended->wait(timeoutMs) == WaitResult::TimedOut)
+    if (shared->ended.wait(timeoutMs) == WaitResult::TimedOut)
         return WaitResult::TimedOut;
     thread.join();
-    ended.reset();
+    shared.reset();
     return WaitResult::Signalled;
 }
 

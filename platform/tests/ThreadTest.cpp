@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,4 +108,46 @@ TEST(Thread, BodyJoiningOrDestroyingItsOwnThreadDoesNotWaitForItself)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the body waited for itself";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A body that destroys its own Thread runs on after its owner, here in a module that its
+// last user unloads meanwhile: the module stays loaded until the body returns, then goes.
+// In a child process, so that code unmapped under the body ends only the child.
+TEST(Thread, ALetGoBodyKeepsTheModuleItRunsLoadedUntilItReturns)
+{
+    enum Outcome { kKeptThenUnloaded = 0, kNotStarted = 2, kUnloadedUnderTheBody = 3, kNeverUnloaded = 4 };
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(30);
+        platform::setLogSink([](const std::string&) {});
+        const auto loaded = [] { return dlopen(PLATFORM_TEST_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD); };
+        Event destroyed(Event::Reset::Manual), release(Event::Reset::Manual);
+        void* module = dlopen(PLATFORM_TEST_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        auto startThread = reinterpret_cast<void (*)(Event*, Event*)>(
+            dlsym(module, "platformTestModuleStartSelfEndingThread"));
+        startThread(&destroyed, &release);
+        if (destroyed.wait(10000) != WaitResult::Signalled)
+            _exit(kNotStarted);
+        dlclose(module);
+        void* stillLoaded = loaded();
+        if (stillLoaded == nullptr)
+            _exit(kUnloadedUnderTheBody);
+        dlclose(stillLoaded);
+        release.set();
+        for (int poll = 0; poll < 1000; ++poll) {
+            void* handle = loaded();
+            if (handle == nullptr)
+                _exit(kKeptThenUnloaded);
+            dlclose(handle);
+            usleep(10000);
+        }
+        _exit(kNeverUnloaded);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_NE(WEXITSTATUS(status), kNotStarted) << "the body did not destroy its thread in time";
+    EXPECT_NE(WEXITSTATUS(status), kUnloadedUnderTheBody) << "the module went while the body still ran in it";
+    EXPECT_NE(WEXITSTATUS(status), kNeverUnloaded) << "the module stayed loaded after the body returned";
+    EXPECT_EQ(WEXITSTATUS(status), kKeptThenUnloaded);
 }
