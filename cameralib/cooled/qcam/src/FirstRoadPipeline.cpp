@@ -363,7 +363,8 @@ void runFirstRoadPipeline(Camera& camera, FrameSlot& slot, std::uint8_t binX, st
     const FrameSize requested{width, height};
     const std::uint8_t mosaic = demosaicMode(type, camera.depth, requested);
     const bool live = camera.continuous;
-    ByteBuffer work(frameBufferSize(type));
+    ByteBuffer& work = camera.pipelineWork;
+    if (work.size() < frameBufferSize(type)) work.allocate(frameBufferSize(type));
     Frame frame{slot, work};
     const bool deep = frame.bpp == 16;
 
