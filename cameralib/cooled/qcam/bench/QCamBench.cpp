@@ -313,7 +313,8 @@ int main(int argc, char** argv)
                                  colour("ColourLookUp/4"), colour("ColourLookUp/1"),
                                  colour("SecondRoad_ColourStep/4"), colour("SecondRoad_ColourStep/1"),
                                  withIterations("SecondRoad_LivePipeline", kRoad2Iterations, "/real_time"),
-                                 withIterations("SecondRoadReference_OpenCvBayerAndLut", kRoad2Iterations, "/real_time"),
+                                 withIterations("SecondRoadReference_OpenCvBayerAndLut", kRoad2Iterations,
+                                                "/real_time"),
                                  withIterations("RawToSlot_BlockCopy", kColourIterations),
                                  withIterations("RawToSlotReference_Memcpy", kColourIterations)};
     // Time on 4 threads over time on 1: 0.7 x linear scaling is at most 1 / (0.7 x 4).

@@ -32,7 +32,8 @@ inline void entryOf(const ColourLevels& levels, const std::uint8_t* pixel, __m12
         return _mm_load_si128(reinterpret_cast<const __m128i*>(levels.fixed[c][pixel[c]].data()));
     };
     const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(term(0), term(1)), term(2)), half);
-    const __m128i offBoundary = _mm_and_si128(_mm_add_epi32(_mm_and_si128(sum, fraction), _mm_set1_epi32(kGuard)), fraction);
+    // A sum (the half added) within kGuard of a multiple of 2^shift lies near a rounding boundary.
+    const __m128i offBoundary = _mm_and_si128(_mm_add_epi32(sum, _mm_set1_epi32(kGuard)), fraction);
     if (_mm_movemask_epi8(_mm_cmplt_epi32(offBoundary, _mm_set1_epi32(2 * kGuard))) != 0) {
         for (int r = 0; r < 3; ++r) entry[r] = exactEntry(levels, r, pixel);
         return;

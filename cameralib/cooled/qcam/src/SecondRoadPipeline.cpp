@@ -298,7 +298,6 @@ struct Pipeline {
     // The 24-bit result goes to the work buffer, free once the frame is demosaiced.
     void apply48()
     {
-        ByteBuffer& colour = work;
         const std::size_t inStride = strideOf(slot.width, 48), outStride = strideOf(slot.width, 24);
         const int offset = blackLevel(type, camera.baseGainCompensation) * 256;
         const auto& t = camera.tables.colourTransform;
@@ -306,7 +305,7 @@ struct Pipeline {
         slot.histogram.fill(0);
         for (std::uint32_t y = 0; y < slot.height; ++y) {
             const auto* in = rowOf<std::uint16_t>(data(), inStride, y);
-            std::uint8_t* out = colour.data() + outStride * y;
+            std::uint8_t* out = work.data() + outStride * y;
             for (std::uint32_t x = 0; x < slot.width; ++x, in += 3, out += 3) {
                 const int s0 = std::max(0, in[0] - offset), s1 = std::max(0, in[1] - offset);
                 const int s2 = std::max(0, in[2] - offset);
@@ -443,7 +442,8 @@ struct Pipeline {
 
 void runSecondRoadPipeline(Camera& camera, FrameSlot& slot)
 {
-    if (camera.pipelineWork.size() < frameBufferSize(camera.type)) camera.pipelineWork.allocate(frameBufferSize(camera.type));
+    const std::size_t workBytes = frameBufferSize(camera.type);
+    if (camera.pipelineWork.size() < workBytes) camera.pipelineWork.allocate(workBytes);
     Pipeline pipeline{camera, slot, camera.pipelineWork};
     pipeline.run();
 }

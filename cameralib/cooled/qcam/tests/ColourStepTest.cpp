@@ -232,7 +232,8 @@ TEST(ColourStep, BothRoadsGiveTheFramesOfTheTable)
         for (const std::uint32_t width : {1u, 331u, 1280u}) {
             SCOPED_TRACE(testing::Message() << "width " << width << (statistics ? " with statistics" : ""));
             const std::uint32_t height = width == 1 ? 1 : 97;
-            FrameSlot second = randomSlot(width, height, statistics), secondFromTable = randomSlot(width, height, statistics);
+            FrameSlot second = randomSlot(width, height, statistics);
+            FrameSlot secondFromTable = randomSlot(width, height, statistics);
             FrameSlot first = randomSlot(width, height, false), firstFromTable = randomSlot(width, height, false);
             camera->tables.colourLevels = levels;
             lookUpColourOnTaskPool(*camera, second);

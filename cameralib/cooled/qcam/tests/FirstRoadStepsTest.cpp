@@ -42,8 +42,9 @@ struct SlotFrame {
     {
         Samples out(std::size_t{slot.width} * slot.height);
         const std::size_t stride = strideOf(slot.width, 16);
+        const std::size_t rowBytes = 2 * std::size_t{slot.width};
         for (std::uint32_t y = 0; y < slot.height; ++y)
-            std::memcpy(&out[std::size_t{y} * slot.width], slot.buffer.data() + stride * y, 2 * std::size_t{slot.width});
+            std::memcpy(&out[std::size_t{y} * slot.width], slot.buffer.data() + stride * y, rowBytes);
         return out;
     }
 };
@@ -84,7 +85,8 @@ TEST(FirstRoadSteps, ByteSwapExchangesTheBytesOfEverySampleInRowOrFieldOrder)
                 const std::uint32_t source = fields ? (y % 2 == 0 ? y / 2 : size.h / 2 + y / 2) : y;
                 for (std::uint32_t x = 0; x < size.w; ++x) {
                     const std::uint16_t sample = raw[std::size_t{source} * size.w + x];
-                    expected[std::size_t{y} * size.w + x] = static_cast<std::uint16_t>(sample >> 8 | (sample & 0xFF) << 8);
+                    expected[std::size_t{y} * size.w + x] =
+                        static_cast<std::uint16_t>(sample >> 8 | (sample & 0xFF) << 8);
                 }
             }
             ASSERT_EQ(frame.slot.width, size.w);
@@ -138,7 +140,10 @@ Samples balancedRows(const Samples& raw, Size size)
         table[i] = static_cast<std::uint16_t>(std::clamp(std::trunc(i * ratio), 0.0, 65535.0));
     Samples out = raw;
     for (std::uint32_t y = 1; y < size.h; y += 2)
-        for (std::uint32_t x = 0; x < size.w; ++x) out[std::size_t{y} * size.w + x] = table[out[std::size_t{y} * size.w + x]];
+        for (std::uint32_t x = 0; x < size.w; ++x) {
+            std::uint16_t& sample = out[std::size_t{y} * size.w + x];
+            sample = table[sample];
+        }
     return out;
 }
 

@@ -41,8 +41,8 @@ int followHistoryVector(std::uint8_t* row, std::uint16_t* past, int w, int shift
     const __m128i threshold = _mm_set1_epi16(kMotionThreshold << 7), rounding = _mm_set1_epi16(64);
     int x = 0;
     for (; x + 8 <= w; x += 8) {
-        const __m128i scaled =
-            _mm_slli_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x)), _mm_setzero_si128()), 7);
+        const __m128i samples = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i scaled = _mm_slli_epi16(_mm_unpacklo_epi8(samples, _mm_setzero_si128()), 7);
         const __m128i history = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + x));
         const __m128i previous = _mm_and_si128(history, valueBits);
         const __m128i difference = _mm_sub_epi16(scaled, previous);
