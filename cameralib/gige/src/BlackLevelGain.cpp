@@ -177,7 +177,7 @@ YRGIGE_API YR_STATUS YR_SetBlackLevelAuto(int on, int index)
         return YR_SUCCESS;
     case 9: case 10:
         setBit(slot(device, 5), 0x01, on != 0);
-        writeSensorAddress16(device, device.slots[5].reg, slot(device, 5));
+        writeRegisters(device, device.slots[5].reg, {slot(device, 5)});
         return YR_SUCCESS;
     case 14:
         setBit(slot(device, 5), 0x08, on == 0);

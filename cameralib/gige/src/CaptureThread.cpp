@@ -263,7 +263,6 @@ void CaptureThread::run()
             assembler.setTable(isIdentityTable(contrastTable) ? nullptr : contrastTable);
         }
 
-        assembler.nextFrame();
         while (!assembler.frameComplete() && !shouldLeaveFrame()) {
             const uint64_t heartbeat = d.lastHeartbeatMs.load();
             if (heartbeat != 0 && platform::monotonicMs() - heartbeat > kHeartbeatTimeoutMs) {
@@ -280,9 +279,10 @@ void CaptureThread::run()
             switch (frameKind(frame.data, frame.length)) {
             case FrameKind::ImagePacket:
                 assembler.accept(frame.data, frame.length, counters);
-                if (counters.packetsLost != 0 || counters.framesDamaged != 0) {
+                if (counters.packetsLost != 0 || counters.framesDamaged != 0 || counters.strayPackets != 0) {
                     d.packetsLost += counters.packetsLost;
                     d.framesDamaged += counters.framesDamaged;
+                    d.strayPackets += counters.strayPackets;
                     counters = {};
                 }
                 break;
@@ -307,6 +307,7 @@ void CaptureThread::run()
 
         processFrame(d);
         handOverFrame(d);
+        assembler.nextFrame();
 
         const uint64_t now = platform::monotonicMs();
         if (now - windowStart > kRateWindowMs) {

@@ -154,6 +154,15 @@ YRGIGE_API YR_STATUS YR_GetTestInfo(int* frames, int* lostPackets, int* lostFram
     return YR_SUCCESS;
 }
 
+YRGIGE_API YR_STATUS YR_GetStrayPacketCount(int* count, int index)
+{
+    Device* device = deviceAt(index);
+    if (device == nullptr || count == nullptr)
+        return YR_ERR_PARAM;
+    *count = device->strayPackets;
+    return YR_SUCCESS;
+}
+
 YRGIGE_API YR_STATUS YR_GetTriggerCount(int* count, int reset, int index)
 {
     Device* device = deviceAt(index);

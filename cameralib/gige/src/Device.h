@@ -143,6 +143,7 @@ struct Device {
     std::atomic<int> framesCompleted{0};
     std::atomic<int> packetsLost{0};
     std::atomic<int> framesDamaged{0};
+    std::atomic<int> strayPackets{0};  // packets of older frames and repeats, dropped
     std::atomic<int> triggerCount{0};
     std::atomic<double> frameRate{0.0};
     std::atomic<uint64_t> lastHeartbeatMs{0};  // 0 while none has been seen
