@@ -16,6 +16,7 @@
 #include "Capture.h"
 #include "CaptureThread.h"
 #include "Device.h"
+#include "Pages.h"
 #include "Requests.h"
 #include "ExportCall.h"
 
@@ -396,6 +397,7 @@ YRGIGE_API YR_STATUS YR_CloseDevice(int index)
         releaseCapture(device);
         device.opened = false;
         device.captureInitialised = false;
+        destroyControlPage(index);
         std::vector<uint32_t> control;
         if (device.hasRecord && readRegisters(device, p::kRegControl, 1, kReplyTimeoutMs, control) == YR_SUCCESS)
             writeRegisters(device, p::kRegControl, {control[0] & ~uint32_t(p::kControlStreamOn)});

@@ -224,7 +224,9 @@ YRGIGE_API YR_STATUS YR_GetSnapTrigFreqImgCount(int* frequency, int* count, int 
 YRGIGE_API YR_STATUS YR_SaveParaToIniFile(int index);
 YRGIGE_API YR_STATUS YR_IniCamFromIniFile(int index, const char* iniDir);
 
-// Built-in dialogs
+// Built-in dialogs, shown on the thread of the client's QApplication by a component beside
+// the library: YR_ERR_FAILED without a QApplication on the calling thread,
+// YR_ERR_NOT_SUPPORTED when the component is missing. YR_ShowSnapshotPage is the same page.
 YRGIGE_API YR_STATUS YR_ShowControlPage(int index);
 YRGIGE_API YR_STATUS YR_ShowRWPage(int index);
 YRGIGE_API YR_STATUS YR_ShowSnapshotPage(int index);
