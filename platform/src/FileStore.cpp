@@ -1,4 +1,4 @@
-#include "FileStore.h"
+#include <platform/FileStore.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -88,21 +88,34 @@ ReadResult readWholeFile(const std::string& path, std::string& contents)
     return result;
 }
 
-bool replaceFile(const std::string& path, const std::string& contents,
-                 const std::function<bool()>& beforeReplace)
+namespace {
+
+// Flushes the new file to disk and gives it the old file's permissions.
+bool finishNewFile(const std::string& temporary, const std::string& target)
+{
+    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat existing {};
+    bool finished = true;
+    if (stat(target.c_str(), &existing) == 0)
+        finished = fchmod(descriptor, existing.st_mode & 07777) == 0;
+    finished = finished && fsync(descriptor) == 0;
+    return close(descriptor) == 0 && finished;
+}
+
+}  // namespace
+
+bool replaceFileWith(const std::string& path, const std::function<bool(const std::string& newFile)>& writeNew,
+                     const std::function<bool()>& beforeReplace)
 {
     const std::string target = resolveLink(path);
     const std::string temporary = temporaryNameFor(target);
     const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return false;
-    struct stat existing {};
-    bool written = writeAll(descriptor, contents);
-    if (written && stat(target.c_str(), &existing) == 0)
-        written = fchmod(descriptor, existing.st_mode & 07777) == 0;
-    written = written && fsync(descriptor) == 0;
-    written = close(descriptor) == 0 && written;
-    if (!written) {
+    close(descriptor);
+    if (!writeNew(temporary) || !finishNewFile(temporary, target)) {
         unlink(temporary.c_str());
         return false;
     }
@@ -113,6 +126,18 @@ bool replaceFile(const std::string& path, const std::string& contents,
         return false;
     }
     return true;
+}
+
+bool replaceFile(const std::string& path, const std::string& contents, const std::function<bool()>& beforeReplace)
+{
+    const auto writeContents = [&contents](const std::string& newFile) {
+        const int descriptor = open(newFile.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        const bool written = writeAll(descriptor, contents);
+        return close(descriptor) == 0 && written;
+    };
+    return replaceFileWith(path, writeContents, beforeReplace);
 }
 
 void removeStaleReplacements(const std::string& path)

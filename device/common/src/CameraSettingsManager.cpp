@@ -4,11 +4,9 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSettings>
-#include <QTemporaryFile>
 #include <algorithm>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include <platform/FileStore.h>
 
 #include "SettingsFields.h"
 #include "SettingsFile.h"
@@ -22,18 +20,6 @@ const char* const kListKey = "SettingsList";
 const char* const kTypeKey = "DeviceType";
 const char* const kCurrentKey = "CurrentSettings";
 const char* const kFirstProfileName = "Settings-1";
-
-// Makes the written file durable before it replaces the old one, so a crash after the
-// rename cannot leave an empty or partly written profile file.
-bool flushToDisk(const QString& path)
-{
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    const bool flushed = ::fsync(descriptor) == 0;
-    ::close(descriptor);
-    return flushed;
-}
 
 // A free name beside the file for keeping a damaged copy: "<file>.damaged", then
 // "<file>.damaged-2" and so on.
@@ -204,17 +190,8 @@ bool CameraSettingsManager::saveLocked()
         logSettingsProblem(QString("Cannot create the folder of %1").arg(filePath));
         return false;
     }
-    QTemporaryFile scratch(filePath + ".XXXXXX");
-    if (!scratch.open()) {
-        logSettingsProblem(QString("Cannot write %1").arg(scratch.fileTemplate()));
-        return false;
-    }
-    const QString scratchPath = scratch.fileName();
-    scratch.close();
-
-    {
-        QSettings file(scratchPath, QSettings::IniFormat);
-        file.clear();
+    const auto writeProfiles = [this](const std::string& newFile) {
+        QSettings file(QFile::decodeName(newFile.c_str()), QSettings::IniFormat);
         file.beginGroup(kControlGroup);
         file.setValue(kListKey, QStringList(profiles.keys()));
         file.setValue(kTypeKey, type);
@@ -223,24 +200,26 @@ bool CameraSettingsManager::saveLocked()
         for (auto it = profiles.cbegin(); it != profiles.cend(); ++it)
             writeSettings(file, it.key(), it.value());
         file.sync();
-        if (file.status() != QSettings::NoError || !flushToDisk(scratchPath)) {
-            logSettingsProblem(QString("Cannot write %1").arg(scratchPath));
+        if (file.status() != QSettings::NoError) {
+            logSettingsProblem(QString("Cannot write %1").arg(file.fileName()));
             return false;
         }
-    }
-    if (replaceRefusedByHook()) {
-        logSettingsProblem(QString("Cannot replace %1").arg(filePath));
-        return false;
-    }
-    if (damaged && QFileInfo::exists(filePath)) {
+        return true;
+    };
+    const auto keepDamagedAside = [this] {
+        if (replaceRefusedByHook())
+            return false;
+        if (!damaged || !QFileInfo::exists(filePath))
+            return true;
         const QString aside = asideName(filePath);
         if (!QFile::rename(filePath, aside)) {
             logSettingsProblem(QString("Cannot keep the damaged %1 aside; it is left as it is").arg(filePath));
             return false;
         }
         logSettingsProblem(QString("The damaged %1 is kept as %2").arg(filePath, aside));
-    }
-    if (std::rename(QFile::encodeName(scratchPath).constData(), QFile::encodeName(filePath).constData()) != 0) {
+        return true;
+    };
+    if (!platform::replaceFileWith(QFile::encodeName(filePath).toStdString(), writeProfiles, keepDamagedAside)) {
         logSettingsProblem(QString("Cannot replace %1").arg(filePath));
         return false;
     }

@@ -48,6 +48,12 @@ bool parseBool(const QVariant& value, bool& out)
     return true;
 }
 
+template <typename Value>
+std::function<void(CameraSettings&, const QVariant&)> assignTo(Value CameraSettings::*member)
+{
+    return [member](CameraSettings& s, const QVariant& v) { s.*member = v.value<Value>(); };
+}
+
 SettingsField intField(const char* key, int CameraSettings::*member, int minimum, int maximum)
 {
     const auto loadWithin = [member](CameraSettings& s, const QVariant& v, double low, double high) {
@@ -61,7 +67,7 @@ SettingsField intField(const char* key, int CameraSettings::*member, int minimum
             [loadWithin, minimum, maximum](CameraSettings& s, const QVariant& v) {
                 return loadWithin(s, v, minimum, maximum);
             },
-            loadWithin};
+            loadWithin, assignTo(member)};
 }
 
 SettingsField anyIntField(const char* key, int CameraSettings::*member)
@@ -83,14 +89,14 @@ SettingsField doubleField(const char* key, double CameraSettings::*member, doubl
             [loadWithin, minimum, maximum](CameraSettings& s, const QVariant& v) {
                 return loadWithin(s, v, minimum, maximum);
             },
-            loadWithin};
+            loadWithin, assignTo(member)};
 }
 
 SettingsField boolField(const char* key, bool CameraSettings::*member)
 {
     return {key, [member](const CameraSettings& s) { return QVariant(s.*member); },
             [member](CameraSettings& s, const QVariant& v) { return parseBool(v, s.*member); },
-            {}};
+            {}, assignTo(member)};
 }
 
 // The image type becomes the suffix of snapshot files, so only the panel's types load.
@@ -106,7 +112,7 @@ SettingsField imageTypeField()
                 s.ImageType = text;
                 return true;
             },
-            {}};
+            {}, assignTo(&CameraSettings::ImageType)};
 }
 
 SettingsField roiField()
@@ -123,7 +129,7 @@ SettingsField roiField()
                 s.ROI = r;
                 return true;
             },
-            {}};
+            {}, assignTo(&CameraSettings::ROI)};
 }
 
 }  // namespace
@@ -173,6 +179,15 @@ const QVector<SettingsField>& settingsFields()
         doubleField("LensDistortParam2", &S::LensDistortParam2, -100.0, 100.0),
     };
     return fields;
+}
+
+const SettingsField* settingsField(const QString& key)
+{
+    for (const SettingsField& field : settingsFields()) {
+        if (key == QLatin1String(field.key))
+            return &field;
+    }
+    return nullptr;
 }
 
 }  // namespace CameraDevice

@@ -17,7 +17,12 @@ struct SettingsField {
     std::function<bool(CameraSettings&, const QVariant&)> load;
     // For numeric keys: `load` with the range [minimum, maximum] in place of the field's own.
     std::function<bool(CameraSettings&, const QVariant&, double minimum, double maximum)> loadWithin;
+    // Sets the member to a value of its type, unchecked: for the default records' tables.
+    std::function<void(CameraSettings&, const QVariant&)> assign;
 };
+
+// The field of a key, or null for a key that is not one of the 39.
+const SettingsField* settingsField(const QString& key);
 
 // The 39 keys in the order in which they are read and written.
 const QVector<SettingsField>& settingsFields();

@@ -1,6 +1,7 @@
 #include "Usb3Profile.h"
 
 #include "CameraSettingsManager.h"
+#include "ProfileRecord.h"
 
 namespace CameraDevice::Usb3Profile {
 
@@ -17,34 +18,26 @@ const QString kDefaultContrast = QStringLiteral("DefaultContrast");
 const QString kDefaultSaturation = QStringLiteral("DefaultSaturation");
 constexpr double kMaximumGain = 100000;
 
-}  // namespace
-
-CameraSettings defaultSettings()
+// The panel fills gains, gamma, contrast, saturation and automatic exposure from the
+// camera before a new profile is first used. Until then, and for keys a file lacks,
+// neutral values stand: gains of 1, automatic exposure on. Values nothing here acts on
+// start at zero. The camera library takes gamma, contrast, saturation, the exposure target
+// and the edge gain as one byte; gains as factors x 100 up to what the camera names in its
+// capabilities.
+const ProfileRecord& usb3Record()
 {
-    // The panel fills gains, gamma, contrast, saturation and automatic exposure from the
-    // camera before a new profile is first used. Until then, and for keys a file lacks,
-    // neutral values stand: gains of 1, automatic exposure on. Values nothing here acts on
-    // start at zero.
     const ColourDefaults colour;
-    CameraSettings s;
-    s.name = QStringLiteral("Default");
-    s.ImageType = QStringLiteral("bmp");
-    s.RedGain = colour.red;
-    s.GreenGain = colour.green;
-    s.BlueGain = colour.blue;
-    s.Gamma = colour.gamma;
-    s.Contrast = colour.contrast;
-    s.Saturation = colour.saturation;
-    s.AeState = true;
-    s.AeTarget = 100;
-    s.AnalogGain = 100;
-    s.DigitalZoom = 1.0;
-    s.UsmRadius = 5.0;
-    s.UsmAmount = 0.5;
-    s.LensDistortBrighten = -20.0;
-    s.LensDistortParam1 = -7.0;
-    s.LensDistortParam2 = -11.0;
-    s.extraValues = {
+    static const ProfileRecord record{
+        {"RedGain", colour.red, 0, kMaximumGain},
+        {"GreenGain", colour.green, 0, kMaximumGain},
+        {"BlueGain", colour.blue, 0, kMaximumGain},
+        {"Gamma", colour.gamma, 0, 255},
+        {"Contrast", colour.contrast, 0, 255},
+        {"Saturation", colour.saturation, 0, 255},
+        {"AeState", true},
+        {"AeTarget", 100, 0, 255},
+        {"AnalogGain", 100, 0, kMaximumGain},
+        {"UsmThreshold", 0, 0, 255},
         {kIsFirstOpened, true},
         {kIsAwb, true},
         {kDenoiseValue, 0},
@@ -55,18 +48,20 @@ CameraSettings defaultSettings()
         {kDefaultContrast, colour.contrast},
         {kDefaultSaturation, colour.saturation},
     };
-    return s;
+    return record;
+}
+
+}  // namespace
+
+CameraSettings defaultSettings()
+{
+    return defaultRecord(usb3Record());
 }
 
 void prepareStore(CameraSettingsManager& store)
 {
     store.setWrittenValues({{kIsFirstOpened, false}});
-    // The camera library takes these as one byte; gains as factors x 100 up to what the
-    // camera names in its capabilities.
-    for (const char* byteKey : {"Gamma", "Contrast", "Saturation", "AeTarget", "UsmThreshold"})
-        store.setAcceptedRange(QString::fromLatin1(byteKey), 0, 255);
-    for (const char* gainKey : {"RedGain", "GreenGain", "BlueGain", "AnalogGain"})
-        store.setAcceptedRange(QString::fromLatin1(gainKey), 0, kMaximumGain);
+    acceptRecordRanges(store, usb3Record());
 }
 
 bool isFirstOpened(const CameraSettings& profile)

@@ -3,11 +3,13 @@
 #include <functional>
 #include <string>
 
+#include <platform/Export.h>
+
 namespace platform {
 
 // An advisory lock (flock) on a separate lock file, held while the object lives. Locks
 // taken through different opens exclude each other, also between threads.
-class FileLock {
+class PLATFORM_EXPORT FileLock {
 public:
     FileLock(const std::string& lockPath, bool exclusive);
     ~FileLock();
@@ -24,17 +26,24 @@ private:
 enum class ReadResult { Read, Missing, Failed };
 
 // Reads the whole file.
-ReadResult readWholeFile(const std::string& path, std::string& contents);
+PLATFORM_EXPORT ReadResult readWholeFile(const std::string& path, std::string& contents);
 
 // Replaces the file with `contents`: writes a new file beside it, flushes it to disk and
 // renames it over the old one, so the file is always either wholly old or wholly new.
 // beforeReplace, when given, runs just before the rename; returning false stops there and
 // leaves the old file. An existing file keeps its permissions; a symbolic link is followed.
-bool replaceFile(const std::string& path, const std::string& contents,
-                 const std::function<bool()>& beforeReplace = {});
+PLATFORM_EXPORT bool replaceFile(const std::string& path, const std::string& contents,
+                                 const std::function<bool()>& beforeReplace = {});
+
+// The same for a writer that fills the new file itself: `writeNew` gets the new file's path
+// (an empty file beside the old one) and returns false when it could not write it, which
+// removes the new file and leaves the old one.
+PLATFORM_EXPORT bool replaceFileWith(const std::string& path,
+                                     const std::function<bool(const std::string& newFile)>& writeNew,
+                                     const std::function<bool()>& beforeReplace = {});
 
 // Removes the new files that replaceFile left beside `path` when a writer died before its
 // rename. Only safe while no other writer of the file can be running.
-void removeStaleReplacements(const std::string& path);
+PLATFORM_EXPORT void removeStaleReplacements(const std::string& path);
 
 }  // namespace platform
