@@ -48,22 +48,48 @@ std::string temporaryNameFor(const std::string& path)
 
 }  // namespace
 
-FileLock::FileLock(const std::string& lockPath, bool exclusive)
+FileLock::FileLock(const std::string& lockPath, bool exclusive, LockFile lockFile)
+    : path(lockPath)
+    , removeOnRelease(exclusive && lockFile == LockFile::RemovedOnRelease)
 {
-    descriptor = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A holder that removes the file may do so while this one waits for it: the lock then
+    // belongs to a file without a name, and the one now under the name is taken instead.
+    while (!lockTheNamedFile(exclusive) && descriptor >= 0) {
+        close(descriptor);
+        descriptor = -1;
+    }
+}
+
+// False with an open descriptor when the locked file is no longer the one under the name.
+bool FileLock::lockTheNamedFile(bool exclusive)
+{
+    descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (descriptor < 0)
-        return;
+        return false;
     int result;
     do
         result = flock(descriptor, exclusive ? LOCK_EX : LOCK_SH);
     while (result != 0 && errno == EINTR);
-    locked = result == 0;
+    if (result != 0) {
+        close(descriptor);
+        descriptor = -1;
+        return false;
+    }
+    struct stat held {}, named {};
+    if (removeOnRelease && (fstat(descriptor, &held) != 0 || stat(path.c_str(), &named) != 0 ||
+                            held.st_dev != named.st_dev || held.st_ino != named.st_ino))
+        return false;
+    locked = true;
+    return true;
 }
 
 FileLock::~FileLock()
 {
-    if (descriptor >= 0)
-        close(descriptor);
+    if (descriptor < 0)
+        return;
+    if (locked && removeOnRelease)
+        unlink(path.c_str());
+    close(descriptor);
 }
 
 ReadResult readWholeFile(const std::string& path, std::string& contents)

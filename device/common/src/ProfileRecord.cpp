@@ -35,11 +35,11 @@ CameraSettings defaultRecord(const ProfileRecord& record)
     return s;
 }
 
-void acceptRecordRanges(CameraSettingsManager& store, const ProfileRecord& record)
+void acceptRecordValues(CameraSettingsManager& store, const ProfileRecord& record)
 {
     for (const ProfileKey& row : record) {
-        if (row.hasRange())
-            store.setAcceptedRange(row.key, row.minimum, row.maximum);
+        if (!row.accepted.isOwnRule())
+            store.setAcceptedValues(row.key, row.accepted);
     }
 }
 

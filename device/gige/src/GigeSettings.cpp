@@ -11,25 +11,29 @@ namespace CameraDevice {
 
 namespace {
 
+// Keys the plug-in only stores take whatever value of their type the file holds; those it
+// shows or applies take their controls' ranges.
 const ProfileRecord& gigeRecord()
 {
-    // The record gives Hue, Sharpness, ColorEnhancementEnable, B2RGBMode and the like no
-    // value of its own: they are stored only and start at 0 or false.
     static const ProfileRecord record{
-        {"RedGain", 13},
-        {"GreenGain", 9},
-        {"BlueGain", 12},
-        {"Gamma", 100},
-        {"Contrast", 0, -100, 100},
-        {"Saturation", 100},
-        {"AeTarget", 100},
-        {"ExposureTime", 130.0},
+        {"AwbMethod", 0, storedOnly()},
+        {"RedGain", 13, within(1, 255)},
+        {"GreenGain", 9, within(1, 255)},
+        {"BlueGain", 12, within(1, 255)},
+        {"Gamma", 100, storedOnly()},
+        {"Contrast", 0, within(-100, 100)},
+        {"Saturation", 100, storedOnly()},
+        {"AeTarget", 100, storedOnly()},
+        {"ExposureTime", 130.0, within(0, 9999)},
+        {"AnalogGain", 0, storedOnly()},
+        {"FrameSpeed", 0, storedOnly()},
         {"LightFrquency", 50},
-        {GigeKey::GlobalGain, 1},
-        {GigeKey::GainMin, 8},
-        {GigeKey::GainMax, 128},
-        {GigeKey::ExposureMin, 1.0},
-        {GigeKey::ExposureMax, 2000.0},
+        {"B2RGBMode", 0, storedOnly()},
+        {GigeKey::GlobalGain, 1, within(1, 255)},
+        {GigeKey::GainMin, 8, storedOnly()},
+        {GigeKey::GainMax, 128, storedOnly()},
+        {GigeKey::ExposureMin, 1.0, within(0, 9999)},
+        {GigeKey::ExposureMax, 2000.0, within(0, 9999)},
         {GigeKey::IsColor, true},
         {GigeKey::IsGamma, false},
     };
@@ -46,7 +50,7 @@ CameraSettings gigeDefaultSettings()
 std::unique_ptr<CameraSettingsManager> makeGigeSettingsStore()
 {
     auto store = std::make_unique<CameraSettingsManager>(gigeDefaultSettings());
-    acceptRecordRanges(*store, gigeRecord());
+    acceptRecordValues(*store, gigeRecord());
     return store;
 }
 

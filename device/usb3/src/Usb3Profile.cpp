@@ -21,32 +21,47 @@ constexpr double kMaximumGain = 100000;
 // The panel fills gains, gamma, contrast, saturation and automatic exposure from the
 // camera before a new profile is first used. Until then, and for keys a file lacks,
 // neutral values stand: gains of 1, automatic exposure on. Values nothing here acts on
-// start at zero. The camera library takes gamma, contrast, saturation, the exposure target
-// and the edge gain as one byte; gains as factors x 100 up to what the camera names in its
-// capabilities.
+// start at zero and take whatever value of their type the file holds. The camera library
+// takes gamma, contrast, saturation, the exposure target and the edge gain as one byte;
+// gains as factors x 100 up to what the camera names in its capabilities.
 const ProfileRecord& usb3Record()
 {
     const ColourDefaults colour;
+    const AcceptedValues gain = within(0, kMaximumGain);
+    const AcceptedValues byte = within(0, 255);
     static const ProfileRecord record{
-        {"RedGain", colour.red, 0, kMaximumGain},
-        {"GreenGain", colour.green, 0, kMaximumGain},
-        {"BlueGain", colour.blue, 0, kMaximumGain},
-        {"Gamma", colour.gamma, 0, 255},
-        {"Contrast", colour.contrast, 0, 255},
-        {"Saturation", colour.saturation, 0, 255},
+        {"AwbMethod", 0, storedOnly()},
+        {"RedGain", colour.red, gain},
+        {"GreenGain", colour.green, gain},
+        {"BlueGain", colour.blue, gain},
+        {"Brightness", 0, storedOnly()},
+        {"Gamma", colour.gamma, byte},
+        {"Contrast", colour.contrast, byte},
+        {"Saturation", colour.saturation, byte},
         {"AeState", true},
-        {"AeTarget", 100, 0, 255},
-        {"AnalogGain", 100, 0, kMaximumGain},
-        {"UsmThreshold", 0, 0, 255},
+        {"AeTarget", 100, byte},
+        {"AnalogGain", 100, gain},
+        {"FrameSpeed", 0, within(0, 2)},
+        {"LightFrquency", 0, within(0, 1)},
+        {"B2RGBMode", 0, storedOnly()},
+        {"ROI", QRect(), storedOnly()},
+        {"DigitalZoom", 1.0, storedOnly()},
+        {"UsmRadius", 5.0, storedOnly()},
+        {"UsmAmount", 0.5, storedOnly()},
+        {"UsmThreshold", 0, byte},
+        {"DenoiseMethod", 0, storedOnly()},
+        {"LensDistortBrighten", -20.0, storedOnly()},
+        {"LensDistortParam1", -7.0, storedOnly()},
+        {"LensDistortParam2", -11.0, storedOnly()},
         {kIsFirstOpened, true},
         {kIsAwb, true},
-        {kDenoiseValue, 0},
-        {kDefaultRedGain, colour.red},
-        {kDefaultGreenGain, colour.green},
-        {kDefaultBlueGain, colour.blue},
-        {kDefaultGamma, colour.gamma},
-        {kDefaultContrast, colour.contrast},
-        {kDefaultSaturation, colour.saturation},
+        {kDenoiseValue, 0, byte},
+        {kDefaultRedGain, colour.red, gain},
+        {kDefaultGreenGain, colour.green, gain},
+        {kDefaultBlueGain, colour.blue, gain},
+        {kDefaultGamma, colour.gamma, byte},
+        {kDefaultContrast, colour.contrast, byte},
+        {kDefaultSaturation, colour.saturation, byte},
     };
     return record;
 }
@@ -61,7 +76,7 @@ CameraSettings defaultSettings()
 void prepareStore(CameraSettingsManager& store)
 {
     store.setWrittenValues({{kIsFirstOpened, false}});
-    acceptRecordRanges(store, usb3Record());
+    acceptRecordValues(store, usb3Record());
 }
 
 bool isFirstOpened(const CameraSettings& profile)

@@ -11,7 +11,12 @@ namespace platform {
 // taken through different opens exclude each other, also between threads.
 class PLATFORM_EXPORT FileLock {
 public:
-    FileLock(const std::string& lockPath, bool exclusive);
+    // Whether the lock file stays when the lock is let go. A file whose every user takes it
+    // exclusively with RemovedOnRelease leaves no lock file behind (one left by a process
+    // that died is taken over and removed by the next holder).
+    enum class LockFile { Kept, RemovedOnRelease };
+
+    FileLock(const std::string& lockPath, bool exclusive, LockFile lockFile = LockFile::Kept);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -19,6 +24,10 @@ public:
     bool isLocked() const { return locked; }
 
 private:
+    bool lockTheNamedFile(bool exclusive);
+
+    std::string path;
+    bool removeOnRelease = false;
     int descriptor = -1;
     bool locked = false;
 };

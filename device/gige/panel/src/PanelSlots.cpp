@@ -56,7 +56,7 @@ void IndCameraDeviceWidget::onAddSettings()
     const QString name = QInputDialog::getText(this, YrBaseProductName(), tr("Input settings name"), QLineEdit::Normal,
                                                QString(), &accepted);
     // Cancel, or no name, adds nothing.
-    if (!accepted || name.isEmpty())
+    if (!accepted || name.trimmed().isEmpty())
         return;
     if (store->contains(name)) {
         QMessageBox::information(this, YrBaseProductName(), tr("The settings has exist."), QMessageBox::Ok);
