@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QImage>
 #include <QList>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -12,8 +14,9 @@
 
 class QWidget;
 
-// What the feature plug-ins' windows share: their tool-bar actions from a table, the photo
-// of the live camera view, and saving a picture in the formats they offer.
+// What the feature plug-ins' windows share: their place on the screen, their tool-bar
+// actions from a table, the photo of the live camera view, and saving a picture in the
+// formats they offer.
 namespace Gui {
 
 // One action of a feature window: object name, icon file under ":/res/img/", text and tool
@@ -49,6 +52,17 @@ QList<QAction*> createFeatureActions(Window* window, const char* formContext, co
     }
     return actions;
 }
+
+// Sizes and places a feature window before it is first shown: no larger than the available
+// area of the host window's screen (with room for the window's frame), centred over the
+// host window where that keeps it inside the area, else moved into it.
+GUI_EXPORT void placeFeatureWindow(QWidget* window);
+// Resizes a shown feature window, keeping it inside its screen's available area: a size
+// larger than the area is cut to it, and a window that would reach past it moves back.
+GUI_EXPORT void resizeFeatureWindow(QWidget* window, const QSize& size);
+// Where a window of `size` (frame not counted) goes over `over` inside `available`; an
+// invalid `over` centres it in `available`.
+GUI_EXPORT QRect placedInside(const QSize& size, const QRect& over, const QRect& available);
 
 // A copy of the live camera view's picture, for a window's photo action. Null when the
 // active document is no camera view; without any active document the user is told so.

@@ -79,6 +79,7 @@ TallomirForm::TallomirForm(QWidget* parent)
     connect(d->report, &TallomirReport::updateTallomirData, d->panel, &TallomirAdjust::onUpdateTallomir);
     findChild<QAction*>(QStringLiteral("actionRedo"))->setVisible(false);
     registerCountingWindow(this);
+    Gui::placeFeatureWindow(this);
 }
 
 // The panels reach the window through countingWindow: they go while it can answer.

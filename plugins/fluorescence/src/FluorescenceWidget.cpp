@@ -140,6 +140,7 @@ struct FluorescenceWidgetPrivate {
     QPointer<AnalysisWidget> analysis;
     std::set<int> freePhotoNumbers;
     int photoCount = 0;
+    int widthWithoutSideTabs = 0;
     bool multiLayer = false;
     bool fitPending = true;
 };
@@ -154,6 +155,7 @@ FluorescenceWidget::FluorescenceWidget(QWidget* parent)
     registerMainWindow(this);
     d->analysisSystem = std::make_unique<AnalysisSystem>();
     setupLists();
+    Gui::placeFeatureWindow(this);
 }
 
 // The panels and the view ask the window for its images: they go while it can answer.
@@ -491,7 +493,8 @@ void FluorescenceWidget::showSideTab(QWidget* panel, bool show, const QIcon& ico
     const bool wasShown = d->sideTabs->count() > 0;
     if (show) {
         if (!wasShown) {
-            resize(width() + kSideTabWidth, height());
+            d->widthWithoutSideTabs = width();
+            Gui::resizeFeatureWindow(this, QSize(width() + kSideTabWidth, height()));
             d->sideTabs->show();
         }
         d->sideTabs->addTab(panel, icon, title);
@@ -503,7 +506,7 @@ void FluorescenceWidget::showSideTab(QWidget* panel, bool show, const QIcon& ico
         panel->hide();
     }
     if (wasShown && d->sideTabs->count() == 0) {
-        resize(width() - kSideTabWidth, height());
+        Gui::resizeFeatureWindow(this, QSize(d->widthWithoutSideTabs, height()));
         d->sideTabs->hide();
     }
 }
