@@ -66,7 +66,7 @@ using Contract2010 = Camera2010Test;
 // camera, or process a still inside a still, is refused at once.
 TEST_F(Contract2010, CallbackCallsParametersAndIsRefusedLifecycleCallsAndStills)
 {
-    Watchdog watchdog(std::chrono::seconds(90), "a callback calling back into the library");
+    Watchdog watchdog(std::chrono::seconds(90), "calls from the frame callback and from a still");
     writeTeamValue("Sorbat", "setupa", "bAutoExposure", 0);
     plug(kSorbat, 0, 15.0);
     Client library(TQVORERE_ZATH_PATH);
