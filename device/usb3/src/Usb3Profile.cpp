@@ -42,7 +42,6 @@ const ProfileRecord& usb3Record()
         {"AeTarget", 100, byte},
         {"AnalogGain", 100, gain},
         {"FrameSpeed", 0, within(0, 2)},
-        {"LightFrquency", 0, within(0, 1)},
         {"B2RGBMode", 0, storedOnly()},
         {"ROI", QRect(), storedOnly()},
         {"DigitalZoom", 1.0, storedOnly()},

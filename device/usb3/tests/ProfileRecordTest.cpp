@@ -162,7 +162,8 @@ TEST(Usb3ProfileRecord, HostileValuesUnderEveryKeyLoadOnlyWhatTheRecordAccepts)
         return loads;
     };
     QVariantMap minusOne = storedOnlyDoubles(-1.0);
-    for (const char* key : {"AwbMethod", "Brightness", "Hue", "Sharpness", "DataWide", "B2RGBMode", "DenoiseMethod"})
+    for (const char* key :
+         {"AwbMethod", "Brightness", "Hue", "Sharpness", "DataWide", "LightFrquency", "B2RGBMode", "DenoiseMethod"})
         minusOne.insert(key, -1);
     CameraDevice::testing::expectWhatLoads(*openStore(), {
                                                              {"1e20", storedOnlyDoubles(1e20)},
