@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <yrgige/StrayPackets.h>
 #include <yrgige/YRGigE_WP.h>
 
 #include "Capture.h"
@@ -20,6 +21,12 @@ namespace {
 constexpr auto kFrameWait = std::chrono::milliseconds(1000);
 
 }  // namespace
+
+int strayPacketCount(int index)
+{
+    const Device* device = deviceAt(index);
+    return device != nullptr ? device->strayPackets.load() : -1;
+}
 
 uint64_t handOverSerial(Device& device)
 {
@@ -188,17 +195,6 @@ YRGIGE_API YR_STATUS YR_GetTestInfo(int* frames, int* lostPackets, int* lostFram
         *frames = device->framesCompleted;
         *lostPackets = device->packetsLost;
         *lostFrames = device->framesDamaged;
-        return YR_SUCCESS;
-    });
-}
-
-YRGIGE_API YR_STATUS YR_GetStrayPacketCount(int* count, int index)
-{
-    return exportCall("YR_GetStrayPacketCount", YR_ERR_FAILED, [&]() -> YR_STATUS {
-        Device* device = deviceAt(index);
-        if (device == nullptr || count == nullptr)
-            return YR_ERR_PARAM;
-        *count = device->strayPackets;
         return YR_SUCCESS;
     });
 }
