@@ -47,6 +47,21 @@ YR_STATUS copyFrameAfter(Device& device, uint64_t serial, uint8_t* buffer, size_
     return signalled ? YR_SUCCESS : YR_ERR_FAILED;
 }
 
+YR_STATUS copyFrameNewerThan(Device& device, int frameId, uint8_t* buffer, size_t size)
+{
+    const auto newer = [frameId](int id) {
+        return frameId < 0 || (id >= 0 && uint8_t(id - frameId) != 0 && uint8_t(id - frameId) < 128);
+    };
+    WithoutOperationsLock unlocked(device.operations);
+    FrameHandOver& handOver = device.handOver;
+    std::unique_lock<std::mutex> lock(handOver.mutex);
+    if (!handOver.arrived.wait_for(lock, kFrameWait, [&] { return handOver.held && newer(handOver.frameId); }) ||
+        handOver.copy.size() < size)
+        return YR_ERR_NO_ANSWER;
+    std::memcpy(buffer, handOver.copy.data(), size);
+    return YR_SUCCESS;
+}
+
 }  // namespace yrgige
 
 YRGIGE_API void YR_SetCallBack(YR_FrameCallBack callback, int index)
