@@ -109,6 +109,8 @@ TEST(PacketAssembler, ScheduleOfPacketsGivesWholeFramesAndExactCounters)
         {"packet 0 and numbers beyond the frame", std::vector<Arrival>{{1, 1}, {1, 0}, {1, 5}, {1, 2}, {1, 3}, {1, 4}},
          {1}, 0, 0, 0},
         {"ids wrap from 255 to 0", whole(254) + whole(255) + whole(0), {254, 255, 0}, 0, 0, 0},
+        {"a frame of another size, sent before the window changed",
+         std::vector<Arrival>{{1, 1}, {1, 2}, {1, 3}, {1, 4, 50}} + whole(2), {2}, 0, 0, 0},
         {"capture joins a frame halfway", std::vector<Arrival>{{7, 3}, {7, 4}} + whole(8), {8}, 0, 0, 0},
         {"a restart of the numbering in the middle of a frame",
          std::vector<Arrival>{{1, 1}, {1, 2}, kRestart, {1, 3}, {1, 4}} + whole(2), {2}, 0, 0, 0},
