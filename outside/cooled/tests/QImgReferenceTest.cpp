@@ -13,7 +13,7 @@
 
 namespace {
 
-std::size_t strideOf(int width, int bits)
+std::size_t strideFor(int width, int bits)
 {
     return (static_cast<std::size_t>(width) * bits / 8 + 3) / 4 * 4;
 }
@@ -46,7 +46,7 @@ TEST(QImgPlanes, SplitGivesEachPlaneItsSitesAndMergeWritesOnlyThem)
     for (const int bits : {8, 16})
         for (const Size size : kSizes) {
             SCOPED_TRACE(testing::Message() << bits << " bits, " << size.w << " x " << size.h);
-            const std::size_t stride = strideOf(size.w, bits), planeStride = strideOf(size.w / 2, bits);
+            const std::size_t stride = strideFor(size.w, bits), planeStride = strideFor(size.w / 2, bits);
             const std::size_t planeBytes = planeStride * (size.h / 2);
             const auto frame = randomBytes(stride * size.h, 1);
             std::vector<std::vector<std::uint8_t>> planes(4, std::vector<std::uint8_t>(planeBytes + 1));
@@ -95,7 +95,7 @@ TEST(QImgTemporalFilter, EverySampleFollowsItsHistoryAsDefined)
     for (const int strength : {3, 4, 5, 9})
         for (const Size size : kSizes) {
             SCOPED_TRACE(testing::Message() << "strength " << strength << ", " << size.w << " x " << size.h);
-            const std::size_t stride = strideOf(size.w, 8), samples = std::size_t(size.w) * size.h;
+            const std::size_t stride = strideFor(size.w, 8), samples = std::size_t(size.w) * size.h;
             auto frame = randomBytes(stride * size.h, 4);
             std::vector<std::uint16_t> history(samples);
             for (std::size_t i = 0; i < samples; ++i) {
@@ -135,7 +135,7 @@ TEST(QImgCrop, AreasOfLargeFramesAreCopiedRowByRow)
                           {2000, 1500, 24, 1, 2, 1999, 1498}, {7, 5, 8, 6, 4, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " at " << c.bits << " bits");
-        const std::size_t stride = strideOf(c.w, c.bits), outStride = strideOf(c.outW, c.bits);
+        const std::size_t stride = strideFor(c.w, c.bits), outStride = strideFor(c.outW, c.bits);
         const std::size_t rowBytes = std::size_t(c.outW) * c.bits / 8, bytesPerPixel = c.bits / 8;
         const auto frame = randomBytes(stride * c.h, 5);
         std::vector<std::uint8_t> area(outStride * c.outH);
