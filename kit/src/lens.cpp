@@ -22,7 +22,7 @@ namespace {
 // oneTBB's threads.
 constexpr std::size_t kParallelBytes = 1u << 20;
 // Factor rows beyond this many factors are computed row by row rather than kept.
-constexpr std::size_t kMostKeptFactors = std::size_t{1} << 26;
+constexpr std::size_t kMostKeptFactors = std::size_t{1} << 24; // 64 MiB: a 14 MP frame centred needs 29
 
 // What the factors of an image depend on.
 struct LensKey {
