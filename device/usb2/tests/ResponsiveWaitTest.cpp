@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -112,6 +114,33 @@ TEST(DeviceWhileWaiting, CallsFromTheTurningEventLoopAreRefused)
     EXPECT_FALSE(host.nextFrame().isNull()) << "the camera shows no frame";
     host.close();
     EXPECT_FALSE(device->isOpen(names[0]));
+}
+
+// A deletion asked for while the camera opens waits until the opening is done.
+TEST(DeviceWhileWaiting, ADeletionAskedForMeanwhileComesAfterTheWait)
+{
+    const ModelUnderTest& model = Usb2Test::model("FerrioDevice");
+    auto camera = plugCamera(model, 0);
+    writeProfileFile(model, true, neutralProfile(model, true));
+    Host host(true);
+    host.start();
+    QPointer<Base::CameraDeviceInterface> device = host.device(model);
+    ASSERT_FALSE(device.isNull());
+    const QStringList names = device->scanDevice();
+    ASSERT_EQ(names.size(), 1);
+
+    HeldLibraryPauses pauses;
+    bool ranInside = false;
+    QTimer::singleShot(0, [&] {
+        device->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ranInside = !device.isNull();
+        pauses.release();
+    });
+    EXPECT_TRUE(device->startCapture(names[0], nullptr));
+    EXPECT_TRUE(ranInside) << "the device was deleted during the wait";
+    ASSERT_FALSE(device.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return device.isNull(); }, kFrameTimeoutMs)) << "the deletion never came";
 }
 
 }  // namespace
