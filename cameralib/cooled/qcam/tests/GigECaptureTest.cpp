@@ -8,6 +8,7 @@
 #include <qCam/CooledProtocol.h>
 #include <qCam/qCam.h>
 #include <qGigE/qGigE.h>
+#include <qImg/qImg.h>
 
 #include "CooledTestSupport.h"
 #include "GigEPeer.h"
@@ -149,6 +150,70 @@ TEST_F(GigE, PacketNumbersThatWrapPlaceEveryPacket)
     const Frame wrapped = singleFrame(handle);
     EXPECT_EQ(wrapped.bytes, ordinary.bytes);
 }
+
+struct PreparationCase {
+    const char* label;
+    int mosaic;  // the sensor's colour mosaic: 0 none
+    bool live;
+};
+
+void PrintTo(const PreparationCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class Type60500 : public GigE, public ::testing::WithParamInterface<PreparationCase> {};
+
+// The frames of 0x60500 leave as 8-bit grey of its active area (rows 10 to 1845, samples
+// 60 to 2795): a colour sensor's mosaic is demosaiced and turned to grey, single frames
+// are median-filtered, and every frame is sharpened (gently when live). The expected frame
+// is made here from the camera's image with the image library's own steps.
+TEST_P(Type60500, FramesAreCroppedTurnedGreyFilteredAndSharpened)
+{
+    const PreparationCase& c = GetParam();
+    constexpr std::uint32_t kWidth = 2736, kHeight = 1836, kSensorRow = 2820;
+    ASSERT_TRUE(start(0x60500));
+    peer.camera().setMosaic(c.mosaic);
+    Frame frame;
+    if (c.live) {
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        ASSERT_TRUE(waitForFrameOfSize(handle, kWidth, kHeight, frame, 20000));
+        qCamStopCapture(handle);
+    } else {
+        exposeLong(handle, peer.camera());
+        frame = singleFrame(handle);
+    }
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+    ASSERT_EQ(frame.bitsPerPixel, 8u);
+
+    const Ideal ideal = peer.camera().idealImage();
+    const std::size_t stride = frame.stride();
+    std::vector<std::uint8_t> grey(stride * kHeight), scratch(stride * kHeight * 3);
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x)
+            grey[stride * y + x] = static_cast<std::uint8_t>(ideal[std::size_t{y + 10} * kSensorRow + x + 60]);
+    const int w = kWidth, h = kHeight;
+    if (c.mosaic != 0) {
+        ASSERT_EQ(qImgFunc_4116767A(grey.data(), w, h, 8, scratch.data(), 10, 20), 0);
+        ASSERT_EQ(qImgAdaptBpp(scratch.data(), w, h, 24, grey.data(), 8), 0);
+    }
+    if (!c.live) {
+        ASSERT_EQ(qImgFunc_E1AA358C(grey.data(), w, h, 8, scratch.data(), 3), 0);
+        std::copy_n(scratch.begin(), grey.size(), grey.begin());
+    }
+    std::vector<std::uint8_t> expected(grey.size());
+    ASSERT_EQ((c.live ? qImgFunc_69A39956 : qImgFunc_4AA867D1)(grey.data(), w, h, 8, expected.data(), 1.0), 0);
+    for (std::uint32_t y = 0; y < kHeight; y += 3)
+        for (std::uint32_t x = 0; x < kWidth; x += 7)
+            ASSERT_EQ(frame.sample8(x, y), expected[stride * y + x]) << "at " << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Type60500,
+                         ::testing::Values(PreparationCase{"monochrome sensor, live", 0, true},
+                                           PreparationCase{"monochrome sensor, single frame", 0, false},
+                                           PreparationCase{"colour sensor, live", 10, true},
+                                           PreparationCase{"colour sensor, single frame", 10, false}));
 
 TEST_F(GigE, TheCoolerOfType60800IsRegulatedByRequests)
 {
