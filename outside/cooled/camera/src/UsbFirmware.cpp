@@ -392,8 +392,13 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
     {
         std::lock_guard<std::mutex> lock(mutex);
         sendingArmedFrame = false;
-        // Frames are made only while the host reads; a camera whose host stopped reading idles.
-        if (stream.pendingReads() == 0 || (!streamOn && armedFrames == 0)) return {kIdlePeriod, {}};
+        if (!streamOn && armedFrames == 0) return {kIdlePeriod, {}};
+        wanted = recipe();
+        // A frame is read out only when the reads the host has queued can take it whole: the
+        // camera never sends faster than its host queues reads, and idles while it reads none.
+        const StreamGeometry& g = wanted.geometry;
+        const std::size_t frameBytes = g.head + std::size_t{g.width} * g.height * g.bytesPerSample + g.tail;
+        if (stream.pendingReadBytes() < frameBytes) return {kIdlePeriod, {}};
         if (armedFrames > 0) {
             --armedFrames;
             sendingArmedFrame = true;
@@ -402,7 +407,6 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
             --readFailures;
             stream.failNextRead();
         }
-        wanted = recipe();
         exposure = exposureMs;
         speed = speedUp;
         ++framesSent;
