@@ -1,4 +1,5 @@
 #include "CameraFixture.h"
+#include "Watchdog.h"
 
 #include <platform/Registry.h>
 
@@ -13,38 +14,6 @@
 
 namespace tqvorere::testing {
 namespace {
-
-// Ends the process when a test has not finished in time: a deadlock fails the test at
-// once instead of at the runner's time limit.
-class Watchdog {
-public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : thread([this, limit] {
-              std::unique_lock<std::mutex> lock(mutex);
-              if (!finished.wait_for(lock, limit, [this] { return done; })) {
-                  std::fprintf(stderr, "deadlock: the test did not finish in %lld s\n",
-                               static_cast<long long>(limit.count()));
-                  std::abort();
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = true;
-        }
-        finished.notify_all();
-        thread.join();
-    }
-
-private:
-    std::mutex mutex;  // guards done
-    std::condition_variable finished;
-    bool done = false;
-    std::thread thread;
-};
 
 // A client whose frame callback calls back into the library.
 struct ReentrantClient {
@@ -81,7 +50,7 @@ using ReportedFailures = CameraTest;
 // thread meanwhile waits for no lock the callback holds.
 TEST_F(ReportedFailures, CallbackCallingBackIntoTheLibraryNeverDeadlocks)
 {
-    Watchdog watchdog(std::chrono::seconds(60));
+    ovik::testing::Watchdog watchdog(std::chrono::seconds(60), "a callback calling back into the library");
     const Build& build = buildNamed("Ferrio");
     auto camera = plug(build, 0);
     CameraLibrary library(build.path);
