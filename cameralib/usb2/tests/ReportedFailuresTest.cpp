@@ -1,5 +1,7 @@
 #include "CameraFixture.h"
 
+#include <Watchdog.h>
+
 #include <platform/Registry.h>
 
 #include <sys/resource.h>
@@ -14,37 +16,7 @@
 namespace tqvorere::testing {
 namespace {
 
-// Ends the process when a test has not finished in time: a deadlock fails the test at
-// once instead of at the runner's time limit.
-class Watchdog {
-public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : thread([this, limit] {
-              std::unique_lock<std::mutex> lock(mutex);
-              if (!finished.wait_for(lock, limit, [this] { return done; })) {
-                  std::fprintf(stderr, "deadlock: the test did not finish in %lld s\n",
-                               static_cast<long long>(limit.count()));
-                  std::abort();
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = true;
-        }
-        finished.notify_all();
-        thread.join();
-    }
-
-private:
-    std::mutex mutex;  // guards done
-    std::condition_variable finished;
-    bool done = false;
-    std::thread thread;
-};
+using ovik::testing::Watchdog;
 
 // A client whose frame callback calls back into the library.
 struct ReentrantClient {

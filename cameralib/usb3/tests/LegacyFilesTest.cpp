@@ -54,14 +54,15 @@ protected:
         ASSERT_EQ(library.Halix1_CameraPlay(id), 1);
     }
 
-    Usb3Library library;
-    LegacyCameraConfig config = testCamera();
-    std::shared_ptr<SimulatedLegacyCamera> camera;
-    int id = 0;
+    // What the frame callback uses goes after the library, which stops its threads first.
     FrameWaiter frames;
     std::atomic<bool> recording{false};
     std::atomic<int> recorded{0};
     std::atomic<int> lastRecordResult{0};
+    Usb3Library library;
+    LegacyCameraConfig config = testCamera();
+    std::shared_ptr<SimulatedLegacyCamera> camera;
+    int id = 0;
 };
 
 TEST_F(LegacyFiles, CaptureAtAnotherResolutionWritesEveryFileTypeAndStreamingGoesOn)
