@@ -160,6 +160,13 @@ int vantri::halix2::CameraRecordFrame(int cameraId, unsigned char* rgb, HalixFra
     context.encoder->ops->writeFrame(context.encoder, rgb, &context.runningSize,
                                      static_cast<uint32_t>(info->word[HALIX_FRAME_TIME_LOW]),
                                      static_cast<uint32_t>(info->word[HALIX_FRAME_TIME_HIGH]));
+    if (context.runningSize < 0) {
+        // The file ends with the frame before (a full disk): it is finished and the
+        // recording ends.
+        TQ_LOG(kLogApi, kLogError, "Halix2_CameraRecordFrame: the encoder could not write the frame, recording ended\r\n");
+        closeRecording(guard.entry());
+        return -1300;
+    }
     if (context.runningSize < context.maxFileSize)
         return 1;
     closeRecording(guard.entry());

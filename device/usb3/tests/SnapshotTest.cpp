@@ -89,6 +89,27 @@ TEST_P(Usb3Snapshot, OddCaptureWidth)
     expectScene(image, 0);
 }
 
+// Every snapshot leaves one line saying how it went; one whose file name has a complete
+// suffix of no type ("a.b.jpg") is captured under another name and so answers false.
+TEST_P(Usb3Snapshot, AnswersAndLogsWhetherTheFileAskedForWasWritten)
+{
+    const struct {
+        const char* name;
+        bool written;
+        const char* line;
+    } cases[] = {{"a.jpg", true, "Snap image successfully! [%1]"}, {"a.b.jpg", false, "Snap image failed! [%1] was not written"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder + "/" + c.name;
+        QStringList log;
+        Base::setLogObserver([&log](int, const QString& text) { log << text; });
+        EXPECT_EQ(host.device()->snapPhoto(path), c.written);
+        Base::setLogObserver({});
+        EXPECT_EQ(QFileInfo::exists(path), c.written);
+        EXPECT_EQ(log.join(QLatin1Char('\n')).toStdString(), QString::fromLatin1(c.line).arg(path).toStdString());
+    }
+}
+
 TEST_P(Usb3Snapshot, ClosedCameraSnapsNothing)
 {
     QStringList log;
