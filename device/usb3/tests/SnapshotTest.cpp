@@ -9,6 +9,7 @@
 #include <Base/Log.h>
 #include <Base/StateRoot.h>
 
+#include "ProgramModel.h"
 #include "Usb3TestHost.h"
 
 using namespace Usb3Test;
@@ -40,11 +41,6 @@ protected:
     QString folder;
 };
 
-std::string modelName(const ::testing::TestParamInfo<DriverModel>& info)
-{
-    return info.param == DriverModel::New ? "NewModel" : "Legacy";
-}
-
 // The scene's quadrant colours at the centres of the quadrants, within a tolerance for JPEG.
 void expectScene(const cv::Mat& image, int tolerance)
 {
@@ -61,8 +57,7 @@ void expectScene(const cv::Mat& image, int tolerance)
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(EveryDriverModel, Usb3Snapshot, ::testing::Values(DriverModel::New, DriverModel::Legacy),
-                         modelName);
+INSTANTIATE_TEST_SUITE_P(Model, Usb3Snapshot, ::testing::Values(kProgramModel), modelName);
 
 // Each type the panel offers lands at the path the host asked for, at the capture size, in
 // a folder whose name holds dots.
