@@ -1,8 +1,5 @@
 #pragma once
 
-// Ends the process when a test has not finished in time: a deadlock fails the test at once,
-// with a message naming what did not finish, instead of at the runner's time limit.
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -13,9 +10,11 @@
 
 namespace ovik::testing {
 
+// Ends the process with a message when the object has not gone within its time limit: a
+// deadlock fails the test at once, saying what hung, instead of at the runner's time limit.
 class Watchdog {
 public:
-    explicit Watchdog(std::chrono::seconds limit, std::string what = "the test")
+    Watchdog(std::chrono::seconds limit, std::string what)
         : thread([this, limit, what = std::move(what)] {
               std::unique_lock<std::mutex> lock(mutex);
               if (!finished.wait_for(lock, limit, [this] { return done; })) {

@@ -7,7 +7,8 @@
 namespace yrgige {
 
 // Computes the packet count for the current geometry and (re)allocates the buffers.
-// YR_ERR_NO_PACKET, changing nothing, when no frame comes from the adapter within 1000 ms.
+// YR_ERR_NO_PACKET, changing nothing, when no frame comes from the adapter within 1000 ms;
+// YR_ERR_FAILED, without buffers, when they cannot be allocated.
 // The capture thread must be held (CapturePause) or stopped.
 YR_STATUS setUpCapture(Device& device);
 // Frees the capture buffers (the capture thread must be held or stopped).
@@ -28,6 +29,8 @@ private:
 
 // Stops and joins the capture thread if one exists; clears the capturing state.
 void endCaptureThread(Device& device);
+// The same without waiting for the thread to end (from a frame callback).
+void askCaptureThreadToEnd(Device& device);
 
 // The count of frames handed over so far (and link-loss signals).
 uint64_t handOverSerial(Device& device);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include <platform/Clock.h>
 
@@ -55,7 +56,7 @@ void colourOrGrey(Device& device, BayerPhase phase)
     const int w = device.width;
     const int h = device.height;
     const uint8_t* source = device.reassembly.data();
-    if (device.gamma.load() != 0 && device.gammaWork.size() >= size_t(w) * h) {
+    if (device.gamma.load() != 0 && device.gammaWork.resize(size_t(w) * h)) {
         applyTable(source, device.gammaWork.data(), size_t(w) * h, gammaTable());
         source = device.gammaWork.data();
     }
@@ -70,8 +71,9 @@ void handOverFrame(Device& device)
     const size_t bytes = size_t(device.channels) * device.width * device.height;
     const auto copyForClient = [&] {
         std::lock_guard<std::mutex> lock(device.handOver.mutex);
-        device.handOver.copy.assign(device.processed.begin(), device.processed.begin() + bytes);
-        device.handOver.held = true;
+        device.handOver.held = device.handOver.copy.resize(bytes);
+        if (device.handOver.held)
+            std::memcpy(device.handOver.copy.data(), device.processed.data(), bytes);
         ++device.handOver.serial;
         device.handOver.arrived.notify_all();
     };
@@ -97,7 +99,7 @@ void reportLinkLoss(Device& device)
         callback(&info);
     }
     std::lock_guard<std::mutex> lock(device.handOver.mutex);
-    device.handOver.copy.clear();
+    device.handOver.copy.release();
     device.handOver.held = false;
     ++device.handOver.serial;
     device.handOver.arrived.notify_all();
@@ -150,8 +152,10 @@ CaptureThread::~CaptureThread()
 
 bool CaptureThread::start()
 {
-    if (running)
+    if (running && !stopRequested)
         return true;
+    // The frame callback of a thread asked to end from inside it may still call operations.
+    WithoutOperationsLock unlocked(device.operations);
     thread.join();
     stopRequested = false;
     pauseRequested = false;
@@ -167,19 +171,25 @@ bool CaptureThread::start()
     return true;
 }
 
-void CaptureThread::stop()
+void CaptureThread::requestStop()
 {
     stopRequested = true;
-    {
-        std::lock_guard<std::mutex> lock(pauseMutex);
-        pauseChanged.notify_all();
-    }
+    std::lock_guard<std::mutex> lock(pauseMutex);
+    pauseChanged.notify_all();
+}
+
+void CaptureThread::stop()
+{
+    requestStop();
+    // The frame callback may call operations until the thread has ended.
+    WithoutOperationsLock unlocked(device.operations);
     thread.join();
 }
 
 bool CaptureThread::pause()
 {
     pauseRequested = true;
+    WithoutOperationsLock unlocked(device.operations);
     std::unique_lock<std::mutex> lock(pauseMutex);
     pauseChanged.wait(lock, [this] { return paused || !running; });
     return paused;
@@ -219,6 +229,7 @@ bool CaptureThread::shouldLeaveFrame() const
 void CaptureThread::run()
 {
     pthread_setname_np(pthread_self(), "gige-capture");
+    markCaptureThread();
     Device& d = device;
     const int type = d.cameraType;
     if (!hasCaptureLoop(type)) {
@@ -247,9 +258,12 @@ void CaptureThread::run()
     int framesInWindow = 0;
     bool configured = false;
     bool linkLost = false;
+    std::deque<Frame> kept;  // frames a request read for this thread while it was away
+    Frame keptFrame;
 
     while (!linkLost && holdWhilePaused(configured)) {
         if (!configured) {
+            kept.clear();
             uint8_t* target = writesProcessedDirectly(type) ? d.processed.data() : d.reassembly.data();
             assembler.configure(d.packets, d.payload, d.lastPacketBytes, target);
             configured = true;
@@ -263,7 +277,6 @@ void CaptureThread::run()
             assembler.setTable(isIdentityTable(contrastTable) ? nullptr : contrastTable);
         }
 
-        assembler.nextFrame();
         while (!assembler.frameComplete() && !shouldLeaveFrame()) {
             const uint64_t heartbeat = d.lastHeartbeatMs.load();
             if (heartbeat != 0 && platform::monotonicMs() - heartbeat > kHeartbeatTimeoutMs) {
@@ -271,8 +284,13 @@ void CaptureThread::run()
                 break;
             }
             ReceivedFrame frame;
-            if (!d.link->receive(frame, kReceiveStepMs))
+            if (!kept.empty()) {
+                keptFrame = std::move(kept.front());
+                kept.pop_front();
+                frame = {keptFrame.data(), keptFrame.size()};
+            } else if (!d.link->receive(frame, kReceiveStepMs)) {
                 continue;
+            }
             // A switch of preview or snapshot operation made while this frame was awaited
             // applies to it already.
             if (d.restartPacketNumbering.exchange(false))
@@ -280,9 +298,10 @@ void CaptureThread::run()
             switch (frameKind(frame.data, frame.length)) {
             case FrameKind::ImagePacket:
                 assembler.accept(frame.data, frame.length, counters);
-                if (counters.packetsLost != 0 || counters.framesDamaged != 0) {
+                if (counters.packetsLost != 0 || counters.framesDamaged != 0 || counters.strayPackets != 0) {
                     d.packetsLost += counters.packetsLost;
                     d.framesDamaged += counters.framesDamaged;
+                    d.strayPackets += counters.strayPackets;
                     counters = {};
                 }
                 break;
@@ -305,8 +324,11 @@ void CaptureThread::run()
         if (!assembler.frameComplete())
             continue;
 
+        // Requests read the link themselves while the frame is processed and handed over.
+        d.reader.leave();
         processFrame(d);
         handOverFrame(d);
+        assembler.nextFrame();
 
         const uint64_t now = platform::monotonicMs();
         if (now - windowStart > kRateWindowMs) {
@@ -318,6 +340,7 @@ void CaptureThread::run()
         ++d.framesCompleted;
         if (type == 5 || type == 7)
             platform::sleepMs(1);
+        d.reader.comeBack(kept);
     }
     d.reader.stopPumping();
     if (linkLost)

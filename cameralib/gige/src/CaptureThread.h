@@ -24,15 +24,20 @@ public:
     CaptureThread(const CaptureThread&) = delete;
     CaptureThread& operator=(const CaptureThread&) = delete;
 
+    // Starts the thread unless it runs and is not asked to end; false when it cannot start.
     bool start();
-    // Ends the thread between two frames (a frame in progress is dropped) and joins it.
+    // Asks the thread to end between two frames (a frame in progress is dropped), without
+    // waiting: from the frame callback, the thread ends when the callback returns.
+    void requestStop();
+    // Asks the thread to end and joins it. Waits without the device's operations lock, which
+    // the frame callback may take.
     void stop();
     // Holds the thread between two frames, where it reads nothing and holds no lock; false
-    // when it has already ended.
+    // when it has already ended. Waits without the device's operations lock.
     bool pause();
     void resume();
-    // False once the thread has ended, by stop() or after a link loss.
-    bool isRunning() const { return running; }
+    // False once the thread has ended (after a link loss) or is asked to end.
+    bool isRunning() const { return running && !stopRequested; }
 
 private:
     void run();

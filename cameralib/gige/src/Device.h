@@ -11,11 +11,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <yrgige/Link.h>
 #include <yrgige/YRGigE_WP.h>
 
+#include "ByteBuffer.h"
 #include "WireFrames.h"
 
 namespace yrgige {
@@ -39,35 +41,76 @@ struct ExposureBlock {
 };
 
 // The one reader of a link. While the capture thread runs it is the reader and hands the
-// reply frames it reads to a mailbox, from which a request waiting for its reply takes
-// them; otherwise the waiting request reads the link itself.
+// reply frames it reads to a mailbox, from which a request waiting for its reply takes them.
+// While the capture thread is away from the link (processing a frame, in the frame callback)
+// and whenever no capture thread runs, a waiting request reads the link itself; what it
+// reads for the capture thread meanwhile is kept for it.
 class LinkReader {
 public:
     // Forgets replies that came before a request is sent.
     void clearReplies();
-    // Waits for a frame that `accepts` takes (frames it refuses are dropped) within
-    // timeoutMs, measured on the platform clock. `anyFrame` takes any frame at all.
+    // Waits for a frame that `accepts` takes (frames it refuses are dropped, or kept for the
+    // capture thread) within timeoutMs, measured on the platform clock.
     bool await(Link* link, const std::function<bool(const uint8_t*, size_t)>& accepts, uint32_t timeoutMs,
                Frame& frame);
     // The capture thread takes over reading (waiting for a direct reader to finish) or gives it back.
     void startPumping();
     void stopPumping();
+    // The capture thread leaves the link for a while, and comes back to it: the frames read
+    // for it meanwhile move into `kept`.
+    void leave();
+    void comeBack(std::deque<Frame>& kept);
     // A reply the capture thread read.
     void post(const uint8_t* data, size_t length);
 
 private:
-    std::mutex mutex;  // guards pumping, directReader, mailbox
+    bool mayReadDirectly() const { return (!pumping || away) && !directReader; }
+
+    std::mutex mutex;  // guards pumping, away, directReader, mailbox, keptForCapture
     std::condition_variable changed;
     bool pumping = false;
+    bool away = false;
     bool directReader = false;
     std::deque<Frame> mailbox;
+    std::deque<Frame> keptForCapture;
+};
+
+// The lock of a device's operations: recursive, and its holder can let go of it entirely
+// while it waits for the capture thread (whose frame callback may call the device's
+// operations), taking it back as deep as it held it.
+class OperationsLock {
+public:
+    void lock();
+    void unlock();
+    // Lets go of every level the calling thread holds; the number of levels.
+    int releaseAll();
+    void retake(int levels);
+
+private:
+    std::mutex mutex;  // guards owner and depth
+    std::condition_variable released;
+    std::thread::id owner;
+    int depth = 0;
+};
+
+// Lets go of the calling thread's hold of the operations lock for the life of the object.
+class WithoutOperationsLock {
+public:
+    explicit WithoutOperationsLock(OperationsLock& lock) : lock(lock), levels(lock.releaseAll()) {}
+    ~WithoutOperationsLock() { lock.retake(levels); }
+    WithoutOperationsLock(const WithoutOperationsLock&) = delete;
+    WithoutOperationsLock& operator=(const WithoutOperationsLock&) = delete;
+
+private:
+    OperationsLock& lock;
+    const int levels;
 };
 
 // A frame copied for the client (YR_GetFrameBuffer) and the event that announces it.
 struct FrameHandOver {
     std::mutex mutex;  // guards everything below
     std::condition_variable arrived;
-    std::vector<uint8_t> copy;
+    ByteBuffer copy;
     bool held = false;        // a copy exists
     uint64_t serial = 0;      // counts hand-overs and the link-loss signal
 };
@@ -77,8 +120,12 @@ struct Device {
     ~Device();
 
     const int index;
-    // Serialises the client's operations on this device (the capture thread never takes it).
-    std::recursive_mutex operations;
+    // Serialises the operations that start, hold, stop, release or rebuild capture; never
+    // taken on a capture thread. Taken before `operations`.
+    std::recursive_mutex lifecycle;
+    // Serialises the client's operations on this device; the capture thread takes it only
+    // in the frame callback, through the operations the callback calls.
+    OperationsLock operations;
 
     // Adapter
     std::unique_ptr<Link> link;
@@ -126,10 +173,10 @@ struct Device {
     std::string parameterDirectory;
 
     // Buffers of the capture set-up (the capture thread uses them while it runs)
-    std::vector<uint8_t> reassembly;
-    std::vector<uint8_t> processed;
-    std::vector<uint8_t> scratch;    // software mirror before demosaicing
-    std::vector<uint8_t> gammaWork;
+    ByteBuffer reassembly;
+    ByteBuffer processed;
+    ByteBuffer scratch;    // software mirror before demosaicing
+    ByteBuffer gammaWork;  // the capture thread's own, allocated when gamma is on
     bool buffersReady = false;  // set by the capture set-up, cleared when the buffers are freed
 
     FrameHandOver handOver;
@@ -143,6 +190,7 @@ struct Device {
     std::atomic<int> framesCompleted{0};
     std::atomic<int> packetsLost{0};
     std::atomic<int> framesDamaged{0};
+    std::atomic<int> strayPackets{0};  // packets of older frames and repeats, dropped
     std::atomic<int> triggerCount{0};
     std::atomic<double> frameRate{0.0};
     std::atomic<uint64_t> lastHeartbeatMs{0};  // 0 while none has been seen
@@ -158,6 +206,27 @@ Device* deviceAt(int index);
     if (devicePointer == nullptr)                              \
         return failure;                                        \
     Device& device = *devicePointer;                           \
-    std::lock_guard<std::recursive_mutex> operationsLock(device.operations)
+    std::lock_guard<OperationsLock> operationsLock(device.operations)
+
+// True on the capture thread of any device, where the frame callback runs.
+bool onCaptureThread();
+void markCaptureThread();
+
+// For an operation that starts, holds, stops, releases or rebuilds capture, or waits for
+// frames: refused (`refused`, with a log line naming `name`) on a capture thread, where it
+// would wait for the thread it runs on; otherwise locks the device's life cycle and its
+// operations and evaluates to the device (or returns `failure` for an index outside 0 to 9).
+#define YRGIGE_LIFECYCLE(name, index, failure, refused)                     \
+    Device* devicePointer = deviceAt(index);                                \
+    if (devicePointer == nullptr)                                           \
+        return failure;                                                     \
+    if (refusedOnCaptureThread(name))                                       \
+        return refused;                                                     \
+    Device& device = *devicePointer;                                        \
+    std::lock_guard<std::recursive_mutex> lifecycleLock(device.lifecycle);  \
+    std::lock_guard<OperationsLock> operationsLock(device.operations)
+
+// True (after a log line) on a capture thread.
+bool refusedOnCaptureThread(const char* name);
 
 }  // namespace yrgige

@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include <platform/Clock.h>
+#include <platform/Log.h>
 
 #include "CaptureThread.h"
 #include "Device.h"
+#include "ExportCall.h"
 
 namespace yrgige {
 
@@ -13,6 +15,9 @@ namespace {
 
 // Replies kept for a waiting request while the capture thread reads.
 constexpr size_t kMailboxFrames = 64;
+// Frames a waiting request reads for the capture thread while it is away (beyond them,
+// frames are lost as on a full adapter buffer).
+constexpr size_t kKeptFrames = 4096;
 // Step of the waits, so a wait notices a change of reader.
 constexpr uint32_t kWaitStepMs = 50;
 
@@ -55,7 +60,7 @@ bool LinkReader::await(Link* link, const std::function<bool(const uint8_t*, size
         return elapsed >= timeoutMs ? 0 : static_cast<uint32_t>(timeoutMs - elapsed);
     };
     std::unique_lock<std::mutex> lock(mutex);
-    while (pumping) {
+    for (;;) {
         while (!mailbox.empty()) {
             Frame candidate = std::move(mailbox.front());
             mailbox.pop_front();
@@ -67,24 +72,27 @@ bool LinkReader::await(Link* link, const std::function<bool(const uint8_t*, size
         const uint32_t left = remaining();
         if (left == 0)
             return false;
-        changed.wait_for(lock, std::chrono::milliseconds(std::min(left, kWaitStepMs)));
-    }
-    if (link == nullptr)
-        return false;
-    directReader = true;
-    lock.unlock();
-    bool found = false;
-    for (uint32_t left = remaining(); left > 0 && !found; left = remaining()) {
-        ReceivedFrame received;
-        if (link->receive(received, std::min(left, kWaitStepMs)) && accepts(received.data, received.length)) {
-            frame.assign(received.data, received.data + received.length);
-            found = true;
+        if (!mayReadDirectly() || link == nullptr) {
+            changed.wait_for(lock, std::chrono::milliseconds(std::min(left, kWaitStepMs)));
+            continue;
         }
+        // One frame at a time, so that a capture thread coming back takes over at once.
+        directReader = true;
+        const bool forCapture = pumping;
+        lock.unlock();
+        ReceivedFrame received;
+        const bool got = link->receive(received, std::min(left, kWaitStepMs));
+        const bool found = got && accepts(received.data, received.length);
+        if (found)
+            frame.assign(received.data, received.data + received.length);
+        lock.lock();
+        directReader = false;
+        if (got && !found && forCapture && keptForCapture.size() < kKeptFrames)
+            keptForCapture.emplace_back(received.data, received.data + received.length);
+        changed.notify_all();
+        if (found)
+            return true;
     }
-    lock.lock();
-    directReader = false;
-    changed.notify_all();
-    return found;
 }
 
 void LinkReader::startPumping()
@@ -92,14 +100,34 @@ void LinkReader::startPumping()
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [this] { return !directReader; });
     pumping = true;
+    away = false;
     mailbox.clear();
+    keptForCapture.clear();
 }
 
 void LinkReader::stopPumping()
 {
     std::lock_guard<std::mutex> lock(mutex);
     pumping = false;
+    away = false;
+    keptForCapture.clear();
     changed.notify_all();
+}
+
+void LinkReader::leave()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    away = true;
+    changed.notify_all();
+}
+
+void LinkReader::comeBack(std::deque<Frame>& kept)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    away = false;
+    changed.wait(lock, [this] { return !directReader; });
+    kept.swap(keptForCapture);
+    keptForCapture.clear();
 }
 
 void LinkReader::post(const uint8_t* data, size_t length)
@@ -113,30 +141,96 @@ void LinkReader::post(const uint8_t* data, size_t length)
     changed.notify_all();
 }
 
+void OperationsLock::lock()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> guard(mutex);
+    released.wait(guard, [&] { return depth == 0 || owner == self; });
+    owner = self;
+    ++depth;
+}
+
+void OperationsLock::unlock()
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    if (--depth == 0) {
+        owner = std::thread::id();
+        released.notify_all();
+    }
+}
+
+int OperationsLock::releaseAll()
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    if (depth == 0 || owner != std::this_thread::get_id())
+        return 0;
+    const int levels = depth;
+    depth = 0;
+    owner = std::thread::id();
+    released.notify_all();
+    return levels;
+}
+
+void OperationsLock::retake(int levels)
+{
+    if (levels == 0)
+        return;
+    std::unique_lock<std::mutex> guard(mutex);
+    released.wait(guard, [&] { return depth == 0; });
+    owner = std::this_thread::get_id();
+    depth = levels;
+}
+
+namespace {
+
+thread_local bool isCaptureThread = false;
+
+}  // namespace
+
+bool onCaptureThread()
+{
+    return isCaptureThread;
+}
+
+void markCaptureThread()
+{
+    isCaptureThread = true;
+}
+
+bool refusedOnCaptureThread(const char* name)
+{
+    if (!isCaptureThread)
+        return false;
+    platform::writeLog(std::string(name) + " refused: called from a frame callback, it would wait for its own thread");
+    return true;
+}
+
 }  // namespace yrgige
 
 using namespace yrgige;
 
 YRGIGE_API const char* YR_GetErrorString(YR_STATUS code)
 {
-    // GBK texts, stored byte for byte.
-    static const struct {
-        YR_STATUS code;
-        const char* text;
-    } kTexts[] = {
-        {YR_SUCCESS, "\xB2\xD9\xD7\xF7\xB3\xC9\xB9\xA6"},
-        {YR_ERR_FAILED, "\xB2\xD9\xD7\xF7\xCA\xA7\xB0\xDC"},
-        {YR_ERR_NO_DEVICE, "\xD5\xD2\xB2\xBB\xB5\xBD\xD6\xB8\xB6\xA8\xB5\xC4\xC9\xE8\xB1\xB8"},
-        {YR_ERR_DEVICE_INIT, "\xC9\xE8\xB1\xB8\xB3\xF5\xCA\xBC\xBB\xAF\xCA\xA7\xB0\xDC"},
-        {YR_ERR_NOT_OPEN, "\xC3\xBB\xD3\xD0\xB3\xF5\xCA\xBC\xBB\xAF\xC9\xE8\xB1\xB8"},
-        {YR_ERR_CAPTURE_INIT, "\xB2\xB6\xBB\xF1\xB3\xF5\xCA\xBC\xBB\xAF\xCA\xA7\xB0\xDC"},
-        {YR_ERR_CAPTURE_NOT_INIT, "\xC3\xBB\xD3\xD0\xB3\xF5\xCA\xBC\xBB\xAF\xB2\xB6\xBB\xF1"},
-        {YR_ERR_NOT_CAPTURING, "\xB2\xB6\xBB\xF1\xD2\xD1\xCD\xA3\xD6\xB9"},
-    };
-    static thread_local char buffer[1024];
-    std::memset(buffer, 0, sizeof buffer);
-    for (const auto& entry : kTexts)
-        if (entry.code == code)
-            std::strncpy(buffer, entry.text, sizeof buffer - 1);
-    return buffer;
+    return exportCall<const char*>("YR_GetErrorString", "", [&]() -> const char* {
+        // GBK texts, stored byte for byte.
+        static const struct {
+            YR_STATUS code;
+            const char* text;
+        } kTexts[] = {
+            {YR_SUCCESS, "\xB2\xD9\xD7\xF7\xB3\xC9\xB9\xA6"},
+            {YR_ERR_FAILED, "\xB2\xD9\xD7\xF7\xCA\xA7\xB0\xDC"},
+            {YR_ERR_NO_DEVICE, "\xD5\xD2\xB2\xBB\xB5\xBD\xD6\xB8\xB6\xA8\xB5\xC4\xC9\xE8\xB1\xB8"},
+            {YR_ERR_DEVICE_INIT, "\xC9\xE8\xB1\xB8\xB3\xF5\xCA\xBC\xBB\xAF\xCA\xA7\xB0\xDC"},
+            {YR_ERR_NOT_OPEN, "\xC3\xBB\xD3\xD0\xB3\xF5\xCA\xBC\xBB\xAF\xC9\xE8\xB1\xB8"},
+            {YR_ERR_CAPTURE_INIT, "\xB2\xB6\xBB\xF1\xB3\xF5\xCA\xBC\xBB\xAF\xCA\xA7\xB0\xDC"},
+            {YR_ERR_CAPTURE_NOT_INIT, "\xC3\xBB\xD3\xD0\xB3\xF5\xCA\xBC\xBB\xAF\xB2\xB6\xBB\xF1"},
+            {YR_ERR_NOT_CAPTURING, "\xB2\xB6\xBB\xF1\xD2\xD1\xCD\xA3\xD6\xB9"},
+        };
+        static thread_local char buffer[1024];
+        std::memset(buffer, 0, sizeof buffer);
+        for (const auto& entry : kTexts)
+            if (entry.code == code)
+                std::strncpy(buffer, entry.text, sizeof buffer - 1);
+        return buffer;
+    });
 }

@@ -12,6 +12,7 @@
 #include "Capture.h"
 #include "Device.h"
 #include "Requests.h"
+#include "ExportCall.h"
 
 using namespace yrgige;
 
@@ -379,154 +380,170 @@ void writeModeRegisters(Device& device)
 
 YRGIGE_API YR_STATUS YR_GetMaxResolution(int* width, int* height, int index)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    if (width == nullptr || height == nullptr)
-        return YR_ERR_PARAM;
-    if (!largestFrame(device, *width, *height)) {
-        *width = 0;
-        return YR_ERR_NO_DEVICE;
-    }
-    return YR_SUCCESS;
+    return exportCall("YR_GetMaxResolution", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_DEVICE(index, YR_ERR_PARAM);
+        if (width == nullptr || height == nullptr)
+            return YR_ERR_PARAM;
+        if (!largestFrame(device, *width, *height)) {
+            *width = 0;
+            return YR_ERR_NO_DEVICE;
+        }
+        return YR_SUCCESS;
+    });
 }
 
 YRGIGE_API YR_STATUS YR_GetResolution(YR_Resolution* resolution, int index)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    if (resolution == nullptr)
-        return YR_ERR_PARAM;
-    switch (device.cameraType) {
-    case 1: case 2: case 14: case 15: case 16:
-        resolution->width = slotValue(device, 3);
-        resolution->height = slotValue(device, 4);
-        break;
-    case 4: case 5: case 7: case 8: case 9: case 10:
-        resolution->width = slotValue(device, 3) + 1;
-        resolution->height = slotValue(device, 4) + 1;
-        break;
-    case 13:
-        resolution->width = 1280;
-        resolution->height = 1024;
-        break;
-    default:
-        return YR_ERR_NO_DEVICE;
-    }
-    device.roiWidth = resolution->width;
-    device.roiHeight = resolution->height;
-    return YR_SUCCESS;
+    return exportCall("YR_GetResolution", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_DEVICE(index, YR_ERR_PARAM);
+        if (resolution == nullptr)
+            return YR_ERR_PARAM;
+        switch (device.cameraType) {
+        case 1: case 2: case 14: case 15: case 16:
+            resolution->width = slotValue(device, 3);
+            resolution->height = slotValue(device, 4);
+            break;
+        case 4: case 5: case 7: case 8: case 9: case 10:
+            resolution->width = slotValue(device, 3) + 1;
+            resolution->height = slotValue(device, 4) + 1;
+            break;
+        case 13:
+            resolution->width = 1280;
+            resolution->height = 1024;
+            break;
+        default:
+            return YR_ERR_NO_DEVICE;
+        }
+        device.roiWidth = resolution->width;
+        device.roiHeight = resolution->height;
+        return YR_SUCCESS;
+    });
 }
 
 YRGIGE_API YR_STATUS YR_SetResolution(int, int, int width, int height, int index)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    int maxWidth = 0;
-    int maxHeight = 0;
-    if (!largestFrame(device, maxWidth, maxHeight))
-        return YR_ERR_NO_DEVICE;
-    // An empty or negative window has no frame to capture.
-    if (width <= 0 || height <= 0)
-        return YR_ERR_PARAM;
-    if (width > maxWidth || height > maxHeight) {
-        width = maxWidth;
-        height = maxHeight;
-    }
-    CapturePause pause(device);
-    return setFullWindow(device, width, height);
+    return exportCall("YR_SetResolution", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_LIFECYCLE("YR_SetResolution", index, YR_ERR_PARAM, YR_ERR_FAILED);
+        int maxWidth = 0;
+        int maxHeight = 0;
+        if (!largestFrame(device, maxWidth, maxHeight))
+            return YR_ERR_NO_DEVICE;
+        // An empty or negative window has no frame to capture.
+        if (width <= 0 || height <= 0)
+            return YR_ERR_PARAM;
+        if (width > maxWidth || height > maxHeight) {
+            width = maxWidth;
+            height = maxHeight;
+        }
+        CapturePause pause(device);
+        return setFullWindow(device, width, height);
+    });
 }
 
 YRGIGE_API YR_STATUS YR_SetROI(int x, int y, int width, int height, int index)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    const int type = device.cameraType;
-    if (!takesRegion(type))
-        return YR_ERR_NO_DEVICE;
-    CapturePause pause(device);
-    if (type != 14)
-        prepareWindowChange(device);
-    int maxWidth = 0;
-    int maxHeight = 0;
-    largestFrame(device, maxWidth, maxHeight);
-    bool flipX = false;
-    bool flipY = false;
-    sensorFlips(type, device.mirrorMode, flipX, flipY);
-    const int sensorX = flipX ? maxWidth - x - width : x;
-    const int sensorY = flipY ? maxHeight - y - height : y;
-    if (!acceptableRegion(device, x, y, width, height, sensorX, sensorY, maxWidth, maxHeight))
-        return YR_ERR_PARAM;
-    resize(device, width, height);
-    device.roiX = x;
-    device.roiY = y;
-    const YR_STATUS status = finishSetUp(device);
-    writeRegion(device, width, height, sensorX, sensorY);
-    platform::sleepMs(20);
-    return status;
+    return exportCall("YR_SetROI", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_LIFECYCLE("YR_SetROI", index, YR_ERR_PARAM, YR_ERR_FAILED);
+        const int type = device.cameraType;
+        if (!takesRegion(type))
+            return YR_ERR_NO_DEVICE;
+        CapturePause pause(device);
+        if (type != 14)
+            prepareWindowChange(device);
+        int maxWidth = 0;
+        int maxHeight = 0;
+        largestFrame(device, maxWidth, maxHeight);
+        bool flipX = false;
+        bool flipY = false;
+        sensorFlips(type, device.mirrorMode, flipX, flipY);
+        const int sensorX = flipX ? maxWidth - x - width : x;
+        const int sensorY = flipY ? maxHeight - y - height : y;
+        if (!acceptableRegion(device, x, y, width, height, sensorX, sensorY, maxWidth, maxHeight))
+            return YR_ERR_PARAM;
+        resize(device, width, height);
+        device.roiX = x;
+        device.roiY = y;
+        const YR_STATUS status = finishSetUp(device);
+        writeRegion(device, width, height, sensorX, sensorY);
+        platform::sleepMs(20);
+        return status;
+    });
 }
 
 YRGIGE_API YR_STATUS YR_GetROI(int* x, int* y, int* width, int* height, int index)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    if (x == nullptr || y == nullptr || width == nullptr || height == nullptr)
-        return YR_ERR_PARAM;
-    if (!takesRegion(device.cameraType) && device.cameraType != 13)
-        return YR_ERR_NO_DEVICE;
-    *x = device.roiX;
-    *y = device.roiY;
-    *width = device.roiWidth;
-    *height = device.roiHeight;
-    return YR_SUCCESS;
+    return exportCall("YR_GetROI", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_DEVICE(index, YR_ERR_PARAM);
+        if (x == nullptr || y == nullptr || width == nullptr || height == nullptr)
+            return YR_ERR_PARAM;
+        if (!takesRegion(device.cameraType) && device.cameraType != 13)
+            return YR_ERR_NO_DEVICE;
+        *x = device.roiX;
+        *y = device.roiY;
+        *width = device.roiWidth;
+        *height = device.roiHeight;
+        return YR_SUCCESS;
+    });
 }
 
 YRGIGE_API YR_STATUS YR_GetParamInfo(int kind, int** record, int index)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    if (kind != 0 || record == nullptr || *record == nullptr)
-        return YR_ERR_PARAM;
-    int* values = *record;
-    values[0] = device.roiX;
-    values[1] = device.roiY;
-    values[2] = device.roiWidth;
-    values[3] = device.roiHeight;
-    return YR_SUCCESS;
+    return exportCall("YR_GetParamInfo", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_DEVICE(index, YR_ERR_PARAM);
+        if (kind != 0 || record == nullptr || *record == nullptr)
+            return YR_ERR_PARAM;
+        int* values = *record;
+        values[0] = device.roiX;
+        values[1] = device.roiY;
+        values[2] = device.roiWidth;
+        values[3] = device.roiHeight;
+        return YR_SUCCESS;
+    });
 }
 
 YRGIGE_API YR_STATUS YR_GetImageChannel(int* channels, int index)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    if (channels == nullptr)
-        return YR_ERR_PARAM;
-    *channels = device.channels;
-    return YR_SUCCESS;
+    return exportCall("YR_GetImageChannel", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_DEVICE(index, YR_ERR_PARAM);
+        if (channels == nullptr)
+            return YR_ERR_PARAM;
+        *channels = device.channels;
+        return YR_SUCCESS;
+    });
 }
 
 YRGIGE_API YR_STATUS YR_SetResolutionMode(int mode, int index)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    const int type = device.cameraType;
-    switch (type) {
-    case 4: case 5: case 7: case 8:
-        break;
-    case 1: case 2: case 9: case 10: case 14: case 15: case 16:
-        return YR_ERR_NOT_SUPPORTED;
-    default:
-        return YR_ERR_NO_DEVICE;
-    }
-    ModeWindow window{};
-    if (!modeWindow(type, mode, window)) {
-        platform::messageBox("Invalible Mode!", "Error");
-        return YR_ERR_FAILED;
-    }
-    CapturePause pause(device);
-    writeRegisters(device, p::kRegWindowChange, {0});
-    platform::sleepMs(50);
-    releaseCapture(device);
-    setSlot(device, 3, window.slot3);
-    setSlot(device, 4, window.slot4);
-    applyModeSlots(device, mode);
-    device.width = window.width;
-    device.height = window.height;
-    device.roiWidth = window.slot3 + 1;
-    device.roiHeight = window.slot4 + 1;
-    writeModeRegisters(device);
-    const YR_STATUS status = finishSetUp(device);
-    device.resolutionMode = mode;
-    return status;
+    return exportCall("YR_SetResolutionMode", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_LIFECYCLE("YR_SetResolutionMode", index, YR_ERR_PARAM, YR_ERR_FAILED);
+        const int type = device.cameraType;
+        switch (type) {
+        case 4: case 5: case 7: case 8:
+            break;
+        case 1: case 2: case 9: case 10: case 14: case 15: case 16:
+            return YR_ERR_NOT_SUPPORTED;
+        default:
+            return YR_ERR_NO_DEVICE;
+        }
+        ModeWindow window{};
+        if (!modeWindow(type, mode, window)) {
+            platform::messageBox("Invalible Mode!", "Error");
+            return YR_ERR_FAILED;
+        }
+        CapturePause pause(device);
+        writeRegisters(device, p::kRegWindowChange, {0});
+        platform::sleepMs(50);
+        releaseCapture(device);
+        setSlot(device, 3, window.slot3);
+        setSlot(device, 4, window.slot4);
+        applyModeSlots(device, mode);
+        device.width = window.width;
+        device.height = window.height;
+        device.roiWidth = window.slot3 + 1;
+        device.roiHeight = window.slot4 + 1;
+        writeModeRegisters(device);
+        const YR_STATUS status = finishSetUp(device);
+        device.resolutionMode = mode;
+        return status;
+    });
 }

@@ -9,6 +9,7 @@
 #include "Capture.h"
 #include "Device.h"
 #include "Requests.h"
+#include "ExportCall.h"
 
 using namespace yrgige;
 
@@ -92,210 +93,231 @@ bool stepChannel(double ratio, double upper, double lower, int lowest, int& gain
 
 YRGIGE_API YR_STATUS YR_SetImageMirror(int mode, int index)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    if (mode < 0 || mode > 3)
-        return YR_ERR_MODE;
-    device.mirrorMode = mode;
-    SensorSlot& readMode = device.slots[0];
-    switch (device.cameraType) {
-    case 1: case 2:
-        readMode.value = withMirrorBits(readMode.value, mode, 0x10, 0x20);
-        writeSlot(device, 0);
-        return YR_SUCCESS;
-    case 4: case 5: case 7: case 8:
-        readMode.value = withMirrorBits(readMode.value, mode, kSensorRowMirror, kSensorColumnMirror);
-        if (device.cameraType == 7 || device.cameraType == 8) {
-            uint16_t& columnStart = device.slots[1].value;
-            columnStart = static_cast<uint16_t>(mode < 2 ? 16 : mirroredColumnStart(device.resolutionMode, columnStart));
-            writeSlot(device, 1);
+    return exportCall("YR_SetImageMirror", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_DEVICE(index, YR_ERR_PARAM);
+        if (mode < 0 || mode > 3)
+            return YR_ERR_MODE;
+        device.mirrorMode = mode;
+        SensorSlot& readMode = device.slots[0];
+        switch (device.cameraType) {
+        case 1: case 2:
+            readMode.value = withMirrorBits(readMode.value, mode, 0x10, 0x20);
+            writeSlot(device, 0);
+            return YR_SUCCESS;
+        case 4: case 5: case 7: case 8:
+            readMode.value = withMirrorBits(readMode.value, mode, kSensorRowMirror, kSensorColumnMirror);
+            if (device.cameraType == 7 || device.cameraType == 8) {
+                uint16_t& columnStart = device.slots[1].value;
+                columnStart = static_cast<uint16_t>(mode < 2 ? 16 : mirroredColumnStart(device.resolutionMode, columnStart));
+                writeSlot(device, 1);
+            }
+            writeSlot(device, 0);
+            return YR_SUCCESS;
+        case 9: case 10:
+            readMode.value = static_cast<uint16_t>(mode);
+            return YR_SUCCESS;
+        case 13:
+            device.mirrorMode = 0;
+            return YR_SUCCESS;
+        case 14:
+            readMode.value = withMirrorBits(readMode.value, mode, kSensorRowMirror, kSensorColumnMirror);
+            writeSensor16(device, 0x3040, readMode.value);
+            return YR_SUCCESS;
+        case 15: case 16: {
+            readMode.value = withMirrorBits(readMode.value, mode, kSensorRowMirror, kSensorColumnMirror);
+            writeSensor16(device, 0x3040, readMode.value);
+            const uint16_t passes[2] = {0x6007, 0xE007};
+            const uint32_t pauses[2] = {30, 200};
+            for (int pass = 0; pass < 2; ++pass) {
+                setSlot19Bit2(device, false);
+                writeSensor16(device, 0x301A, device.slots[19].value);
+                writeSensor16(device, 0x30D4, passes[pass]);
+                setSlot19Bit2(device, true);
+                writeSensor16(device, 0x301A, device.slots[19].value);
+                platform::sleepMs(pauses[pass]);
+            }
+            return YR_SUCCESS;
         }
-        writeSlot(device, 0);
-        return YR_SUCCESS;
-    case 9: case 10:
-        readMode.value = static_cast<uint16_t>(mode);
-        return YR_SUCCESS;
-    case 13:
-        device.mirrorMode = 0;
-        return YR_SUCCESS;
-    case 14:
-        readMode.value = withMirrorBits(readMode.value, mode, kSensorRowMirror, kSensorColumnMirror);
-        writeSensor16(device, 0x3040, readMode.value);
-        return YR_SUCCESS;
-    case 15: case 16: {
-        readMode.value = withMirrorBits(readMode.value, mode, kSensorRowMirror, kSensorColumnMirror);
-        writeSensor16(device, 0x3040, readMode.value);
-        const uint16_t passes[2] = {0x6007, 0xE007};
-        const uint32_t pauses[2] = {30, 200};
-        for (int pass = 0; pass < 2; ++pass) {
-            setSlot19Bit2(device, false);
-            writeSensor16(device, 0x301A, device.slots[19].value);
-            writeSensor16(device, 0x30D4, passes[pass]);
-            setSlot19Bit2(device, true);
-            writeSensor16(device, 0x301A, device.slots[19].value);
-            platform::sleepMs(pauses[pass]);
+        default:
+            return YR_ERR_NO_DEVICE;
         }
-        return YR_SUCCESS;
-    }
-    default:
-        return YR_ERR_NO_DEVICE;
-    }
+    });
 }
 
 YRGIGE_API YR_STATUS YR_GetImageMirror(int* mode, int index)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    if (mode == nullptr)
-        return YR_ERR_PARAM;
-    const uint16_t readMode = device.slots[0].value;
-    switch (device.cameraType) {
-    case 1: case 2: *mode = decodeMirrorBits(readMode, 0x10, 0x20); break;
-    case 4: case 5: case 7: case 8: case 14: *mode = decodeMirrorBits(readMode, kSensorRowMirror, kSensorColumnMirror); break;
-    case 9: case 10: *mode = readMode; break;
-    case 15: case 16: *mode = device.mirrorMode; return YR_SUCCESS;
-    default: return YR_ERR_NO_DEVICE;
-    }
-    device.mirrorMode = *mode;
-    return YR_SUCCESS;
+    return exportCall("YR_GetImageMirror", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_DEVICE(index, YR_ERR_PARAM);
+        if (mode == nullptr)
+            return YR_ERR_PARAM;
+        const uint16_t readMode = device.slots[0].value;
+        switch (device.cameraType) {
+        case 1: case 2: *mode = decodeMirrorBits(readMode, 0x10, 0x20); break;
+        case 4: case 5: case 7: case 8: case 14: *mode = decodeMirrorBits(readMode, kSensorRowMirror, kSensorColumnMirror); break;
+        case 9: case 10: *mode = readMode; break;
+        case 15: case 16: *mode = device.mirrorMode; return YR_SUCCESS;
+        default: return YR_ERR_NO_DEVICE;
+        }
+        device.mirrorMode = *mode;
+        return YR_SUCCESS;
+    });
 }
 
 YRGIGE_API YR_STATUS YR_SetImageColorStat(int on, int index)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    switch (device.cameraType) {
-    case 1: case 5: case 7: case 9: case 14: case 16: device.colour = on; return YR_SUCCESS;
-    case 2: case 4: case 8: case 10: case 15: device.colour = 0; return YR_SUCCESS;
-    default: return YR_ERR_NO_DEVICE;
-    }
+    return exportCall("YR_SetImageColorStat", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_DEVICE(index, YR_ERR_PARAM);
+        switch (device.cameraType) {
+        case 1: case 5: case 7: case 9: case 14: case 16: device.colour = on; return YR_SUCCESS;
+        case 2: case 4: case 8: case 10: case 15: device.colour = 0; return YR_SUCCESS;
+        default: return YR_ERR_NO_DEVICE;
+        }
+    });
 }
 
 YRGIGE_API YR_STATUS YR_GetImageColorStat(int* on, int index)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    if (on == nullptr)
-        return YR_ERR_PARAM;
-    switch (device.cameraType) {
-    case 1: case 2: case 4: case 5: case 7: case 8: case 9: case 10: case 14: case 15: case 16:
-        *on = device.colour;
-        return YR_SUCCESS;
-    default:
-        return YR_ERR_NO_DEVICE;
-    }
+    return exportCall("YR_GetImageColorStat", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_DEVICE(index, YR_ERR_PARAM);
+        if (on == nullptr)
+            return YR_ERR_PARAM;
+        switch (device.cameraType) {
+        case 1: case 2: case 4: case 5: case 7: case 8: case 9: case 10: case 14: case 15: case 16:
+            *on = device.colour;
+            return YR_SUCCESS;
+        default:
+            return YR_ERR_NO_DEVICE;
+        }
+    });
 }
 
 YRGIGE_API YR_STATUS YR_SetImageGammaStat(int on, int index)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    switch (device.cameraType) {
-    case 1: case 2: case 4: case 5: case 7: case 8: {
-        const size_t pixels = size_t(device.width) * device.height;
-        if (on != 0 && device.gammaWork.size() != pixels) {
-            CapturePause pause(device);
-            device.gammaWork.assign(pixels, 0);
+    return exportCall("YR_SetImageGammaStat", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_DEVICE(index, YR_ERR_PARAM);
+        switch (device.cameraType) {
+        case 1: case 2: case 4: case 5: case 7: case 8:
+            // The capture thread sizes its gamma work buffer itself.
+            device.gamma = on;
+            return YR_SUCCESS;
+        case 9: case 10: case 13: case 14: case 15: case 16:
+            device.gamma = 0;
+            return YR_ERR_NOT_SUPPORTED;
+        default:
+            return YR_ERR_NO_DEVICE;
         }
-        device.gamma = on;
-        return YR_SUCCESS;
-    }
-    case 9: case 10: case 13: case 14: case 15: case 16:
-        device.gamma = 0;
-        return YR_ERR_NOT_SUPPORTED;
-    default:
-        return YR_ERR_NO_DEVICE;
-    }
+    });
 }
 
 YRGIGE_API YR_STATUS YR_GetImageGammaStat(int* on, int index)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    if (on == nullptr)
-        return YR_ERR_PARAM;
-    switch (device.cameraType) {
-    case 1: case 2: case 4: case 5: case 7: case 8: *on = device.gamma; return YR_SUCCESS;
-    case 9: case 10: case 13: case 14: case 15: case 16: return YR_ERR_NOT_SUPPORTED;
-    default: return YR_ERR_NO_DEVICE;
-    }
+    return exportCall("YR_GetImageGammaStat", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_DEVICE(index, YR_ERR_PARAM);
+        if (on == nullptr)
+            return YR_ERR_PARAM;
+        switch (device.cameraType) {
+        case 1: case 2: case 4: case 5: case 7: case 8: *on = device.gamma; return YR_SUCCESS;
+        case 9: case 10: case 13: case 14: case 15: case 16: return YR_ERR_NOT_SUPPORTED;
+        default: return YR_ERR_NO_DEVICE;
+        }
+    });
 }
 
 YRGIGE_API YR_STATUS YR_SetBrightnessFactor(float factor, int index)
 {
-    Device* device = deviceAt(index);
-    if (device == nullptr)
-        return YR_ERR_PARAM;
-    device->brightness = factor;
-    return YR_SUCCESS;
+    return exportCall("YR_SetBrightnessFactor", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        Device* device = deviceAt(index);
+        if (device == nullptr)
+            return YR_ERR_PARAM;
+        device->brightness = factor;
+        return YR_SUCCESS;
+    });
 }
 
 YRGIGE_API YR_STATUS YR_GetBrightnessFactor(float* factor, int index)
 {
-    Device* device = deviceAt(index);
-    if (device == nullptr || factor == nullptr)
-        return YR_ERR_PARAM;
-    *factor = device->brightness;
-    return YR_SUCCESS;
+    return exportCall("YR_GetBrightnessFactor", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        Device* device = deviceAt(index);
+        if (device == nullptr || factor == nullptr)
+            return YR_ERR_PARAM;
+        *factor = device->brightness;
+        return YR_SUCCESS;
+    });
 }
 
 YRGIGE_API YR_STATUS YR_SetContrastFactor(float factor, int index)
 {
-    Device* device = deviceAt(index);
-    if (device == nullptr)
-        return YR_ERR_PARAM;
-    device->contrast = factor > 1.0F ? 1.0F : factor <= -1.0F ? -0.94F : factor;
-    return YR_SUCCESS;
+    return exportCall("YR_SetContrastFactor", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        Device* device = deviceAt(index);
+        if (device == nullptr)
+            return YR_ERR_PARAM;
+        device->contrast = factor > 1.0F ? 1.0F : factor <= -1.0F ? -0.94F : factor;
+        return YR_SUCCESS;
+    });
 }
 
 YRGIGE_API YR_STATUS YR_GetContrastFactor(float* factor, int index)
 {
-    Device* device = deviceAt(index);
-    if (device == nullptr || factor == nullptr)
-        return YR_ERR_PARAM;
-    *factor = device->contrast;
-    return YR_SUCCESS;
+    return exportCall("YR_GetContrastFactor", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        Device* device = deviceAt(index);
+        if (device == nullptr || factor == nullptr)
+            return YR_ERR_PARAM;
+        *factor = device->contrast;
+        return YR_SUCCESS;
+    });
 }
 
 YRGIGE_API YR_STATUS YR_SetImageDataType(int index, int type)
 {
-    Device* device = deviceAt(index);
-    if (device == nullptr)
-        return YR_ERR_PARAM;
-    if (type == 1 || type == 3)
-        return YR_ERR_FAILED;
-    device->rawDataType = type == 2;
-    return YR_SUCCESS;
+    return exportCall("YR_SetImageDataType", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        Device* device = deviceAt(index);
+        if (device == nullptr)
+            return YR_ERR_PARAM;
+        if (type == 1 || type == 3)
+            return YR_ERR_FAILED;
+        device->rawDataType = type == 2;
+        return YR_SUCCESS;
+    });
 }
 
 YRGIGE_API YR_STATUS YR_AKeyWhiteBalance(int index)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    WhiteBalanceStart start{};
-    if (!whiteBalanceStart(device.cameraType, start))
-        return YR_ERR_NOT_SUPPORTED;
-    YR_GainValue gains{start.gains[0], start.gains[1], start.gains[2], start.gains[3], start.gains[4]};
-    bool adjustRed = true;
-    bool adjustBlue = true;
-    const size_t size = size_t(device.channels) * device.width * device.height;
-    std::vector<uint8_t> buffer(size);
-    const uint8_t* frame = buffer.data();
-    for (int round = 0; round < kWhiteBalanceRounds && (adjustRed || adjustBlue); ++round) {
-        YR_SetPreviewSnapMode(0, 0, index);
-        // The frame of this trigger is the first handed over after it is sent.
-        const uint64_t serial = handOverSerial(device);
-        YR_SnapSWTrigger(index);
-        if (copyFrameAfter(device, serial, buffer.data(), size) != YR_SUCCESS)
-            continue;
-        double blue = 0;
-        double green = 0;
-        double red = 0;
-        for (size_t i = 0; i + 2 < size; i += 3) {
-            blue += frame[i];
-            green += frame[i + 1];
-            red += frame[i + 2];
+    return exportCall("YR_AKeyWhiteBalance", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_LIFECYCLE("YR_AKeyWhiteBalance", index, YR_ERR_PARAM, YR_ERR_FAILED);
+        WhiteBalanceStart start{};
+        if (!whiteBalanceStart(device.cameraType, start))
+            return YR_ERR_NOT_SUPPORTED;
+        YR_GainValue gains{start.gains[0], start.gains[1], start.gains[2], start.gains[3], start.gains[4]};
+        bool adjustRed = true;
+        bool adjustBlue = true;
+        const size_t size = size_t(device.channels) * device.width * device.height;
+        ByteBuffer buffer;
+        if (!buffer.allocate(size))
+            return YR_ERR_FAILED;
+        const uint8_t* frame = buffer.data();
+        for (int round = 0; round < kWhiteBalanceRounds && (adjustRed || adjustBlue); ++round) {
+            YR_SetPreviewSnapMode(0, 0, index);
+            // The frame of this trigger is the first handed over after it is sent.
+            const uint64_t serial = handOverSerial(device);
+            YR_SnapSWTrigger(index);
+            if (copyFrameAfter(device, serial, buffer.data(), size) != YR_SUCCESS)
+                continue;
+            double blue = 0;
+            double green = 0;
+            double red = 0;
+            for (size_t i = 0; i + 2 < size; i += 3) {
+                blue += frame[i];
+                green += frame[i + 1];
+                red += frame[i + 2];
+            }
+            if (adjustRed)
+                adjustRed = stepChannel(green / red, start.upperRed, start.lower, start.lowest, gains.r);
+            if (adjustBlue)
+                adjustBlue = stepChannel(green / blue, start.upperBlue, start.lower, start.lowest, gains.b);
+            YR_SetPreviewSnapMode(1, 0, index);
+            YR_SetGainValue(&gains, index);
         }
-        if (adjustRed)
-            adjustRed = stepChannel(green / red, start.upperRed, start.lower, start.lowest, gains.r);
-        if (adjustBlue)
-            adjustBlue = stepChannel(green / blue, start.upperBlue, start.lower, start.lowest, gains.b);
         YR_SetPreviewSnapMode(1, 0, index);
-        YR_SetGainValue(&gains, index);
-    }
-    YR_SetPreviewSnapMode(1, 0, index);
-    return adjustRed || adjustBlue ? YR_ERR_TIMEOUT : YR_SUCCESS;
+        return adjustRed || adjustBlue ? YR_ERR_TIMEOUT : YR_SUCCESS;
+    });
 }

@@ -11,6 +11,14 @@ namespace yrgige {
 
 namespace p = protocol;
 
+namespace {
+
+// Strays in a row after which the assembler follows the ids it is given: a camera whose ids
+// went back (after a restart of its own) would otherwise be ignored for 127 frames.
+constexpr int kLeastStraysBeforeFollowing = 8;
+
+}  // namespace
+
 void PacketAssembler::configure(int packets, int payload, int lastBytes, uint8_t* targetBuffer)
 {
     packetCount = packets;
@@ -18,8 +26,22 @@ void PacketAssembler::configure(int packets, int payload, int lastBytes, uint8_t
     lastPacketBytes = lastBytes;
     target = targetBuffer;
     received.assign(size_t(std::max(packets, 0)) + 1, 0);
+    restartNumbering();
+}
+
+void PacketAssembler::restartNumbering()
+{
+    seenAny = false;
+    inProgress = false;
+    counted = false;
     stored = 0;
-    expected = 1;
+    straysInARow = 0;
+}
+
+void PacketAssembler::nextFrame()
+{
+    inProgress = false;
+    stored = 0;
 }
 
 size_t PacketAssembler::bytesOf(int number) const
@@ -37,69 +59,73 @@ void PacketAssembler::store(int number, const uint8_t* payload)
     received[size_t(number)] = 1;
 }
 
+PacketAssembler::Age PacketAssembler::ageOf(uint8_t id) const
+{
+    // Ids are 8 bits and grow by one per frame: half the circle lies ahead, half behind.
+    const uint8_t ahead = static_cast<uint8_t>(id - newestId);
+    return ahead == 0 ? Age::Same : ahead < 128 ? Age::Newer : Age::Older;
+}
+
+void PacketAssembler::begin(uint8_t id)
+{
+    counted = seenAny;
+    seenAny = true;
+    newestId = id;
+    inProgress = true;
+    stored = 0;
+    straysInARow = 0;
+    std::fill(received.begin(), received.end(), 0);
+}
+
+void PacketAssembler::giveUp(Counters& counters)
+{
+    if (counted) {
+        counters.packetsLost += packetCount - stored;
+        ++counters.framesDamaged;
+    }
+    inProgress = false;
+}
+
+PacketAssembler::Result PacketAssembler::stray(Counters& counters)
+{
+    ++counters.strayPackets;
+    ++straysInARow;
+    return Result::Stray;
+}
+
 PacketAssembler::Result PacketAssembler::accept(const uint8_t* frame, size_t length, Counters& counters)
 {
     if (length < p::kBodyOffset || frame[p::kTagOffset] != p::kImagePacket || target == nullptr)
         return Result::Ignore;
     const int number = frame[p::kPacketNumberOffset] << 8 | frame[p::kPacketNumberOffset + 1];
-    const uint16_t frameId = static_cast<uint16_t>(0x6A00 | frame[p::kFrameIdOffset]);
     // Number 0 would be stored before the buffer: no such packet exists.
     if (number == 0 || number > packetCount)
         return Result::Ignore;
-    // A repeated packet of the frame in progress would count twice towards the packet count.
-    if (received[size_t(number)] != 0 && (frameId == currentFrameId || number == packetCount))
+    const uint8_t id = frame[p::kFrameIdOffset];
+    Age age = seenAny ? ageOf(id) : Age::Newer;
+    const bool finished = age == Age::Same && !inProgress;
+    if (age == Age::Older || finished) {
+        if (straysInARow + 1 < std::max(packetCount, kLeastStraysBeforeFollowing))
+            return stray(counters);
+        // From here the camera's ids are followed as at a start.
+        seenAny = false;
+    }
+    if (age != Age::Same || finished) {
+        if (inProgress)
+            giveUp(counters);
+        begin(id);
+    }
+    if (received[size_t(number)] != 0)
+        return stray(counters);
+    // A packet too short for its payload cannot be stored: the frame stays incomplete.
+    if (length < p::kBodyOffset + bytesOf(number))
         return Result::Ignore;
-    // A packet too short for its payload is lost: the frame cannot be completed.
-    if (length < p::kBodyOffset + bytesOf(number)) {
-        ++counters.packetsLost;
-        if (frameId != lastDamagedId) {
-            lastDamagedId = frameId;
-            ++counters.framesDamaged;
-        }
-        expected = static_cast<uint16_t>(number + 1);
-        stored = 0;
-        return Result::Restart;
-    }
-    const uint8_t* payload = frame + p::kBodyOffset;
-    if (number == 1) {
-        currentFrameId = frameId;
-        std::fill(received.begin(), received.end(), 0);
-        expected = 2;
-        store(number, payload);
-        stored = 1;
-        return Result::First;
-    }
-    if (number == packetCount) {
-        expected = static_cast<uint16_t>(number + 1);
-        store(number, payload);
-        ++stored;
-        return Result::Last;
-    }
-    if (frameId != currentFrameId) {
-        expected = 1;
-        stored = 0;
-        return Result::Restart;
-    }
-    const uint16_t n = static_cast<uint16_t>(number);
-    if (n == expected) {
-        ++expected;
-        store(number, payload);
-        ++stored;
-        return Result::InOrder;
-    }
-    if (n > expected) {
-        counters.packetsLost += n - expected;
-        expected = static_cast<uint16_t>(n + 1);
-        if (frameId != lastDamagedId) {
-            lastDamagedId = frameId;
-            ++counters.framesDamaged;
-        }
-        stored = 0;
-        return Result::Restart;
-    }
-    store(number, payload);
+    store(number, frame + p::kBodyOffset);
     ++stored;
-    return Result::Late;
+    straysInARow = 0;
+    if (number == 1)
+        counted = true;
+    return stored == packetCount ? Result::Complete : Result::Stored;
 }
 
 }  // namespace yrgige

@@ -17,6 +17,7 @@
 #include "Requests.h"
 #include "RowTime.h"
 #include "SetupSequences.h"
+#include "ExportCall.h"
 
 using namespace yrgige;
 
@@ -339,77 +340,81 @@ int factorValue(float factor)
 
 YRGIGE_API YR_STATUS YR_IniCamFromIniFile(int index, const char* iniDir)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    initialiseParameters(device, iniDir);
-    return YR_SUCCESS;
+    return exportCall("YR_IniCamFromIniFile", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_LIFECYCLE("YR_IniCamFromIniFile", index, YR_ERR_PARAM, YR_ERR_FAILED);
+        initialiseParameters(device, iniDir);
+        return YR_SUCCESS;
+    });
 }
 
 YRGIGE_API YR_STATUS YR_SaveParaToIniFile(int index)
 {
-    YRGIGE_DEVICE(index, YR_ERR_PARAM);
-    const ParameterFile file(parameterFileName(device));
+    return exportCall("YR_SaveParaToIniFile", YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_DEVICE(index, YR_ERR_PARAM);
+        const ParameterFile file(parameterFileName(device));
 
-    int x = 0, y = 0, width = 0, height = 0;
-    YR_GetROI(&x, &y, &width, &height, index);
-    file.write(kResolution, "Start_X", x);
-    file.write(kResolution, "Start_Y", y);
-    file.write(kResolution, "Width", width);
-    file.write(kResolution, "Height", height);
+        int x = 0, y = 0, width = 0, height = 0;
+        YR_GetROI(&x, &y, &width, &height, index);
+        file.write(kResolution, "Start_X", x);
+        file.write(kResolution, "Start_Y", y);
+        file.write(kResolution, "Width", width);
+        file.write(kResolution, "Height", height);
 
-    int on = 0;
-    YR_GetImageColorStat(&on, index);
-    file.write(kColour, "Color", on != 0 ? "Color" : "Gray");
-    on = 0;
-    YR_GetImageGammaStat(&on, index);
-    file.write(kGamma, "Gamma", on != 0 ? "Gamma" : "No Gamma");
-    const int mirror = device.mirrorMode;
-    if (mirror >= 0 && mirror <= 3)
-        file.write(kMirror, "Mirror", kMirrorTexts[mirror]);
+        int on = 0;
+        YR_GetImageColorStat(&on, index);
+        file.write(kColour, "Color", on != 0 ? "Color" : "Gray");
+        on = 0;
+        YR_GetImageGammaStat(&on, index);
+        file.write(kGamma, "Gamma", on != 0 ? "Gamma" : "No Gamma");
+        const int mirror = device.mirrorMode;
+        if (mirror >= 0 && mirror <= 3)
+            file.write(kMirror, "Mirror", kMirrorTexts[mirror]);
 
-    YR_BlackLevelInfo blackLevel{};
-    YR_GetBlackLevelInfo(&blackLevel, index);
-    file.write(kBlackLevel, "Auto", blackLevel.autoLevel == 1 ? "Auto" : "Manual");
-    file.write(kBlackLevel, "Enable", blackLevel.enable == 1 ? "Enable" : "Disable");
-    file.write(kBlackLevel, "Range Max", blackLevel.maximum);
-    file.write(kBlackLevel, "Range Min", blackLevel.minimum);
-    file.write(kBlackLevel, "MODE", blackLevel.value[0]);
-    const char* const levelKeys[4] = {"G1 Value", "G2 Value", "R Value", "B Value"};
-    for (int i = 0; i < 4; ++i)
-        file.write(kBlackLevel, levelKeys[i], blackLevel.value[i + 1]);
+        YR_BlackLevelInfo blackLevel{};
+        YR_GetBlackLevelInfo(&blackLevel, index);
+        file.write(kBlackLevel, "Auto", blackLevel.autoLevel == 1 ? "Auto" : "Manual");
+        file.write(kBlackLevel, "Enable", blackLevel.enable == 1 ? "Enable" : "Disable");
+        file.write(kBlackLevel, "Range Max", blackLevel.maximum);
+        file.write(kBlackLevel, "Range Min", blackLevel.minimum);
+        file.write(kBlackLevel, "MODE", blackLevel.value[0]);
+        const char* const levelKeys[4] = {"G1 Value", "G2 Value", "R Value", "B Value"};
+        for (int i = 0; i < 4; ++i)
+            file.write(kBlackLevel, levelKeys[i], blackLevel.value[i + 1]);
 
-    YR_GainInfo gain{};
-    YR_GetGainInfo(&gain, index);
-    file.write(kGain, "Auto", gain.autoGain == 1 ? "Auto" : "Manual");
-    file.write(kGain, "Enable", gain.enable == 1 ? "Enable" : "Disable");
-    file.write(kGain, "Range Max", gain.maximum);
-    file.write(kGain, "Range Min", gain.minimum);
-    const char* const gainKeys[5] = {"Global Gain", "G1 Gain", "G2 Gain", "R Gain", "B Gain"};
-    for (int i = 0; i < 5; ++i)
-        file.write(kGain, gainKeys[i], gain.gain[i]);
+        YR_GainInfo gain{};
+        YR_GetGainInfo(&gain, index);
+        file.write(kGain, "Auto", gain.autoGain == 1 ? "Auto" : "Manual");
+        file.write(kGain, "Enable", gain.enable == 1 ? "Enable" : "Disable");
+        file.write(kGain, "Range Max", gain.maximum);
+        file.write(kGain, "Range Min", gain.minimum);
+        const char* const gainKeys[5] = {"Global Gain", "G1 Gain", "G2 Gain", "R Gain", "B Gain"};
+        for (int i = 0; i < 5; ++i)
+            file.write(kGain, gainKeys[i], gain.gain[i]);
 
-    YR_ExposureInfo exposure{};
-    YR_GetExposureInfo(&exposure, index);
-    file.write(kExposure, "Auto", exposure.autoExposure == 1 ? "Auto" : "Manual");
-    file.write(kExposure, "Enable", exposure.enable == 1 ? "Enable" : "Disable");
-    file.write(kExposure, "Range Max", exposure.maximum);
-    file.write(kExposure, "Range Min", exposure.minimum);
-    file.write(kExposure, "Integration Rows", exposure.value);
+        YR_ExposureInfo exposure{};
+        YR_GetExposureInfo(&exposure, index);
+        file.write(kExposure, "Auto", exposure.autoExposure == 1 ? "Auto" : "Manual");
+        file.write(kExposure, "Enable", exposure.enable == 1 ? "Enable" : "Disable");
+        file.write(kExposure, "Range Max", exposure.maximum);
+        file.write(kExposure, "Range Min", exposure.minimum);
+        file.write(kExposure, "Integration Rows", exposure.value);
 
-    YR_SnapInfo snap{};
-    YR_GetSnapInfo(&snap, index);
-    if (snap.mode == 1 || snap.mode == 0) {
-        file.write(kSnap, "PrevSnap State", snap.mode == 1 ? "Preview" : "Snapshot");
-        file.write(kSnap, "Snap State", snap.mode == 1 ? 0 : snap.trigger);
-    }
-    file.write(kSnap, "Debouncer Time", snap.debounceTime);
-    file.write(kSnap, "Exposure Time", snap.exposureTime);
-    file.write(kSnap, "Trig Freq.", snap.triggerFrequency);
-    file.write(kSnap, "Trig output Image Count", snap.imageCount);
-    file.write(kSnap, "IO In Mode", snap.ioMode);
-    file.write(kSnap, "IO Out Mode", snap.ioLevel);
+        YR_SnapInfo snap{};
+        YR_GetSnapInfo(&snap, index);
+        if (snap.mode == 1 || snap.mode == 0) {
+            file.write(kSnap, "PrevSnap State", snap.mode == 1 ? "Preview" : "Snapshot");
+            file.write(kSnap, "Snap State", snap.mode == 1 ? 0 : snap.trigger);
+        }
+        file.write(kSnap, "Debouncer Time", snap.debounceTime);
+        file.write(kSnap, "Exposure Time", snap.exposureTime);
+        file.write(kSnap, "Trig Freq.", snap.triggerFrequency);
+        file.write(kSnap, "Trig output Image Count", snap.imageCount);
+        file.write(kSnap, "IO In Mode", snap.ioMode);
+        file.write(kSnap, "IO Out Mode", snap.ioLevel);
 
-    file.write(kBrightness, "Brightness Factor", factorValue(device.brightness));
-    file.write(kContrast, "Contrast Factor", factorValue(device.contrast));
-    file.write(kLanguage, "Language", device.language == 1 ? "Chinese" : "English");
-    return YR_SUCCESS;
+        file.write(kBrightness, "Brightness Factor", factorValue(device.brightness));
+        file.write(kContrast, "Contrast Factor", factorValue(device.contrast));
+        file.write(kLanguage, "Language", device.language == 1 ? "Chinese" : "English");
+        return YR_SUCCESS;
+    });
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
+#include <set>
+#include <utility>
 
 #include "GigeTestBench.h"
 #include "ProcessingReference.h"
@@ -17,12 +20,53 @@ struct FaultCase {
     Faults faults;
     int lostPackets;
     int damagedFrames;
+    int strayPackets;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class InjectedFaults : public ::testing::TestWithParam<FaultCase> {};
 
 // Grey frames of 752 x 480 in 51 packets of 7168 bytes.
 constexpr int kPackets = 51;
+
+Faults losing(std::set<int> packets)
+{
+    Faults faults;
+    faults.drop = std::move(packets);
+    return faults;
+}
+
+Faults repeating(std::set<int> packets)
+{
+    Faults faults;
+    faults.duplicate = std::move(packets);
+    return faults;
+}
+
+Faults relabelling(std::set<int> packets)
+{
+    Faults faults;
+    faults.otherFrameId = std::move(packets);
+    return faults;
+}
+
+Faults shortening(int packet, int bytes)
+{
+    Faults faults;
+    faults.shorten[packet] = bytes;
+    return faults;
+}
+
+Faults lastBeforePrevious()
+{
+    Faults faults;
+    faults.lastBeforePrevious = true;
+    return faults;
+}
 
 }  // namespace
 
@@ -35,15 +79,18 @@ TEST_P(InjectedFaults, MoveTheCountersAndNeverDeliverADamagedFrame)
     ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
     ASSERT_TRUE(sink.waitForSettledFrames(bench.camera()));
     const uint64_t good = fingerprint(applyTable(bench.camera().lastRawFrame(), referenceContrastTable(0, 0)));
-    int frames = 0, lostBefore = 0, damagedBefore = 0;
+    int frames = 0, lostBefore = 0, damagedBefore = 0, straysBefore = 0;
     YR_GetTestInfo(&frames, &lostBefore, &damagedBefore, 0);
+    YR_GetStrayPacketCount(&straysBefore, 0);
 
     bench.camera().injectFrameFaults(c.faults);
     ASSERT_TRUE(sink.waitForSettledFrames(bench.camera()));
-    int lost = 0, damaged = 0;
+    int lost = 0, damaged = 0, strays = 0;
     YR_GetTestInfo(&frames, &lost, &damaged, 0);
-    EXPECT_EQ(lost - lostBefore, c.lostPackets);
-    EXPECT_EQ(damaged - damagedBefore, c.damagedFrames);
+    YR_GetStrayPacketCount(&strays, 0);
+    EXPECT_EQ(lost - lostBefore, c.lostPackets) << "packets lost";
+    EXPECT_EQ(damaged - damagedBefore, c.damagedFrames) << "frames damaged";
+    EXPECT_EQ(strays - straysBefore, c.strayPackets) << "stray packets";
     for (uint64_t delivered : sink.fingerprints())
         EXPECT_EQ(delivered, good) << "a delivered frame differs from the frame sent";
     YR_StopCapture(0);
@@ -51,12 +98,12 @@ TEST_P(InjectedFaults, MoveTheCountersAndNeverDeliverADamagedFrame)
 
 INSTANTIATE_TEST_SUITE_P(
     Wire, InjectedFaults,
-    ::testing::Values(FaultCase{"one packet lost", Faults{{7}, {}, {}, {}, false}, 1, 1},
-                      FaultCase{"three packets lost in one frame", Faults{{3, 4, 20}, {}, {}, {}, false}, 3, 1},
-                      FaultCase{"last packet before the one before it", Faults{{}, {}, {}, {}, true}, 0, 0},
-                      FaultCase{"packets repeated", Faults{{}, {1, 9, kPackets}, {}, {}, false}, 0, 0},
-                      FaultCase{"a short packet", Faults{{}, {}, {}, {{12, 100}}, false}, 1, 1},
-                      FaultCase{"a packet of another frame", Faults{{}, {}, {kPackets - 1}, {}, false}, 0, 0}));
+    ::testing::Values(FaultCase{"one packet lost", losing({7}), 1, 1, 0},
+                      FaultCase{"three packets lost in one frame", losing({3, 4, 20}), 3, 1, 0},
+                      FaultCase{"last packet before the one before it", lastBeforePrevious(), 0, 0, 0},
+                      FaultCase{"packets repeated", repeating({1, 9, kPackets}), 0, 0, 3},
+                      FaultCase{"a short packet", shortening(12, 100), 1, 1, 0},
+                      FaultCase{"a packet of another frame", relabelling({kPackets - 1}), 1, 1, 1}));
 
 TEST(LinkLoss, StoppedHeartbeatsEndCaptureWithTheNullFrameAndCaptureStartsAgain)
 {

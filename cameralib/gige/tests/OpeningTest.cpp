@@ -48,6 +48,27 @@ TEST(Adapters, ListHoldsEveryAdapterWithItsNameDescriptionAndAddress)
     EXPECT_EQ(list->next->next, nullptr);
 }
 
+TEST(Adapters, UnchangedAdaptersGiveTheListHandedOutBeforeAndAChangeANewOne)
+{
+    Bench bench(std::vector<Settings>{stillCamera("JX716DW")});
+    YR_DeviceInfo* first = nullptr;
+    YR_DeviceInfo* again = nullptr;
+    int count = 0;
+    ASSERT_EQ(YR_EnumerateDevice(&first, &count), YR_SUCCESS);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(YR_EnumerateDevice(&again, &count), YR_SUCCESS);
+        EXPECT_EQ(again, first) << "a list of the same adapters is not made again";
+    }
+    bench.network->plug("sim9", "Test adapter 9", {0x02, 0, 0, 0, 0x10, 9});
+    ASSERT_EQ(YR_EnumerateDevice(&again, &count), YR_SUCCESS);
+    ASSERT_EQ(count, 2);
+    EXPECT_NE(again, first);
+    EXPECT_STREQ(again->next->name, "sim9");
+    // A list handed out earlier stays as it was: a client may still hold it.
+    EXPECT_STREQ(first->name, "sim0");
+    EXPECT_EQ(first->next, nullptr);
+}
+
 TEST(Adapters, NoAdapterGivesAnEmptyList)
 {
     Bench bench(std::vector<Settings>{});

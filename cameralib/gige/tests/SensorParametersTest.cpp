@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "GigeTestBench.h"
 #include "RegisterWrites.h"
@@ -125,6 +127,70 @@ TEST(BlackLevel, NegativeLevelsRoundTrip)
         ASSERT_EQ(YR_GetBlackLevelValue(back, 0), YR_SUCCESS);
         EXPECT_EQ(back[1], c.level) << c.model;
         EXPECT_EQ(back[0], 7) << "value[0] is left alone";
+    }
+}
+
+// The black-level switches per camera type: what the camera receives and what the getters
+// read back (-5: left as the caller had it).
+TEST(BlackLevel, EnableAndAutoByType)
+{
+    constexpr int kUntouched = -5;
+    enum Switch { Enable, Auto };
+    const struct {
+        const char* model;
+        Switch which;
+        int on;
+        YR_STATUS status;
+        std::vector<SensorWrite> sensor;
+        std::vector<uint8_t> cameraRegisterWrite;  // frame bytes from the length field on
+        int enableRead, autoRead;
+        YR_STATUS readStatus;
+    } cases[] = {
+        {"JX716DK", Enable, 1, YR_SUCCESS, {r8(0x47, 0x81)}, {}, 1, 0, YR_SUCCESS},
+        {"JX716DW", Enable, 0, YR_SUCCESS, {r8(0x47, 0x80)}, {}, 0, 1, YR_SUCCESS},
+        {"JX716DW", Auto, 1, YR_SUCCESS, {r8(0x47, 0x80)}, {}, 0, 1, YR_SUCCESS},
+        {"JX716DK", Auto, 0, YR_SUCCESS, {r8(0x47, 0x81)}, {}, 1, 0, YR_SUCCESS},
+        {"JX248DW", Enable, 1, YR_SUCCESS, {r8(0x62, 0x00)}, {}, 1, 1, YR_SUCCESS},
+        {"JX935DK", Enable, 0, YR_SUCCESS, {r8(0x62, 0x02)}, {}, 0, 1, YR_SUCCESS},
+        {"JX935DK", Auto, 0, YR_SUCCESS, {r8(0x62, 0x01)}, {}, 1, 0, YR_SUCCESS},
+        {"JX472DK", Enable, 1, YR_ERR_NOT_SUPPORTED, {}, {}, 1, 1, YR_ERR_NOT_SUPPORTED},
+        {"JX472DW", Auto, 1, YR_ERR_NOT_SUPPORTED, {}, {}, 1, 1, YR_ERR_NOT_SUPPORTED},
+        {"JX251DK", Enable, 1, YR_ERR_NOT_SUPPORTED, {}, {}, 1, kUntouched, YR_ERR_NOT_SUPPORTED},
+        // The automatic black level of types 9 and 10 is a camera register ("ZV") write of
+        // one register, at the number slot 5 holds.
+        {"JX251DK", Auto, 1, YR_SUCCESS, {}, {0x00, 0x08, 'Z', 'V', 0x00, 0x62, 0x00, 0x00, 0x00, 0x01}, 1, kUntouched,
+         YR_ERR_NOT_SUPPORTED},
+        {"JX251DW", Auto, 0, YR_SUCCESS, {}, {0x00, 0x08, 'Z', 'V', 0x00, 0x62, 0x00, 0x00, 0x00, 0x00}, 1, kUntouched,
+         YR_ERR_NOT_SUPPORTED},
+        {"JX263DW", Auto, 1, YR_ERR_NOT_SUPPORTED, {}, {}, 1, 1, YR_ERR_NOT_SUPPORTED},
+        {"JX237DK", Enable, 1, YR_SUCCESS, {r16(0x301A, 0x10DC)}, {}, 1, 0, YR_SUCCESS},
+        {"JX237DK", Auto, 1, YR_SUCCESS, {r16(0x301A, 0x10D4)}, {}, 0, 1, YR_SUCCESS},
+        {"JX284DW", Enable, 1, YR_ERR_NOT_SUPPORTED, {}, {}, 1, 1, YR_ERR_NOT_SUPPORTED},
+        {"JX284DK", Auto, 0, YR_ERR_NOT_SUPPORTED, {}, {}, 1, 1, YR_ERR_NOT_SUPPORTED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + (c.which == Enable ? " enable " : " auto ") + std::to_string(c.on));
+        Bench bench(std::vector<outside::gige::SimulatedCamera::Settings>{slowCamera(c.model)});
+        prepare(bench);
+        const YR_STATUS status = c.which == Enable ? YR_SetBlackLevelEnable(c.on, 0) : YR_SetBlackLevelAuto(c.on, 0);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(writesAfter(bench), c.sensor);
+        const auto requests = bench.camera().requests();
+        const auto registerWrite = std::find_if(requests.begin(), requests.end(), [](const std::vector<uint8_t>& f) {
+            return f.size() >= 16 && f[14] == 'Z' && f[15] == 'V';
+        });
+        if (c.cameraRegisterWrite.empty())
+            EXPECT_EQ(registerWrite, requests.end()) << "no camera register write";
+        else if (registerWrite == requests.end())
+            ADD_FAILURE() << "no camera register write";
+        else
+            EXPECT_EQ(std::vector<uint8_t>(registerWrite->begin() + 12, registerWrite->end()), c.cameraRegisterWrite);
+        int enable = kUntouched;
+        int autoLevel = kUntouched;
+        EXPECT_EQ(YR_GetBlackLevelEnable(&enable, 0), c.readStatus);
+        EXPECT_EQ(YR_GetBlackLevelAuto(&autoLevel, 0), c.readStatus);
+        EXPECT_EQ(enable, c.enableRead);
+        EXPECT_EQ(autoLevel, c.autoRead);
     }
 }
 
@@ -277,3 +343,4 @@ TEST(WhiteBalance, GreyCamerasHaveNone)
     prepare(bench);
     EXPECT_EQ(YR_AKeyWhiteBalance(0), YR_ERR_NOT_SUPPORTED);
 }
+

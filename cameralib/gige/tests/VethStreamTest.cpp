@@ -3,13 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <linux/if_packet.h>
+#include <net/ethernet.h>
+#include <net/if.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -73,12 +80,11 @@ protected:
         yrgige::setNetwork(nullptr);
     }
 
-    void startCamera(const std::string& model, bool oldFirmware = false)
+    void startCamera(const std::string& model, const std::vector<std::string>& options = {})
     {
         std::vector<std::string> argv = {GIGE_CAMERA_PROGRAM, VethPair::kPeerName, "--model", model, "--fps", "10",
                                          "--still"};
-        if (oldFirmware)
-            argv.push_back("--old-firmware");
+        argv.insert(argv.end(), options.begin(), options.end());
         ASSERT_GT(pair.startPeerProgram(argv), 0);
     }
 
@@ -146,6 +152,92 @@ std::vector<uint8_t> withoutHeader(const std::vector<uint8_t>& frame)
     return std::vector<uint8_t>(frame.begin() + 12, frame.end());
 }
 
+// Image packets of the grey camera's frames of 752 x 480 in 7168-byte payloads.
+constexpr int kGreyFramePackets = 51;
+constexpr int kMiddlePacket = 15;
+
+// A second sender beside the camera, on its side of the wire: it watches the image packets
+// the camera sends and, into the middle of frame after frame, sends a packet of no frame in
+// progress: the last packet of the frame before sent again late, the same relabelled with
+// an older id, or a middle packet relabelled with an older id; and after the last packet of
+// every third frame, that packet again. Every payload it sends is changed, so a frame that
+// took one in differs from the camera's. Writes the number of packets it sent to `countFile`
+// and ends once it has disturbed `frames` frames (1 when 30 s pass first).
+int sendStrayPackets(const std::string& countFile, int frames)
+{
+    const int wire = socket(AF_PACKET, SOCK_RAW, htons(ETH_P_ALL));
+    if (wire < 0)
+        return 2;
+    sockaddr_ll address{};
+    address.sll_family = AF_PACKET;
+    address.sll_protocol = htons(ETH_P_ALL);
+    address.sll_ifindex = int(if_nametoindex(VethPair::kPeerName));
+    if (bind(wire, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return 3;
+    timeval step{0, 100000};
+    setsockopt(wire, SOL_SOCKET, SO_RCVTIMEO, &step, sizeof step);
+
+    int sent = 0;
+    const auto sendChanged = [&](std::vector<uint8_t> packet, int id) {
+        packet[15] = uint8_t(id);
+        for (size_t i = 18; i < packet.size(); ++i)
+            packet[i] ^= 0x5A;
+        if (send(wire, packet.data(), packet.size(), 0) == ssize_t(packet.size()))
+            ++sent;
+    };
+    std::map<uint8_t, std::vector<uint8_t>> lastPackets;  // the camera's, by frame id
+    std::vector<uint8_t> buffer(65536);
+    int disturbed = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (disturbed < frames && std::chrono::steady_clock::now() < deadline) {
+        sockaddr_ll from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t length =
+            recvfrom(wire, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (length < 18 || from.sll_pkttype != PACKET_OUTGOING || buffer[14] != 'j')
+            continue;
+        const std::vector<uint8_t> packet(buffer.begin(), buffer.begin() + length);
+        const uint8_t id = packet[15];
+        const int number = packet[16] << 8 | packet[17];
+        if (number == kGreyFramePackets) {
+            lastPackets[id] = packet;
+            lastPackets.erase(uint8_t(id - 2));
+            if (id % 3 == 0)
+                sendChanged(packet, id);
+        }
+        const auto before = lastPackets.find(uint8_t(id - 1));
+        if (number != kMiddlePacket || before == lastPackets.end())
+            continue;
+        switch (disturbed++ % 3) {
+        case 0: sendChanged(before->second, id - 1); break;
+        case 1: sendChanged(before->second, id - 3); break;
+        default: sendChanged(packet, id - 2); break;
+        }
+    }
+    std::ofstream(countFile) << sent << "\n";
+    close(wire);
+    return disturbed == frames ? 0 : 1;
+}
+
+int numberInFile(const std::string& file)
+{
+    int number = -1;
+    std::ifstream(file) >> number;
+    return number;
+}
+
+struct Counters {
+    int frames = 0, lost = 0, damaged = 0, strays = 0;
+};
+
+Counters countersOf(int index)
+{
+    Counters c;
+    YR_GetTestInfo(&c.frames, &c.lost, &c.damaged, index);
+    YR_GetStrayPacketCount(&c.strays, index);
+    return c;
+}
+
 }  // namespace
 
 TEST_F(VethStream, ColourCameraIsFoundOpenedAndStreamsTheReferenceFrames)
@@ -202,7 +294,7 @@ TEST_F(VethStream, ColourCameraIsFoundOpenedAndStreamsTheReferenceFrames)
 
 TEST_F(VethStream, GreyCameraWithOldFirmwareStreamsInSmallPackets)
 {
-    startCamera("JX716DW", true);
+    startCamera("JX716DW", {"--old-firmware"});
     ASSERT_TRUE(openWhenReady());
     EXPECT_EQ(YR_GetCameraType(0), 2);
     ASSERT_EQ(YR_DevCapInit(0, nullptr), YR_SUCCESS);
@@ -218,4 +310,40 @@ TEST_F(VethStream, GreyCameraWithOldFirmwareStreamsInSmallPackets)
     EXPECT_TRUE(sink.lastFrame() == outside::gige::renderRaw(layout, 0, false));
     EXPECT_EQ(sink.lastChannels(), 1);
     YR_StopCapture(0);
+}
+
+TEST_F(VethStream, StrayAndLostPacketsNeverReachADeliveredFrame)
+{
+    // Every five frames the camera loses a burst of four packets in one frame and swaps
+    // middle packets in two others; a second sender adds stray packets.
+    startCamera("JX716DW", {"--packet-gap-us", "150", "--wire-faults"});
+    ASSERT_TRUE(openWhenReady());
+    ASSERT_EQ(YR_DevCapInit(0, nullptr), YR_SUCCESS);
+    ASSERT_EQ(YR_SetImageMirror(0, 0), YR_SUCCESS);
+    FrameSink sink(0);
+    ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+    ASSERT_TRUE(sink.waitForFrames(2, 10000)) << "no frames within 10 s";
+
+    const std::string countFile = platform::stateRoot() + "/stray-packets-sent";
+    const pid_t sender = pair.startPeerFunction([&] { return sendStrayPackets(countFile, 30); });
+    ASSERT_GT(sender, 0);
+    ASSERT_EQ(pair.waitPeer(sender, 40000), 0) << "the stray sender did not see 30 frames of the camera";
+    ASSERT_TRUE(sink.waitForFrames(sink.frames() + 2, 10000)) << "no frames after the stray packets";
+    ASSERT_EQ(YR_StopCapture(0), YR_SUCCESS);
+
+    outside::gige::RawLayout layout;
+    layout.sensorWidth = layout.width = 752;
+    layout.sensorHeight = layout.height = 480;
+    const uint64_t cameraFrame = fingerprint(outside::gige::renderRaw(layout, 0, false));
+    const std::vector<uint64_t> delivered = sink.fingerprints();
+    EXPECT_GE(delivered.size(), 20u) << "of about 33 frames the camera sent";
+    for (size_t i = 0; i < delivered.size(); ++i)
+        EXPECT_EQ(delivered[i], cameraFrame) << "delivered frame " << i << " differs from the camera's";
+
+    const Counters counters = countersOf(0);
+    const int sent = numberInFile(countFile);
+    EXPECT_GE(counters.damaged, 1) << "every fifth frame loses a burst";
+    EXPECT_EQ(counters.lost, 4 * counters.damaged) << "the camera loses bursts of four packets, nothing else";
+    EXPECT_GE(counters.strays, 1);
+    EXPECT_LE(counters.strays, sent) << "stray packets counted beyond those sent";
 }

@@ -1,6 +1,5 @@
 #include "CameraFixture.h"
-
-#include <Watchdog.h>
+#include "Watchdog.h"
 
 #include <platform/Registry.h>
 
@@ -15,8 +14,6 @@
 
 namespace tqvorere::testing {
 namespace {
-
-using ovik::testing::Watchdog;
 
 // A client whose frame callback calls back into the library.
 struct ReentrantClient {
@@ -53,7 +50,7 @@ using ReportedFailures = CameraTest;
 // thread meanwhile waits for no lock the callback holds.
 TEST_F(ReportedFailures, CallbackCallingBackIntoTheLibraryNeverDeadlocks)
 {
-    Watchdog watchdog(std::chrono::seconds(60));
+    ovik::testing::Watchdog watchdog(std::chrono::seconds(60), "a callback calling back into the library");
     const Build& build = buildNamed("Ferrio");
     auto camera = plug(build, 0);
     CameraLibrary library(build.path);

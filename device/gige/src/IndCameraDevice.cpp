@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMutexLocker>
 
+#include <atomic>
 #include <cstdlib>
 
 #include <Base/DeviceType.h>
@@ -19,7 +20,8 @@ namespace CameraDevice {
 
 namespace {
 
-IndCameraDevice* instance = nullptr;
+// The device the library's frame callback reaches, read on the capture thread.
+std::atomic<IndCameraDevice*> instance{nullptr};
 
 QVector<QRgb> greyTable()
 {
@@ -338,8 +340,8 @@ void IndCameraDevice::setCurrentWindow(int x, int y, int width, int height)
 
 void IndCameraDevice::frameCallback(YR_FrameInfo* frame)
 {
-    if (instance != nullptr && frame != nullptr)
-        instance->handleFrame(*frame);
+    if (IndCameraDevice* device = instance.load(); device != nullptr && frame != nullptr)
+        device->handleFrame(*frame);
 }
 
 int IndCameraDevice::handleFrame(const YR_FrameInfo& frame)

@@ -299,6 +299,13 @@ TEST(GigePanel, ProfilesAreAddedRemovedAndResetFromTheSettingsPage)
         EXPECT_EQ(itemTexts(profiles), QStringList({"Settings-1"}));
     }
     {
+        SCOPED_TRACE("a name of blanks");
+        ModalAnswer blanks(typeName("   "));
+        add->click();
+        EXPECT_EQ(blanks.answeredCount(), 1);
+        EXPECT_EQ(itemTexts(profiles), QStringList({"Settings-1"}));
+    }
+    {
         SCOPED_TRACE("existing name");
         ModalAnswer answers({typeName("Settings-1"), pressOk});
         add->click();

@@ -129,7 +129,7 @@ TEST_F(HostWindow, SwitchingCamerasKeepsTheWindowTurning)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-// A USB2 camera does not record by itself: Record Video records its live frames into a
+// A USB2 camera does not record by itself: Record Video records every frame it shows into a
 // Motion JPEG AVI under Videos at the preview size.
 TEST_F(HostWindow, RecordVideoRecordsTheLiveFrames)
 {
@@ -164,8 +164,7 @@ TEST_F(HostWindow, RecordVideoRecordsTheLiveFrames)
     EXPECT_EQ(fields[0], QStringLiteral("mjpeg"));
     EXPECT_EQ(fields[1], QStringLiteral("640"));
     EXPECT_EQ(fields[2], QStringLiteral("480"));
-    EXPECT_GE(fields[3].toInt(), 1);
-    EXPECT_LE(fields[3].toInt(), recorded) << "more frames than were shown";
+    EXPECT_EQ(fields[3].toInt(), recorded) << "the video holds other frames than those shown";
 }
 
 }  // namespace

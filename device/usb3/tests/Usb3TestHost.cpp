@@ -2,10 +2,8 @@
 
 #include "ShownFrames.h"
 
-#include <algorithm>
 
-#include <QDir>
-#include <gtest/gtest.h>
+#include <algorithm>
 
 #include <Base/CameraDeviceInterface.h>
 #include <Base/DeviceType.h>
@@ -20,29 +18,6 @@ namespace Usb3Test {
 namespace sim = outside::usb3;
 
 namespace {
-
-// Each test runs in a state folder of its own under the process's state root, so that the
-// profile files and settings one test leaves never reach the next when the tests run in one
-// process.
-class StateFolderPerTest : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo& test) override
-    {
-        if (processRoot.isEmpty())
-            processRoot = qEnvironmentVariable("OVIK_STATE_ROOT");
-        QString name = QStringLiteral("%1.%2").arg(QString::fromUtf8(test.test_suite_name()), QString::fromUtf8(test.name()));
-        name.replace(QLatin1Char('/'), QLatin1Char('_'));
-        const QString folder = processRoot + QStringLiteral("/tests/") + name;
-        QDir().mkpath(folder);
-        qputenv("OVIK_STATE_ROOT", folder.toUtf8());
-    }
-
-    QString processRoot;
-};
-
-const bool stateFolderPerTest = [] {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new StateFolderPerTest);
-    return true;
-}();
 
 // Driver titles of the simulated drivers beside the camera library.
 constexpr const char* kNewModelDriver = "Dravo";

@@ -489,6 +489,8 @@ void SimulatedCamera::sendFrame()
         if (!pendingFaults.empty()) {
             faults = pendingFaults.front();
             pendingFaults.erase(pendingFaults.begin());
+        } else if (!settings.faultCycle.empty()) {
+            faults = settings.faultCycle[faultCycleStep++ % settings.faultCycle.size()];
         }
     }
     // The scene and the frame last rendered belong to this thread alone; rendering runs
@@ -516,6 +518,11 @@ void SimulatedCamera::sendFrame()
     }
     if (faults.lastBeforePrevious && order.size() >= 2)
         std::swap(order[order.size() - 1], order[order.size() - 2]);
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        if (faults.afterTheNext.count(order[i]) != 0) {
+            std::swap(order[i], order[i + 1]);
+            ++i;
+        }
     std::vector<uint8_t> packet;
     for (int n : order) {
         const size_t offset = size_t(n - 1) * size_t(payload);
@@ -531,6 +538,8 @@ void SimulatedCamera::sendFrame()
         put16(packet, 16, uint16_t(n));
         std::copy(raw.begin() + long(offset), raw.begin() + long(offset + bytes), packet.begin() + 18);
         link->send(packet.data(), packet.size());
+        if (settings.packetGapMicros != 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(settings.packetGapMicros));
     }
     std::lock_guard<std::mutex> lock(mutex);
     lastFrame = raw;

@@ -18,6 +18,9 @@ public:
     ~PluggedCameras();  // uninitialises the library, then unplugs
 
     outside::cooled::SimulatedUsbCamera& camera(std::size_t i) { return *cameras[i]; }
+    // Pulls camera i out and plugs a new camera of its type in at its port, as a user
+    // re-plugs a cable: the bus sees a new device that knows none of the old settings.
+    void replug(std::size_t i);
     // qCamInit; the handles in enumeration order.
     std::vector<qCamHandle> open();
     // The handle of the opened camera with this type code, or null.
@@ -26,6 +29,7 @@ public:
 private:
     std::vector<std::unique_ptr<outside::cooled::SimulatedUsbCamera>> cameras;
     std::vector<qCamHandle> handles;
+    double speedUp;
 };
 
 // A finished frame as qCamGetFrame hands it out.

@@ -19,18 +19,27 @@ using Ideal = std::vector<std::uint16_t>;
 
 class GigE : public ::testing::Test {
 protected:
-    void start(std::uint32_t type)
+    void SetUp() override
     {
         if (const std::string reason = GigEPeer::unavailableReason(); !reason.empty())
             GTEST_SKIP() << "GigE wire tests skipped: " << reason;
-        ASSERT_TRUE(peer.start(type)) << peer.error();
-        qCamHandle handles[16] = {};
-        uint32_t count = 0;
-        qCamInit(handles, &count);
-        ASSERT_EQ(count, 1u);
-        handle = handles[0];
     }
     void TearDown() override { qCamUninit(); }
+
+    // A camera of the type on the wire, opened through qCamInit.
+    ::testing::AssertionResult start(std::uint32_t type)
+    {
+        if (!peer.start(type)) return ::testing::AssertionFailure() << peer.error();
+        // The camera has 100 ms to answer the library's identify request; on a loaded
+        // machine its answer may come later, and the library then passes it over as it would
+        // a silent camera. A user scans again, and so does the test.
+        qCamHandle handles[16] = {};
+        uint32_t count = 0;
+        for (int scan = 0; scan < 5 && count == 0; ++scan) qCamInit(handles, &count);
+        if (count != 1) return ::testing::AssertionFailure() << count << " cameras found in five scans";
+        handle = handles[0];
+        return ::testing::AssertionSuccess();
+    }
 
     GigEPeer peer;
     qCamHandle handle = nullptr;
@@ -38,7 +47,7 @@ protected:
 
 TEST_F(GigE, TheCameraIsIdentifiedAndItsEepromReadInFrames)
 {
-    start(0x80500);
+    ASSERT_TRUE(start(0x80500));
     EXPECT_EQ(qCamGetCamType(handle), 0x80500u);
     // The open step read the EEPROM: 0xA6 with address and length, within one frame.
     bool readSignature = false;
@@ -53,7 +62,7 @@ TEST_F(GigE, TheCameraIsIdentifiedAndItsEepromReadInFrames)
 
 TEST_F(GigE, LiveFramesOfAFirstRoadCameraEqualItsSensorImage)
 {
-    start(0x80500);
+    ASSERT_TRUE(start(0x80500));
     ASSERT_TRUE(qCamSetBinning(handle, 4, 4));
     ASSERT_TRUE(qCamSetRaw(handle, 1));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
@@ -69,7 +78,7 @@ TEST_F(GigE, LiveFramesOfAFirstRoadCameraEqualItsSensorImage)
 
 TEST_F(GigE, DuplicatedPacketsCannotCompleteAFrameThatLostOne)
 {
-    start(0x80500);
+    ASSERT_TRUE(start(0x80500));
     ASSERT_TRUE(qCamSetBinning(handle, 4, 4));
     ASSERT_TRUE(qCamSetRaw(handle, 1));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
@@ -96,25 +105,44 @@ Frame singleFrame(qCamHandle handle)
 {
     Frame frame;
     EXPECT_TRUE(qCamBeginCapture(handle, 0));
-    EXPECT_TRUE(waitForFrame(handle, frame, 20000));
+    EXPECT_TRUE(waitForFrame(handle, frame, 20000)) << "no single frame within 20 s";
     return frame;
+}
+
+// The camera sends one frame at each stream start and then keeps quiet for a minute, so a
+// single frame that lost packets can only be completed by asking for them again. The
+// scene is dimmed so that the picture looks as at a 20 ms exposure.
+void exposeLong(qCamHandle handle, outside::cooled::SimulatedGigECamera& camera)
+{
+    constexpr double kQuietMs = 60000.0;
+    camera.setScene({20.0 / kQuietMs});
+    ASSERT_TRUE(qCamSetExposure(handle, kQuietMs));
 }
 
 TEST_F(GigE, ASecondRoadSingleFrameIsCompletedByResentPackets)
 {
-    start(0x60100);
+    ASSERT_TRUE(start(0x60100));
+    exposeLong(handle, peer.camera());
     const Frame whole = singleFrame(handle);
     EXPECT_EQ(whole.width, 1368u);
     EXPECT_EQ(whole.height, 918u);
-    peer.camera().losePackets({5, 600, 1200});
+    // Every third packet is lost: a reply wait of 100 ms per resend request would take
+    // 42 s to ask for them all.
+    std::vector<std::uint32_t> lost;
+    const std::uint32_t packets = peer.camera().geometry().width * peer.camera().geometry().height / 4096 + 1;
+    for (std::uint32_t index = 0; index < packets; index += 3) lost.push_back(index);
+    peer.camera().losePackets(lost);
+    const std::uint32_t sent = peer.camera().framesSent();
     const Frame resent = singleFrame(handle);
-    EXPECT_GE(peer.camera().resendsAnswered(), 3u);
+    EXPECT_EQ(peer.camera().framesSent(), sent + 1) << "the frame was not completed by the packets asked for again";
+    EXPECT_GE(peer.camera().resendsAnswered(), lost.size());
     EXPECT_EQ(resent.bytes, whole.bytes);
 }
 
 TEST_F(GigE, PacketNumbersThatWrapPlaceEveryPacket)
 {
-    start(0x60100);
+    ASSERT_TRUE(start(0x60100));
+    exposeLong(handle, peer.camera());
     const Frame ordinary = singleFrame(handle);
     // The frame's numbers run from 2^32 - 256 over the wrap.
     peer.camera().setFirstPacketNumber(0xFFFFFF00u);
@@ -124,7 +152,7 @@ TEST_F(GigE, PacketNumbersThatWrapPlaceEveryPacket)
 
 TEST_F(GigE, TheCoolerOfType60800IsRegulatedByRequests)
 {
-    start(0x60800);
+    ASSERT_TRUE(start(0x60800));
     EXPECT_FALSE(qCamSetTargetTemperature(handle, -10.0));  // not for this type
     ASSERT_TRUE(qCamBeginCooling(handle));
     for (int i = 0; i < 400 && peer.camera().coolerDrive() != 255; ++i)

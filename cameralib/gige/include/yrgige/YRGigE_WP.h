@@ -5,7 +5,9 @@
 // function takes the device index last, except YR_DevCapInit, YR_IniCamFromIniFile and
 // YR_SetImageDataType (first) and YR_EnumerateDevice, YR_GetErrorString and YR_SaveImg
 // (none). An index outside 0 to 9 is refused with YR_ERR_PARAM (YR_GetCameraType: 0;
-// functions without a result do nothing).
+// functions without a result do nothing). No exception leaves a YR_ function: a failure
+// inside (memory that cannot be had, a thread that cannot start) answers YR_ERR_FAILED
+// (YR_GetCameraType: 0; YR_GetErrorString: an empty text) and leaves a line in the log.
 
 #include <cstdint>
 
@@ -49,6 +51,18 @@ struct YR_FrameInfo {
     int32_t index;
 };
 
+// The frame callback runs on the device's capture thread, one frame at a time. From inside
+// it a client may call any function that reads or sets a parameter (getters, setters,
+// preview or snapshot mode, reads that wait for the camera's reply), of its own device or
+// another, and YR_StopCapture, which then asks the capture thread to end without waiting for
+// it: the callback in progress completes and no further frame is delivered. The functions
+// that would wait for the thread the callback runs on are refused from a callback with
+// YR_ERR_FAILED (YR_DevCapRelease does nothing): YR_OpenDevice, YR_DevCapInit,
+// YR_DevCapRelease, YR_CloseDevice, YR_SetPacketSize, YR_StartCapture, YR_SuspendCapture,
+// YR_SetResolution, YR_SetROI, YR_SetResolutionMode, YR_IniCamFromIniFile, YR_GetFrameBuffer
+// and YR_AKeyWhiteBalance. No function waits for a capture thread while holding a lock its
+// callback can take: stopping or closing a device from another thread returns while a
+// callback calls back in, and stop and close may come from two threads at once.
 typedef void (*YR_FrameCallBack)(YR_FrameInfo* frame);
 
 struct YR_Resolution {
@@ -117,6 +131,9 @@ YRGIGE_API YR_STATUS YR_GetRawData(YR_FrameInfo* info, int index);
 YRGIGE_API YR_STATUS YR_GetRGBData(YR_FrameInfo* info, int index);
 YRGIGE_API YR_STATUS YR_GetFrameRate(double* fps, int index);
 YRGIGE_API YR_STATUS YR_GetTestInfo(int* frames, int* lostPackets, int* lostFrames, int index);
+// Image packets dropped because they belonged to no frame in progress: packets of older
+// frames and repeats of packets already in.
+YRGIGE_API YR_STATUS YR_GetStrayPacketCount(int* count, int index);
 YRGIGE_API YR_STATUS YR_GetTriggerCount(int* count, int reset, int index);
 
 // Geometry
@@ -207,7 +224,9 @@ YRGIGE_API YR_STATUS YR_GetSnapTrigFreqImgCount(int* frequency, int* count, int 
 YRGIGE_API YR_STATUS YR_SaveParaToIniFile(int index);
 YRGIGE_API YR_STATUS YR_IniCamFromIniFile(int index, const char* iniDir);
 
-// Built-in dialogs
+// Built-in dialogs, shown on the thread of the client's QApplication by a component beside
+// the library: YR_ERR_FAILED without a QApplication on the calling thread,
+// YR_ERR_NOT_SUPPORTED when the component is missing. YR_ShowSnapshotPage is the same page.
 YRGIGE_API YR_STATUS YR_ShowControlPage(int index);
 YRGIGE_API YR_STATUS YR_ShowRWPage(int index);
 YRGIGE_API YR_STATUS YR_ShowSnapshotPage(int index);

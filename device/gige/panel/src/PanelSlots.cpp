@@ -55,8 +55,8 @@ void IndCameraDeviceWidget::onAddSettings()
     bool accepted = false;
     const QString name = QInputDialog::getText(this, YrBaseProductName(), tr("Input settings name"), QLineEdit::Normal,
                                                QString(), &accepted);
-    // Cancel, or no name, adds nothing.
-    if (!accepted || name.isEmpty())
+    // Cancel, or a name of nothing but blanks, adds nothing.
+    if (!accepted || name.trimmed().isEmpty())
         return;
     if (store->contains(name)) {
         QMessageBox::information(this, YrBaseProductName(), tr("The settings has exist."), QMessageBox::Ok);

@@ -138,6 +138,11 @@ std::uint32_t SimulatedUsbCamera::framesSent() const
     return firmware->framesSent;
 }
 
+std::size_t SimulatedUsbCamera::pendingHostReads() const
+{
+    return firmware->pendingHostReads();
+}
+
 double SimulatedUsbCamera::exposureMs() const
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);

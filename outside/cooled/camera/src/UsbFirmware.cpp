@@ -1,7 +1,5 @@
 #include "UsbFirmware.h"
 
-#include "SensorImage.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -293,21 +291,52 @@ StreamGeometry UsbFirmware::geometry() const
     return geometry;
 }
 
+bool UsbFirmware::FrameRecipe::operator==(const FrameRecipe& other) const
+{
+    const StreamGeometry& a = geometry;
+    const StreamGeometry& b = other.geometry;
+    return a.width == b.width && a.height == b.height && a.bytesPerSample == b.bytesPerSample && a.head == b.head &&
+           a.tail == b.tail && size == other.size && pattern == other.pattern && family2Binning == other.family2Binning &&
+           deep == other.deep && modeCode == other.modeCode && exposure.milliseconds == other.exposure.milliseconds &&
+           exposure.gain == other.exposure.gain && brightness == other.brightness && hotColumn == other.hotColumn;
+}
+
+UsbFirmware::FrameRecipe UsbFirmware::recipe() const
+{
+    FrameRecipe made;
+    made.geometry = geometry();
+    made.size = outputSize();
+    made.pattern = qcam::demosaicMode(type, deep ? qcam::kDepth16 : qcam::kDepth8, made.size);
+    made.family2Binning = inFamily(type, 2) && settingBlock.size() >= 7 ? settingBlock[5] : 1;
+    made.deep = deep;
+    made.modeCode = modeCode;
+    made.exposure = {exposureMs, gain};
+    made.brightness = scene.brightness;
+    made.hotColumn = hotColumn;
+    return made;
+}
+
 std::vector<std::uint16_t> UsbFirmware::idealImage(const StreamGeometry& geometry) const
 {
-    const int pattern = qcam::demosaicMode(type, deep ? qcam::kDepth16 : qcam::kDepth8, outputSize());
-    return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, pattern, scene,
-                             {exposureMs, gain}, qcam::blackLevel(type, true),
+    FrameRecipe made = recipe();
+    made.geometry = geometry;
+    return idealImage(made);
+}
+
+std::vector<std::uint16_t> UsbFirmware::idealImage(const FrameRecipe& recipe) const
+{
+    const StreamGeometry& geometry = recipe.geometry;
+    return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, recipe.pattern,
+                             Scene{recipe.brightness}, recipe.exposure, qcam::blackLevel(type, true),
                              inFamily(type, 2) ? kFamily2MaskedColumns : 0);
 }
 
-std::vector<std::uint8_t> UsbFirmware::renderFrame(const StreamGeometry& geometry) const
+std::vector<std::uint8_t> UsbFirmware::renderFrame(const FrameRecipe& recipe) const
 {
+    const StreamGeometry& geometry = recipe.geometry;
     const std::uint32_t w = geometry.width, h = geometry.height, bytes = geometry.bytesPerSample;
-    const std::vector<std::uint16_t> ideal = idealImage(geometry);
-    const qcam::FrameSize size = outputSize();
-    const int binning = inFamily(type, 2) && settingBlock.size() >= 7 ? settingBlock[5] : 1;
-    const bool fields = sendsFields(type, size, binning);
+    const std::vector<std::uint16_t> ideal = idealImage(recipe);
+    const bool fields = sendsFields(type, recipe.size, recipe.family2Binning);
     const bool bigEndian = bytes == 2 && sendsBigEndian(type, true);
     const std::uint32_t top = bytes == 2 ? 65535 : 255;
     const bool lineNoise = type == 0x40110 && w == 0x51F + 1;
@@ -322,7 +351,7 @@ std::vector<std::uint8_t> UsbFirmware::renderFrame(const StreamGeometry& geometr
             if (type == 0x20000 && sensorRow % 2 == 1) value = value * 95 / 100;
             if (inFamily(type, 2)) value = std::min(top, value + kFamily2DarkLevel);
             if (lineNoise) value = (x <= 13 || (x >= 1305 && x <= 1310)) ? kLineNoiseDark : std::min(top, value + kLineNoiseDark - 10);
-            if (static_cast<int>(x) == hotColumn) value = top;
+            if (static_cast<int>(x) == recipe.hotColumn) value = top;
             std::uint8_t* sample = image + (std::size_t{row} * w + x) * bytes;
             if (bytes == 1) {
                 sample[0] = static_cast<std::uint8_t>(value);
@@ -332,7 +361,8 @@ std::vector<std::uint8_t> UsbFirmware::renderFrame(const StreamGeometry& geometr
             }
         }
     }
-    const qcam::RawFraming framing = qcam::rawFraming(type, size, modeCode, deep ? qcam::kDepth16 : qcam::kDepth8, true);
+    const qcam::RawFraming framing =
+        qcam::rawFraming(type, recipe.size, recipe.modeCode, recipe.deep ? qcam::kDepth16 : qcam::kDepth8, true);
     if (!winUsb && framing.marker != nullptr)
         std::copy_n(framing.marker, framing.markerLength, frame.end() - geometry.head);
     return frame;
@@ -346,24 +376,38 @@ bool UsbFirmware::isStreaming() const
 
 usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
 {
-    std::lock_guard<std::mutex> lock(mutex);
     frame.clear();
-    sendingArmedFrame = false;
-    // Frames are made only while the host reads; a camera whose host stopped reading idles.
-    if (stream.pendingReads() == 0 || (!streamOn && armedFrames == 0)) return {kIdlePeriod, {}};
-    if (armedFrames > 0) {
-        --armedFrames;
-        sendingArmedFrame = true;
+    FrameRecipe wanted;
+    double exposure = 0, speed = 1;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        sendingArmedFrame = false;
+        // Frames are made only while the host reads; a camera whose host stopped reading idles.
+        if (stream.pendingReads() == 0 || (!streamOn && armedFrames == 0)) return {kIdlePeriod, {}};
+        if (armedFrames > 0) {
+            --armedFrames;
+            sendingArmedFrame = true;
+        }
+        if (readFailures > 0) {
+            --readFailures;
+            stream.failNextRead();
+        }
+        wanted = recipe();
+        exposure = exposureMs;
+        speed = speedUp;
+        ++framesSent;
     }
-    if (readFailures > 0) {
-        --readFailures;
-        stream.failNextRead();
+    if (renderedFrame.empty() || !(wanted == renderedRecipe)) {
+        renderedFrame = renderFrame(wanted);
+        renderedRecipe = wanted;
     }
-    frame = renderFrame(geometry());
-    ++framesSent;
+    frame = renderedFrame;
     const double readoutMs = std::max(kReadoutMs, frame.size() / kBusBytesPerMs);
-    const double periodMs = std::max(exposureMs, readoutMs) / speedUp;
-    return {std::chrono::microseconds(static_cast<long long>(std::max(periodMs, 1.0) * 1000)), {}};
+    const double periodMs = std::max(exposure, readoutMs) / speed;
+    // The readout starts once the frame is made (a silence of no length restarts the
+    // frame's clock), so a frame that took long to make is not sent in one burst.
+    return {std::chrono::microseconds(static_cast<long long>(std::max(periodMs, 1.0) * 1000)),
+            {{usb::FrameFault::Kind::Silence, 0, 0, 0}}};
 }
 
 }  // namespace outside::cooled

@@ -1,6 +1,9 @@
 // qCyUsb: the cooled cameras bound to the CyUSB driver, over the simulated USB bus. The
 // raw stream keeps a queue of bulk reads on the device's bulk-in pipe; each completed
-// read is one chunk handed out by qCyUsbWaitForData and queued again by Resume.
+// read is one chunk handed out by qCyUsbWaitForData and queued again by Resume. As a host
+// driver does, it keeps at least a whole transfer (one frame of the camera) of reads
+// queued, so a frame that the camera sends faster than the caller takes its chunks is
+// held rather than dropped; a read that failed or was cancelled is queued again.
 
 #include <qCyUsb/qCyUsb.h>
 
@@ -25,7 +28,8 @@ namespace {
 
 constexpr std::size_t kMaxDevices = 16;
 constexpr std::size_t kChunkBytes = 256 * 1024;
-constexpr std::size_t kQueuedChunks = 8;
+constexpr std::size_t kQueuedChunks = 8;  // at the start of a stream
+constexpr std::size_t kMostQueuedChunks = 256;  // 64 MiB
 constexpr std::uint8_t kRequestTypeIn = 0xC0;
 constexpr std::uint8_t kRequestTypeOut = 0x40;
 
@@ -43,6 +47,8 @@ struct qCyUsbDevice {
     bool streaming = false;
     std::deque<std::unique_ptr<Chunk>> queued;  // reads in the order they complete
     std::unique_ptr<Chunk> handedOut;           // the chunk the caller reads until Resume
+    std::size_t transferBytes = 0;              // of the transfer being received
+    std::size_t largestTransfer = 0;            // the longest transfer received whole
     bool abortRequested = false;
     // Set by every completed read and by an abort; a waiter resets it before it looks.
     std::shared_ptr<platform::Event> activity = std::make_shared<platform::Event>(platform::Event::Reset::Manual);
@@ -97,6 +103,35 @@ void stopStream(qCyUsbDevice& device)
     if (usb::BulkInEndpoint* endpoint = streamOf(device)) endpoint->cancelOwner(ownerOf(device));
     device.queued.clear();
     device.handedOut.reset();
+    device.transferBytes = 0;
+}
+
+// A transfer ends with a read that it does not fill. Caller holds device.mutex.
+void countTransfer(qCyUsbDevice& device, std::size_t bytes)
+{
+    device.transferBytes += bytes;
+    if (bytes == kChunkBytes) return;
+    device.largestTransfer = std::max(device.largestTransfer, device.transferBytes);
+    device.transferBytes = 0;
+}
+
+// Queues reads until they hold the longest transfer and one read more. Caller holds
+// device.mutex.
+void queueWholeTransfer(qCyUsbDevice& device)
+{
+    const std::size_t wanted = std::min(kMostQueuedChunks, device.largestTransfer / kChunkBytes + 2);
+    while (device.streaming && device.queued.size() < wanted && queueChunk(device, std::make_unique<Chunk>())) {
+    }
+}
+
+// The front read ended without data: its buffer goes to the back of the queue as a new
+// read. Caller holds device.mutex.
+void requeueFront(qCyUsbDevice& device)
+{
+    std::unique_ptr<Chunk> chunk = std::move(device.queued.front());
+    device.queued.pop_front();
+    device.transferBytes = 0;
+    queueChunk(device, std::move(chunk));
 }
 
 bool parseGuid(const std::string& text, qCyUsbGuid& guid)
@@ -243,17 +278,18 @@ int32_t qCyUsbWaitForData(qCyUsbHandle handle, uint32_t waitMs, uint8_t** chunk,
         case usb::IoStatus::Success:
             *chunk = front.bytes.data();
             *length = static_cast<int32_t>(front.read->bytesTransferred());
+            countTransfer(*entry, front.read->bytesTransferred());
             entry->handedOut = std::move(entry->queued.front());
             entry->queued.pop_front();
             return QCYUSB_WAIT_DATA;
         case usb::IoStatus::Failed:
-            entry->queued.pop_front();
+            requeueFront(*entry);
             return QCYUSB_WAIT_IO_ERROR;
         case usb::IoStatus::Disconnected:
             stopStream(*entry);
             return QCYUSB_WAIT_NO_DEVICE;
         case usb::IoStatus::Cancelled:
-            entry->queued.pop_front();
+            requeueFront(*entry);
             return QCYUSB_WAIT_ABORTED;
         case usb::IoStatus::Pending:
             break;
@@ -274,7 +310,9 @@ uint8_t qCyUsbResumeRawDataRead(qCyUsbHandle handle)
     std::lock_guard<std::mutex> lock(entry->mutex);
     if (!entry->handedOut) return 0;
     std::unique_ptr<Chunk> chunk = std::move(entry->handedOut);
-    return entry->streaming && queueChunk(*entry, std::move(chunk)) ? 1 : 0;
+    if (!entry->streaming || !queueChunk(*entry, std::move(chunk))) return 0;
+    queueWholeTransfer(*entry);
+    return 1;
 }
 
 uint8_t qCyUsbStopRawDataRead(qCyUsbHandle handle, uint8_t)

@@ -26,6 +26,16 @@ namespace outside::gige {
 
 class OUTSIDE_GIGE_EXPORT SimulatedCamera {
 public:
+    // The frame faults, applied to the next frame sent.
+    struct FrameFaults {
+        std::set<int> drop;            // packet numbers not sent
+        std::set<int> duplicate;       // packet numbers sent twice
+        std::set<int> otherFrameId;    // packet numbers sent with another frame id
+        std::map<int, int> shorten;    // packet number -> payload bytes sent
+        bool lastBeforePrevious = false;  // packet N goes out before packet N - 1
+        std::set<int> afterTheNext;    // packet numbers sent after the packet that follows them
+    };
+
     struct Settings {
         std::string model = "JX472DK";  // one of the models; decides the sensor
         std::string reportedModel;      // the text of register 0x4000 when it differs
@@ -38,15 +48,10 @@ public:
         std::string userNumber;
         uint32_t maxFrameRate = 15;
         double colourCast[3] = {1.0, 1.0, 1.0};  // red, green, blue response of the sensor
-    };
-
-    // The frame faults, applied to the next frame sent.
-    struct FrameFaults {
-        std::set<int> drop;            // packet numbers not sent
-        std::set<int> duplicate;       // packet numbers sent twice
-        std::set<int> otherFrameId;    // packet numbers sent with another frame id
-        std::map<int, int> shorten;    // packet number -> payload bytes sent
-        bool lastBeforePrevious = false;  // packet N goes out before packet N - 1
+        uint32_t packetGapMicros = 0;  // pause between two image packets of a frame
+        // Faults of frame after frame, from the first frame on, over and over (faults injected
+        // with injectFrameFaults go first).
+        std::vector<FrameFaults> faultCycle;
     };
 
     // One write the sensor received, in any access form: the register (a 16-bit register or
@@ -119,6 +124,7 @@ private:
     uint32_t imageCount = 1;
     uint8_t frameId = 0;
     int frameNumber = 0;
+    size_t faultCycleStep = 0;
     std::vector<uint8_t> lastFrame;
     std::vector<FrameFaults> pendingFaults;
     int silentRequests = 0;

@@ -77,6 +77,8 @@ public:
     void setHotColumn(int column);
     StreamGeometry geometry() const;
     std::uint32_t framesSent() const;
+    // Reads the host has queued on the stream and that wait for data.
+    std::size_t pendingHostReads() const;
     // The exposure the camera runs, as it decoded its programming (milliseconds).
     double exposureMs() const;
     // The raw image of the next frame before its transport quirks: one sample per raw

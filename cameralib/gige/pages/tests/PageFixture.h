@@ -1,0 +1,59 @@
+#pragma once
+
+// Simulated cameras on the library's in-memory network, opened and capture-initialised, with
+// the pages of their device indexes at hand.
+
+#include <string>
+#include <vector>
+
+#include <QDialog>
+
+#include "GigeTestBench.h"
+#include "PageDriver.h"
+#include "RegisterWrites.h"
+
+namespace pagetest {
+
+using Settings = outside::gige::SimulatedCamera::Settings;
+using SensorWrites = std::vector<gigetest::SensorWrite>;
+using RegisterWrites = std::vector<std::pair<uint16_t, uint32_t>>;
+using gigetest::a16;
+using gigetest::r16;
+using gigetest::r8;
+
+class PageFixture {
+public:
+    // One camera of the model on device 0.
+    explicit PageFixture(const std::string& model);
+    explicit PageFixture(const std::vector<Settings>& cameras);
+    ~PageFixture();
+
+    // False when a camera could not be opened and initialised.
+    bool ready() const { return opened; }
+    void startCapture(int index = 0);
+
+    // Shows the page and waits until it is on screen; null when it is not.
+    QDialog* showControlPage(int index = 0);
+    QDialog* showRegisterPage(int index = 0);
+
+    // The camera has taken every request sent so far.
+    void settle(int index = 0) { bench.sync(index); }
+    // ... and its logs are emptied.
+    void settleAndClearLog(int index = 0);
+    SensorWrites sensorWrites(int index = 0);
+    RegisterWrites registerWrites(int index = 0);
+    std::vector<Command> commandsSent(int index = 0);
+
+    outside::gige::SimulatedCamera& camera(int index = 0) { return bench.camera(index); }
+
+    gigetest::Bench bench;
+
+private:
+    bool opened = true;
+    int cameraCount;
+};
+
+// A still camera of the model at a quick frame rate.
+Settings cameraOf(const std::string& model);
+
+}  // namespace pagetest
