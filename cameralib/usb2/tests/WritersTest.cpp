@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tqvorere {
@@ -76,6 +78,31 @@ TEST_P(WriterSizes, BmpPngAndJpegReadBackTheSameImage)
 
 // Widths whose rows are not a multiple of 4 bytes need padded BMP rows.
 INSTANTIATE_TEST_SUITE_P(Widths, WriterSizes, ::testing::Values(Size{640, 480}, Size{642, 40}, Size{33, 64}));
+
+// PNG files are written side by side from several threads, each whole.
+TEST_F(Writers, PngFilesAreWrittenSideBySide)
+{
+    const auto small = testImage(64, 48);
+    const auto large = testImage(320, 240);
+    std::array<bool, 4> written{};
+    std::vector<std::thread> writers;
+    for (size_t i = 0; i < written.size(); ++i) {
+        writers.emplace_back([&, i] {
+            const auto& image = i % 2 ? large : small;
+            bool all = true;
+            for (int round = 0; round < 5; ++round)
+                all = PngFile().write(file("thread" + std::to_string(i) + ".png"), image.data(), i % 2 ? 320 : 64,
+                                      i % 2 ? 240 : 48) && all;
+            written[i] = all;
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    for (size_t i = 0; i < written.size(); ++i) {
+        EXPECT_TRUE(written[i]) << i;
+        expectLayout(cv::imread(file("thread" + std::to_string(i) + ".png")), i % 2 ? 320 : 64, i % 2 ? 240 : 48, 0);
+    }
+}
 
 TEST_F(Writers, BmpOf640x480HasTheDocumentedSize)
 {
