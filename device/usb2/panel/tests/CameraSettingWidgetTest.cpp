@@ -13,8 +13,10 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <algorithm>
 #include <functional>
 
+#include <Base/KitSwitch.h>
 #include <Controls/SpinBoxSlider.h>
 
 #include "FakeCameraLibrary.h"
@@ -211,6 +213,23 @@ TEST(SettingsPanelProfile, DefaultButtonsRestoreTheModelDefaults)
     const auto profiles = loaded.closeAndReadProfiles();
     EXPECT_EQ(profiles->value("Settings-1/Horizontal").toString(), "false");
     EXPECT_EQ(profiles->value("Settings-1/Saturation").toInt(), 65);
+}
+
+// The kit switch is read once per device: flipped while the device lives, it changes
+// neither what the panel asks of the library nor how frames are made until the device is
+// made again.
+TEST(SettingsPanelKitSwitch, FlippedWhileTheDeviceLivesTakesEffectWithTheNextDevice)
+{
+    for (const bool kit : {true, false}) {
+        SCOPED_TRACE(kit ? "made with the kit" : "made without the kit");
+        LoadedDevice loaded("QuessoDevice", kit);
+        loaded.openCamera();
+        loaded.takeCalls();
+        YrBaseSetUseZel(!kit);
+        loaded.control<QSlider>("gammaScrollBar")->setValue(120);
+        const Calls calls = loaded.takeCalls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "CameraSetGamma(120)"), kit ? 0 : 1);
+    }
 }
 
 TEST(SettingsPanelProfile, KitModeColoursStayInTheProfile)
