@@ -21,18 +21,17 @@ extern "C" __attribute__((visibility("default"))) const char* __tsan_default_opt
 namespace qcam::testing {
 namespace {
 
-void skipWithoutASanitizer()
-{
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the allocation limit needs a sanitizer build";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kLimitApplies = true;
+#else
+constexpr bool kLimitApplies = false;
 #endif
-}
 
 // 0x32000 frames take 63 MB each; live and single captures answer false, and the camera
 // stays usable for calls that need no frame.
 TEST(MemoryLimit, ACameraWhoseFramesCannotBeAllocatedAnswersErrors)
 {
-    skipWithoutASanitizer();
+    if (!kLimitApplies) GTEST_SKIP() << "the allocation limit needs a sanitizer build";
     PluggedCameras cameras({0x32000});
     const auto handles = cameras.open();
     ASSERT_EQ(handles.size(), 1u);
@@ -54,7 +53,7 @@ TEST(MemoryLimit, ACameraWhoseFramesCannotBeAllocatedAnswersErrors)
 
 TEST(MemoryLimit, ACameraWhoseFramesFitStreamsAndTakesSingleFrames)
 {
-    skipWithoutASanitizer();
+    if (!kLimitApplies) GTEST_SKIP() << "the allocation limit needs a sanitizer build";
     PluggedCameras cameras({0x10110});
     const qCamHandle handle = cameras.open().at(0);
     ASSERT_LT(qCamGetFrameBufferSize(handle), 56u << 20);
