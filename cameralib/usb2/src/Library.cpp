@@ -1,4 +1,5 @@
 #include "Library.h"
+#include "RawBuffer.h"
 
 #include <chrono>
 #include <cstring>
@@ -51,7 +52,7 @@ std::unique_ptr<CommUsb> Library::takeCamera()
 bool Library::allocateBuffers(int width, int height)
 {
     freeBuffers();
-    const size_t size = 2 * static_cast<size_t>(width) * height + 512;
+    const size_t size = rawBufferBytes(width, height);
     captureBuffer = zeroedBuffer(size);
     sharedBuffer = zeroedBuffer(size);
     deliveryBuffer = zeroedBuffer(size);

@@ -4,7 +4,6 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -14,11 +13,8 @@ namespace tqvorere {
 
 namespace {
 
-// One PNG write at a time.
-std::mutex pngMutex;
-
-
-// Kept free of C++ objects with destructors: libpng errors leave through longjmp.
+// Kept free of C++ objects with destructors: libpng errors leave through longjmp. All state
+// is per call (libpng keeps its own in `png`), so writes on several threads may overlap.
 const char* writeRows(FILE* file, png_bytep* rows, int width, int height)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -29,8 +25,8 @@ const char* writeRows(FILE* file, png_bytep* rows, int width, int height)
         png_destroy_write_struct(&png, nullptr);
         return "[write_png_file] png_create_info_struct failed";
     }
-    static const char* volatile stage;
-    stage = "[write_png_file] Error during init_io";
+    // Volatile: read after longjmp returns to the setjmp below.
+    const char* volatile stage = "[write_png_file] Error during init_io";
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return stage;
@@ -52,7 +48,6 @@ const char* writeRows(FILE* file, png_bytep* rows, int width, int height)
 
 bool PngFile::write(const std::string& path, const uint8_t* bgr, int imageWidth, int imageHeight)
 {
-    std::lock_guard<std::mutex> lock(pngMutex);
     width = imageWidth;
     height = imageHeight;
     FILE* file = std::fopen(path.c_str(), "wb");

@@ -1,62 +1,11 @@
 #include <algorithm>
-#include <csetjmp>
-#include <cstddef>
-#include <cstdio>
 
-#include <jpeglib.h>
-
+#include <platform/JpegWriter.h>
 #include <platform/MessageBox.h>
 
 #include "ImageWriters.h"
 
 namespace vantri {
-
-namespace {
-
-struct JpegError {
-    jpeg_error_mgr manager;
-    jmp_buf recovery;
-};
-
-[[noreturn]] void returnToWriter(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->recovery, 1);
-}
-
-// libjpeg stage: bottom-up blue-green-red rows go in last row first, so the file is top-down.
-bool compress(FILE* file, const uint8_t* bgr, int width, int height, int dpi, int quality)
-{
-    jpeg_compress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = returnToWriter;
-    if (setjmp(error.recovery)) {
-        jpeg_destroy_compress(&info);
-        return false;
-    }
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&info);
-    info.density_unit = 1;
-    info.X_density = static_cast<UINT16>(dpi);
-    info.Y_density = static_cast<UINT16>(dpi);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    const size_t rowBytes = static_cast<size_t>(width) * 3;
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(bgr + (static_cast<size_t>(height) - 1 - info.next_scanline) * rowBytes);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return true;
-}
-
-}  // namespace
 
 int writeJpegFile(const std::string& path, const uint8_t* bgr, int width, int height, int dpi, int quality)
 {
@@ -66,18 +15,17 @@ int writeJpegFile(const std::string& path, const uint8_t* bgr, int width, int he
     }
     if (width <= 0 || height <= 0)
         return 0;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    switch (platform::writeJpeg(path, bgr, width, height, dpi, std::clamp(quality, 1, 100))) {
+    case platform::JpegResult::Written:
+        return 1;
+    case platform::JpegResult::CannotOpen:
         platform::messageBox("JpegFile :\nCan't open " + path + "\n", "");
         return 0;
+    case platform::JpegResult::WriteFailed:
+        break;
     }
-    const bool compressed = compress(file, bgr, width, height, dpi, std::clamp(quality, 1, 100));
-    const bool closed = std::fclose(file) == 0;
-    if (!compressed || !closed) {
-        platform::messageBox("Write Error", "");
-        return 0;
-    }
-    return 1;
+    platform::messageBox("Write Error", "");
+    return 0;
 }
 
 }  // namespace vantri
