@@ -20,11 +20,8 @@
 #include "CameraSettingsManager.h"
 #include "FrameMath.h"
 #include "MessageWindow.h"
+#include "PluginName.h"
 #include "ResponsiveWait.h"
-
-#ifndef OVIK_USB2_PLUGIN_NAME
-#error "each USB2 plug-in build names its model with OVIK_USB2_PLUGIN_NAME"
-#endif
 
 namespace CameraDevice {
 
@@ -38,7 +35,7 @@ constexpr int kMiscTimerMs = 500;
 
 const Usb2Model& builtModel()
 {
-    const Usb2Model* model = findUsb2Model(QStringLiteral(OVIK_USB2_PLUGIN_NAME));
+    const Usb2Model* model = findUsb2Model(QString::fromLatin1(kUsb2PluginName));
     Q_ASSERT(model);
     return *model;
 }
