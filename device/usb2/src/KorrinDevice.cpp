@@ -168,6 +168,7 @@ QStringList KorrinDevice::scanDevice()
     return cameraRecords.keys();
 }
 
+// The settings panel holds every setting and both resolutions: there is no dialog to open.
 void KorrinDevice::cameraSetting(const QString&, const QWidget*) {}
 
 void KorrinDevice::cameraResolution(const QString&, const QWidget*) {}
