@@ -1,5 +1,4 @@
 #include "ExportCall.h"
-#include "RawBuffer.h"
 
 using tqvorere::CommUsb;
 using tqvorere::Library;
@@ -64,7 +63,7 @@ TQVORERE_API int CameraInitDeadPixel()
         if (c.resolutionIndex == 0)
             c.writeLotDate();
         const int width = c.frameWidth, height = c.frameHeight;
-        std::vector<uint8_t> raw(tqvorere::rawBufferBytes(width, height));
+        std::vector<uint8_t> raw(tqvorere::rawFrameBufferBytes(width, height));
         c.driver.readFrame(raw.data());
         int result = CAMERA_REFUSED;
         for (int attempt = 0; attempt < 3 && result == CAMERA_REFUSED; ++attempt) {

@@ -1,5 +1,4 @@
 #include "Library.h"
-#include "RawBuffer.h"
 
 #include <chrono>
 #include <cstring>
@@ -52,7 +51,7 @@ std::unique_ptr<CommUsb> Library::takeCamera()
 bool Library::allocateBuffers(int width, int height)
 {
     freeBuffers();
-    const size_t size = rawBufferBytes(width, height);
+    const size_t size = rawFrameBufferBytes(width, height);
     captureBuffer = zeroedBuffer(size);
     sharedBuffer = zeroedBuffer(size);
     deliveryBuffer = zeroedBuffer(size);

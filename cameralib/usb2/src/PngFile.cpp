@@ -13,8 +13,7 @@ namespace tqvorere {
 
 namespace {
 
-// Kept free of C++ objects with destructors: libpng errors leave through longjmp. All state
-// is per call (libpng keeps its own in `png`), so writes on several threads may overlap.
+// Kept free of C++ objects with destructors: libpng errors leave through longjmp.
 const char* writeRows(FILE* file, png_bytep* rows, int width, int height)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -25,7 +24,7 @@ const char* writeRows(FILE* file, png_bytep* rows, int width, int height)
         png_destroy_write_struct(&png, nullptr);
         return "[write_png_file] png_create_info_struct failed";
     }
-    // Volatile: read after longjmp returns to the setjmp below.
+    // Volatile: it changes between setjmp and a longjmp back to it.
     const char* volatile stage = "[write_png_file] Error during init_io";
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);

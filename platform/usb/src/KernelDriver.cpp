@@ -6,7 +6,7 @@
 
 #include <platform/usb/DeviceRegistry.h>
 
-#include "HandleTable.h"
+#include "DeviceHandleTable.h"
 
 namespace platform::usb {
 
@@ -20,9 +20,9 @@ bool fail(IoError error)
     return false;
 }
 
-HandleTable& handles()
+DeviceHandleTable<DeviceHandle>& handles()
 {
-    static HandleTable table(0x100);
+    static DeviceHandleTable<DeviceHandle> table(0x100);
     return table;
 }
 

@@ -6,16 +6,16 @@
 
 #include <platform/usb/DeviceRegistry.h>
 
-#include "HandleTable.h"
+#include "DeviceHandleTable.h"
 
 namespace platform::usb {
 
 namespace {
 
 // Initialised interfaces; each keeps its device referenced until freed.
-HandleTable& interfaces()
+DeviceHandleTable<WinUsbHandle>& interfaces()
 {
-    static HandleTable table(0x5000);
+    static DeviceHandleTable<WinUsbHandle> table(0x5000);
     return table;
 }
 

@@ -1,12 +1,15 @@
-#include <platform/JpegWriter.h>
+#include <camerajpeg/JpegFile.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 
 #include <jpeglib.h>
 
-namespace platform {
+#include <platform/MessageBox.h>
+
+namespace camerajpeg {
 
 namespace {
 
@@ -20,18 +23,10 @@ struct JpegError {
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->recovery, 1);
 }
 
-void setDensity(jpeg_compress_struct& info, int dotsPerInch)
-{
-    if (dotsPerInch == 0)
-        return;
-    info.density_unit = 1;
-    info.X_density = static_cast<UINT16>(dotsPerInch);
-    info.Y_density = static_cast<UINT16>(dotsPerInch);
-}
-
-// Kept free of C++ objects with destructors: libjpeg errors leave through longjmp. The last
-// row goes in first, so the file is top-down.
-bool compress(FILE* file, const std::uint8_t* bgr, int width, int height, int dotsPerInch, int quality)
+// Kept free of C++ objects with destructors: libjpeg errors leave through longjmp. The
+// bottom-up rows go in last row first, so the file is top-down.
+bool compress(std::FILE* file, const std::uint8_t* bgr, int width, int height, int quality,
+              std::optional<std::uint16_t> dotsPerInch)
 {
     jpeg_compress_struct info{};
     JpegError error{};
@@ -48,7 +43,11 @@ bool compress(FILE* file, const std::uint8_t* bgr, int width, int height, int do
     info.input_components = 3;
     info.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&info);
-    setDensity(info, dotsPerInch);
+    if (dotsPerInch) {
+        info.density_unit = 1;
+        info.X_density = *dotsPerInch;
+        info.Y_density = *dotsPerInch;
+    }
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
@@ -63,15 +62,27 @@ bool compress(FILE* file, const std::uint8_t* bgr, int width, int height, int do
 
 }  // namespace
 
-JpegResult writeJpeg(const std::string& path, const std::uint8_t* bottomUpBgr, int width, int height, int dotsPerInch,
-                     int quality)
+int writeJpegFile(const std::string& path, const std::uint8_t* bgr, int width, int height, int quality,
+                  std::optional<std::uint16_t> dotsPerInch)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return JpegResult::CannotOpen;
-    const bool compressed = compress(file, bottomUpBgr, width, height, dotsPerInch, quality);
+    if (!bgr) {
+        platform::messageBox("No Image!", "");
+        return 0;
+    }
+    if (width <= 0 || height <= 0)
+        return 0;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        platform::messageBox("JpegFile :\nCan't open " + path + "\n", "");
+        return 0;
+    }
+    const bool compressed = compress(file, bgr, width, height, std::clamp(quality, 1, 100), dotsPerInch);
     const bool closed = std::fclose(file) == 0;
-    return compressed && closed ? JpegResult::Written : JpegResult::WriteFailed;
+    if (!compressed || !closed) {
+        platform::messageBox("Write Error", "");
+        return 0;
+    }
+    return 1;
 }
 
-}  // namespace platform
+}  // namespace camerajpeg

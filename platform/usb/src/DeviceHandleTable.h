@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,29 +8,29 @@
 
 namespace platform::usb {
 
-// Open handles to simulated devices. Each open gets its own number, counted from the first
-// number the owner gives, so the handles of different driver shapes never meet; the device
-// stays referenced until its handle is removed.
-class HandleTable {
+// Open handles of a driver interface. Each open gets its own number, counting from the
+// interface's first; the device stays referenced until the handle is closed.
+template <typename Handle>
+class DeviceHandleTable {
 public:
-    explicit HandleTable(std::intptr_t firstHandle) : nextHandle(firstHandle) {}
+    explicit DeviceHandleTable(Handle first) : nextHandle(first) {}
 
-    std::intptr_t add(std::shared_ptr<SimulatedDevice> device)
+    Handle add(std::shared_ptr<SimulatedDevice> device)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        const std::intptr_t handle = nextHandle++;
+        const Handle handle = nextHandle++;
         devices.emplace(handle, std::move(device));
         return handle;
     }
 
-    std::shared_ptr<SimulatedDevice> find(std::intptr_t handle) const
+    std::shared_ptr<SimulatedDevice> find(Handle handle) const
     {
         std::lock_guard<std::mutex> lock(mutex);
         auto it = devices.find(handle);
         return it == devices.end() ? nullptr : it->second;
     }
 
-    std::shared_ptr<SimulatedDevice> remove(std::intptr_t handle)
+    std::shared_ptr<SimulatedDevice> remove(Handle handle)
     {
         std::lock_guard<std::mutex> lock(mutex);
         auto it = devices.find(handle);
@@ -43,8 +42,8 @@ public:
 
 private:
     mutable std::mutex mutex;  // guards devices, nextHandle
-    std::map<std::intptr_t, std::shared_ptr<SimulatedDevice>> devices;
-    std::intptr_t nextHandle;
+    std::map<Handle, std::shared_ptr<SimulatedDevice>> devices;
+    Handle nextHandle;
 };
 
 }  // namespace platform::usb
