@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -79,28 +78,26 @@ TEST_P(WriterSizes, BmpPngAndJpegReadBackTheSameImage)
 // Widths whose rows are not a multiple of 4 bytes need padded BMP rows.
 INSTANTIATE_TEST_SUITE_P(Widths, WriterSizes, ::testing::Values(Size{640, 480}, Size{642, 40}, Size{33, 64}));
 
-// PNG files are written side by side from several threads, each whole.
-TEST_F(Writers, PngFilesAreWrittenSideBySide)
+// Each write keeps its libpng state to itself, so writes on several threads may overlap.
+TEST_F(Writers, PngWritesOnSeveralThreadsAtOnce)
 {
-    const auto small = testImage(64, 48);
-    const auto large = testImage(320, 240);
-    std::array<bool, 4> written{};
+    const Size sizes[] = {{64, 48}, {320, 240}, {33, 64}, {642, 40}};
+    bool written[4] = {};
     std::vector<std::thread> writers;
-    for (size_t i = 0; i < written.size(); ++i) {
+    for (int i = 0; i < 4; ++i)
         writers.emplace_back([&, i] {
-            const auto& image = i % 2 ? large : small;
-            bool all = true;
+            const auto image = testImage(sizes[i].width, sizes[i].height);
+            bool allWritten = true;
             for (int round = 0; round < 5; ++round)
-                all = PngFile().write(file("thread" + std::to_string(i) + ".png"), image.data(), i % 2 ? 320 : 64,
-                                      i % 2 ? 240 : 48) && all;
-            written[i] = all;
+                allWritten = PngFile().write(file("thread" + std::to_string(i) + ".png"), image.data(), sizes[i].width,
+                                             sizes[i].height) && allWritten;
+            written[i] = allWritten;
         });
-    }
     for (std::thread& writer : writers)
         writer.join();
-    for (size_t i = 0; i < written.size(); ++i) {
-        EXPECT_TRUE(written[i]) << i;
-        expectLayout(cv::imread(file("thread" + std::to_string(i) + ".png")), i % 2 ? 320 : 64, i % 2 ? 240 : 48, 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(written[i]) << "writer " << i;
+        expectLayout(cv::imread(file("thread" + std::to_string(i) + ".png")), sizes[i].width, sizes[i].height, 0);
     }
 }
 
