@@ -147,6 +147,11 @@ int ScreenHost::pageSlider(QSlider* slider, bool up)
 
 QImage ScreenHost::nextShownFrame(int count, QString* failure)
 {
+    return nextShownFrame(count, kFrameTimeoutMs, failure);
+}
+
+QImage ScreenHost::nextShownFrame(int count, int timeoutMs, QString* failure)
+{
     Gui::CameraSession* session = mainWindow->cameraSession();
     if (session == nullptr) {
         *failure = QStringLiteral("no camera is open");
@@ -155,13 +160,13 @@ QImage ScreenHost::nextShownFrame(int count, QString* failure)
     QSignalSpy shown(session, &Gui::CameraSession::frameShown);
     QElapsedTimer clock;
     clock.start();
-    while (shown.count() < count && clock.elapsed() < kFrameTimeoutMs)
+    while (shown.count() < count && clock.elapsed() < timeoutMs)
         shown.wait(500);
     if (shown.count() < count) {
         *failure = QStringLiteral("%1 of %2 frames shown within %3 s (status: \"%4\")")
                        .arg(shown.count())
                        .arg(count)
-                       .arg(kFrameTimeoutMs / 1000)
+                       .arg(timeoutMs / 1000)
                        .arg(mainWindow->statusLabel()->text());
         return {};
     }
@@ -172,9 +177,10 @@ QImage ScreenHost::settledFrame(QString* failure)
 {
     QElapsedTimer clock;
     clock.start();
-    QImage earlier = nextShownFrame(kSettleStep, failure);
-    while (!earlier.isNull() && clock.elapsed() < kFrameTimeoutMs) {
-        QImage later = nextShownFrame(kSettleStep, failure);
+    const auto timeLeft = [&clock] { return int(std::max<qint64>(0, kFrameTimeoutMs - clock.elapsed())); };
+    QImage earlier = nextShownFrame(kSettleStep, timeLeft(), failure);
+    while (!earlier.isNull() && timeLeft() > 0) {
+        QImage later = nextShownFrame(kSettleStep, timeLeft(), failure);
         if (later.isNull() || std::abs(meanOf(later).level() - meanOf(earlier).level()) <= kSettledLevelChange)
             return later;
         earlier = later;
