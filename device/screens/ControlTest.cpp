@@ -27,13 +27,12 @@ const ControlRow kControls[] = {
      "analog gain 400 -> 660 leaves the picture as it was (mean level 111)"},
     {"QuessoRed", "Quesso-", "aeChkBox", "redScrollBar", Effect::Redder},
     {"QuessoBlue", "Quesso-", "aeChkBox", "blueScrollBar", Effect::Bluer},
-    {"ZathExposure", "Zath-", "aeChkBox", "etScrollBar", Effect::Brighter,
-     "exposure 53 -> 323 rows raises the mean level only from 70 to 73"},
-    {"ZathGain", "Zath-", "aeChkBox", "agScrollBar", Effect::Brighter,
-     "analog gain 400 -> 660 raises the mean level only from 70 to 74"},
+    {"ZathExposure", "Zath-", "aeChkBox", "etScrollBar", Effect::Brighter},
+    {"ZathGain", "Zath-", "aeChkBox", "agScrollBar", Effect::Brighter},
     {"ZathRed", "Zath-", "aeChkBox", "redScrollBar", Effect::Redder},
     {"ZathBlue", "Zath-", "aeChkBox", "blueScrollBar", Effect::Bluer},
-    {"VantriExposure", "Vantri-A-", "aeChkBox", "etScrollBar", Effect::Brighter, "the simulated USB3 cameras ignore exposure, gain and white balance"},
+    {"VantriExposure", "Vantri-A-", "aeChkBox", "etScrollBar", Effect::Brighter,
+     "the simulated USB3 cameras ignore exposure; moving it up left the test hanging until the runner's limit"},
     {"VantriGain", "Vantri-A-", "aeChkBox", "agScrollBar", Effect::Brighter, "the simulated USB3 cameras ignore exposure, gain and white balance"},
     {"VantriRed", "Vantri-A-", "aeChkBox", "redScrollBar", Effect::Redder, "the simulated USB3 cameras ignore exposure, gain and white balance"},
     {"VantriBlue", "Vantri-A-", "aeChkBox", "blueScrollBar", Effect::Bluer, "the simulated USB3 cameras ignore exposure, gain and white balance"},
@@ -92,8 +91,7 @@ TEST_P(PanelControl, MovingItUpChangesTheShownFrameAsItsNameSays)
     ASSERT_TRUE(slider->isEnabled()) << row.control << " is disabled";
     const int from = slider->value();
     ASSERT_GT(host.pageSlider(slider, true), 0) << row.control << " did not move up from " << from;
-    ASSERT_FALSE(host.nextShownFrame(kFramesAfterAMove, &failure).isNull()) << failure.toStdString();
-    const QImage after = host.settledFrame(&failure);
+    const QImage after = host.settledFrame(&failure, kFramesAfterAMove);
     ASSERT_FALSE(after.isNull()) << failure.toStdString();
 
     const Screens::Rgb earlier = Screens::meanOf(before);

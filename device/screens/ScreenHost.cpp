@@ -25,6 +25,8 @@ namespace {
 // which it counts as settled.
 constexpr int kSettleStep = 4;
 constexpr double kSettledLevelChange = 1.5;
+// Page Up presses at most, for a slider that does not keep the value a press gives it.
+constexpr int kMostPagePresses = 100;
 
 QListWidget* cameraListWidget(Gui::MainWindow& window)
 {
@@ -136,18 +138,14 @@ int ScreenHost::pageSlider(QSlider* slider, bool up)
     const int wanted = std::max(1, (slider->maximum() - slider->minimum()) / 4);
     const int end = up ? slider->maximum() : slider->minimum();
     slider->setFocus();
-    while (std::abs(slider->value() - start) < wanted && slider->value() != end) {
+    for (int press = 0; press < kMostPagePresses && std::abs(slider->value() - start) < wanted && slider->value() != end;
+         ++press) {
         const int before = slider->value();
         QTest::keyClick(slider, up ? Qt::Key_PageUp : Qt::Key_PageDown);
         if (slider->value() == before)
             break;
     }
     return std::abs(slider->value() - start);
-}
-
-QImage ScreenHost::nextShownFrame(int count, QString* failure)
-{
-    return nextShownFrame(count, kFrameTimeoutMs, failure);
 }
 
 QImage ScreenHost::nextShownFrame(int count, int timeoutMs, QString* failure)
@@ -173,12 +171,12 @@ QImage ScreenHost::nextShownFrame(int count, int timeoutMs, QString* failure)
     return session->document()->imageData().convertToFormat(QImage::Format_RGB888);
 }
 
-QImage ScreenHost::settledFrame(QString* failure)
+QImage ScreenHost::settledFrame(QString* failure, int framesFirst)
 {
     QElapsedTimer clock;
     clock.start();
     const auto timeLeft = [&clock] { return int(std::max<qint64>(0, kFrameTimeoutMs - clock.elapsed())); };
-    QImage earlier = nextShownFrame(kSettleStep, timeLeft(), failure);
+    QImage earlier = nextShownFrame(framesFirst + kSettleStep, timeLeft(), failure);
     while (!earlier.isNull() && timeLeft() > 0) {
         QImage later = nextShownFrame(kSettleStep, timeLeft(), failure);
         if (later.isNull() || std::abs(meanOf(later).level() - meanOf(earlier).level()) <= kSettledLevelChange)
