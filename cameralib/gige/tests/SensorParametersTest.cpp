@@ -278,12 +278,11 @@ TEST(Trigger, SoftwareTriggerInSnapshotModeDeliversExactlyOneFrame)
     prepare(bench);
     FrameSink sink(0);
     ASSERT_EQ(YR_SetPreviewSnapMode(0, 0, 0), YR_SUCCESS);
-    ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+    // The camera has taken the switch: the free-run frames it began before, which capture
+    // leaves behind at its start, were its last.
     bench.sync();
-    // A free-run frame the camera was sending when the mode changed may still come in.
-    int before = sink.frames();
-    while (sink.waitForFrames(before + 1, 300))
-        before = sink.frames();
+    ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+    const int before = sink.frames();
     int count = 0;
     YR_GetTriggerCount(&count, 1, 0);
     ASSERT_EQ(YR_SnapSWTrigger(0), YR_SUCCESS);
