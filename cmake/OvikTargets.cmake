@@ -29,26 +29,42 @@ function(ovik_add_application_target)
   endforeach()
 endfunction()
 
-# ovik_add_gtest(<name> SOURCES ... [LIBS ...] [QT])
+# ovik_add_gtest(<name> SOURCES ... [SEPARATE ...] [LIBS ...] [QT])
 # A GoogleTest executable registered with CTest test by test. QT links the test main
 # that creates a QApplication on the offscreen platform; otherwise the plain main.
-# Every test process runs in a fresh state root (see testing/).
+# Every test runs in a fresh state root (see testing/).
 # Qt tests are left out of ThreadSanitizer builds. Each test carries its program's name as
 # a CTest label.
+# SOURCES compile in unity batches, SEPARATE sources (which give a file-local name another
+# source of the program gives too) one by one; all over the precompiled test headers of
+# testing/, so GoogleTest, Qt and OpenCV are parsed once per build tree rather than once per
+# source file.
 function(ovik_add_gtest name)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;SEPARATE;LIBS" ${ARGN})
   if(ARG_QT AND OVIK_THREAD_SANITIZE)
     return()
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${ARG_SEPARATE})
+  if(ARG_SEPARATE)
+    set_source_files_properties(${ARG_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   set_property(GLOBAL APPEND PROPERTY OVIK_TEST_TARGETS ${name})
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE ovik_test_main_qt)
+    target_precompile_headers(${name} REUSE_FROM ovik_widget_test_headers)
   else()
     target_link_libraries(${name} PRIVATE ovik_test_main)
+    target_precompile_headers(${name} REUSE_FROM ovik_test_headers)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Position-independent code, as the precompiled headers are (-fPIE would not take them).
+  # A unity batch includes the sources, so GCC would take each for a header that gives a
+  # test class a base from a source's anonymous namespace (-Wsubobject-linkage).
+  target_compile_options(${name} PRIVATE -fPIC -Wno-subobject-linkage)
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    UNITY_BUILD ON
+    UNITY_BUILD_BATCH_SIZE 8)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
@@ -57,10 +73,12 @@ function(ovik_add_gtest name)
 endfunction()
 
 # ovik_add_benchmark(<name> SOURCES ... [LIBS ...])
-# Google Benchmark executables are built only in Release trees (scripts/bench).
+# A Google Benchmark executable in bench/, built in every tree but the ThreadSanitizer one
+# (OVIK_BENCHMARKS): scripts/bench runs them from a Release tree, CI compiles them in its
+# sanitizer tree.
 function(ovik_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+  if(NOT OVIK_BENCHMARKS)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})

@@ -23,4 +23,12 @@ private:
     std::string rootPath;
 };
 
+// Gives every test a state of its own, so that a program's tests pass alike when CTest runs
+// each in a process of its own and when the program runs them all in one process: while a
+// test runs (fixture set-up and tear-down included), OVIK_STATE_ROOT names a fresh folder
+// inside `processRoot`, removed when the test ends. Outside tests it names `processRoot`,
+// so state a whole suite sets up lives as long as the process. Call after
+// InitGoogleTest.
+void giveEachTestItsOwnStateRoot(const std::string& processRoot);
+
 }  // namespace ovik::testing

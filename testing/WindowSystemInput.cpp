@@ -13,3 +13,15 @@ void turnWheel(QWidget* widget, int notches)
                                              QPoint(0, kNotch * notches));
     QWindowSystemInterface::flushWindowSystemEvents();
 }
+
+void rightClick(QWidget* widget, const QPoint& position)
+{
+    QWidget* top = widget->window();
+    const QPoint local = widget->mapTo(top, position);
+    const QPoint global = top->mapToGlobal(local);
+    QWindowSystemInterface::handleMouseEvent(top->windowHandle(), local, global, Qt::RightButton, Qt::RightButton,
+                                             QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent(top->windowHandle(), local, global, Qt::NoButton, Qt::RightButton,
+                                             QEvent::MouseButtonRelease);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}

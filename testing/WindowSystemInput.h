@@ -1,5 +1,6 @@
 #pragma once
 
+class QPoint;
 class QWidget;
 
 // Input as the window system delivers it (spontaneous events to the widget under the
@@ -8,3 +9,8 @@ class QWidget;
 // Turns the mouse wheel over the centre of the widget, which must be shown: positive
 // notches away from the user (scrolling up), negative towards the user (scrolling down).
 void turnWheel(QWidget* widget, int notches);
+
+// Clicks the right mouse button at the position in the widget, which must be shown; as a
+// window system's click does, the press asks the widget under the mouse for its context
+// menu.
+void rightClick(QWidget* widget, const QPoint& position);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "AcceptedValues.h"
 #include "CameraSettings.h"
 
 class QSettings;
@@ -21,6 +22,12 @@ namespace CameraDevice {
 // be parsed at all) is damaged: its profiles are recovered from the sections that hold
 // profile keys, the damage is logged, and the damaged file is kept aside as
 // "<file>.damaged" before a new one is written.
+//
+// Several processes may keep profiles in one file: load() and save() hold the file's lock
+// ("<file>.lock", removed when let go), and save() reads the file again and merges: the
+// profiles this store added, changed or removed since it read the file take their new
+// state, every other profile and the current name stay as the file has them now. Both
+// remove what a writer that died before its rename left beside the file.
 //
 // Every operation is serialised by the store's own lock, so the frame callback of a
 // camera thread may read the current profile while the GUI thread edits profiles.
@@ -64,32 +71,54 @@ public:
     // Extra keys of the default record that save() writes with the value given here,
     // whatever the profile holds (a flag that tells whether a profile was ever written).
     void setWrittenValues(const QVariantMap& values);
-    // A numeric key of the record whose stored values are taken within [minimum, maximum]
-    // in place of the range of the USB2 panel's control (for a plug-in whose control
-    // differs, such as a contrast of -100 to 100).
-    void setAcceptedRange(const QString& key, double minimum, double maximum);
+    // The values a profile file may give a key of the record, in place of those of the USB2
+    // panel's control (for a plug-in whose control differs, such as a contrast of -100 to
+    // 100, or a key it only stores). Other values load as the default, with a log line.
+    void setAcceptedValues(const QString& key, const AcceptedValues& accepted);
     // The full path of the profile file; empty until load().
     QString fileName() const;
 
 private:
+    using Profiles = QMap<QString, CameraSettings>;
+    // What the file holds.
+    struct FileContents {
+        Profiles profiles;
+        QString currentName;
+        bool exists = false;
+        bool damaged = false;
+    };
+
     void loadLocked(const QString& deviceType);
     bool saveLocked();
-    bool readSettings(QSettings& file, const QString& name, CameraSettings& record) const;
+    // Reads the file; `report` logs damage and invalid values.
+    FileContents readFile(bool report) const;
+    // The file's contents with this store's changes since it last read or wrote the file.
+    FileContents merged(const FileContents& now) const;
+    bool writeFile(const FileContents& contents);
+    bool readSettings(QSettings& file, const QString& name, CameraSettings& record, bool report) const;
     bool writeSettings(QSettings& file, const QString& name, const CameraSettings& record) const;
+    bool loadValue(const QString& key, const QVariant& stored, const QVariant& defaultValue,
+                   const AcceptedValues& ownRule, QVariant& value) const;
     // The sections of a file that hold at least one profile key.
     QStringList profileSections(QSettings& file) const;
+    void markChanged(const QString& name);
 
     mutable QMutex mutex;  // guards everything below
     QString type;
     QString filePath;
     QString currentName;
-    QMap<QString, CameraSettings> profiles;
+    Profiles profiles;
+    // The profiles and current name as this store last read or wrote them.
+    Profiles profilesInFile;
+    QString currentNameInFile;
+    // The profile made from the default record because the file held none, while no
+    // operation changed it.
+    QString placeholderName;
     CameraSettings defaultRecord;
     QStringList readOnlyKeys;
     QVariantMap writtenValues;
-    QMap<QString, QPair<double, double>> acceptedRanges;
+    QMap<QString, AcceptedValues> acceptedValues;
     bool changed = false;  // memory differs from the file
-    bool damaged = false;  // the file was damaged when loaded
 };
 
 }  // namespace CameraDevice

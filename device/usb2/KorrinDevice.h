@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -103,16 +104,28 @@ public:
     // Asks for zoomFit() after the next library-path frame (a new region of interest).
     void requestZoomFit();
 
+    // Runs work that waits on the camera off the GUI thread while the GUI keeps turning
+    // (ResponsiveWait.h). What the event loop runs meanwhile cannot re-enter the device:
+    // opening, closing, rescanning, snapping and white balance are refused (false, with a
+    // log line), the panel's timer skips its turns and a deleteLater waits for the end.
+    int waitResponsively(const std::function<int()>& work);
+    bool waitingOnCamera() const { return responsiveWaits > 0; }
+
     // The library's frame callback; reaches the device through the plug-in's one instance.
     static int frameCallback(unsigned char* raw);
     // The same for the 2010 form, called once before (stage 0) and once after (stage 1)
     // the library's own pipeline.
     static int stagedFrameCallback(unsigned char* frame, int stage);
 
+protected:
+    bool event(QEvent* event) override;
+
 private slots:
     void onUpdateMiscTimer();
 
 private:
+    // True, with a log line, while a responsive wait runs.
+    bool refusedWhileWaiting(const char* call) const;
     // KorrinDevice.cpp
     void bindCameraLibrary();
     QStringList librarySearchFolders() const;
@@ -182,6 +195,9 @@ private:
     // waits for it.
     std::shared_ptr<platform::Event> wbEvent;
     bool zoomFitPending = false;
+
+    int responsiveWaits = 0;  // GUI thread only
+    bool deleteAfterWait = false;
 };
 
 }  // namespace CameraDevice

@@ -56,8 +56,8 @@ protected:
         if (!openpyxlAvailable())
             GTEST_SKIP() << "python3 with openpyxl and Pillow (Debian python3-openpyxl, python3-pil; scripts/setup) "
                             "reads the workbooks back";
-        model.setHorizontalHeaderLabels({"ID", "Area", "Diameter"});
-        const QList<QList<QVariant>> rows{{0, 12.5, 4.25}, {1, 1234567.891234, 1.0}};
+        model.setHorizontalHeaderLabels({"ID", "Area", "Diameter", "Name"});
+        const QList<QList<QVariant>> rows{{0, 12.5, 4.25, "alpha"}, {1, 1234567.891234, 1.0, "be"}};
         for (const auto& values : rows) {
             QList<QStandardItem*> items;
             for (const QVariant& value : values) {
@@ -98,24 +98,28 @@ TEST_F(ExportExcel, WritesTheSheetFieldsRowsAndPicture)
     EXPECT_EQ(cells[0].toArray(), QJsonArray({"ID", "Area", "Diameter"}));
     EXPECT_EQ(cells[1].toArray(), QJsonArray({"0", "12.5", "4.25"}));
     EXPECT_EQ(cells[2].toArray(), QJsonArray({"1", "1234567.891234", "1"}));
-    EXPECT_EQ(book.value("types").toArray()[2].toArray(), QJsonArray({"str", "str", "str"})) << "char(20) is text";
+    EXPECT_EQ(book.value("types").toArray()[1].toArray(), QJsonArray({"int", "float", "float"}))
+        << "numbers are numeric cells in char(20) fields too";
+    EXPECT_EQ(book.value("types").toArray()[2].toArray(), QJsonArray({"int", "float", "int"}));
     EXPECT_TRUE(book.value("bold").toBool());
     EXPECT_EQ(book.value("images").toArray(), QJsonArray({QJsonArray({40, 30})}));
 }
 
-TEST_F(ExportExcel, OtherTypesKeepNumbersAndTextIsCutToItsLength)
+TEST_F(ExportExcel, TextIsCutToItsLengthAndNumbersStayNumbers)
 {
     Gui::ExportExcelObject exporter(folder.filePath(QStringLiteral("numbers")), QStringLiteral("Table/With:Marks?"),
                                     &model);
     exporter.addField(1, QStringLiteral("Area"), QStringLiteral("double"));
     exporter.addField(1, QStringLiteral("Short"), QStringLiteral("char(3)"));
+    exporter.addField(3, QStringLiteral("Name"), QStringLiteral("char(3)"));
     ASSERT_EQ(exporter.exportExcel(), 0);
     const QJsonObject book = readBack(exporter.workbookPath());
     EXPECT_EQ(book.value("sheets").toArray(), QJsonArray({"Table_With_Marks_"}));
     const QJsonArray cells = book.value("cells").toArray();
     ASSERT_EQ(cells.size(), 3);
-    EXPECT_EQ(cells[1].toArray(), QJsonArray({"12.5", "12."}));
-    EXPECT_EQ(book.value("types").toArray()[1].toArray(), QJsonArray({"float", "str"}));
+    EXPECT_EQ(cells[1].toArray(), QJsonArray({"12.5", "12.5", "alp"}));
+    EXPECT_EQ(cells[2].toArray(), QJsonArray({"1234567.891234", "1234567.891234", "be"}));
+    EXPECT_EQ(book.value("types").toArray()[1].toArray(), QJsonArray({"float", "float", "str"}));
     EXPECT_TRUE(book.value("images").toArray().isEmpty());
 }
 

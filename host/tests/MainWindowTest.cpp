@@ -6,6 +6,7 @@
 #include <Gui/Action.h>
 #include <Gui/CameraList.h>
 #include <Gui/CameraSession.h>
+#include <Gui/Docket.h>
 #include <Gui/Dialogs.h>
 #include <Gui/HistogramWidget.h>
 #include <Gui/ImageDocument.h>
@@ -14,8 +15,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -125,7 +129,7 @@ QMap<QString, QString> probeVideo(const QString& path)
     ffprobe.start(QStringLiteral("ffprobe"),
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
                    QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                   QStringLiteral("stream=codec_name,width,height,nb_read_frames"), QStringLiteral("-of"),
+                   QStringLiteral("stream=codec_name,width,height,nb_read_frames,r_frame_rate"), QStringLiteral("-of"),
                    QStringLiteral("default=noprint_wrappers=1"), path});
     QMap<QString, QString> values;
     if (!ffprobe.waitForFinished(kWaitMs) || ffprobe.exitCode() != 0)
@@ -169,6 +173,80 @@ TEST_F(MainWindowWithCamera, RecordVideoOfADeviceThatDoesNotRecordWritesTheShown
     EXPECT_EQ(probed.value(QStringLiteral("width")), QStringLiteral("160"));
     EXPECT_EQ(probed.value(QStringLiteral("height")), QStringLiteral("120"));
     EXPECT_EQ(probed.value(QStringLiteral("nb_read_frames")), QString::number(kFrames));
+}
+
+// Frames of noise shown faster than the encoder writes them: every one of them is in the
+// video, and the video runs at the rate at which they were shown.
+TEST_F(MainWindowWithCamera, RecordingKeepsEveryShownFrameAtTheRateTheyWereShown)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+        GTEST_SKIP() << "ffprobe is not installed (scripts/setup installs it)";
+    Gui::Action* record = YrGuiGetAction(QStringLiteral("RecordVideo"));
+    record->trigger();
+    ASSERT_TRUE(record->isChecked()) << "recording did not start";
+    // Noise costs the encoder the most.
+    constexpr int kFrames = 40;
+    std::vector<QImage> frames;
+    for (int i = 0; i < kFrames; ++i) {
+        QImage noise(1280, 960, QImage::Format_RGB32);
+        quint32 state = 2463534242u + i;
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x) {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                row[x] = 0xFF000000u | (state & 0xFFFFFFu);
+            }
+        }
+        frames.push_back(noise);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> shownAt;
+    QObject receiver;
+    QObject::connect(window->cameraSession(), &Gui::CameraSession::frameShown, &receiver,
+                     [&] { shownAt.push_back(clock.elapsed()); });
+    for (int i = 0; i < kFrames; ++i) {
+        device.emitFramesFromThread({frames[size_t(i)]});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return int(shownAt.size()) == i + 1; }, kWaitMs)) << "frame " << i;
+    }
+    record->trigger();
+    ASSERT_GT(shownAt.back(), shownAt.front());
+
+    const QStringList videos = QDir(Base::stateRoot() + QStringLiteral("/Videos"))
+                                   .entryList({QStringLiteral("*.avi")}, QDir::Files);
+    ASSERT_EQ(videos.size(), 1);
+    const QMap<QString, QString> probed =
+        probeVideo(Base::stateRoot() + QStringLiteral("/Videos/") + videos.first());
+    EXPECT_EQ(probed.value(QStringLiteral("nb_read_frames")), QString::number(kFrames)) << "frames were dropped";
+    const QStringList rate = probed.value(QStringLiteral("r_frame_rate")).split(QLatin1Char('/'));
+    ASSERT_EQ(rate.size(), 2) << probed.value(QStringLiteral("r_frame_rate")).toStdString();
+    const double shownRate = (kFrames - 1) * 1000.0 / double(shownAt.back() - shownAt.front());
+    EXPECT_NEAR(rate[0].toDouble() / rate[1].toDouble(), shownRate, shownRate * 0.05);
+}
+
+// A feature's dock on the side of the camera settings stands beside them: the settings keep
+// the height they had, and the dock gets the same.
+TEST(MainWindow, AFeatureDockStandsBesideTheCameraSettings)
+{
+    Gui::MainWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* settings = window.findChild<QDockWidget*>(QStringLiteral("settingsDock"));
+    ASSERT_NE(settings, nullptr);
+    const int before = settings->height();
+    auto* content = new QWidget;
+    content->setMinimumSize(208, 599);
+    Gui::Docket* dock = window.addDocket(content, QStringLiteral("System Control"), QStringLiteral("Toggle"),
+                                         QStringLiteral("Stage"), QIcon(), Qt::RightDockWidgetArea);
+    ASSERT_NE(dock, nullptr);
+    window.layout()->activate();
+    QApplication::processEvents();
+    EXPECT_EQ(settings->height(), before) << "the dock squeezed the camera settings";
+    EXPECT_EQ(dock->height(), settings->height());
+    EXPECT_NE(dock->x(), settings->x());
 }
 
 // Snap, Multi Snap and Record Video work only while a camera is open.

@@ -1,5 +1,8 @@
-// Each kit stage beside its reference on the same 2592 x 1944 frame, on one thread. After the
-// runs, the ratios of our figures to the references are printed with their goals.
+// Each kit stage beside its reference on the same 2592 x 1944 frame, on one thread but for the
+// lens correction, which works on large frames in bands on the kit's threads. Each figure runs
+// as many iterations as its reference, with its frames made, its buffers written and its
+// tables built before timing starts. After the runs, the ratios of our figures to the
+// references are printed with their goals.
 #include "RatioReporter.h"
 #include "src/colour_stages_p.h"
 
@@ -88,6 +91,8 @@ void ColourStages_opencv(benchmark::State& state)
     cv::Mat table(1, 256, CV_8U);
     for (int i = 0; i < 256; ++i)
         table.at<unsigned char>(i) = static_cast<unsigned char>(255 - i);
+    cv::transform(input, transformed, matrix);
+    cv::LUT(transformed, table, output);
     for (auto _ : state) {
         cv::transform(input, transformed, matrix);
         cv::LUT(transformed, table, output);
@@ -114,6 +119,8 @@ void UnsharpMask_opencv(benchmark::State& state)
     cv::Mat frame(kHeight, kWidth, CV_8UC3, const_cast<unsigned char*>(frames().rgb.data()));
     cv::Mat input = frame.clone(), blurred, output;
     // Radius 2 is a Gaussian of sigma 3 over 13 taps.
+    cv::GaussianBlur(input, blurred, cv::Size(13, 13), 3.0, 3.0, cv::BORDER_REFLECT);
+    cv::addWeighted(input, 2.0, blurred, -1.0, 0.0, output);
     for (auto _ : state) {
         cv::GaussianBlur(input, blurred, cv::Size(13, 13), 3.0, 3.0, cv::BORDER_REFLECT);
         cv::addWeighted(input, 2.0, blurred, -1.0, 0.0, output);
@@ -122,12 +129,18 @@ void UnsharpMask_opencv(benchmark::State& state)
     setBytes(state);
 }
 
+void correctLens(std::vector<unsigned char>& rgb)
+{
+    zel::LensDistort(rgb.data(), kWidth, kHeight, 3, zel::PixelFormatRGB, kWidth / 2, kHeight / 2, 40.0f, 20.0f,
+                     -0.01f, nullptr);
+}
+
 void LensDistort_zel(benchmark::State& state)
 {
     std::vector<unsigned char> rgb = frames().rgb;
+    correctLens(rgb);
     for (auto _ : state) {
-        zel::LensDistort(rgb.data(), kWidth, kHeight, 3, zel::PixelFormatRGB, kWidth / 2, kHeight / 2, 40.0f,
-                         20.0f, -0.01f, nullptr);
+        correctLens(rgb);
         benchmark::DoNotOptimize(rgb.data());
     }
     setBytes(state);
@@ -136,6 +149,7 @@ void LensDistort_zel(benchmark::State& state)
 void LensDistort_memcpy(benchmark::State& state)
 {
     std::vector<unsigned char> source = frames().rgb, target(source.size());
+    std::memcpy(target.data(), source.data(), source.size());
     for (auto _ : state) {
         std::memcpy(target.data(), source.data(), source.size());
         benchmark::DoNotOptimize(target.data());
@@ -167,14 +181,21 @@ void LivePipeline_libdc1394(benchmark::State& state)
     setBytes(state);
 }
 
-BENCHMARK(ColourStages_zel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ColourStages_opencv)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(UnsharpMask_zel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(UnsharpMask_opencv)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LensDistort_zel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LensDistort_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LivePipeline_zel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LivePipeline_libdc1394)->Unit(benchmark::kMillisecond)->UseRealTime();
+constexpr int kStageIterations = 30, kLensIterations = 300;
+BENCHMARK(ColourStages_zel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kStageIterations);
+BENCHMARK(ColourStages_opencv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kStageIterations);
+BENCHMARK(UnsharpMask_zel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kStageIterations);
+BENCHMARK(UnsharpMask_opencv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kStageIterations);
+BENCHMARK(LensDistort_zel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kLensIterations);
+BENCHMARK(LensDistort_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kLensIterations);
+BENCHMARK(LivePipeline_zel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kStageIterations);
+BENCHMARK(LivePipeline_libdc1394)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kStageIterations);
+
+// Google Benchmark names a run with a fixed iteration count "<name>/iterations:<n>/real_time".
+std::string runName(const char* name, int iterations)
+{
+    return std::string(name) + "/iterations:" + std::to_string(iterations) + "/real_time";
+}
 
 } // namespace
 
@@ -182,11 +203,17 @@ int main(int argc, char** argv)
 {
     cv::setNumThreads(1);
     benchmark::Initialize(&argc, argv);
+    frames();
+    const std::string names[] = {
+        runName("ColourStages_zel", kStageIterations), runName("ColourStages_opencv", kStageIterations),
+        runName("UnsharpMask_zel", kStageIterations),  runName("UnsharpMask_opencv", kStageIterations),
+        runName("LensDistort_zel", kLensIterations),   runName("LensDistort_memcpy", kLensIterations),
+        runName("LivePipeline_zel", kStageIterations), runName("LivePipeline_libdc1394", kStageIterations)};
     RatioReporter reporter({
-        {"ColourStages_zel/real_time", "ColourStages_opencv/real_time", "colour stages / cv::transform + cv::LUT", 0.5},
-        {"UnsharpMask_zel/real_time", "UnsharpMask_opencv/real_time", "unsharp mask / cv::GaussianBlur + cv::addWeighted", 1.0},
-        {"LensDistort_zel/real_time", "LensDistort_memcpy/real_time", "lens correction / memcpy", 2.0},
-        {"LivePipeline_zel/real_time", "LivePipeline_libdc1394/real_time", "live pipeline / bilinear demosaic", 1.5},
+        {names[0].c_str(), names[1].c_str(), "colour stages / cv::transform + cv::LUT", 0.5},
+        {names[2].c_str(), names[3].c_str(), "unsharp mask / cv::GaussianBlur + cv::addWeighted", 1.0},
+        {names[4].c_str(), names[5].c_str(), "lens correction / memcpy", 2.0},
+        {names[6].c_str(), names[7].c_str(), "live pipeline / bilinear demosaic", 1.5},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -4,49 +4,192 @@
 
 #include <zel/finishing.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace zel {
 namespace {
 
-struct LensModel {
-    double linear, quadratic, scale, strength;
-    int centreX;
+// Images (and factor rows) of at least this many bytes are worked on in bands of rows on
+// oneTBB's threads.
+constexpr std::size_t kParallelBytes = 1u << 20;
+// Factor rows beyond this many factors are computed row by row rather than kept.
+constexpr std::size_t kMostKeptFactors = std::size_t{1} << 24; // 64 MiB: a 14 MP frame centred needs 29
+
+// What the factors of an image depend on.
+struct LensKey {
+    int width, height, centreX, centreY;
+    float param1, param2, brighten;
+
+    bool operator==(const LensKey& other) const
+    {
+        return width == other.width && height == other.height && centreX == other.centreX &&
+               centreY == other.centreY && param1 == other.param1 && param2 == other.param2 &&
+               brighten == other.brighten;
+    }
 };
 
-// F = (a2 q^2 + a1 q) s + 1 for every pixel of a row at vertical distance dy from the centre.
-// The squared distance is a whole number below 2^53, exact in double precision.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void rowFactors(const LensModel& lens, double dy,
-                                                                              int width, double* factors)
+// The fixed-point factor rows of an image, one for each distance of its rows from the
+// centre row: a row above the centre and its mirror below share theirs.
+struct LensRows {
+    LensKey key;
+    LensModel model;
+    // Distances of the image's rows from the centre row: nearest + i for i in 0 .. count - 1
+    // (count is at most the height; the centre may lie far outside the image).
+    std::int64_t nearest;
+    int count;
+    std::vector<std::uint32_t> factors; // row i at i x width; empty when not kept
+    std::vector<char> fixed; // for each kept row, whether its factors fit the fixed point
+
+    double dySquared(int i) const
+    {
+        const double dy = static_cast<double>(nearest + i);
+        return dy * dy;
+    }
+};
+
+// body(range) over `count` rows, in bands on oneTBB's threads when `large`.
+template <typename Body>
+void overRows(int count, bool large, const Body& body)
 {
-    const double dySquared = dy * dy;
-    const double centreX = lens.centreX;
-    for (int x = 0; x < width; ++x) {
-        const double dx = x - centreX;
-        const double q = (dx * dx + dySquared) * lens.scale;
-        factors[x] = (lens.quadratic * (q * q) + lens.linear * q) * lens.strength + 1.0;
+    const tbb::blocked_range<int> all(0, count);
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer cannot see oneTBB's hand-overs; its builds take the rows in turn.
+    large = false;
+#endif
+    if (large)
+        tbb::parallel_for(all, body);
+    else
+        body(all);
+}
+
+void keepFactorRows(LensRows& rows)
+{
+    const int width = rows.key.width;
+    if (static_cast<std::size_t>(rows.count) * static_cast<std::size_t>(width) > kMostKeptFactors)
+        return;
+    rows.factors.resize(static_cast<std::size_t>(rows.count) * static_cast<std::size_t>(width));
+    rows.fixed.resize(static_cast<std::size_t>(rows.count));
+    overRows(rows.count, rows.factors.size() >= kParallelBytes / sizeof(std::uint32_t),
+             [&](const tbb::blocked_range<int>& range) {
+                 for (int i = range.begin(); i != range.end(); ++i)
+                     rows.fixed[i] = lensFixedFactors(rows.model, rows.dySquared(i), width,
+                                                      rows.factors.data() + static_cast<std::size_t>(i) * width);
+             });
+}
+
+std::shared_ptr<const LensRows> factorRowsOf(const LensKey& key, const LensModel& model)
+{
+    static std::mutex mutex; // guards kept
+    static std::shared_ptr<const LensRows> kept;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (kept && kept->key == key)
+            return kept;
+    }
+    auto rows = std::make_shared<LensRows>();
+    rows->key = key;
+    rows->model = model;
+    // The distances |y - centreY| of rows 0 .. height - 1.
+    const std::int64_t top = -static_cast<std::int64_t>(key.centreY), bottom = top + key.height - 1;
+    rows->nearest = top <= 0 && bottom >= 0 ? 0 : std::min(std::llabs(top), std::llabs(bottom));
+    rows->count = static_cast<int>(std::max(std::llabs(top), std::llabs(bottom)) - rows->nearest + 1);
+    keepFactorRows(*rows);
+    std::lock_guard<std::mutex> lock(mutex);
+    kept = rows;
+    return kept;
+}
+
+// The rows at distance nearest + i above and below the centre row.
+void correctRows(unsigned char* image, int stride, int channels, const LensRows& rows, int i,
+                 std::vector<std::uint32_t>& scratch)
+{
+    const int width = rows.key.width, height = rows.key.height;
+    const double dySquared = rows.dySquared(i);
+    const std::uint32_t* factors = nullptr;
+    if (!rows.factors.empty()) {
+        if (rows.fixed[i])
+            factors = rows.factors.data() + static_cast<std::size_t>(i) * width;
+    } else {
+        scratch.resize(static_cast<std::size_t>(width));
+        if (lensFixedFactors(rows.model, dySquared, width, scratch.data()))
+            factors = scratch.data();
+    }
+    const std::int64_t distance = rows.nearest + i, centreY = rows.key.centreY;
+    const std::int64_t ys[2] = {centreY - distance, centreY + distance};
+    for (int side = 0; side < (distance == 0 ? 1 : 2); ++side) {
+        if (ys[side] < 0 || ys[side] >= height)
+            continue;
+        unsigned char* row = image + static_cast<std::size_t>(ys[side]) * stride;
+        if (factors != nullptr)
+            scaleRowFixed(row, factors, width, channels, rows.model, dySquared);
+        else
+            scaleRowExactly(row, width, channels, rows.model, dySquared);
     }
 }
 
-void scaleRow(unsigned char* row, const double* factors, int width, int channels)
+void correctImage(unsigned char* image, int channels, const LensRows& rows)
 {
-    if (channels != 3 || !scaleRgbRowVector(row, factors, width))
-        scaleRowPlain(row, factors, width, channels);
+    const int stride = rgbStride(rows.key.width, channels);
+    const auto correctBand = [&](const tbb::blocked_range<int>& band) {
+        std::vector<std::uint32_t> scratch;
+        for (int i = band.begin(); i != band.end(); ++i)
+            correctRows(image, stride, channels, rows, i, scratch);
+    };
+    overRows(rows.count, static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows.key.height) >= kParallelBytes,
+             correctBand);
 }
 
 } // namespace
 
-void scaleRowPlain(unsigned char* row, const double* factors, int width, int channels)
+bool lensFixedFactors(const LensModel& lens, double dySquared, int width, std::uint32_t* factors)
+{
+    constexpr double kOne = 1 << kLensFixedBits;
+    for (int x = 0; x < width; ++x) {
+        const double factor = lensFactor(lens, dySquared, x);
+        if (!(factor < 4.0))
+            return false;
+        factors[x] = factor > 0.0 ? static_cast<std::uint32_t>(std::llround(factor * kOne)) : 0;
+    }
+    return true;
+}
+
+void scaleRowFixed(unsigned char* row, const std::uint32_t* factors, int width, int channels, const LensModel& lens,
+                   double dySquared)
+{
+    if (!scaleRowFixedVector(row, factors, width, channels, lens, dySquared))
+        scaleRowFixedPlain(row, factors, width, channels, lens, dySquared);
+}
+
+void scaleRowFixedPlain(unsigned char* row, const std::uint32_t* factors, int width, int channels,
+                        const LensModel& lens, double dySquared)
+{
+    constexpr std::uint32_t kHalf = 1u << (kLensFixedBits - 1), kFraction = (1u << kLensFixedBits) - 1;
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < channels; ++c) {
+            unsigned char& sample = row[x * channels + c];
+            const std::uint32_t product = sample * factors[x] + kHalf;
+            if (((product + kLensFixedMargin) & kFraction) < 2 * kLensFixedMargin)
+                sample = scaledExactly(sample, lensFactor(lens, dySquared, x));
+            else
+                sample = static_cast<unsigned char>(std::min(product >> kLensFixedBits, 255u));
+        }
+}
+
+void scaleRowExactly(unsigned char* row, int width, int channels, const LensModel& lens, double dySquared)
 {
     for (int x = 0; x < width; ++x) {
-        for (int c = 0; c < channels; ++c) {
-            double value = row[x * channels + c] * factors[x];
-            value = value < 0.0 ? 0.0 : (value > 255.0 ? 255.0 : value);
-            row[x * channels + c] = static_cast<unsigned char>(static_cast<int>(value + 0.5));
-        }
+        const double factor = lensFactor(lens, dySquared, x);
+        for (int c = 0; c < channels; ++c)
+            row[x * channels + c] = scaledExactly(row[x * channels + c], factor);
     }
 }
 
@@ -61,22 +204,10 @@ void LensDistort(unsigned char* image, int width, int height, int channels, ePix
         return;
     }
     const std::int64_t squares = static_cast<std::int64_t>(width) * width + static_cast<std::int64_t>(height) * height;
-    const LensModel lens{param1 / 200.0, param2 / 200.0, 4.0 / static_cast<double>(squares),
-                         static_cast<float>(-brighten / 10.0f), centreX};
-    const int stride = rgbStride(width, channels);
-    std::unique_ptr<double[]> factors(new double[width]);
-    // Rows at the same distance above and below the centre share their factors.
-    for (int y = 0; y < height; ++y) {
-        const std::int64_t dy = static_cast<std::int64_t>(y) - centreY;
-        const std::int64_t mirror = static_cast<std::int64_t>(centreY) - dy;
-        const bool mirrorDoneFirst = dy > 0 && mirror >= 0 && mirror < y;
-        if (mirrorDoneFirst)
-            continue;
-        rowFactors(lens, static_cast<double>(dy), width, factors.get());
-        scaleRow(image + static_cast<std::size_t>(y) * stride, factors.get(), width, channels);
-        if (dy < 0 && mirror < height)
-            scaleRow(image + static_cast<std::size_t>(mirror) * stride, factors.get(), width, channels);
-    }
+    const LensModel model{param1 / 200.0, param2 / 200.0, 4.0 / static_cast<double>(squares),
+                          static_cast<float>(-brighten / 10.0f), centreX};
+    const auto rows = factorRowsOf({width, height, centreX, centreY, param1, param2, brighten}, model);
+    correctImage(image, channels, *rows);
 }
 
 } // namespace zel

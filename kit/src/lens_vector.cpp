@@ -1,6 +1,7 @@
-// The lens correction's per-sample multiplication in single precision: the product's error
-// is below 5e-5, so a product further than 1e-4 from a half rounds as the double-precision
-// product does; the few others are computed in double.
+// The lens correction's per-sample multiplication with AVX-512 in fixed point, 16 samples at
+// a time: sample x factor + 2^21 in 32 bits, its top bits the rounded product; a product
+// within the margin of a rounding boundary is computed again in double precision. The 16
+// pixel factors of a step are spread over the channels x 16 samples of its pixels.
 #include "lens_p.h"
 
 // GCC 12's AVX-512 headers build their undefined vectors from themselves, which
@@ -8,89 +9,223 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 
-#define ZEL_VECTOR_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+#define ZEL_VECTOR_TARGET __attribute__((target("avx512f,avx512bw,avx512vl")))
 
 namespace zel {
 namespace {
 
-constexpr int kPixelsPerStep = 16;
+constexpr int kLanes = 16;
+constexpr int kMostChannels = 4;
 
 bool processorSuits()
 {
     static const bool suits = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+                              __builtin_cpu_supports("avx512vl");
     return suits;
 }
 
-unsigned char scaledExactly(unsigned char sample, double factor)
+struct Spread {
+    // spread[j]: for the j-th 16 samples of 16 pixels, the pixel of each sample
+    __m512i spread[kMostChannels];
+};
+
+ZEL_VECTOR_TARGET Spread spreadOf(int channels)
 {
-    double value = sample * factor;
-    value = value < 0.0 ? 0.0 : (value > 255.0 ? 255.0 : value);
-    return static_cast<unsigned char>(static_cast<int>(value + 0.5));
+    Spread s{};
+    for (int j = 0; j < channels; ++j) {
+        alignas(64) int pixel[kLanes];
+        for (int i = 0; i < kLanes; ++i)
+            pixel[i] = (kLanes * j + i) / channels;
+        s.spread[j] = _mm512_load_si512(pixel);
+    }
+    return s;
 }
 
-// Scales count (up to 16) samples at at by their factors; stepFactors are the double-precision
-// factors of the step's pixels, and the first sample is sample firstSample of the step.
-ZEL_VECTOR_TARGET inline void scaleSamples(unsigned char* at, int count, __m512 factor, const double* stepFactors,
-                                           int firstSample)
+struct Constants {
+    __m512i half, fraction, margin, twoMargins, top;
+};
+
+ZEL_VECTOR_TARGET Constants constants()
 {
-    const __mmask16 lanes = count >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << count) - 1);
-    const __m128i original =
-        count >= 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)) : _mm_maskz_loadu_epi8(lanes, at);
-    const __m512 sample = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(original));
-    const __m512 value =
-        _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(sample, factor), _mm512_setzero_ps()), _mm512_set1_ps(255.0f));
-    // Away from the halves, rounding to nearest is rounding half up.
-    const __m512 offNearest = _mm512_reduce_ps(value, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    __mmask16 doubtful =
-        _mm512_mask_cmp_ps_mask(lanes, _mm512_abs_ps(offNearest), _mm512_set1_ps(0.5f - 1e-4f), _CMP_GT_OQ);
-    const __m128i bytes = _mm512_cvtepi32_epi8(_mm512_cvtps_epi32(value));
-    if (count >= 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
-    else
-        _mm_mask_storeu_epi8(at, lanes, bytes);
-    if (!doubtful)
-        return;
-    alignas(16) unsigned char originalBytes[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(originalBytes), original);
+    return {_mm512_set1_epi32(1 << (kLensFixedBits - 1)), _mm512_set1_epi32((1 << kLensFixedBits) - 1),
+            _mm512_set1_epi32(static_cast<int>(kLensFixedMargin)),
+            _mm512_set1_epi32(static_cast<int>(2 * kLensFixedMargin)), _mm512_set1_epi32(255)};
+}
+
+// The products sample x factor + 2^21 of 16 samples.
+ZEL_VECTOR_TARGET inline __m512i productsOf(const Constants& k, __m128i samples, __m512i factors)
+{
+    return _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvtepu8_epi32(samples), factors), k.half);
+}
+
+// The lanes whose products lie near a rounding boundary.
+ZEL_VECTOR_TARGET inline __mmask16 doubtfulOf(const Constants& k, __m512i products, __mmask16 lanes)
+{
+    return _mm512_mask_cmplt_epu32_mask(lanes, _mm512_and_si512(_mm512_add_epi32(products, k.margin), k.fraction),
+                                        k.twoMargins);
+}
+
+// The rounded products, at most 255.
+ZEL_VECTOR_TARGET inline __m128i roundedOf(const Constants& k, __m512i products)
+{
+    return _mm512_cvtepi32_epi8(_mm512_min_epu32(_mm512_srli_epi32(products, kLensFixedBits), k.top));
+}
+
+// The doubtful samples of 16 at `at` again in double precision. Their factors are not 0
+// (whose products lie far from any boundary), so each sample is its product less 2^21 over
+// its factor.
+ZEL_VECTOR_TARGET __attribute__((noinline)) void scaleExactly(unsigned char* at, __m512i products, __m512i factors,
+                                                              __mmask16 doubtful, int first, int x, int channels,
+                                                              const LensModel& lens, double dySquared)
+{
+    alignas(64) std::uint32_t product[kLanes], factor[kLanes];
+    _mm512_store_si512(product, products);
+    _mm512_store_si512(factor, factors);
     while (doubtful) {
         const int lane = __builtin_ctz(doubtful);
         doubtful = static_cast<__mmask16>(doubtful & (doubtful - 1));
-        at[lane] = scaledExactly(originalBytes[lane], stepFactors[(firstSample + lane) / 3]);
+        const auto sample = static_cast<unsigned char>((product[lane] - (1u << (kLensFixedBits - 1))) / factor[lane]);
+        at[lane] = scaledExactly(sample, lensFactor(lens, dySquared, x + (first + lane) / channels));
     }
 }
 
-ZEL_VECTOR_TARGET void scaleRow(unsigned char* row, const double* factors, int width)
+// 32 pixels a step in 16-bit lanes, twice as many samples an instruction: a factor is split
+// into its high and low 16 bits, and three 16-bit multiplies give the product's high word
+// (with the 2^21 added) and low word. wide.low[j] and wide.high[j] pick, for each sample of
+// the j-th 32 samples, its pixel's low and high factor word from the 32 factors of the step.
+struct Wide {
+    __m512i low[kMostChannels], high[kMostChannels];
+};
+
+ZEL_VECTOR_TARGET Wide wideOf(int channels)
 {
-    // Sample s of a step belongs to pixel s / 3: spread the 16 pixel factors over 48 samples.
-    const __m512i spread0 = _mm512_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
-    const __m512i spread1 = _mm512_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
-    const __m512i spread2 = _mm512_setr_epi32(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
-    for (int x = 0; x < width; x += kPixelsPerStep) {
-        const int pixels = width - x < kPixelsPerStep ? width - x : kPixelsPerStep;
-        const __mmask8 firstEight = pixels >= 8 ? 0xFF : static_cast<__mmask8>((1u << pixels) - 1);
-        const __mmask8 lastEight =
-            pixels >= 16 ? 0xFF : (pixels > 8 ? static_cast<__mmask8>((1u << (pixels - 8)) - 1) : 0);
-        const __m512 pixelFactors = _mm512_insertf32x8(
-            _mm512_castps256_ps512(_mm512_cvtpd_ps(_mm512_maskz_loadu_pd(firstEight, factors + x))),
-            _mm512_cvtpd_ps(_mm512_maskz_loadu_pd(lastEight, factors + x + 8)), 1);
-        unsigned char* step = row + 3 * x;
-        const int samples = 3 * pixels;
-        scaleSamples(step, samples, _mm512_permutexvar_ps(spread0, pixelFactors), factors + x, 0);
-        if (samples > 16)
-            scaleSamples(step + 16, samples - 16, _mm512_permutexvar_ps(spread1, pixelFactors), factors + x, 16);
-        if (samples > 32)
-            scaleSamples(step + 32, samples - 32, _mm512_permutexvar_ps(spread2, pixelFactors), factors + x, 32);
+    Wide w{};
+    for (int j = 0; j < channels; ++j) {
+        alignas(64) std::uint16_t low[2 * kLanes], high[2 * kLanes];
+        for (int i = 0; i < 2 * kLanes; ++i) {
+            const int pixel = (2 * kLanes * j + i) / channels;
+            low[i] = static_cast<std::uint16_t>(2 * pixel);
+            high[i] = static_cast<std::uint16_t>(2 * pixel + 1);
+        }
+        w.low[j] = _mm512_load_si512(low);
+        w.high[j] = _mm512_load_si512(high);
+    }
+    return w;
+}
+
+// The doubtful samples of 32 at `at` again in double precision, from their 16-bit samples.
+ZEL_VECTOR_TARGET __attribute__((noinline)) void scaleWideExactly(unsigned char* at, __m512i samples,
+                                                                  __mmask32 doubtful, int first, int x, int channels,
+                                                                  const LensModel& lens, double dySquared)
+{
+    alignas(64) std::uint16_t sample[2 * kLanes];
+    _mm512_store_si512(sample, samples);
+    while (doubtful) {
+        const int lane = __builtin_ctz(doubtful);
+        doubtful &= doubtful - 1;
+        at[lane] = scaledExactly(static_cast<unsigned char>(sample[lane]),
+                                 lensFactor(lens, dySquared, x + (first + lane) / channels));
     }
 }
+
+// The 32-pixel steps of a row; how many pixels they did.
+template <int kChannels>
+ZEL_VECTOR_TARGET int scaleWideSteps(unsigned char* row, const std::uint32_t* factors, int width,
+                                     const LensModel& lens, double dySquared)
+{
+    constexpr int kStep = 2 * kLanes;
+    const Wide wide = wideOf(kChannels);
+    const __m512i half = _mm512_set1_epi16(1 << (kLensFixedBits - 1 - 16)), top = _mm512_set1_epi16(255);
+    // The product's bits 6 to 21 (the fraction less its lowest 6 bits) within 3 of a multiple
+    // of 2^16: at most 191 units from a rounding boundary, wider than the margin.
+    const __m512i near = _mm512_set1_epi16(3), nearBand = _mm512_set1_epi16(6);
+    int x = 0;
+    for (; x + kStep <= width; x += kStep) {
+        const __m512i first = _mm512_loadu_si512(factors + x), second = _mm512_loadu_si512(factors + x + kLanes);
+        unsigned char* at = row + x * kChannels;
+        __m512i samples[kChannels];
+        __mmask32 doubtful[kChannels], anyDoubtful = 0;
+#pragma GCC unroll 4
+        for (int j = 0; j < kChannels; ++j) {
+            samples[j] = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kStep * j)));
+            const __m512i low = _mm512_permutex2var_epi16(first, wide.low[j], second);
+            const __m512i high = _mm512_permutex2var_epi16(first, wide.high[j], second);
+            const __m512i lowWord = _mm512_mullo_epi16(samples[j], low);
+            const __m512i highWord = _mm512_add_epi16(
+                _mm512_add_epi16(_mm512_mullo_epi16(samples[j], high), _mm512_mulhi_epu16(samples[j], low)), half);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + kStep * j),
+                                _mm512_cvtepi16_epi8(_mm512_min_epu16(_mm512_srli_epi16(highWord, 6), top)));
+            const __m512i fraction = _mm512_or_si512(_mm512_slli_epi16(highWord, 10), _mm512_srli_epi16(lowWord, 6));
+            doubtful[j] = _mm512_cmplt_epu16_mask(_mm512_add_epi16(fraction, near), nearBand);
+            anyDoubtful |= doubtful[j];
+        }
+        if (anyDoubtful == 0)
+            continue;
+#pragma GCC unroll 4
+        for (int j = 0; j < kChannels; ++j)
+            if (doubtful[j])
+                scaleWideExactly(at + kStep * j, samples[j], doubtful[j], kStep * j, x, kChannels, lens, dySquared);
+    }
+    return x;
+}
+
+// Rows of 32-pixel steps, then 16-pixel steps with whole loads and stores, the last pixels
+// under masks (which are slow on some processors).
+template <int kChannels>
+ZEL_VECTOR_TARGET void scaleRow(unsigned char* row, const std::uint32_t* factors, int width, const LensModel& lens,
+                                double dySquared)
+{
+    const Constants k = constants();
+    const Spread spread = spreadOf(kChannels);
+    int x = scaleWideSteps<kChannels>(row, factors, width, lens, dySquared);
+    for (; x + kLanes <= width; x += kLanes) {
+        const __m512i pixelFactors = _mm512_loadu_si512(factors + x);
+        unsigned char* at = row + x * kChannels;
+        __m512i sampleFactors[kChannels], products[kChannels];
+        __mmask16 doubtful = 0;
+#pragma GCC unroll 4
+        for (int j = 0; j < kChannels; ++j) {
+            sampleFactors[j] = _mm512_permutexvar_epi32(spread.spread[j], pixelFactors);
+            products[j] = productsOf(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + kLanes * j)),
+                                     sampleFactors[j]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + kLanes * j), roundedOf(k, products[j]));
+            doubtful |= doubtfulOf(k, products[j], 0xFFFF);
+        }
+        if (doubtful == 0)
+            continue;
+#pragma GCC unroll 4
+        for (int j = 0; j < kChannels; ++j)
+            if (const __mmask16 lanes = doubtfulOf(k, products[j], 0xFFFF))
+                scaleExactly(at + kLanes * j, products[j], sampleFactors[j], lanes, kLanes * j, x, kChannels, lens,
+                             dySquared);
+    }
+    if (x == width)
+        return;
+    const int pixels = width - x, samples = pixels * kChannels;
+    const __m512i pixelFactors = _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << pixels) - 1), factors + x);
+    for (int j = 0; kLanes * j < samples; ++j) {
+        unsigned char* at = row + x * kChannels + kLanes * j;
+        const int count = samples - kLanes * j;
+        const __mmask16 lanes = count >= kLanes ? 0xFFFF : static_cast<__mmask16>((1u << count) - 1);
+        const __m512i sampleFactors = _mm512_permutexvar_epi32(spread.spread[j], pixelFactors);
+        const __m512i products = productsOf(k, _mm_maskz_loadu_epi8(lanes, at), sampleFactors);
+        _mm_mask_storeu_epi8(at, lanes, roundedOf(k, products));
+        if (const __mmask16 doubtful = doubtfulOf(k, products, lanes))
+            scaleExactly(at, products, sampleFactors, doubtful, kLanes * j, x, kChannels, lens, dySquared);
+    }
+}
+
+using RowScaling = void (*)(unsigned char*, const std::uint32_t*, int, const LensModel&, double);
+constexpr RowScaling kRowScalings[kMostChannels] = {scaleRow<1>, scaleRow<2>, scaleRow<3>, scaleRow<4>};
 
 } // namespace
 
-bool scaleRgbRowVector(unsigned char* row, const double* factors, int width)
+bool scaleRowFixedVector(unsigned char* row, const std::uint32_t* factors, int width, int channels,
+                         const LensModel& lens, double dySquared)
 {
-    if (!processorSuits())
+    if (channels > kMostChannels || !processorSuits())
         return false;
-    scaleRow(row, factors, width);
+    kRowScalings[channels - 1](row, factors, width, lens, dySquared);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -108,69 +109,135 @@ struct LensCase {
 };
 
 // Row ends at every position of a 16-pixel step, factors above 1 that clamp at 255 and
-// negative ones that clamp at 0, centres inside and outside the frame.
+// negative ones that clamp at 0, centres inside and outside the frame, 1 to 5 channels.
 const LensCase kLensCases[] = {
     {1, 3, 3, {0, 1, 100.0f, 100.0f, -20.0f}},     {5, 4, 3, {2, 2, 100.0f, 100.0f, 20.0f}},
     {15, 6, 3, {7, 3, 37.5f, -12.25f, -3.3f}},      {16, 5, 3, {-4, 9, 80.0f, 40.0f, 7.0f}},
     {17, 7, 3, {8, 3, 100.0f, 0.0f, -10.0f}},       {37, 11, 3, {18, 5, -20.0f, 90.0f, -9.9f}},
     {97, 13, 3, {48, 6, 100.0f, 100.0f, 20.0f}},    {43, 9, 4, {21, 4, 15.0f, 5.0f, -1.0f}},
+    {33, 5, 1, {16, 2, 60.0f, 10.0f, -8.0f}},       {31, 6, 2, {40, -3, 25.0f, 50.0f, -12.0f}},
+    {19, 4, 5, {9, 2, 70.0f, 30.0f, -6.0f}},        {300, 3, 3, {150, 1, 100.0f, 100.0f, -40.0f}},
 };
 
-// The exact halves, where the vector path must hand the rounding to double precision.
-const double kConstantFactors[] = {0.5, 1.5, 2.5, 0.25, 0.1, -1.0, 3.0, 1.0 / 3.0};
-
-// Scales every row of image by the factors of factorAt through the plain and, for RGB, the
-// vector row function, and checks both against expected.
-template <typename FactorAt>
-int checkRows(const KitImage& image, const KitImage& expected, FactorAt factorAt, const std::string& name)
+LensModel modelOf(const LensCase& c)
 {
-    KitImage plain = image, vector = image;
-    bool vectorRan = image.channels == 3;
-    std::vector<double> factors(image.width);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x)
-            factors[x] = factorAt(x, y);
-        scaleRowPlain(plain.pixel(0, y), factors.data(), image.width, image.channels);
-        if (vectorRan)
-            vectorRan = scaleRgbRowVector(vector.pixel(0, y), factors.data(), image.width);
-    }
-    EXPECT_TRUE(samePixels(plain, expected)) << "plain " << name;
-    if (!vectorRan)
-        return 0;
-    EXPECT_TRUE(samePixels(vector, expected)) << "vector " << name;
-    EXPECT_EQ(vector.bytes, plain.bytes) << name;
-    return 1;
+    const double squares = static_cast<double>(c.width) * c.width + static_cast<double>(c.height) * c.height;
+    return {c.lens.param1 / 200.0, c.lens.param2 / 200.0, 4.0 / squares, static_cast<float>(-c.lens.brighten / 10.0f),
+            c.lens.centreX};
 }
 
-// The plain and the vector row scaling of the lens correction separately against the
-// definition, with the definition's factors.
-TEST(LensPaths, PlainAndVectorEqualTheDefinition)
-{
-    std::mt19937 random(37);
-    int vectorRuns = 0;
-    for (const LensCase& c : kLensCases) {
-        KitImage image(c.width, c.height, c.channels);
-        image.randomise(random);
-        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + "x" +
-                                 std::to_string(c.channels);
+// How each way scales one row, where the fixed-point factors allow it.
+struct LensWays {
+    int fixedRows = 0, vectorRows = 0;
 
-        KitImage expected = image;
-        referenceLensDistort(expected, c.lens);
-        vectorRuns += checkRows(
-            image, expected, [&](int x, int y) { return referenceLensFactor(c.width, c.height, c.lens, x, y); },
-            name);
-
-        for (double factor : kConstantFactors) {
-            KitImage scaled = image;
-            for (int y = 0; y < c.height; ++y)
-                for (int i = 0; i < c.width * c.channels; ++i)
-                    scaled.pixel(0, y)[i] = referenceLensSample(scaled.pixel(0, y)[i], factor);
-            vectorRuns += checkRows(
-                image, scaled, [&](int, int) { return factor; }, name + " factor " + std::to_string(factor));
+    // Scales `row` every way that applies and compares each with expected.
+    void check(const std::vector<std::uint8_t>& row, const std::vector<std::uint8_t>& expected, int width,
+               int channels, const LensModel& lens, double dySquared, const std::string& name)
+    {
+        std::vector<std::uint32_t> factors(width);
+        std::vector<std::uint8_t> exact = row;
+        scaleRowExactly(exact.data(), width, channels, lens, dySquared);
+        EXPECT_EQ(exact, expected) << "double precision " << name;
+        if (!lensFixedFactors(lens, dySquared, width, factors.data()))
+            return;
+        ++fixedRows;
+        std::vector<std::uint8_t> plain = row, vector = row;
+        scaleRowFixedPlain(plain.data(), factors.data(), width, channels, lens, dySquared);
+        EXPECT_EQ(plain, expected) << "fixed point " << name;
+        if (scaleRowFixedVector(vector.data(), factors.data(), width, channels, lens, dySquared)) {
+            ++vectorRows;
+            EXPECT_EQ(vector, expected) << "vector " << name;
+        } else {
+            EXPECT_EQ(vector, row) << "a declining vector path changed " << name;
         }
     }
-    if (vectorRuns == 0)
-        GTEST_SKIP() << "this processor has no AVX-512; only the plain row scaling was checked";
+};
+
+std::vector<std::uint8_t> randomRow(std::size_t samples, std::mt19937& random)
+{
+    std::vector<std::uint8_t> row(samples);
+    for (auto& sample : row) {
+        const unsigned pick = random() % 8;
+        sample = static_cast<std::uint8_t>(pick == 0 ? 0 : pick == 1 ? 255 : random());
+    }
+    return row;
+}
+
+// Every row of the lens correction in fixed point (plain and vector) and in double precision
+// against the definition.
+TEST(LensPaths, FixedPointAndDoublePrecisionRowsEqualTheDefinition)
+{
+    std::mt19937 random(37);
+    LensWays ways;
+    for (const LensCase& c : kLensCases) {
+        const LensModel lens = modelOf(c);
+        for (int y = 0; y < c.height; ++y) {
+            const auto row = randomRow(static_cast<std::size_t>(c.width) * c.channels, random);
+            std::vector<std::uint8_t> expected(row.size());
+            for (int x = 0; x < c.width; ++x)
+                for (int i = 0; i < c.channels; ++i)
+                    expected[x * c.channels + i] = referenceLensSample(
+                        row[x * c.channels + i], referenceLensFactor(c.width, c.height, c.lens, x, y));
+            const double dy = y - static_cast<double>(c.lens.centreY);
+            ways.check(row, expected, c.width, c.channels, lens, dy * dy,
+                       std::to_string(c.width) + "x" + std::to_string(c.channels) + " row " + std::to_string(y));
+        }
+    }
+    EXPECT_GT(ways.fixedRows, 0);
+    if (ways.vectorRows == 0)
+        GTEST_SKIP() << "this processor has no AVX-512; the vector rows were not checked";
+}
+
+// Factors 1 + s dx^2 / 64 about column 6 of a centre row: binary fractions whose products
+// land exactly on halves, negative factors (s = -1) and, far out, factors of 4 and more
+// that leave the row to double precision.
+TEST(LensPaths, ProductsOnAHalfRoundUpWhateverTheWay)
+{
+    std::mt19937 random(41);
+    LensWays ways;
+    for (const double strength : {1.0, -1.0, 0.25})
+        for (const int width : {8, 16, 25, 40}) {
+            const LensModel lens{1.0, 0.0, 1.0 / 64, strength, 6};
+            for (int channels = 1; channels <= 4; ++channels) {
+                std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * channels);
+                for (auto& sample : row)
+                    sample = static_cast<std::uint8_t>(random() % 128 * 2);
+                std::vector<std::uint8_t> expected(row.size());
+                for (int x = 0; x < width; ++x)
+                    for (int i = 0; i < channels; ++i)
+                        expected[x * channels + i] =
+                            referenceLensSample(row[x * channels + i], 1 + strength * (x - 6) * (x - 6) / 64);
+                ways.check(row, expected, width, channels, lens, 0.0,
+                           "strength " + std::to_string(strength) + " width " + std::to_string(width) + "x" +
+                               std::to_string(channels));
+            }
+        }
+    EXPECT_GT(ways.fixedRows, 0);
+}
+
+// Factors just below 1.5 (1.5 - 2^-30 and a little more beside the centre column) round to
+// 1.5 in fixed point, where an odd sample's product would lie on a half and round up; the
+// exact products lie just below it and round down.
+TEST(LensPaths, ProductsJustBelowAHalfRoundDown)
+{
+    const double below = 0.5 - std::ldexp(1.0, -30), scale = std::ldexp(1.0, -40), dySquared = std::ldexp(1.0, 40);
+    const LensModel lens{below, 0.0, scale, 1.0, 20};
+    LensWays ways;
+    for (int channels = 1; channels <= 4; ++channels)
+        for (const int width : {3, 16, 40}) {
+            std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * channels);
+            for (std::size_t i = 0; i < row.size(); ++i)
+                row[i] = static_cast<std::uint8_t>(2 * (i % 100) + 1);
+            std::vector<std::uint8_t> expected(row.size());
+            for (int x = 0; x < width; ++x) {
+                const double q = ((x - 20.0) * (x - 20.0) + dySquared) * scale;
+                for (int i = 0; i < channels; ++i)
+                    expected[x * channels + i] = referenceLensSample(row[x * channels + i], 1 + below * q);
+            }
+            ways.check(row, expected, width, channels, lens, dySquared,
+                       "width " + std::to_string(width) + "x" + std::to_string(channels));
+        }
+    EXPECT_EQ(ways.fixedRows, 12);
 }
 
 } // namespace

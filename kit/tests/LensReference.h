@@ -18,7 +18,7 @@ inline double referenceLensFactor(int width, int height, const LensSetting& lens
     const double a1 = lens.param1 / 200.0, a2 = lens.param2 / 200.0;
     const double k = 4.0 / (width * width + height * height);
     const double s = static_cast<float>(-lens.brighten / 10.0f);
-    const int dx = x - lens.centreX, dy = y - lens.centreY;
+    const double dx = x - static_cast<double>(lens.centreX), dy = y - static_cast<double>(lens.centreY);
     const double q = (dx * dx + dy * dy) * k;
     return (a2 * (q * q) + a1 * q) * s + 1;
 }

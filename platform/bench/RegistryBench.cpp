@@ -3,6 +3,7 @@
 #include <platform/Registry.h>
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "FileStore.h"
+#include <platform/FileStore.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,22 +48,48 @@ std::string temporaryNameFor(const std::string& path)
 
 }  // namespace
 
-FileLock::FileLock(const std::string& lockPath, bool exclusive)
+FileLock::FileLock(const std::string& lockPath, bool exclusive, LockFile lockFile)
+    : path(lockPath)
+    , removeOnRelease(exclusive && lockFile == LockFile::RemovedOnRelease)
 {
-    descriptor = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A holder that removes the file may do so while this one waits for it: the lock then
+    // belongs to a file without a name, and the one now under the name is taken instead.
+    while (!lockTheNamedFile(exclusive) && descriptor >= 0) {
+        close(descriptor);
+        descriptor = -1;
+    }
+}
+
+// False with an open descriptor when the locked file is no longer the one under the name.
+bool FileLock::lockTheNamedFile(bool exclusive)
+{
+    descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (descriptor < 0)
-        return;
+        return false;
     int result;
     do
         result = flock(descriptor, exclusive ? LOCK_EX : LOCK_SH);
     while (result != 0 && errno == EINTR);
-    locked = result == 0;
+    if (result != 0) {
+        close(descriptor);
+        descriptor = -1;
+        return false;
+    }
+    struct stat held {}, named {};
+    if (removeOnRelease && (fstat(descriptor, &held) != 0 || stat(path.c_str(), &named) != 0 ||
+                            held.st_dev != named.st_dev || held.st_ino != named.st_ino))
+        return false;
+    locked = true;
+    return true;
 }
 
 FileLock::~FileLock()
 {
-    if (descriptor >= 0)
-        close(descriptor);
+    if (descriptor < 0)
+        return;
+    if (locked && removeOnRelease)
+        unlink(path.c_str());
+    close(descriptor);
 }
 
 ReadResult readWholeFile(const std::string& path, std::string& contents)
@@ -88,21 +114,34 @@ ReadResult readWholeFile(const std::string& path, std::string& contents)
     return result;
 }
 
-bool replaceFile(const std::string& path, const std::string& contents,
-                 const std::function<bool()>& beforeReplace)
+namespace {
+
+// Flushes the new file to disk and gives it the old file's permissions.
+bool finishNewFile(const std::string& temporary, const std::string& target)
+{
+    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat existing {};
+    bool finished = true;
+    if (stat(target.c_str(), &existing) == 0)
+        finished = fchmod(descriptor, existing.st_mode & 07777) == 0;
+    finished = finished && fsync(descriptor) == 0;
+    return close(descriptor) == 0 && finished;
+}
+
+}  // namespace
+
+bool replaceFileWith(const std::string& path, const std::function<bool(const std::string& newFile)>& writeNew,
+                     const std::function<bool()>& beforeReplace)
 {
     const std::string target = resolveLink(path);
     const std::string temporary = temporaryNameFor(target);
     const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return false;
-    struct stat existing {};
-    bool written = writeAll(descriptor, contents);
-    if (written && stat(target.c_str(), &existing) == 0)
-        written = fchmod(descriptor, existing.st_mode & 07777) == 0;
-    written = written && fsync(descriptor) == 0;
-    written = close(descriptor) == 0 && written;
-    if (!written) {
+    close(descriptor);
+    if (!writeNew(temporary) || !finishNewFile(temporary, target)) {
         unlink(temporary.c_str());
         return false;
     }
@@ -113,6 +152,18 @@ bool replaceFile(const std::string& path, const std::string& contents,
         return false;
     }
     return true;
+}
+
+bool replaceFile(const std::string& path, const std::string& contents, const std::function<bool()>& beforeReplace)
+{
+    const auto writeContents = [&contents](const std::string& newFile) {
+        const int descriptor = open(newFile.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        const bool written = writeAll(descriptor, contents);
+        return close(descriptor) == 0 && written;
+    };
+    return replaceFileWith(path, writeContents, beforeReplace);
 }
 
 void removeStaleReplacements(const std::string& path)

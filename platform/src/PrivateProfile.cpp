@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include <platform/FileStore.h>
 #include <platform/Log.h>
 #include <platform/StateRoot.h>
 
-#include "FileStore.h"
 #include "ProfileEncoding.h"
 #include "ProfileText.h"
 #include "TextCase.h"

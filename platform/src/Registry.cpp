@@ -5,10 +5,10 @@
 #include <optional>
 #include <unordered_map>
 
+#include <platform/FileStore.h>
 #include <platform/Log.h>
 #include <platform/StateRoot.h>
 
-#include "FileStore.h"
 #include "RegistryStore.h"
 
 namespace platform {

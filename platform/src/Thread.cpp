@@ -1,5 +1,6 @@
 #include <platform/Thread.h>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <system_error>
 
 #include <platform/Log.h>
+#include <platform/ThreadStartFault.h>
 
 namespace platform {
 
@@ -30,6 +32,15 @@ int niceValue(ThreadPriority priority)
     return 0;
 }
 
+// Without memory even the line may not be made.
+void logStartFailure(const char* why) noexcept
+{
+    try {
+        writeLog(std::string("cannot start a thread: ") + why);
+    } catch (...) {
+    }
+}
+
 void applyPriority(ThreadPriority priority)
 {
     if (priority == ThreadPriority::Normal)
@@ -42,15 +53,85 @@ void applyPriority(ThreadPriority priority)
         writeLog(std::string("thread priority not raised (running at normal priority): ") + std::strerror(errno));
 }
 
+// The thread-start fault: while active, starts take one of the allowed ones or fail.
+std::atomic<bool> startFaultActive{false};
+std::atomic<int> startsAllowed{0};
+std::atomic<int> startsFailed{0};
+
+bool startRefusedByFault()
+{
+    if (!startFaultActive.load())
+        return false;
+    if (startsAllowed.fetch_sub(1) > 0)
+        return false;
+    ++startsFailed;
+    return true;
+}
+
+// A reference on the loaded module that holds `code`, so that it stays mapped; null for the
+// program itself, which is never unloaded, or an unknown address.
+void* referenceModuleOf(const void* code)
+{
+    Dl_info info{};
+    if (code == nullptr || dladdr(code, &info) == 0 || info.dli_fname == nullptr)
+        return nullptr;
+    return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+}
+
 }  // namespace
+
+// What a thread's body shares with its owner.
+struct Thread::Shared {
+    Event ended{Event::Reset::Manual};  // set by the body last
+    // Held while a body that was let go still runs; written and released on its thread.
+    void* keptModules[2] = {nullptr, nullptr};
+
+    // The code that a let-go body runs goes on to run after its owner: the module that
+    // started it and the one that destroyed it. The platform library, which runs the body's
+    // last steps after those are released, is kept for the life of the process.
+    void keepLoaded(const void* starter, const void* destroyer)
+    {
+        static void* const platformLibrary = referenceModuleOf(reinterpret_cast<const void*>(&referenceModuleOf));
+        (void)platformLibrary;
+        keptModules[0] = referenceModuleOf(starter);
+        keptModules[1] = referenceModuleOf(destroyer);
+    }
+
+    void releaseModules()
+    {
+        for (void*& module : keptModules) {
+            if (module != nullptr)
+                dlclose(module);
+            module = nullptr;
+        }
+    }
+};
+
+ThreadStartFault::ThreadStartFault(int startsThatSucceed)
+{
+    startsAllowed = startsThatSucceed;
+    startsFailed = 0;
+    startFaultActive = true;
+}
+
+ThreadStartFault::~ThreadStartFault()
+{
+    startFaultActive = false;
+}
+
+int ThreadStartFault::failedStarts() const
+{
+    return startsFailed.load();
+}
 
 Thread::Thread() = default;
 
 Thread::~Thread()
 {
     // A body that destroys its own Thread cannot wait for itself: it is let go and ends on
-    // its own.
+    // its own, with its code kept loaded until then.
     if (thread.joinable() && thread.get_id() == std::this_thread::get_id()) {
+        shared->keepLoaded(starterCode, __builtin_return_address(0));
         thread.detach();
         return;
     }
@@ -61,19 +142,24 @@ bool Thread::start(std::function<void()> body, ThreadPriority priority)
 {
     if (thread.joinable())
         return false;
-    auto endedEvent = std::make_shared<Event>(Event::Reset::Manual);
     try {
-        thread = std::thread([body = std::move(body), priority, signalEnd = endedEvent] {
+        auto bodyShared = std::make_shared<Shared>();
+        if (startRefusedByFault())
+            throw std::system_error(EAGAIN, std::generic_category(), "thread creation refused");
+        thread = std::thread([body = std::move(body), priority, bodyShared]() mutable {
             applyPriority(priority);
             body();
-            signalEnd->set();
+            body = nullptr;  // its code may live in a module released next
+            bodyShared->releaseModules();
+            bodyShared->ended.set();
         });
-    } catch (const std::system_error& error) {
-        writeLog(std::string("cannot start a thread: ") + error.what());
+        shared = std::move(bodyShared);
+        starterCode = __builtin_return_address(0);
+        return true;
+    } catch (const std::exception& error) {
+        logStartFailure(error.what());
         return false;
     }
-    ended = std::move(endedEvent);
-    return true;
 }
 
 WaitResult Thread::join(uint32_t timeoutMs)
@@ -84,10 +170,10 @@ WaitResult Thread::join(uint32_t timeoutMs)
         writeLog("a thread cannot join itself; it keeps running");
         return WaitResult::TimedOut;
     }
-    if (ended->wait(timeoutMs) == WaitResult::TimedOut)
+    if (shared->ended.wait(timeoutMs) == WaitResult::TimedOut)
         return WaitResult::TimedOut;
     thread.join();
-    ended.reset();
+    shared.reset();
     return WaitResult::Signalled;
 }
 

@@ -10,13 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "TestSupport.h"
+
 using platform::Event;
 using platform::WaitResult;
 
 namespace {
-
-// Generous bound for waits that should succeed at once, for loaded sanitizer runs.
-constexpr uint32_t kLongWaitMs = 30000;
 
 // Counts threads as they return from waits on one event.
 class ReleasedCounter {

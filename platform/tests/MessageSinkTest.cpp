@@ -9,14 +9,10 @@
 
 #include <platform/Event.h>
 
+#include "TestSupport.h"
+
 using platform::MessageSink;
 using platform::WindowMessage;
-
-namespace {
-
-constexpr uint32_t kLongWaitMs = 30000;
-
-}  // namespace
 
 TEST(WindowMessages, SameNameGivesSameRegisteredId)
 {

@@ -14,19 +14,13 @@
 #include <platform/Log.h>
 #include <platform/StateRoot.h>
 
+#include "TestSupport.h"
+
 using platform::getPrivateProfileInt;
 using platform::getPrivateProfileString;
 using platform::writePrivateProfileString;
 
 namespace {
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class PrivateProfile : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@
 #include <platform/StateRoot.h>
 
 #include "ScopedEnvironment.h"
+#include "TestSupport.h"
 
 using platform::kRegistryBinary;
 using platform::kRegistryDword;
@@ -28,14 +29,6 @@ using platform::RegistryRoot;
 namespace {
 
 constexpr const char* kTeamKey = "Software\\Korrin\\Quarvel\\dshow";
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // Runs `body` in a child process and returns its exit status (the child never returns).
 template <typename Body>

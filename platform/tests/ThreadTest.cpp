@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include <platform/Log.h>
+#include <platform/ThreadStartFault.h>
 
 using platform::Event;
 using platform::Thread;
@@ -42,6 +46,31 @@ TEST(Thread, RunsAtAnyPriorityEvenWhenTheSystemRefusesIt)
         EXPECT_TRUE(ran.load());
     }
     platform::setLogSink(std::move(previous));
+}
+
+// A start that the system refuses runs nothing, leaves the thread unstarted and says why;
+// the fault lets the starts it allows through and ends with its object.
+TEST(Thread, RefusedStartRunsNothingAndLeavesTheThreadUnstarted)
+{
+    std::vector<std::string> lines;
+    platform::LogSink previous = platform::setLogSink([&](const std::string& line) { lines.push_back(line); });
+    std::atomic<int> runs{0};
+    Thread allowed, refused, later;
+    {
+        platform::ThreadStartFault fault(1);
+        ASSERT_TRUE(allowed.start([&] { ++runs; }));
+        EXPECT_FALSE(refused.start([&] { ++runs; }));
+        EXPECT_FALSE(refused.isStarted());
+        EXPECT_EQ(refused.join(0), WaitResult::Signalled) << "nothing to join";
+        EXPECT_EQ(fault.failedStarts(), 1);
+    }
+    ASSERT_TRUE(later.start([&] { ++runs; })) << "starts succeed again once the fault is gone";
+    EXPECT_EQ(allowed.join(), WaitResult::Signalled);
+    EXPECT_EQ(later.join(), WaitResult::Signalled);
+    platform::setLogSink(std::move(previous));
+    EXPECT_EQ(runs.load(), 2);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0].rfind("cannot start a thread: ", 0), 0U) << lines[0];
 }
 
 TEST(Thread, CanStartAgainAfterJoin)
@@ -79,4 +108,46 @@ TEST(Thread, BodyJoiningOrDestroyingItsOwnThreadDoesNotWaitForItself)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the body waited for itself";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A body that destroys its own Thread runs on after its owner, here in a module that its
+// last user unloads meanwhile: the module stays loaded until the body returns, then goes.
+// In a child process, so that code unmapped under the body ends only the child.
+TEST(Thread, ALetGoBodyKeepsTheModuleItRunsLoadedUntilItReturns)
+{
+    enum Outcome { kKeptThenUnloaded = 0, kNotStarted = 2, kUnloadedUnderTheBody = 3, kNeverUnloaded = 4 };
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(30);
+        platform::setLogSink([](const std::string&) {});
+        const auto loaded = [] { return dlopen(PLATFORM_TEST_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD); };
+        Event destroyed(Event::Reset::Manual), release(Event::Reset::Manual);
+        void* module = dlopen(PLATFORM_TEST_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        auto startThread = reinterpret_cast<void (*)(Event*, Event*)>(
+            dlsym(module, "platformTestModuleStartSelfEndingThread"));
+        startThread(&destroyed, &release);
+        if (destroyed.wait(10000) != WaitResult::Signalled)
+            _exit(kNotStarted);
+        dlclose(module);
+        void* stillLoaded = loaded();
+        if (stillLoaded == nullptr)
+            _exit(kUnloadedUnderTheBody);
+        dlclose(stillLoaded);
+        release.set();
+        for (int poll = 0; poll < 1000; ++poll) {
+            void* handle = loaded();
+            if (handle == nullptr)
+                _exit(kKeptThenUnloaded);
+            dlclose(handle);
+            usleep(10000);
+        }
+        _exit(kNeverUnloaded);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_NE(WEXITSTATUS(status), kNotStarted) << "the body did not destroy its thread in time";
+    EXPECT_NE(WEXITSTATUS(status), kUnloadedUnderTheBody) << "the module went while the body still ran in it";
+    EXPECT_NE(WEXITSTATUS(status), kNeverUnloaded) << "the module stayed loaded after the body returned";
+    EXPECT_EQ(WEXITSTATUS(status), kKeptThenUnloaded);
 }

@@ -39,8 +39,8 @@ public:
     void setCamera(std::unique_ptr<CommUsb> camera);
     std::unique_ptr<CommUsb> takeCamera();
 
-    // Whether the caller is the callback thread, inside the client's frame callback.
-    bool onCallbackThread() const { return callbackThreadId.load() == std::this_thread::get_id(); }
+    // Whether the caller is the callback thread, the only one that calls the frame callback.
+    bool inFrameCallback() const { return callbackThreadId.load() == std::this_thread::get_id(); }
 
     bool allocateBuffers(int width, int height);
     void freeBuffers();

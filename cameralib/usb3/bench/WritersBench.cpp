@@ -1,5 +1,7 @@
 // JPEG and PNG files of a 2592 x 1944 frame by the library's writers, beside OpenCV's
-// imwrite of the same frame (the goal: at most 1.2 times OpenCV).
+// imwrite of the same frame (the goal: at most 1.2 times OpenCV). The frame is made, and each
+// writer has written its file once, before timing starts; each figure runs as many
+// iterations as its reference.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "ImageWriters.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -57,9 +60,12 @@ std::string outputPath(const char* name)
     return std::string(folder ? folder : "/tmp") + "/" + name;
 }
 
+constexpr int kJpegIterations = 40, kPngIterations = 5;
+
 void BM_JpegWriter(benchmark::State& state)
 {
     const std::string path = outputPath("vantri_bench.jpg");
+    vantri::writeJpegFile(path, frame().data(), kWidth, kHeight, 300, kJpegQuality);
     for (auto _ : state)
         benchmark::DoNotOptimize(vantri::writeJpegFile(path, frame().data(), kWidth, kHeight, 300, kJpegQuality));
 }
@@ -67,7 +73,7 @@ void BM_JpegWriter(benchmark::State& state)
 void BM_OpenCvJpeg(benchmark::State& state)
 {
     const std::string path = outputPath("opencv_bench.jpg");
-    frameMat();
+    cv::imwrite(path, frameMat(), {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
     for (auto _ : state)
         benchmark::DoNotOptimize(cv::imwrite(path, frameMat(), {cv::IMWRITE_JPEG_QUALITY, kJpegQuality}));
 }
@@ -75,6 +81,7 @@ void BM_OpenCvJpeg(benchmark::State& state)
 void BM_PngWriter(benchmark::State& state)
 {
     const std::string path = outputPath("vantri_bench.png");
+    vantri::writePngFile(path, frame().data(), kWidth, kHeight);
     for (auto _ : state)
         benchmark::DoNotOptimize(vantri::writePngFile(path, frame().data(), kWidth, kHeight));
 }
@@ -83,7 +90,7 @@ void BM_PngWriter(benchmark::State& state)
 void BM_OpenCvPngDefault(benchmark::State& state)
 {
     const std::string path = outputPath("opencv_bench.png");
-    frameMat();
+    cv::imwrite(path, frameMat());
     for (auto _ : state)
         benchmark::DoNotOptimize(cv::imwrite(path, frameMat()));
 }
@@ -92,17 +99,39 @@ void BM_OpenCvPngDefault(benchmark::State& state)
 void BM_OpenCvPngDefaultCompression(benchmark::State& state)
 {
     const std::string path = outputPath("opencv_bench6.png");
-    frameMat();
+    const std::vector<int> levelSix{cv::IMWRITE_PNG_COMPRESSION, 6, cv::IMWRITE_PNG_STRATEGY,
+                                    cv::IMWRITE_PNG_STRATEGY_DEFAULT};
+    cv::imwrite(path, frameMat(), levelSix);
     for (auto _ : state)
-        benchmark::DoNotOptimize(cv::imwrite(path, frameMat(), {cv::IMWRITE_PNG_COMPRESSION, 6, cv::IMWRITE_PNG_STRATEGY,
-                                                                cv::IMWRITE_PNG_STRATEGY_DEFAULT}));
+        benchmark::DoNotOptimize(cv::imwrite(path, frameMat(), levelSix));
 }
 
 }  // namespace
 
-BENCHMARK(BM_JpegWriter)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCvJpeg)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngWriter)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCvPngDefault)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCvPngDefaultCompression)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_JpegWriter)->Unit(benchmark::kMillisecond)->Iterations(kJpegIterations);
+BENCHMARK(BM_OpenCvJpeg)->Unit(benchmark::kMillisecond)->Iterations(kJpegIterations);
+BENCHMARK(BM_PngWriter)->Unit(benchmark::kMillisecond)->Iterations(kPngIterations);
+BENCHMARK(BM_OpenCvPngDefault)->Unit(benchmark::kMillisecond)->Iterations(kPngIterations);
+BENCHMARK(BM_OpenCvPngDefaultCompression)->Unit(benchmark::kMillisecond)->Iterations(kPngIterations);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    frame();
+    frameMat();
+    const auto name = [](const char* benchmark, int iterations) {
+        return std::string(benchmark) + "/iterations:" + std::to_string(iterations);
+    };
+    const std::string names[] = {name("BM_JpegWriter", kJpegIterations), name("BM_OpenCvJpeg", kJpegIterations),
+                                 name("BM_PngWriter", kPngIterations),
+                                 name("BM_OpenCvPngDefaultCompression", kPngIterations),
+                                 name("BM_OpenCvPngDefault", kPngIterations)};
+    RatioReporter reporter({
+        {names[0].c_str(), names[1].c_str(), "JPEG writer / OpenCV imwrite", 1.2},
+        {names[2].c_str(), names[3].c_str(), "PNG writer / OpenCV imwrite at level 6", 1.2},
+        {names[2].c_str(), names[4].c_str(), "PNG writer / OpenCV imwrite defaults", 1.2},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

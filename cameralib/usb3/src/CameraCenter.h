@@ -1,7 +1,9 @@
 #pragma once
 
 // CCameraCenter: the opened legacy cameras under the IDs the open calls give back. IDs
-// count up from 1 and are never reused while the library is loaded.
+// count up from 1 and are never reused while the library is loaded. A camera is shared
+// with the calls in progress on it: a close takes it out of the registry and stops it, and
+// the last call that holds it destroys it.
 
 #include <map>
 #include <memory>
@@ -20,20 +22,20 @@ public:
     CCameraCenter& operator=(const CCameraCenter&) = delete;
 
     // The open camera of exactly this name, with its ID; null when none.
-    CTQVORERE* FindByName(const std::string& name, int* id);
+    std::shared_ptr<CTQVORERE> FindByName(const std::string& name, int* id);
     // Registers a new camera object under the next ID; null (with the open camera's ID in
-    // *id) when the name is open already.
-    CTQVORERE* Add(const std::string& name, int* id);
+    // *id) when the name is open already or the object cannot be made.
+    std::shared_ptr<CTQVORERE> Add(const std::string& name, int* id);
     // Null for an ID never given or deleted, after the registry's warning line.
-    CTQVORERE* GetCamera(int id);
-    // 0 when the ID holds no camera; else takes one from its open count, destroys the
-    // camera when none is left, and answers 1.
+    std::shared_ptr<CTQVORERE> GetCamera(int id);
+    // 0 when the ID holds no camera; else takes one from its open count, stops and releases
+    // the camera when none is left, and answers 1.
     int Delete(int id);
     void DeleteAll();
 
 private:
     std::mutex mutex;  // guards entries, lastId
-    std::map<int, std::unique_ptr<CTQVORERE>> entries;
+    std::map<int, std::shared_ptr<CTQVORERE>> entries;
     int lastId = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "ExportBarrier.h"
 #include "Halix1Api.h"
 #include "Halix2Internal.h"
 
@@ -67,16 +68,20 @@ int driverModelMode()
 
 }  // namespace vantri
 
-#define VANTRI_DISPATCH(type, name, parameters, arguments)                                      \
-    VANTRI_API type Camera##name parameters                                                     \
-    {                                                                                           \
-        return ::vantri::Route<&Halix1_Camera##name, &Halix2_Camera##name>::call arguments;     \
+#define VANTRI_DISPATCH(type, name, parameters, arguments)                                    \
+    VANTRI_API type Camera##name parameters                                                   \
+    {                                                                                         \
+        return ::vantri::guardedExport<type>("Camera" #name, [&] {                            \
+            return ::vantri::Route<&Halix1_Camera##name, &Halix2_Camera##name>::call arguments; \
+        });                                                                                   \
     }
 VANTRI_CAMERA_FUNCTIONS(VANTRI_DISPATCH)
 #undef VANTRI_DISPATCH
 
 VANTRI_API int CameraSetExposureTime(int cameraId, uint64_t exposure)
 {
-    return vantri::driverModelMode() == 2 ? Halix2_CameraSetExposureTime(cameraId, exposure)
-                                          : Halix1_CameraSetExposureTime(cameraId, exposure);
+    return vantri::guardedExport<int>("CameraSetExposureTime", [&] {
+        return vantri::driverModelMode() == 2 ? Halix2_CameraSetExposureTime(cameraId, exposure)
+                                              : Halix1_CameraSetExposureTime(cameraId, exposure);
+    });
 }

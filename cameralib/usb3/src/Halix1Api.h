@@ -1,19 +1,22 @@
 #pragma once
 
 // Shared shape of the Halix1_ functions: the entry line in the debug log's api category,
-// then the camera object by ID (-3 when none).
+// then the camera object by ID (-3 when none), held for the rest of the call.
 
 #include <vantri/CameraApi.h>
 
 #include "DebugLog.h"
+#include "ExportBodies.h"
 #include "Library.h"
+#include "StreamingThread.h"
 #include "TQVORERE.h"
 
 #define API_ENTRY(...) TQ_LOG(::vantri::kLogApi, ::vantri::kLogProc, __VA_ARGS__)
 
-#define HALIX1_CAMERA(id)                                                    \
-    ::vantri::CTQVORERE* camera = ::vantri::runtime().cameraCenter.GetCamera(id); \
-    if (!camera)                                                             \
+#define HALIX1_CAMERA(id)                                                                     \
+    const std::shared_ptr<::vantri::CTQVORERE> heldCamera = ::vantri::runtime().cameraCenter.GetCamera(id); \
+    ::vantri::CTQVORERE* const camera = heldCamera.get();                                     \
+    if (!camera)                                                                              \
     return -3
 
 #define HALIX1_WRAPPER()                              \

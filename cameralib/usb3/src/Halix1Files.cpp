@@ -4,7 +4,7 @@
 
 using namespace vantri;
 
-VANTRI_API int Halix1_CameraCaptureFile(int cameraId, const char* path, int types, int quality)
+int vantri::halix1::CameraCaptureFile(int cameraId, const char* path, int types, int quality)
 {
     API_ENTRY("Halix1_CameraCaptureFile: CamID:%d, file:%s, type:%d, quality:%d\r\n", cameraId, path ? path : "",
               types & 0xFF, quality & 0xFF);
@@ -12,7 +12,7 @@ VANTRI_API int Halix1_CameraCaptureFile(int cameraId, const char* path, int type
     return path ? camera->CameraCaptureFileEx(path, types, quality) : -4;
 }
 
-VANTRI_API int Halix1_CameraCaptureFileEx(int cameraId, const char* path, int types, int quality)
+int vantri::halix1::CameraCaptureFileEx(int cameraId, const char* path, int types, int quality)
 {
     API_ENTRY("Halix1_CameraCaptureFileEx: CamID:%d, file:%s, type:%d, quality:%d\r\n", cameraId, path ? path : "",
               types & 0xFF, quality & 0xFF);
@@ -20,22 +20,22 @@ VANTRI_API int Halix1_CameraCaptureFileEx(int cameraId, const char* path, int ty
     return path ? camera->CameraCaptureFileEx(path, types, quality) : -4;
 }
 
-VANTRI_API int Halix1_CameraSaveCurrentImage(int cameraId, const char* path, unsigned char* data, HalixFrameInfo* info,
-                                             int types, int quality)
+int vantri::halix1::CameraSaveCurrentImage(int cameraId, const char* path, unsigned char* data, HalixFrameInfo* info,
+                                           int types, int quality)
 {
     API_ENTRY("Halix1_CameraSaveCurrentImage: CamID:%d, file:%s, type:%d\r\n", cameraId, path ? path : "", types);
     HALIX1_CAMERA(cameraId);
     return path ? camera->CameraSaveCurrentImage(info, path, data, types, quality) : -4;
 }
 
-VANTRI_API int Halix1_CameraSaveBMPFile(int cameraId, const char* path, unsigned char* data, HalixFrameInfo* info)
+int vantri::halix1::CameraSaveBMPFile(int cameraId, const char* path, unsigned char* data, HalixFrameInfo* info)
 {
     API_ENTRY("Halix1_CameraSaveBMPFile: CamID:%d, file:%s\r\n", cameraId, path ? path : "");
     HALIX1_CAMERA(cameraId);
     return path ? camera->CameraSaveBMPFile(info, path, data) : -4;
 }
 
-VANTRI_API int Halix1_CameraSetPictureDPI(int cameraId, int dpi)
+int vantri::halix1::CameraSetPictureDPI(int cameraId, int dpi)
 {
     API_ENTRY("Halix1_CameraSetPictureDPI: CamID:%d, dpi:%d\r\n", cameraId, dpi);
     HALIX1_CAMERA(cameraId);
@@ -45,21 +45,21 @@ VANTRI_API int Halix1_CameraSetPictureDPI(int cameraId, int dpi)
     return 1;
 }
 
-VANTRI_API int Halix1_CameraStartRecordVideo(int cameraId, const char* path)
+int vantri::halix1::CameraStartRecordVideo(int cameraId, const char* path)
 {
     API_ENTRY("Halix1_CameraStartRecordVideo: CamID:%d, file:%s\r\n", cameraId, path ? path : "");
     HALIX1_CAMERA(cameraId);
     return path ? camera->startRecord(path, false) : -4;
 }
 
-VANTRI_API int Halix1_CameraStartRecordVideoEx(int cameraId, const char* path)
+int vantri::halix1::CameraStartRecordVideoEx(int cameraId, const char* path)
 {
     API_ENTRY("Halix1_CameraStartRecordVideoEx: CamID:%d, file:%s\r\n", cameraId, path ? path : "");
     HALIX1_CAMERA(cameraId);
     return path ? camera->startRecord(path, true) : -4;
 }
 
-VANTRI_API int Halix1_CameraRecordFrame(int cameraId, unsigned char* rgb, HalixFrameInfo* info)
+int vantri::halix1::CameraRecordFrame(int cameraId, unsigned char* rgb, HalixFrameInfo* info)
 {
     if (!rgb || !info)
         return -4;
@@ -70,14 +70,14 @@ VANTRI_API int Halix1_CameraRecordFrame(int cameraId, unsigned char* rgb, HalixF
     return camera->recordFrame(rgb, info);
 }
 
-VANTRI_API int Halix1_CameraStopRecordVideo(int cameraId)
+int vantri::halix1::CameraStopRecordVideo(int cameraId)
 {
     API_ENTRY("Halix1_CameraStopRecordVideo: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);
     return camera->stopRecord();
 }
 
-VANTRI_API int Halix1_CameraGetRecordRate(int cameraId, float* rate)
+int vantri::halix1::CameraGetRecordRate(int cameraId, float* rate)
 {
     API_ENTRY("Halix1_CameraGetRecordRate: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);
@@ -86,14 +86,14 @@ VANTRI_API int Halix1_CameraGetRecordRate(int cameraId, float* rate)
     return camera->CameraGetRecordRate(rate);
 }
 
-VANTRI_API int Halix1_CameraSetRecordEncoder(int cameraId, int encoder)
+int vantri::halix1::CameraSetRecordEncoder(int cameraId, int encoder)
 {
     API_ENTRY("Halix1_CameraSetRecordEncoder: CamID:%d, encoder:%d\r\n", cameraId, encoder);
     HALIX1_CAMERA(cameraId);
     return camera->setRecordEncoder(encoder);
 }
 
-VANTRI_API int Halix1_CameraGetRecordEncoder(int cameraId, int* encoder)
+int vantri::halix1::CameraGetRecordEncoder(int cameraId, int* encoder)
 {
     API_ENTRY("Halix1_CameraGetRecordEncoder: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);
@@ -103,14 +103,14 @@ VANTRI_API int Halix1_CameraGetRecordEncoder(int cameraId, int* encoder)
     return 1;
 }
 
-VANTRI_API int Halix1_CameraSetRecordAVIQuality(int cameraId, int quality)
+int vantri::halix1::CameraSetRecordAVIQuality(int cameraId, int quality)
 {
     API_ENTRY("Halix1_CameraSetRecordAVIQuality: CamID:%d, quality:%d\r\n", cameraId, quality);
     HALIX1_CAMERA(cameraId);
     return camera->setRecordQuality(quality);
 }
 
-VANTRI_API int Halix1_CameraGetRecordAVIQuality(int cameraId, int* quality)
+int vantri::halix1::CameraGetRecordAVIQuality(int cameraId, int* quality)
 {
     API_ENTRY("Halix1_CameraGetRecordAVIQuality: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);
@@ -120,7 +120,7 @@ VANTRI_API int Halix1_CameraGetRecordAVIQuality(int cameraId, int* quality)
     return 1;
 }
 
-VANTRI_API int Halix1_CameraSetRecordFileSize(int cameraId, int size)
+int vantri::halix1::CameraSetRecordFileSize(int cameraId, int size)
 {
     API_ENTRY("Halix1_CameraSetRecordFileSize: CamID:%d, size:%d\r\n", cameraId, size);
     HALIX1_CAMERA(cameraId);
@@ -130,7 +130,7 @@ VANTRI_API int Halix1_CameraSetRecordFileSize(int cameraId, int size)
     return 1;
 }
 
-VANTRI_API int Halix1_CameraGetRecordFileSize(int cameraId, int* size)
+int vantri::halix1::CameraGetRecordFileSize(int cameraId, int* size)
 {
     API_ENTRY("Halix1_CameraGetRecordFileSize: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);

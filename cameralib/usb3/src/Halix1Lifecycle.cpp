@@ -62,7 +62,7 @@ int openLegacyCamera(const char* name, int* cameraId, const OpenRequest& open)
         return -4;
     }
     int openId = 0;
-    if (CTQVORERE* opened = runtime().cameraCenter.FindByName(name, &openId)) {
+    if (const std::shared_ptr<CTQVORERE> opened = runtime().cameraCenter.FindByName(name, &openId)) {
         if (open.kind == OpenKind::Init2 && !open.test) {
             ++opened->openCount;
             *cameraId = openId;
@@ -73,7 +73,7 @@ int openLegacyCamera(const char* name, int* cameraId, const OpenRequest& open)
             TQ_LOG(kLogApi, kLogError, "%s: STATUS_DEVICE_IS_OPENED\r\n", entryName(open));
         return -1102;
     }
-    CTQVORERE* camera = runtime().cameraCenter.Add(name, cameraId);
+    const std::shared_ptr<CTQVORERE> camera = runtime().cameraCenter.Add(name, cameraId);
     if (!camera) {
         *cameraId = 0;
         if (!open.test && open.kind != OpenKind::Init2)
@@ -81,7 +81,7 @@ int openLegacyCamera(const char* name, int* cameraId, const OpenRequest& open)
         return -3;
     }
     const int id = *cameraId;
-    const int result = initCamera(camera, open, id);
+    const int result = initCamera(camera.get(), open, id);
     if (result == 1)
         return 1;
     runtime().cameraCenter.Delete(id);
@@ -89,9 +89,19 @@ int openLegacyCamera(const char* name, int* cameraId, const OpenRequest& open)
     return result;
 }
 
+// Closing or re-opening a camera from inside a frame callback would free what the image
+// thread is still using: refused.
+bool refusedInsideCallback(const char* function, int cameraId)
+{
+    if (!insideFrameCallback())
+        return false;
+    TQ_LOG(kLogApi, kLogError, "%s: refused inside a frame callback, CamID:%d\r\n", function, cameraId);
+    return true;
+}
+
 }  // namespace
 
-VANTRI_API int Halix1_CameraGetDevList(HalixDeviceInfo* list, int* count)
+int vantri::halix1::CameraGetDevList(HalixDeviceInfo* list, int* count)
 {
     if (!list || !count)
         return -4;
@@ -104,48 +114,52 @@ VANTRI_API int Halix1_CameraGetDevList(HalixDeviceInfo* list, int* count)
     return records.empty() ? -1100 : 1;
 }
 
-VANTRI_API int Halix1_CameraInit(HalixFrameCallback callback, const char* name, HalixWindow window, int* cameraId)
+int vantri::halix1::CameraInit(HalixFrameCallback callback, const char* name, HalixWindow window, int* cameraId)
 {
     return openLegacyCamera(name, cameraId, {OpenKind::Init, false, callback, nullptr, window, nullptr, 0});
 }
 
-VANTRI_API int Halix1_CameraInit2(HalixFrameCallback2 callback, const char* name, HalixWindow window, int* status,
-                                  int* cameraId)
+int vantri::halix1::CameraInit2(HalixFrameCallback2 callback, const char* name, HalixWindow window, int* status,
+                                int* cameraId)
 {
     return openLegacyCamera(name, cameraId, {OpenKind::Init2, false, nullptr, callback, window, status, 0});
 }
 
-VANTRI_API int Halix1_CameraInitEx(const char* name, int* cameraId)
+int vantri::halix1::CameraInitEx(const char* name, int* cameraId)
 {
     return openLegacyCamera(name, cameraId, {OpenKind::InitEx, false, nullptr, nullptr, nullptr, nullptr, 0});
 }
 
-VANTRI_API int Halix1_CameraInit_test(HalixFrameCallback callback, const char* name, HalixWindow window, int* cameraId,
-                                      int testValue)
+int vantri::halix1::CameraInit_test(HalixFrameCallback callback, const char* name, HalixWindow window, int* cameraId,
+                                    int testValue)
 {
     return openLegacyCamera(name, cameraId, {OpenKind::Init, true, callback, nullptr, window, nullptr, testValue});
 }
 
-VANTRI_API int Halix1_CameraInit2_test(HalixFrameCallback2 callback, const char* name, HalixWindow window, int* status,
-                                       int* cameraId, int testValue)
+int vantri::halix1::CameraInit2_test(HalixFrameCallback2 callback, const char* name, HalixWindow window, int* status,
+                                     int* cameraId, int testValue)
 {
     return openLegacyCamera(name, cameraId, {OpenKind::Init2, true, nullptr, callback, window, status, testValue});
 }
 
-VANTRI_API int Halix1_CameraInitEx_test(const char* name, int* cameraId, int testValue)
+int vantri::halix1::CameraInitEx_test(const char* name, int* cameraId, int testValue)
 {
     return openLegacyCamera(name, cameraId, {OpenKind::InitEx, true, nullptr, nullptr, nullptr, nullptr, testValue});
 }
 
-VANTRI_API int Halix1_CameraUnInit(int cameraId)
+int vantri::halix1::CameraUnInit(int cameraId)
 {
     API_ENTRY("Halix1_CameraUnInit: CamID:%d\r\n", cameraId);
+    if (refusedInsideCallback("Halix1_CameraUnInit", cameraId))
+        return -2;
     return runtime().cameraCenter.Delete(cameraId) == 1 ? 1 : -1;
 }
 
-VANTRI_API int Halix1_CameraReinit(int cameraId)
+int vantri::halix1::CameraReinit(int cameraId)
 {
     API_ENTRY("Halix1_CameraReinit: CamID:%d\r\n", cameraId);
+    if (refusedInsideCallback("Halix1_CameraReinit", cameraId))
+        return -2;
     HALIX1_CAMERA(cameraId);
     const int result = camera->CameraReinit(cameraId);
     if (result != 1)
@@ -153,10 +167,10 @@ VANTRI_API int Halix1_CameraReinit(int cameraId)
     return result;
 }
 
-VANTRI_API int Halix1_CameraGetCapability(int cameraId, HalixCapability* capability)
+int vantri::halix1::CameraGetCapability(int cameraId, HalixCapability* capability)
 {
     API_ENTRY("Halix1_CameraGetCapability: CamID:%d\r\n", cameraId);
-    CTQVORERE* camera = runtime().cameraCenter.GetCamera(cameraId);
+    const std::shared_ptr<CTQVORERE> camera = runtime().cameraCenter.GetCamera(cameraId);
     if (!camera) {
         TQ_LOG(kLogApi, kLogError, "Halix1_CameraGetCapability: CameraID=%d is not valid\r\n", cameraId);
         return -3;
@@ -167,7 +181,7 @@ VANTRI_API int Halix1_CameraGetCapability(int cameraId, HalixCapability* capabil
     return wrapper->GetCapability(capability);
 }
 
-VANTRI_API int Halix1_CameraGetSDKVersion(HalixVersion* version)
+int vantri::halix1::CameraGetSDKVersion(HalixVersion* version)
 {
     if (!version)
         return -4;

@@ -5,49 +5,49 @@
 
 using namespace vantri;
 
-VANTRI_API int Halix1_CameraPlay(int cameraId)
+int vantri::halix1::CameraPlay(int cameraId)
 {
     API_ENTRY("Halix1_CameraPlay: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);
     return camera->CameraPlay();
 }
 
-VANTRI_API int Halix1_CameraStop(int cameraId)
+int vantri::halix1::CameraStop(int cameraId)
 {
     API_ENTRY("Halix1_CameraStop: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);
     return camera->CameraStop();
 }
 
-VANTRI_API int Halix1_CameraPause(int cameraId)
+int vantri::halix1::CameraPause(int cameraId)
 {
     API_ENTRY("Halix1_CameraPause: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);
     return camera->CameraPause();
 }
 
-VANTRI_API int Halix1_CameraRestart(int cameraId, int type)
+int vantri::halix1::CameraRestart(int cameraId, int type)
 {
     API_ENTRY("Halix1_CameraRestart: CamID:%d, type:%d\r\n", cameraId, type);
     HALIX1_CAMERA(cameraId);
     return camera->CameraRestart(type);
 }
 
-VANTRI_API int Halix1_CameraHold(int cameraId, int type)
+int vantri::halix1::CameraHold(int cameraId, int type)
 {
     API_ENTRY("Halix1_CameraHold: CamID:%d, type:%d\r\n", cameraId, type);
     HALIX1_CAMERA(cameraId);
     return camera->request(LOGIC_REQUEST_HOLD, type, nullptr);
 }
 
-VANTRI_API int Halix1_CameraTrigger(int cameraId)
+int vantri::halix1::CameraTrigger(int cameraId)
 {
     API_ENTRY("Halix1_CameraTrigger: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);
     return camera->CameraTrigger();
 }
 
-VANTRI_API int Halix1_CameraPowerUp(int cameraId)
+int vantri::halix1::CameraPowerUp(int cameraId)
 {
     API_ENTRY("Halix1_CameraPowerUp: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);
@@ -55,7 +55,7 @@ VANTRI_API int Halix1_CameraPowerUp(int cameraId)
     return wrapper->callInitialised(&TqcamLogicDeviceOps::powerUp);
 }
 
-VANTRI_API int Halix1_CameraPowerDown(int cameraId)
+int vantri::halix1::CameraPowerDown(int cameraId)
 {
     API_ENTRY("Halix1_CameraPowerDown: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);
@@ -63,21 +63,21 @@ VANTRI_API int Halix1_CameraPowerDown(int cameraId)
     return wrapper->callInitialised(&TqcamLogicDeviceOps::powerDown);
 }
 
-VANTRI_API int* Halix1_CameraSetCallbackFunc(int cameraId, HalixFrameCallback2 callback, int* status)
+int* vantri::halix1::CameraSetCallbackFunc(int cameraId, HalixFrameCallback2 callback, int* status)
 {
     API_ENTRY("Halix1_CameraSetCallbackFunc: CamID:%d\r\n", cameraId);
-    CTQVORERE* camera = runtime().cameraCenter.GetCamera(cameraId);
+    const std::shared_ptr<CTQVORERE> camera = runtime().cameraCenter.GetCamera(cameraId);
     return camera ? camera->setCallbackFunc(callback, status) : nullptr;
 }
 
-VANTRI_API int Halix1_CameraGetFrameCount(int cameraId, int* counts)
+int vantri::halix1::CameraGetFrameCount(int cameraId, int* counts)
 {
     API_ENTRY("Halix1_CameraGetFrameCount: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);
     return camera->CameraGetFrameCount(counts);
 }
 
-VANTRI_API int Halix1_CameraGetImageTimeout(int cameraId, int* milliseconds)
+int vantri::halix1::CameraGetImageTimeout(int cameraId, int* milliseconds)
 {
     API_ENTRY("Halix1_CameraGetImageTimeout: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);
@@ -87,7 +87,7 @@ VANTRI_API int Halix1_CameraGetImageTimeout(int cameraId, int* milliseconds)
     return 1;
 }
 
-VANTRI_API int Halix1_CameraSetImageTimeout(int cameraId, int milliseconds)
+int vantri::halix1::CameraSetImageTimeout(int cameraId, int milliseconds)
 {
     API_ENTRY("Halix1_CameraSetImageTimeout: CamID:%d, timeout:%d\r\n", cameraId, milliseconds);
     HALIX1_CAMERA(cameraId);
@@ -95,14 +95,14 @@ VANTRI_API int Halix1_CameraSetImageTimeout(int cameraId, int milliseconds)
     return 1;
 }
 
-VANTRI_API int Halix1_CameraSetImageDataType(int cameraId, int type)
+int vantri::halix1::CameraSetImageDataType(int cameraId, int type)
 {
     API_ENTRY("Halix1_CameraSetImageDataType: CamID:%d, type:%d\r\n", cameraId, type);
     HALIX1_CAMERA(cameraId);
     return camera->CameraSetImageDataType(type);
 }
 
-VANTRI_API int Halix1_CameraGetImageData(int cameraId, unsigned char* buffer, int type, HalixFrameInfo* info)
+int vantri::halix1::CameraGetImageData(int cameraId, unsigned char* buffer, int type, HalixFrameInfo* info)
 {
     API_ENTRY("Halix1_CameraGetImageData: CamID:%d, type:%d\r\n", cameraId, type);
     HALIX1_CAMERA(cameraId);
@@ -111,21 +111,21 @@ VANTRI_API int Halix1_CameraGetImageData(int cameraId, unsigned char* buffer, in
     return camera->CameraGetImageData(buffer, type, info, camera->imageTimeout);
 }
 
-VANTRI_API int Halix1_CameraGetImageBuffer(int cameraId, int type, unsigned char** data)
+int vantri::halix1::CameraGetImageBuffer(int cameraId, int type, unsigned char** data)
 {
     API_ENTRY("Halix1_CameraGetImageBuffer: CamID:%d, type:%d\r\n", cameraId, type);
     HALIX1_CAMERA(cameraId);
     return camera->CameraGetImageBuffer(type, data);
 }
 
-VANTRI_API int Halix1_CameraReleaseImageBuffer(int cameraId, int type, unsigned char* data)
+int vantri::halix1::CameraReleaseImageBuffer(int cameraId, int type, unsigned char* data)
 {
     API_ENTRY("Halix1_CameraReleaseImageBuffer: CamID:%d, type:%d\r\n", cameraId, type);
     HALIX1_CAMERA(cameraId);
     return camera->ReleaseImageBuffer(type, data);
 }
 
-VANTRI_API int Halix1_CameraCaptureDataEx(int cameraId, unsigned char* buffer, HalixFrameInfo* info, int type)
+int vantri::halix1::CameraCaptureDataEx(int cameraId, unsigned char* buffer, HalixFrameInfo* info, int type)
 {
     if (!buffer || !info)
         return -4;
@@ -134,23 +134,23 @@ VANTRI_API int Halix1_CameraCaptureDataEx(int cameraId, unsigned char* buffer, H
     return camera->CameraCaptureDataEx(info, buffer, type);
 }
 
-VANTRI_API unsigned char* Halix1_CameraISP(int cameraId, unsigned char* raw, HalixFrameInfo* info)
+unsigned char* vantri::halix1::CameraISP(int cameraId, unsigned char* raw, HalixFrameInfo* info)
 {
     API_ENTRY("Halix1_CameraISP: CamID:%d\r\n", cameraId);
     if (!raw || !info)
         return nullptr;
-    CTQVORERE* camera = runtime().cameraCenter.GetCamera(cameraId);
+    const std::shared_ptr<CTQVORERE> camera = runtime().cameraCenter.GetCamera(cameraId);
     return camera ? camera->CameraISP(info, raw) : nullptr;
 }
 
-VANTRI_API int Halix1_CameraISP2(int cameraId, unsigned char* raw, HalixFrameInfo* info, unsigned char* rgb)
+int vantri::halix1::CameraISP2(int cameraId, unsigned char* raw, HalixFrameInfo* info, unsigned char* rgb)
 {
     API_ENTRY("Halix1_CameraISP2: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);
     return camera->CameraISP2(rgb, info, raw);
 }
 
-VANTRI_API int Halix1_CameraUnpackRawData(int cameraId, unsigned char* raw, unsigned char* output, HalixFrameInfo* info)
+int vantri::halix1::CameraUnpackRawData(int cameraId, unsigned char* raw, unsigned char* output, HalixFrameInfo* info)
 {
     API_ENTRY("Halix1_CameraUnpackRawData: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);
@@ -162,7 +162,7 @@ VANTRI_API int Halix1_CameraUnpackRawData(int cameraId, unsigned char* raw, unsi
                : -4;
 }
 
-VANTRI_API int Halix1_CameraApplyColorMatrix(int cameraId, float* matrix)
+int vantri::halix1::CameraApplyColorMatrix(int cameraId, float* matrix)
 {
     API_ENTRY("Halix1_CameraApplyColorMatrix: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);
@@ -171,21 +171,21 @@ VANTRI_API int Halix1_CameraApplyColorMatrix(int cameraId, float* matrix)
     return camera->CameraApplyColorMatrix(matrix);
 }
 
-VANTRI_API int Halix1_CameraSetDisplaySize(int cameraId, int width, int height)
+int vantri::halix1::CameraSetDisplaySize(int cameraId, int width, int height)
 {
     API_ENTRY("Halix1_CameraSetDisplaySize: CamID:%d, width:%d, height:%d\r\n", cameraId, width, height);
     HALIX1_CAMERA(cameraId);
     return camera->setDisplaySize(width, height);
 }
 
-VANTRI_API int Halix1_CameraDisplayROISel(int cameraId, int width, int height, int x, int y)
+int vantri::halix1::CameraDisplayROISel(int cameraId, int width, int height, int x, int y)
 {
     API_ENTRY("Halix1_CameraDisplayROISel: CamID:%d\r\n", cameraId);
     HALIX1_CAMERA(cameraId);
     return camera->displayRoi(width, height, x, y);
 }
 
-VANTRI_API int Halix1_CameraDisplayRGB24(int cameraId, unsigned char* rgb, HalixFrameInfo* info)
+int vantri::halix1::CameraDisplayRGB24(int cameraId, unsigned char* rgb, HalixFrameInfo* info)
 {
     if (!rgb || !info)
         return -4;

@@ -187,7 +187,7 @@ int SdkSaveFrame(const std::string& path, const CameraContext& context, const ui
 
 using namespace vantri;
 
-VANTRI_API int Halix2_CameraGetImageData(int cameraId, unsigned char* buffer, int type, HalixFrameInfo* info)
+int vantri::halix2::CameraGetImageData(int cameraId, unsigned char* buffer, int type, HalixFrameInfo* info)
 {
     API2_ENTRY("Halix2_CameraGetImageData: CamID:%d, type:%d\r\n", cameraId, type);
     HALIX2_ENTRY(cameraId);
@@ -217,7 +217,7 @@ VANTRI_API int Halix2_CameraGetImageData(int cameraId, unsigned char* buffer, in
     return 1;
 }
 
-VANTRI_API int Halix2_CameraGetImageBuffer(int cameraId, int type, unsigned char** data)
+int vantri::halix2::CameraGetImageBuffer(int cameraId, int type, unsigned char** data)
 {
     API2_ENTRY("Halix2_CameraGetImageBuffer: CamID:%d, type:%d\r\n", cameraId, type);
     HALIX2_ENTRY(cameraId);
@@ -242,14 +242,14 @@ VANTRI_API int Halix2_CameraGetImageBuffer(int cameraId, int type, unsigned char
     return 1;
 }
 
-VANTRI_API int Halix2_CameraReleaseImageBuffer(int cameraId, int, unsigned char*)
+int vantri::halix2::CameraReleaseImageBuffer(int cameraId, int, unsigned char*)
 {
     API2_ENTRY("Halix2_CameraReleaseImageBuffer: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
     return 1;
 }
 
-VANTRI_API int Halix2_CameraGetImageTimeout(int cameraId, int* milliseconds)
+int vantri::halix2::CameraGetImageTimeout(int cameraId, int* milliseconds)
 {
     API2_ENTRY("Halix2_CameraGetImageTimeout: CamID:%d\r\n", cameraId);
     if (!milliseconds)
@@ -259,7 +259,7 @@ VANTRI_API int Halix2_CameraGetImageTimeout(int cameraId, int* milliseconds)
     return 1;
 }
 
-VANTRI_API int Halix2_CameraSetImageTimeout(int cameraId, int milliseconds)
+int vantri::halix2::CameraSetImageTimeout(int cameraId, int milliseconds)
 {
     API2_ENTRY("Halix2_CameraSetImageTimeout: CamID:%d, timeout:%d\r\n", cameraId, milliseconds);
     HALIX2_ENTRY(cameraId);
@@ -278,22 +278,21 @@ struct CaptureStart {
     int result = 1;
 };
 
-// Steps 2 and 3 of a capture: the camera playing, its exposure and plane classes.
-CaptureStart startCapture(int cameraId)
+// Steps 2 and 3 of a capture: the camera playing, its exposure and plane classes. The
+// caller holds the entry's stream lock, so that a close waits for the capture.
+CaptureStart startCapture(CameraEntry& entry)
 {
     CaptureStart start;
-    CameraEntry* entry = findEntry(cameraId);
-    if (!entry || !entry->device || !entry->context) {
-        if (entry)
-            TQ_LOG(kLogApi, kLogError, "Device info fault(may be not created or deleted) for camera ID:%d\r\n", cameraId);
+    if (!entry.device || !entry.context) {
+        TQ_LOG(kLogApi, kLogError, "Device info fault(may be not created or deleted) for camera ID:%d\r\n", entry.id);
         start.result = -1100;
         return start;
     }
-    if (!entry->context->playing) {
+    if (!entry.context->playing) {
         start.result = 0;
         return start;
     }
-    TqcamDevice* device = entry->device;
+    TqcamDevice* device = entry.device;
     RecordOf<tqcam::kPlane2Class> plane2;
     start.result = device->ops->getParam(device, tqcam::kExposure, start.exposure.bytes, nullptr);
     if (start.result == 1)
@@ -302,18 +301,22 @@ CaptureStart startCapture(int cameraId)
         start.result = device->ops->getParam(device, tqcam::kPlane1Class, start.plane1Record.bytes, nullptr);
     start.plane2Class = plane2.get<int32_t>(0);
     start.plane1Class = start.plane1Record.get<int32_t>(0);
-    start.entry = entry;
+    start.entry = &entry;
     return start;
 }
 
 }  // namespace
 
-VANTRI_API int Halix2_CameraCaptureDataEx(int cameraId, unsigned char* buffer, HalixFrameInfo* info, int type)
+int vantri::halix2::CameraCaptureDataEx(int cameraId, unsigned char* buffer, HalixFrameInfo* info, int type)
 {
     API2_ENTRY("Halix2_CameraCaptureDataEx: CamID:%d, type:%d\r\n", cameraId, type);
     if (!buffer || !info)
         return -4;
-    CaptureStart start = startCapture(cameraId);
+    CameraEntry* entry = findEntry(cameraId);
+    if (!entry)
+        return -1100;
+    StreamControl control(entry->streamLock, entry);
+    CaptureStart start = startCapture(*entry);
     if (start.result != 1)
         return start.result;
     const int wanted = sampleClassOf(type);
@@ -335,13 +338,17 @@ VANTRI_API int Halix2_CameraCaptureDataEx(int cameraId, unsigned char* buffer, H
                         });
 }
 
-VANTRI_API int Halix2_CameraCaptureFileEx(int cameraId, const char* path, int types, int quality)
+int vantri::halix2::CameraCaptureFileEx(int cameraId, const char* path, int types, int quality)
 {
     API2_ENTRY("Halix2_CameraCaptureFileEx: CamID:%d, file:%s, type:%d, quality:%d\r\n", cameraId, path ? path : "",
                types, quality);
     if (!path)
         return -4;
-    CaptureStart start = startCapture(cameraId);
+    CameraEntry* entry = findEntry(cameraId);
+    if (!entry)
+        return -1100;
+    StreamControl control(entry->streamLock, entry);
+    CaptureStart start = startCapture(*entry);
     if (start.result != 1)
         return start.result;
     TqcamDevice* device = start.entry->device;
@@ -373,7 +380,7 @@ VANTRI_API int Halix2_CameraCaptureFileEx(int cameraId, const char* path, int ty
     return result;
 }
 
-VANTRI_API int Halix2_CameraCaptureFile(int cameraId, const char* path, int types, int quality)
+int vantri::halix2::CameraCaptureFile(int cameraId, const char* path, int types, int quality)
 {
     API2_ENTRY("Halix2_CameraCaptureFile: CamID:%d, file:%s, type:%d, quality:%d\r\n", cameraId, path ? path : "",
                types & 0xFF, quality & 0xFF);
@@ -381,12 +388,15 @@ VANTRI_API int Halix2_CameraCaptureFile(int cameraId, const char* path, int type
                                   : Halix1_CameraCaptureFileEx(cameraId, path, types, quality);
 }
 
-VANTRI_API int Halix2_CameraSaveCurrentImage(int cameraId, const char* path, unsigned char* data, HalixFrameInfo* info,
-                                             int types, int quality)
+int vantri::halix2::CameraSaveCurrentImage(int cameraId, const char* path, unsigned char* data, HalixFrameInfo* info,
+                                           int types, int quality)
 {
     API2_ENTRY("Halix2_CameraSaveCurrentImage: CamID:%d, file:%s, type:%d\r\n", cameraId, path ? path : "", types);
     CameraEntry* entry = findEntry(cameraId);
-    if (!entry || !entry->device || !entry->context)
+    if (!entry)
+        return -1100;
+    StreamControl control(entry->streamLock, entry);
+    if (!entry->device || !entry->context)
         return -1100;
     if (!path || !data || !info)
         return -4;
@@ -408,7 +418,7 @@ VANTRI_API int Halix2_CameraSaveCurrentImage(int cameraId, const char* path, uns
     return SdkSaveFrame(path, *entry->context, nullptr, 0, data, width, height, types & ~kFileRaw, quality);
 }
 
-VANTRI_API int Halix2_CameraSaveBMPFile(int cameraId, const char* path, unsigned char* data, HalixFrameInfo* info)
+int vantri::halix2::CameraSaveBMPFile(int cameraId, const char* path, unsigned char* data, HalixFrameInfo* info)
 {
     API2_ENTRY("Halix2_CameraSaveBMPFile: CamID:%d, file:%s\r\n", cameraId, path ? path : "");
     return driverModelMode() == 2 ? Halix2_CameraSaveCurrentImage(cameraId, path, data, info, kFileBmp, 0)

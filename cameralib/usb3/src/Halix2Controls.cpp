@@ -67,7 +67,7 @@ namespace tq = tqcam;
 
 // ---- Auto exposure and white balance ----
 
-VANTRI_API int Halix2_CameraGetAeState(int cameraId, int* state)
+int vantri::halix2::CameraGetAeState(int cameraId, int* state)
 {
     API2_ENTRY("Halix2_CameraGetAeState: CamID:%d\r\n", cameraId);
     if (!state)
@@ -78,13 +78,13 @@ VANTRI_API int Halix2_CameraGetAeState(int cameraId, int* state)
     });
 }
 
-VANTRI_API int Halix2_CameraSetAeState(int cameraId, int state)
+int vantri::halix2::CameraSetAeState(int cameraId, int state)
 {
     API2_ENTRY("Halix2_CameraSetAeState: CamID:%d, ena:%d\r\n", cameraId, state);
     return setWord<tq::kAutoExposure>(cameraId, tq::autoexposure::kState, state != 0 ? 2 : 0);
 }
 
-VANTRI_API int Halix2_CameraGetAeMode(int cameraId, int* mode)
+int vantri::halix2::CameraGetAeMode(int cameraId, int* mode)
 {
     API2_ENTRY("Halix2_CameraGetAeMode: CamID:%d\r\n", cameraId);
     if (!mode)
@@ -96,7 +96,7 @@ VANTRI_API int Halix2_CameraGetAeMode(int cameraId, int* mode)
     });
 }
 
-VANTRI_API int Halix2_CameraSetAeMode(int cameraId, int mode)
+int vantri::halix2::CameraSetAeMode(int cameraId, int mode)
 {
     API2_ENTRY("Halix2_CameraSetAeMode: CamID:%d, mode:%d\r\n", cameraId, mode);
     return changeParam<tq::kAutoExposure>(cameraId, [&](RecordOf<tq::kAutoExposure>& record) {
@@ -108,7 +108,7 @@ VANTRI_API int Halix2_CameraSetAeMode(int cameraId, int mode)
     });
 }
 
-VANTRI_API int Halix2_CameraGetAeTarget(int cameraId, unsigned char* target)
+int vantri::halix2::CameraGetAeTarget(int cameraId, unsigned char* target)
 {
     API2_ENTRY("Halix2_CameraGetAeTarget: CamID:%d\r\n", cameraId);
     if (!target)
@@ -119,13 +119,13 @@ VANTRI_API int Halix2_CameraGetAeTarget(int cameraId, unsigned char* target)
     });
 }
 
-VANTRI_API int Halix2_CameraSetAeTarget(int cameraId, int target)
+int vantri::halix2::CameraSetAeTarget(int cameraId, int target)
 {
     API2_ENTRY("Halix2_CameraSetAeTarget: CamID:%d, target:%d\r\n", cameraId, target & 0xFF);
     return setWord<tq::kAutoExposure>(cameraId, tq::autoexposure::kTarget, static_cast<uint8_t>(target));
 }
 
-VANTRI_API int Halix2_CameraGetAWBState(int cameraId, int* state)
+int vantri::halix2::CameraGetAWBState(int cameraId, int* state)
 {
     API2_ENTRY("Halix2_CameraGetAWBState: CamID:%d\r\n", cameraId);
     if (!state)
@@ -138,13 +138,13 @@ VANTRI_API int Halix2_CameraGetAWBState(int cameraId, int* state)
     });
 }
 
-VANTRI_API int Halix2_CameraSetAWBState(int cameraId, int state)
+int vantri::halix2::CameraSetAWBState(int cameraId, int state)
 {
     API2_ENTRY("Halix2_CameraSetAWBState: CamID:%d, ena:%d\r\n", cameraId, state);
     return setWord<tq::kWhiteBalance>(cameraId, tq::whitebalance::kState, state != 0 ? 2 : 0);
 }
 
-VANTRI_API int Halix2_CameraSetOnceWB(int cameraId)
+int vantri::halix2::CameraSetOnceWB(int cameraId)
 {
     API2_ENTRY("Halix2_CameraSetOnceWB: CamID:%d\r\n", cameraId);
     return setWord<tq::kWhiteBalance>(cameraId, tq::whitebalance::kState, 1);
@@ -152,78 +152,78 @@ VANTRI_API int Halix2_CameraSetOnceWB(int cameraId)
 
 // ---- Noise reduction and sharpness ----
 
-VANTRI_API int Halix2_CameraGetNoiseReductionState(int cameraId, int* state)
+int vantri::halix2::CameraGetNoiseReductionState(int cameraId, int* state)
 {
     API2_ENTRY("Halix2_CameraGetNoiseReductionState: CamID:%d\r\n", cameraId);
     return getByte<tq::kNoiseReduction>(cameraId, tq::setting::kOn, state);
 }
 
-VANTRI_API int Halix2_CameraSetNoiseReductionState(int cameraId, int state)
+int vantri::halix2::CameraSetNoiseReductionState(int cameraId, int state)
 {
     API2_ENTRY("Halix2_CameraSetNoiseReductionState: CamID:%d, ena:%d\r\n", cameraId, state);
     return setByte<tq::kNoiseReduction>(cameraId, tq::setting::kOn, state);
 }
 
-VANTRI_API int Halix2_CameraGetNoiseReduction(int cameraId, int* level)
+int vantri::halix2::CameraGetNoiseReduction(int cameraId, int* level)
 {
     API2_ENTRY("Halix2_CameraGetNoiseReduction: CamID:%d\r\n", cameraId);
     return getWord<tq::kNoiseReduction>(cameraId, tq::setting::kCurrent, level);
 }
 
-VANTRI_API int Halix2_CameraGetNoiseReductionGain(int cameraId, int* level)
+int vantri::halix2::CameraGetNoiseReductionGain(int cameraId, int* level)
 {
     API2_ENTRY("Halix2_CameraGetNoiseReductionGain: CamID:%d\r\n", cameraId);
     return getWord<tq::kNoiseReduction>(cameraId, tq::setting::kCurrent, level);
 }
 
-VANTRI_API int Halix2_CameraSetNoiseReductionGain(int cameraId, int level)
+int vantri::halix2::CameraSetNoiseReductionGain(int cameraId, int level)
 {
     API2_ENTRY("Halix2_CameraSetNoiseReductionGain: CamID:%d, gain:%d\r\n", cameraId, level);
     return setWord<tq::kNoiseReduction>(cameraId, tq::setting::kCurrent, level);
 }
 
-VANTRI_API int Halix2_CameraSetNoiseReduction(int cameraId, int level)
+int vantri::halix2::CameraSetNoiseReduction(int cameraId, int level)
 {
     return Halix2_CameraSetNoiseReductionGain(cameraId, level);
 }
 
-VANTRI_API int Halix2_CameraGet3DNoiseReductionState(int cameraId, int* state)
+int vantri::halix2::CameraGet3DNoiseReductionState(int cameraId, int* state)
 {
     API2_ENTRY("Halix2_CameraGet3DNoiseReductionState: CamID:%d\r\n", cameraId);
     return getByte<tq::kNoiseReduction3d>(cameraId, tq::setting::kOn, state);
 }
 
-VANTRI_API int Halix2_CameraSet3DNoiseReductionState(int cameraId, int state)
+int vantri::halix2::CameraSet3DNoiseReductionState(int cameraId, int state)
 {
     API2_ENTRY("Halix2_CameraSet3DNoiseReductionState: CamID:%d, ena:%d\r\n", cameraId, state);
     return setByte<tq::kNoiseReduction3d>(cameraId, tq::setting::kOn, state);
 }
 
-VANTRI_API int Halix2_CameraGet3DNoiseReduction(int cameraId, int* level)
+int vantri::halix2::CameraGet3DNoiseReduction(int cameraId, int* level)
 {
     API2_ENTRY("Halix2_CameraGet3DNoiseReduction: CamID:%d\r\n", cameraId);
     return getWord<tq::kNoiseReduction3d>(cameraId, tq::setting::kCurrent, level);
 }
 
-VANTRI_API int Halix2_CameraSet3DNoiseReduction(int cameraId, int level)
+int vantri::halix2::CameraSet3DNoiseReduction(int cameraId, int level)
 {
     API2_ENTRY("Halix2_CameraSet3DNoiseReduction: CamID:%d, value:%d\r\n", cameraId, level);
     return setWord<tq::kNoiseReduction3d>(cameraId, tq::setting::kCurrent, level);
 }
 
-VANTRI_API int Halix2_CameraGetSharpnessState(int cameraId, int* state)
+int vantri::halix2::CameraGetSharpnessState(int cameraId, int* state)
 {
     API2_ENTRY("Halix2_CameraGetSharpnessState: CamID:%d\r\n", cameraId);
     return getByte<tq::kSharpness>(cameraId, tq::setting::kOn, state);
 }
 
-VANTRI_API int Halix2_CameraSetSharpnessState(int cameraId, int state)
+int vantri::halix2::CameraSetSharpnessState(int cameraId, int state)
 {
     API2_ENTRY("Halix2_CameraSetSharpnessState: CamID:%d, ena:%d\r\n", cameraId, state);
     return setByte<tq::kSharpness>(cameraId, tq::setting::kOn, state);
 }
 
-VANTRI_API int Halix2_CameraGetSharpness(int cameraId, unsigned char* sharpness)
+int vantri::halix2::CameraGetSharpness(int cameraId, unsigned char* sharpness)
 {
     API2_ENTRY("Halix2_CameraGetSharpness: CamID:%d\r\n", cameraId);
     if (!sharpness)
@@ -234,7 +234,7 @@ VANTRI_API int Halix2_CameraGetSharpness(int cameraId, unsigned char* sharpness)
     });
 }
 
-VANTRI_API int Halix2_CameraSetSharpness(int cameraId, int sharpness)
+int vantri::halix2::CameraSetSharpness(int cameraId, int sharpness)
 {
     API2_ENTRY("Halix2_CameraSetSharpness: CamID:%d, sharpness:%d\r\n", cameraId, sharpness & 0xFF);
     return setWord<tq::kSharpness>(cameraId, tq::setting::kCurrent, static_cast<uint8_t>(sharpness));
@@ -242,31 +242,31 @@ VANTRI_API int Halix2_CameraSetSharpness(int cameraId, int sharpness)
 
 // ---- Interpolation and frame statistics ----
 
-VANTRI_API int Halix2_CameraSetInterpolationType(int cameraId, int type)
+int vantri::halix2::CameraSetInterpolationType(int cameraId, int type)
 {
     API2_ENTRY("Halix2_CameraSetInterpolationType: CamID:%d, type:%d\r\n", cameraId, type);
     return setInterpolation(cameraId, type);
 }
 
-VANTRI_API int Halix2_CameraGetInterpolationType(int cameraId, int* type)
+int vantri::halix2::CameraGetInterpolationType(int cameraId, int* type)
 {
     API2_ENTRY("Halix2_CameraGetInterpolationType: CamID:%d\r\n", cameraId);
     return getInterpolation(cameraId, type);
 }
 
-VANTRI_API int Halix2_CameraSetBayertoRGBType(int cameraId, int type)
+int vantri::halix2::CameraSetBayertoRGBType(int cameraId, int type)
 {
     API2_ENTRY("Halix2_CameraSetBayertoRGBType: CamID:%d, type:%d\r\n", cameraId, type);
     return setInterpolation(cameraId, type);
 }
 
-VANTRI_API int Halix2_CameraGetBayertoRGBType(int cameraId, int* type)
+int vantri::halix2::CameraGetBayertoRGBType(int cameraId, int* type)
 {
     API2_ENTRY("Halix2_CameraGetBayertoRGBType: CamID:%d\r\n", cameraId);
     return getInterpolation(cameraId, type);
 }
 
-VANTRI_API int Halix2_CameraGetFrameCount(int cameraId, int* counts)
+int vantri::halix2::CameraGetFrameCount(int cameraId, int* counts)
 {
     API2_ENTRY("Halix2_CameraGetFrameCount: CamID:%d\r\n", cameraId);
     if (!counts)
@@ -283,65 +283,65 @@ VANTRI_API int Halix2_CameraGetFrameCount(int cameraId, int* counts)
 
 // ---- Entries that forward to a twin ----
 
-VANTRI_API int Halix2_CameraGetEdgeGain(int cameraId, unsigned char* gain)
+int vantri::halix2::CameraGetEdgeGain(int cameraId, unsigned char* gain)
 {
     API2_ENTRY("Halix2_CameraGetEdgeGain: CamID:%d\r\n", cameraId);
     return newModel() ? Halix2_CameraGetSharpness(cameraId, gain) : Halix1_CameraGetSharpness(cameraId, gain);
 }
 
-VANTRI_API int Halix2_CameraSetEdgeGain(int cameraId, int gain)
+int vantri::halix2::CameraSetEdgeGain(int cameraId, int gain)
 {
     API2_ENTRY("Halix2_CameraSetEdgeGain: CamID:%d, gain:%d\r\n", cameraId, gain);
     return newModel() ? Halix2_CameraSetSharpness(cameraId, gain) : Halix1_CameraSetSharpness(cameraId, gain);
 }
 
-VANTRI_API int Halix2_CameraGetEdgeEnhance(int cameraId, int* state)
+int vantri::halix2::CameraGetEdgeEnhance(int cameraId, int* state)
 {
     API2_ENTRY("Halix2_CameraGetEdgeEnhance: CamID:%d\r\n", cameraId);
     return newModel() ? Halix2_CameraGetSharpnessState(cameraId, state) : Halix1_CameraGetSharpnessState(cameraId, state);
 }
 
-VANTRI_API int Halix2_CameraSetEdgeEnhance(int cameraId, int state)
+int vantri::halix2::CameraSetEdgeEnhance(int cameraId, int state)
 {
     API2_ENTRY("Halix2_CameraSetEdgeEnhance: CamID:%d, ena:%d\r\n", cameraId, state);
     return newModel() ? Halix2_CameraSetSharpnessState(cameraId, state) : Halix1_CameraSetSharpnessState(cameraId, state);
 }
 
-VANTRI_API int Halix2_CameraGetColorEnhancement(int cameraId, int* state)
+int vantri::halix2::CameraGetColorEnhancement(int cameraId, int* state)
 {
     return newModel() ? Halix2_CameraGetSaturationState(cameraId, state) : Halix1_CameraGetSaturationState(cameraId, state);
 }
 
-VANTRI_API int Halix2_CameraSetColorEnhancement(int cameraId, int state)
+int vantri::halix2::CameraSetColorEnhancement(int cameraId, int state)
 {
     return newModel() ? Halix2_CameraSetSaturationState(cameraId, state) : Halix1_CameraSetSaturationState(cameraId, state);
 }
 
-VANTRI_API int Halix2_CameraGetUserGPIOInEx(int cameraId, int* levels)
+int vantri::halix2::CameraGetUserGPIOInEx(int cameraId, int* levels)
 {
     return Halix2_CameraGetUserGPIOIn(cameraId, levels);
 }
 
-VANTRI_API int Halix2_CameraSetAnalogGainForTrig(int cameraId, float gain)
+int vantri::halix2::CameraSetAnalogGainForTrig(int cameraId, float gain)
 {
     API2_ENTRY("Halix2_CameraSetAnalogGainForTrig: CamID:%d, gain:%f\r\n", cameraId, gain);
     return newModel() ? Halix2_CameraSetAnalogGain(cameraId, gain) : Halix1_CameraSetAnalogGain(cameraId, gain);
 }
 
-VANTRI_API int Halix2_CameraGetAnalogGainForTrig(int cameraId, float* gain)
+int vantri::halix2::CameraGetAnalogGainForTrig(int cameraId, float* gain)
 {
     API2_ENTRY("Halix2_CameraGetAnalogGainForTrig: CamID:%d\r\n", cameraId);
     return newModel() ? Halix2_CameraGetAnalogGain(cameraId, gain) : Halix1_CameraGetAnalogGain(cameraId, gain);
 }
 
-VANTRI_API int Halix2_CameraSetExpTimeForTrig(int cameraId, uint64_t exposure)
+int vantri::halix2::CameraSetExpTimeForTrig(int cameraId, uint64_t exposure)
 {
     API2_ENTRY("Halix2_CameraSetExpTimeForTrig: CamID:%d, exp:%llu\r\n", cameraId,
                static_cast<unsigned long long>(exposure / 10));
     return newModel() ? Halix2_CameraSetExposureTime(cameraId, exposure) : Halix1_CameraSetExposureTime(cameraId, exposure);
 }
 
-VANTRI_API int Halix2_CameraGetExpTimeForTrig(int cameraId, uint64_t* exposure, uint64_t* maximum, uint64_t* minimum)
+int vantri::halix2::CameraGetExpTimeForTrig(int cameraId, uint64_t* exposure, uint64_t* maximum, uint64_t* minimum)
 {
     API2_ENTRY("Halix2_CameraGetExpTimeForTrig: CamID:%d\r\n", cameraId);
     return newModel() ? Halix2_CameraGetExposureTime(cameraId, exposure, maximum, minimum)
@@ -350,30 +350,30 @@ VANTRI_API int Halix2_CameraGetExpTimeForTrig(int cameraId, uint64_t* exposure, 
 
 // ---- Entries this model has no function for ----
 
-VANTRI_API int Halix2_CameraGetSDKVersion(HalixVersion*)
+int vantri::halix2::CameraGetSDKVersion(HalixVersion*)
 {
     return -2;
 }
 
-VANTRI_API int Halix2_CameraInit_test(HalixFrameCallback, const char*, HalixWindow, int*, int testValue)
+int vantri::halix2::CameraInit_test(HalixFrameCallback, const char*, HalixWindow, int*, int testValue)
 {
     TQ_LOG(kLogApi, kLogProc | kLogInit, "Halix2_CameraInit_test: CamID:%d\r\n", testValue);
     return -2;
 }
 
-VANTRI_API int Halix2_CameraInitEx_test(const char*, int*, int testValue)
+int vantri::halix2::CameraInitEx_test(const char*, int*, int testValue)
 {
     API2_ENTRY("Halix2_CameraInitEx_test: CamID:%d\r\n", testValue);
     return -2;
 }
 
-VANTRI_API int Halix2_CameraInit2_test(HalixFrameCallback2, const char*, HalixWindow, int*, int*, int testValue)
+int vantri::halix2::CameraInit2_test(HalixFrameCallback2, const char*, HalixWindow, int*, int*, int testValue)
 {
     API2_ENTRY("Halix2_CameraInit2_test: CamID:%d\r\n", testValue);
     return -2;
 }
 
-VANTRI_API int Halix2_CameraInit2(HalixFrameCallback2, const char* name, HalixWindow, int*, int* cameraId)
+int vantri::halix2::CameraInit2(HalixFrameCallback2, const char* name, HalixWindow, int*, int* cameraId)
 {
     if (!name || !cameraId)
         return -4;
@@ -381,68 +381,68 @@ VANTRI_API int Halix2_CameraInit2(HalixFrameCallback2, const char* name, HalixWi
     return -2;
 }
 
-VANTRI_API int* Halix2_CameraSetCallbackFunc(int cameraId, HalixFrameCallback2, int*)
+int* vantri::halix2::CameraSetCallbackFunc(int cameraId, HalixFrameCallback2, int*)
 {
     API2_ENTRY("Halix2_CameraSetCallbackFunc: CamID:%d\r\n", cameraId);
     return nullptr;
 }
 
-VANTRI_API int Halix2_CameraSetStrobeOutStateEx(int cameraId, int)
+int vantri::halix2::CameraSetStrobeOutStateEx(int cameraId, int)
 {
     API2_ENTRY("Halix2_CameraSetStrobeOutStateEx: CamID:%d\r\n", cameraId);
     return -2;
 }
 
-VANTRI_API int Halix2_CameraISP2(int cameraId, unsigned char*, HalixFrameInfo*, unsigned char*)
+int vantri::halix2::CameraISP2(int cameraId, unsigned char*, HalixFrameInfo*, unsigned char*)
 {
     API2_ENTRY("Halix2_CameraISP2: CamID:%d\r\n", cameraId);
     return -2;
 }
 
-VANTRI_API int Halix2_CameraUnpackRawData(int cameraId, unsigned char*, unsigned char*, HalixFrameInfo*)
+int vantri::halix2::CameraUnpackRawData(int cameraId, unsigned char*, unsigned char*, HalixFrameInfo*)
 {
     API2_ENTRY("Halix2_CameraUnpackRawData: CamID:%d\r\n", cameraId);
     return -2;
 }
 
-VANTRI_API int Halix2_CameraSetSnapMode(int cameraId, int mode)
+int vantri::halix2::CameraSetSnapMode(int cameraId, int mode)
 {
     API2_ENTRY("Halix2_CameraSetSnapMode: CamID:%d, mode:%d\r\n", cameraId, mode);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraGetRgbMapping(int cameraId, int*)
+int vantri::halix2::CameraGetRgbMapping(int cameraId, int*)
 {
     API2_ENTRY("Halix2_CameraGetRgbMapping: CamID:%d\r\n", cameraId);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraSetRgbMapping(int cameraId, int state)
+int vantri::halix2::CameraSetRgbMapping(int cameraId, int state)
 {
     API2_ENTRY("Halix2_CameraSetRgbMapping: CamID:%d, ena:%d\r\n", cameraId, state);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraGetRgbMappingLut(int cameraId, void*, void*, void*)
+int vantri::halix2::CameraGetRgbMappingLut(int cameraId, void*, void*, void*)
 {
     API2_ENTRY("Halix2_CameraGetRgbMappingLut: CamID:%d\r\n", cameraId);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraSetRgbMappingLut(int cameraId, void*, void*, void*)
+int vantri::halix2::CameraSetRgbMappingLut(int cameraId, void*, void*, void*)
 {
     API2_ENTRY("Halix2_CameraSetRgbMappingLut: CamID:%d\r\n", cameraId);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraPowerDown(int cameraId)
+int vantri::halix2::CameraPowerDown(int cameraId)
 {
     API2_ENTRY("Halix2_CameraPowerDown: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
     return 1;
 }
 
-VANTRI_API int Halix2_CameraPowerUp(int cameraId)
+int vantri::halix2::CameraPowerUp(int cameraId)
 {
     API2_ENTRY("Halix2_CameraPowerUp: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
@@ -459,163 +459,163 @@ VANTRI_API int Halix2_CameraPowerUp(int cameraId)
             API2_ENTRY(name ": CamID:%d\r\n", cameraId);                                                             \
     } while (0)
 
-VANTRI_API int Halix2_CameraGigeJoinMulticas(int cameraId, int*)
+int vantri::halix2::CameraGigeJoinMulticas(int cameraId, int*)
 {
     API2_ENTRY("Halix2_CameraGigeJoinMulticas: CamID:%d\r\n", cameraId);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraGigeLeaveMulticas(int cameraId, int* group)
+int vantri::halix2::CameraGigeLeaveMulticas(int cameraId, int* group)
 {
     HALIX2_ADDRESS_LINE("Halix2_CameraGigeLeaveMulticas", cameraId, group);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraGetGigeFrameDestIP(int cameraId, int* address)
+int vantri::halix2::CameraGetGigeFrameDestIP(int cameraId, int* address)
 {
     HALIX2_ADDRESS_LINE("Halix2_CameraGetGigeFrameDestIP", cameraId, address);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraSetGigeFrameDestIP(int cameraId, int*)
+int vantri::halix2::CameraSetGigeFrameDestIP(int cameraId, int*)
 {
     API2_ENTRY("Halix2_CameraSetGigeFrameDestIP: CamID:%d\r\n", cameraId);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraGetGigeFrameDestPort(int cameraId, int*)
+int vantri::halix2::CameraGetGigeFrameDestPort(int cameraId, int*)
 {
     API2_ENTRY("Halix2_CameraGetGigeFrameDestPort: CamID:%d\r\n", cameraId);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraSetGigeFrameDestPort(int cameraId, int port)
+int vantri::halix2::CameraSetGigeFrameDestPort(int cameraId, int port)
 {
     API2_ENTRY("Halix2_CameraSetGigeFrameDestPort: CamID:%d, port:%d\r\n", cameraId, port);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraGetGigeAccessMode(int cameraId, int*)
+int vantri::halix2::CameraGetGigeAccessMode(int cameraId, int*)
 {
     API2_ENTRY("Halix2_CameraGetGigeAccessMode: CamID:%d\r\n", cameraId);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraSetGigeAccessMode(int cameraId, int mode)
+int vantri::halix2::CameraSetGigeAccessMode(int cameraId, int mode)
 {
     API2_ENTRY("Halix2_CameraSetGigeAccessMode: CamID:%d, mode:%d\r\n", cameraId, mode);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraGetColorCorrection(int cameraId, float*, float*, float*)
+int vantri::halix2::CameraGetColorCorrection(int cameraId, float*, float*, float*)
 {
     API2_ENTRY("Halix2_CameraGetColorCorrection: CamID:%d\r\n", cameraId);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraSetColorCorrection(int cameraId, float, float, float)
+int vantri::halix2::CameraSetColorCorrection(int cameraId, float, float, float)
 {
     API2_ENTRY("Halix2_CameraSetColorCorrection: CamID:%d\r\n", cameraId);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraGetStrobeOutStateEx(int cameraId, int*)
+int vantri::halix2::CameraGetStrobeOutStateEx(int cameraId, int*)
 {
     API2_ENTRY("Halix2_CameraGetStrobeOutStateEx: CamID:%d\r\n", cameraId);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraGetUserGPIOModeEx(int cameraId, int*)
+int vantri::halix2::CameraGetUserGPIOModeEx(int cameraId, int*)
 {
     API2_ENTRY("Halix2_CameraGetUserGPIOModeEx: CamID:%d\r\n", cameraId);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraSetUserGPIOModeEx(int cameraId, int mode)
+int vantri::halix2::CameraSetUserGPIOModeEx(int cameraId, int mode)
 {
     API2_ENTRY("Halix2_CameraSetUserGPIOModeEx: CamID:%d, mode:%d\r\n", cameraId, mode);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraGetUserGPIODirEx(int cameraId, int*)
+int vantri::halix2::CameraGetUserGPIODirEx(int cameraId, int*)
 {
     API2_ENTRY("Halix2_CameraGetUserGPIODirEx: CamID:%d\r\n", cameraId);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraSetUserGPIODirEx(int cameraId, int direction)
+int vantri::halix2::CameraSetUserGPIODirEx(int cameraId, int direction)
 {
     API2_ENTRY("Halix2_CameraSetUserGPIODirEx: CamID:%d, dir:%d\r\n", cameraId, direction);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraApplyColorMatrix(int cameraId, float*)
+int vantri::halix2::CameraApplyColorMatrix(int cameraId, float*)
 {
     API2_ENTRY("Halix2_CameraApplyColorMatrix: CamID:%d\r\n", cameraId);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraShowSettingPage(int cameraId, HalixWindow, int page)
+int vantri::halix2::CameraShowSettingPage(int cameraId, HalixWindow, int page)
 {
     API2_ENTRY("Halix2_CameraShowSettingPage: CamID:%d, page:%d\r\n", cameraId, page);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraGetPropertyPageInfo(int cameraId, void*, int page)
+int vantri::halix2::CameraGetPropertyPageInfo(int cameraId, void*, int page)
 {
     API2_ENTRY("Halix2_CameraGetPropertyPageInfo: CamID:%d, page:%d\r\n", cameraId, page);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraGetExposureSelForTrig(int cameraId, int*)
+int vantri::halix2::CameraGetExposureSelForTrig(int cameraId, int*)
 {
     API2_ENTRY("Halix2_CameraGetExposureSelForTrig: CamID:%d\r\n", cameraId);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraSetExposureSelForTrig(int cameraId, int selection)
+int vantri::halix2::CameraSetExposureSelForTrig(int cameraId, int selection)
 {
     API2_ENTRY("Halix2_CameraSetExposureSelForTrig: CamID:%d, sel:%d\r\n", cameraId, selection);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraBlackLevelOnce(int cameraId)
+int vantri::halix2::CameraBlackLevelOnce(int cameraId)
 {
     API2_ENTRY("Halix2_CameraBlackLevelOnce: CamID:%d\r\n", cameraId);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraGetRotation(int cameraId, int* rotation)
+int vantri::halix2::CameraGetRotation(int cameraId, int* rotation)
 {
     API2_ENTRY("Halix2_CameraGetRotation: CamID:%d\r\n", cameraId);
     return rotation ? unsupportedFor(cameraId) : -4;
 }
 
-VANTRI_API int Halix2_CameraSetRotation(int cameraId, int rotation)
+int vantri::halix2::CameraSetRotation(int cameraId, int rotation)
 {
     API2_ENTRY("Halix2_CameraSetRotation: CamID:%d, rotation:%d\r\n", cameraId, rotation);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraGetTimeStampUnit(int cameraId, int* unit)
+int vantri::halix2::CameraGetTimeStampUnit(int cameraId, int* unit)
 {
     API2_ENTRY("Halix2_CameraGetTimeStampUnit: CamID:%d\r\n", cameraId);
     return unit ? unsupportedFor(cameraId) : -4;
 }
 
-VANTRI_API int Halix2_CameraSetTimeStampUnit(int cameraId, int unit)
+int vantri::halix2::CameraSetTimeStampUnit(int cameraId, int unit)
 {
     API2_ENTRY("Halix2_CameraSetTimeStampUnit: CamID:%d, unit:%d\r\n", cameraId, unit);
     return unsupportedFor(cameraId);
 }
 
-VANTRI_API int Halix2_CameraGetTransPackLen(int cameraId, int* length)
+int vantri::halix2::CameraGetTransPackLen(int cameraId, int* length)
 {
     API2_ENTRY("Halix2_CameraGetTransPackLen: CamID:%d\r\n", cameraId);
     return length ? unsupportedFor(cameraId) : -4;
 }
 
-VANTRI_API int Halix2_CameraSetTransPackLen(int cameraId, int length)
+int vantri::halix2::CameraSetTransPackLen(int cameraId, int length)
 {
     API2_ENTRY("Halix2_CameraSetTransPackLen: CamID:%d, len:%d\r\n", cameraId, length);
     return unsupportedFor(cameraId);

@@ -6,8 +6,10 @@
 #include <vantri/CameraApi.h>
 
 #include "DebugLog.h"
+#include "ExportBodies.h"
 #include "Library.h"
 #include "NewModel.h"
+#include "StreamingThread.h"
 
 #define API2_ENTRY(...) TQ_LOG(::vantri::kLogApi, ::vantri::kLogProc, __VA_ARGS__)
 
@@ -22,7 +24,8 @@ int Halix2_CameraSetExposureTime(int cameraId, uint64_t exposure);
 namespace vantri {
 
 // Ends streaming: the grab thread is woken and joined (unless the caller is it) and the
-// driver's call in progress released; the driver's Stop is sent by the caller.
+// driver's call in progress released; the driver's Stop is sent by the caller. The caller
+// holds the entry's stream lock (StreamControl) and not the entry's lock.
 void stopCamera(CameraEntry& entry);
 // Finishes and deletes the recording's encoder, if any.
 int closeRecording(CameraEntry& entry);
@@ -60,6 +63,10 @@ int changeParam(int cameraId, Change change)
 template <typename Change>
 int holdingCallbacks(int cameraId, Change change)
 {
+    CameraEntry* entry = findEntry(cameraId);
+    if (!entry)
+        return -1100;
+    StreamControl control(entry->streamLock, entry);
     CameraContext* context = nullptr;
     {
         HALIX2_ENTRY(cameraId);
@@ -73,8 +80,10 @@ int holdingCallbacks(int cameraId, Change change)
     int result = -1100;
     {
         EntryGuard guard(cameraId);
-        if (guard)
+        if (guard) {
             result = change(guard);
+            guard.context().noteFrameSizes();
+        }
     }
     if (holdsCallbacks) {
         platform::CriticalSectionLock hold(context->lock);

@@ -272,6 +272,7 @@ int refreshAfterLoad(CameraEntry& entry, bool ignoreSizeFailure, bool copyToCapt
     CameraContext& context = *entry.context;
     TqcamDevice* device = entry.device;
     int result = device->ops->getParam(device, tqcam::kImageSize, context.previewSize.bytes, nullptr);
+    context.noteFrameSizes();
     if (result != 1 && !ignoreSizeFailure)
         return result;
     int index = 0;
@@ -289,6 +290,7 @@ int refreshAfterLoad(CameraEntry& entry, bool ignoreSizeFailure, bool copyToCapt
         context.captureSize = context.previewSize;
         context.captureSelection = context.previewSelection;
         context.captureReadOut = context.previewReadOut;
+        context.noteFrameSizes();
     }
     RecordOf<tqcam::kExposure> exposure;
     result = device->ops->getParam(device, tqcam::kExposure, exposure.bytes, nullptr);
@@ -307,7 +309,7 @@ std::string parameterFileOf(const CameraEntry& entry, int team)
 
 using namespace vantri;
 
-VANTRI_API int Halix2_CameraGetDevList(HalixDeviceInfo* list, int* count)
+int vantri::halix2::CameraGetDevList(HalixDeviceInfo* list, int* count)
 {
     if (!list || !count)
         return -4;
@@ -337,7 +339,7 @@ VANTRI_API int Halix2_CameraGetDevList(HalixDeviceInfo* list, int* count)
     return 1;
 }
 
-VANTRI_API int Halix2_CameraInitEx(const char* name, int* cameraId)
+int vantri::halix2::CameraInitEx(const char* name, int* cameraId)
 {
     if (!name || !cameraId)
         return -4;
@@ -391,7 +393,7 @@ VANTRI_API int Halix2_CameraInitEx(const char* name, int* cameraId)
     return 1;
 }
 
-VANTRI_API int Halix2_CameraInit(HalixFrameCallback callback, const char* name, HalixWindow window, int* cameraId)
+int vantri::halix2::CameraInit(HalixFrameCallback callback, const char* name, HalixWindow window, int* cameraId)
 {
     if (!cameraId || !name || !callback)
         return -4;
@@ -424,9 +426,19 @@ VANTRI_API int Halix2_CameraInit(HalixFrameCallback callback, const char* name, 
     return 1;
 }
 
-VANTRI_API int Halix2_CameraUnInit(int cameraId)
+int vantri::halix2::CameraUnInit(int cameraId)
 {
     API2_ENTRY("Halix2_CameraUnInit: CamID:%d\r\n", cameraId);
+    // The grab thread would go on in a context already freed.
+    if (insideFrameCallback()) {
+        TQ_LOG(kLogApi, kLogError, "Halix2_CameraUnInit: refused inside a frame callback, CamID:%d\r\n", cameraId);
+        return -2;
+    }
+    CameraEntry* entry = findEntry(cameraId);
+    if (!entry)
+        return -1100;
+    // A stop or play on another thread finishes before the context goes.
+    std::lock_guard<std::recursive_mutex> stream(entry->streamLock);
     // The model's own stop, whatever the mode the exported functions dispatch by.
     Halix2_CameraStop(cameraId);
     HALIX2_ENTRY(cameraId);
@@ -439,7 +451,7 @@ VANTRI_API int Halix2_CameraUnInit(int cameraId)
     return 1;
 }
 
-VANTRI_API int Halix2_CameraReadParameter(int cameraId, int team)
+int vantri::halix2::CameraReadParameter(int cameraId, int team)
 {
     API2_ENTRY("Halix2_CameraReadParameter: CamID:%d, team:%d\r\n", cameraId, team);
     HALIX2_ENTRY(cameraId);
@@ -454,7 +466,7 @@ VANTRI_API int Halix2_CameraReadParameter(int cameraId, int team)
     return refreshAfterLoad(guard.entry(), false, false);
 }
 
-VANTRI_API int Halix2_CameraGetCapability(int cameraId, HalixCapability* capability)
+int vantri::halix2::CameraGetCapability(int cameraId, HalixCapability* capability)
 {
     API2_ENTRY("Halix2_CameraGetCapability: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
@@ -464,7 +476,7 @@ VANTRI_API int Halix2_CameraGetCapability(int cameraId, HalixCapability* capabil
     return 1;
 }
 
-VANTRI_API int Halix2_CameraReinit(int cameraId)
+int vantri::halix2::CameraReinit(int cameraId)
 {
     API2_ENTRY("Halix2_CameraReinit: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);

@@ -182,7 +182,7 @@ void parseVersion(const char* text, const char* tag, int* out)
 using namespace vantri;
 namespace tq = tqcam;
 
-VANTRI_API int Halix2_CameraGetConnectionStatus(int cameraId, int* connected)
+int vantri::halix2::CameraGetConnectionStatus(int cameraId, int* connected)
 {
     if (!connected)
         return -4;
@@ -192,7 +192,7 @@ VANTRI_API int Halix2_CameraGetConnectionStatus(int cameraId, int* connected)
     });
 }
 
-VANTRI_API int Halix2_CameraSetPictureDPI(int cameraId, int dpi)
+int vantri::halix2::CameraSetPictureDPI(int cameraId, int dpi)
 {
     API2_ENTRY("Halix2_CameraSetPictureDPI: CamID:%d, dpi:%d\r\n", cameraId, dpi);
     HALIX2_ENTRY(cameraId);
@@ -202,7 +202,7 @@ VANTRI_API int Halix2_CameraSetPictureDPI(int cameraId, int dpi)
     return 1;
 }
 
-VANTRI_API int Halix2_CameraWriteUserData(int cameraId, int address, void* data, int size)
+int vantri::halix2::CameraWriteUserData(int cameraId, int address, void* data, int size)
 {
     API2_ENTRY("Halix2_CameraWriteUserData: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
@@ -215,7 +215,7 @@ VANTRI_API int Halix2_CameraWriteUserData(int cameraId, int address, void* data,
     return guard.device()->ops->setParam(guard.device(), tq::kUserData, record.bytes, nullptr);
 }
 
-VANTRI_API int Halix2_CameraReadUserData(int cameraId, int address, void* data, int size)
+int vantri::halix2::CameraReadUserData(int cameraId, int address, void* data, int size)
 {
     API2_ENTRY("Halix2_CameraReadUserData: CamID:%d, addr:0x%04X, size:%d\r\n", cameraId, address & 0xFFFF, size);
     HALIX2_ENTRY(cameraId);
@@ -228,7 +228,7 @@ VANTRI_API int Halix2_CameraReadUserData(int cameraId, int address, void* data, 
     return guard.device()->ops->getParam(guard.device(), tq::kUserData, record.bytes, nullptr);
 }
 
-VANTRI_API int Halix2_CameraSetUserGPIOOut(int cameraId, int levels)
+int vantri::halix2::CameraSetUserGPIOOut(int cameraId, int levels)
 {
     API2_ENTRY("Halix2_CameraSetUserGPIOOut: CamID:%d, gpio:%d\r\n", cameraId, levels & 0xFFFF);
     HALIX2_ENTRY(cameraId);
@@ -250,43 +250,43 @@ VANTRI_API int Halix2_CameraSetUserGPIOOut(int cameraId, int levels)
     return device->ops->setParam(device, tq::kGpioOut, record.bytes, &size);
 }
 
-VANTRI_API int Halix2_CameraGetUserGPIOOut(int cameraId, int* levels)
+int vantri::halix2::CameraGetUserGPIOOut(int cameraId, int* levels)
 {
     API2_ENTRY("Halix2_CameraGetUserGPIOOut: CamID:%d\r\n", cameraId);
     return readGpio(cameraId, tq::kGpioOut, levels);
 }
 
-VANTRI_API int Halix2_CameraGetUserGPIOIn(int cameraId, int* levels)
+int vantri::halix2::CameraGetUserGPIOIn(int cameraId, int* levels)
 {
     API2_ENTRY("Halix2_CameraGetUserGPIOIn: CamID:%d\r\n", cameraId);
     return readGpio(cameraId, tq::kGpioIn, levels);
 }
 
-VANTRI_API int Halix2_CameraSetResolutionModeSelForTrig(int cameraId, int selection)
+int vantri::halix2::CameraSetResolutionModeSelForTrig(int cameraId, int selection)
 {
     API2_ENTRY("Halix2_CameraSetResolutionModeSelForTrig: CamID:%d, sel:%d\r\n", cameraId, selection);
     return chooseConfig(cameraId, "ReadOut", selection);
 }
 
-VANTRI_API int Halix2_CameraGetResolutionModeSelForTrig(int cameraId, int* selection)
+int vantri::halix2::CameraGetResolutionModeSelForTrig(int cameraId, int* selection)
 {
     API2_ENTRY("Halix2_CameraGetResolutionModeSelForTrig: CamID:%d\r\n", cameraId);
     return currentConfig(cameraId, "ReadOut", selection);
 }
 
-VANTRI_API int Halix2_CameraSetTriggerMode(int cameraId, int mode)
+int vantri::halix2::CameraSetTriggerMode(int cameraId, int mode)
 {
     API2_ENTRY("Halix2_CameraSetTriggerMode: CamID:%d\r\n", cameraId);
     return chooseConfig(cameraId, "Trigger", mode);
 }
 
-VANTRI_API int Halix2_CameraGetTriggerMode(int cameraId, int* mode)
+int vantri::halix2::CameraGetTriggerMode(int cameraId, int* mode)
 {
     API2_ENTRY("Halix2_CameraGetTriggerMode: CamID:%d\r\n", cameraId);
     return currentConfig(cameraId, "Trigger", mode);
 }
 
-VANTRI_API int Halix2_CameraSetStrobePulse(int cameraId, int style, unsigned pulseWidth, unsigned delay)
+int vantri::halix2::CameraSetStrobePulse(int cameraId, int style, unsigned pulseWidth, unsigned delay)
 {
     API2_ENTRY("Halix2_CameraSetStrobePulse: CamID:%d, style:%d, pluseWidth:%u, delay:%u,\r\n", cameraId, style,
                pulseWidth, delay);
@@ -300,7 +300,7 @@ VANTRI_API int Halix2_CameraSetStrobePulse(int cameraId, int style, unsigned pul
     });
 }
 
-VANTRI_API int Halix2_CameraGetStrobePulse(int cameraId, int* style, int* pulseWidth, int* delay)
+int vantri::halix2::CameraGetStrobePulse(int cameraId, int* style, int* pulseWidth, int* delay)
 {
     API2_ENTRY("Halix2_CameraGetStrobePulse: CamID:%d\r\n", cameraId);
     return readParam<tq::kPulses>(cameraId, [&](const RecordOf<tq::kPulses>& record) {
@@ -315,7 +315,7 @@ VANTRI_API int Halix2_CameraGetStrobePulse(int cameraId, int* style, int* pulseW
     });
 }
 
-VANTRI_API int Halix2_CameraSetTriggerPulse(int cameraId, int style, unsigned pulseWidth, unsigned delay, unsigned filter)
+int vantri::halix2::CameraSetTriggerPulse(int cameraId, int style, unsigned pulseWidth, unsigned delay, unsigned filter)
 {
     API2_ENTRY("Halix2_CameraSetTriggerPulse: CamID:%d, style:%d, pluseWidth:%u, delay:%u, filter:%u\r\n", cameraId, style,
                pulseWidth, delay, filter);
@@ -329,7 +329,7 @@ VANTRI_API int Halix2_CameraSetTriggerPulse(int cameraId, int style, unsigned pu
     });
 }
 
-VANTRI_API int Halix2_CameraGetTriggerPulse(int cameraId, int* style, int* pulseWidth, int* delay, int* filter)
+int vantri::halix2::CameraGetTriggerPulse(int cameraId, int* style, int* pulseWidth, int* delay, int* filter)
 {
     API2_ENTRY("Halix2_CameraGetTriggerPulse: CamID:%d\r\n", cameraId);
     return readParam<tq::kPulses>(cameraId, [&](const RecordOf<tq::kPulses>& record) {
@@ -346,14 +346,14 @@ VANTRI_API int Halix2_CameraGetTriggerPulse(int cameraId, int* style, int* pulse
     });
 }
 
-VANTRI_API int Halix2_CameraTrigger(int cameraId)
+int vantri::halix2::CameraTrigger(int cameraId)
 {
     API2_ENTRY("Halix2_CameraTrigger: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
     return guard.device()->ops->setParam(guard.device(), tq::kSoftwareTrigger, nullptr, nullptr);
 }
 
-VANTRI_API int Halix2_CameraSetTriggerCount(int cameraId, int count)
+int vantri::halix2::CameraSetTriggerCount(int cameraId, int count)
 {
     API2_ENTRY("Halix2_CameraSetTriggerCount: CamID:%d, count:\r\n", cameraId);
     return changeParam<tq::kPulses>(cameraId, [&](RecordOf<tq::kPulses>& record) {
@@ -362,19 +362,19 @@ VANTRI_API int Halix2_CameraSetTriggerCount(int cameraId, int count)
     });
 }
 
-VANTRI_API int Halix2_CameraReadSN(int cameraId, int level, void* data, int size, int* transferred)
+int vantri::halix2::CameraReadSN(int cameraId, int level, void* data, int size, int* transferred)
 {
     API2_ENTRY("Halix2_CameraReadSN: CamID:%d, level:%d, size:%d\r\n", cameraId, level, size);
     return serialNumber(cameraId, level, data, size, transferred, false);
 }
 
-VANTRI_API int Halix2_CameraWriteSN(int cameraId, int level, void* data, int size, int* transferred)
+int vantri::halix2::CameraWriteSN(int cameraId, int level, void* data, int size, int* transferred)
 {
     API2_ENTRY("Halix2_CameraWriteSN: CamID:%d, level:%d, size:%d\r\n", cameraId, level, size);
     return serialNumber(cameraId, level, data, size, transferred, true);
 }
 
-VANTRI_API int Halix2_CameraSetBlackLevel(int cameraId, int red, int green, int blue, int)
+int vantri::halix2::CameraSetBlackLevel(int cameraId, int red, int green, int blue, int)
 {
     API2_ENTRY("Halix2_CameraSetBlackLevel: CamID:%d, R:%d, G:%d, B:%d\r\n", cameraId, red, green, blue);
     return changeParam<tq::kBlackLevel>(cameraId, [&](RecordOf<tq::kBlackLevel>& record) {
@@ -384,7 +384,7 @@ VANTRI_API int Halix2_CameraSetBlackLevel(int cameraId, int red, int green, int 
     });
 }
 
-VANTRI_API int Halix2_CameraGetBlackLevel(int cameraId, int* red, int* green, int* blue)
+int vantri::halix2::CameraGetBlackLevel(int cameraId, int* red, int* green, int* blue)
 {
     API2_ENTRY("Halix2_CameraGetBlackLevel: CamID:%d\r\n", cameraId);
     return readParam<tq::kBlackLevel>(cameraId, [&](const RecordOf<tq::kBlackLevel>& record) {
@@ -396,69 +396,69 @@ VANTRI_API int Halix2_CameraGetBlackLevel(int cameraId, int* red, int* green, in
     });
 }
 
-VANTRI_API int Halix2_CameraGetBlackLevelState(int cameraId, int* state)
+int vantri::halix2::CameraGetBlackLevelState(int cameraId, int* state)
 {
     API2_ENTRY("Halix2_CameraGetBlackLevelState: CamID:%d\r\n", cameraId);
     return getByte<tq::kBlackLevel>(cameraId, tq::blacklevel::kOn, state);
 }
 
-VANTRI_API int Halix2_CameraSetBlackLevelState(int cameraId, int state)
+int vantri::halix2::CameraSetBlackLevelState(int cameraId, int state)
 {
     API2_ENTRY("Halix2_CameraSetBlackLevelState: CamID:%d, state:%d\r\n", cameraId, state);
     return setByte<tq::kBlackLevel>(cameraId, tq::blacklevel::kOn, state);
 }
 
-VANTRI_API int Halix2_CameraGetWBWindow(int cameraId, int* x, int* y, int* width, int* height)
+int vantri::halix2::CameraGetWBWindow(int cameraId, int* x, int* y, int* width, int* height)
 {
     API2_ENTRY("Halix2_CameraGetWBWindow: CamID:%d\r\n", cameraId);
     return getWindow<tq::kWhiteBalance>(cameraId, tq::whitebalance::kWindowX, x, y, width, height);
 }
 
-VANTRI_API int Halix2_CameraSetWBWindow(int cameraId, int x, int y, int width, int height)
+int vantri::halix2::CameraSetWBWindow(int cameraId, int x, int y, int width, int height)
 {
     API2_ENTRY("Halix2_CameraSetWBWindow: CamID:%d, hoff:%d, voff:%d, width:%d, height:%d\r\n", cameraId, x, y, width, height);
     return setWindow<tq::kWhiteBalance>(cameraId, tq::whitebalance::kWindowX, x, y, width, height, false);
 }
 
-VANTRI_API int Halix2_CameraSetWBWindowEx(int cameraId, int x, int y, int width, int height)
+int vantri::halix2::CameraSetWBWindowEx(int cameraId, int x, int y, int width, int height)
 {
     API2_ENTRY("Halix2_CameraSetWBWindowEx: CamID:%d, hoff:%d, voff:%d, width:%d, height:%d\r\n", cameraId, x, y, width,
                height);
     return setWindow<tq::kWhiteBalance>(cameraId, tq::whitebalance::kWindowX, x, y, width, height, true);
 }
 
-VANTRI_API int Halix2_CameraGetAEWindow(int cameraId, int* x, int* y, int* width, int* height)
+int vantri::halix2::CameraGetAEWindow(int cameraId, int* x, int* y, int* width, int* height)
 {
     API2_ENTRY("Halix2_CameraGetAEWindow: CamID:%d\r\n", cameraId);
     return getWindow<tq::kAutoExposure>(cameraId, tq::autoexposure::kWindowX, x, y, width, height);
 }
 
-VANTRI_API int Halix2_CameraSetAEWindow(int cameraId, int x, int y, int width, int height)
+int vantri::halix2::CameraSetAEWindow(int cameraId, int x, int y, int width, int height)
 {
     API2_ENTRY("Halix2_CameraSetAEWindow: CamID:%d, hoff:%d, voff:%d, width:%d, height:%d\r\n", cameraId, x, y, width, height);
     return setWindow<tq::kAutoExposure>(cameraId, tq::autoexposure::kWindowX, x, y, width, height, false);
 }
 
-VANTRI_API int Halix2_CameraSetAEWindowEx(int cameraId, int x, int y, int width, int height)
+int vantri::halix2::CameraSetAEWindowEx(int cameraId, int x, int y, int width, int height)
 {
     API2_ENTRY("Halix2_CameraSetAEWindowEx: CamID:%d, hoff:%d, voff:%d, width:%d, height:%d\r\n", cameraId, x, y, width,
                height);
     return setWindow<tq::kAutoExposure>(cameraId, tq::autoexposure::kWindowX, x, y, width, height, true);
 }
 
-VANTRI_API int Halix2_CameraGetMirror(int cameraId, int direction, int* state)
+int vantri::halix2::CameraGetMirror(int cameraId, int direction, int* state)
 {
     API2_ENTRY("Halix2_CameraGetMirror: CamID:%d\r\n", cameraId);
     return getByte<tq::kMirror>(cameraId, direction ? tq::mirror::kVertical : tq::mirror::kHorizontal, state);
 }
 
-VANTRI_API int Halix2_CameraSetMirror(int cameraId, int direction, int state)
+int vantri::halix2::CameraSetMirror(int cameraId, int direction, int state)
 {
     API2_ENTRY("Halix2_CameraSetMirror: CamID:%d, dir:%d, ena:%d\r\n", cameraId, direction, state);
     return setByte<tq::kMirror>(cameraId, direction ? tq::mirror::kVertical : tq::mirror::kHorizontal, state);
 }
 
-VANTRI_API int Halix2_CameraCreateDefectCorrectionInfo(int cameraId)
+int vantri::halix2::CameraCreateDefectCorrectionInfo(int cameraId)
 {
     API2_ENTRY("Halix2_CameraCreateDefectCorrectionInfo: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
@@ -466,19 +466,19 @@ VANTRI_API int Halix2_CameraCreateDefectCorrectionInfo(int cameraId)
     return guard.device()->ops->setParam(guard.device(), tq::kDefectInfo, &zero, nullptr);
 }
 
-VANTRI_API int Halix2_CameraGetDeadPixelCorrectionState(int cameraId, int* state)
+int vantri::halix2::CameraGetDeadPixelCorrectionState(int cameraId, int* state)
 {
     API2_ENTRY("Halix2_CameraGetDeadPixelCorrectionState: CamID:%d\r\n", cameraId);
     return getByte<tq::kDeadPixel>(cameraId, tq::deadpixel::kOn, state);
 }
 
-VANTRI_API int Halix2_CameraSetDeadPixelCorrectionState(int cameraId, int state)
+int vantri::halix2::CameraSetDeadPixelCorrectionState(int cameraId, int state)
 {
     API2_ENTRY("Halix2_CameraSetDeadPixelCorrectionState: CamID:%d, ena:%d\r\n", cameraId, state);
     return setByte<tq::kDeadPixel>(cameraId, tq::deadpixel::kOn, state);
 }
 
-VANTRI_API int Halix2_CameraGetCurrentParameterTeam(int cameraId, int* team)
+int vantri::halix2::CameraGetCurrentParameterTeam(int cameraId, int* team)
 {
     API2_ENTRY("Halix2_CameraGetCurrentParameterTeam: CamID:%d\r\n", cameraId);
     if (!team)
@@ -488,7 +488,7 @@ VANTRI_API int Halix2_CameraGetCurrentParameterTeam(int cameraId, int* team)
     return 1;
 }
 
-VANTRI_API int Halix2_CameraLoadParameterFromIni(int cameraId)
+int vantri::halix2::CameraLoadParameterFromIni(int cameraId)
 {
     API2_ENTRY("Halix2_CameraLoadParameterFromIni: CamID:%d\r\n", cameraId);
     CameraEntry* entry = findEntry(cameraId);
@@ -497,7 +497,7 @@ VANTRI_API int Halix2_CameraLoadParameterFromIni(int cameraId)
     return loadParameterFile(cameraId, parameterFileOf(*entry, 0));
 }
 
-VANTRI_API int Halix2_CameraLoadParameterFromIniEx(int cameraId, const char* path)
+int vantri::halix2::CameraLoadParameterFromIniEx(int cameraId, const char* path)
 {
     API2_ENTRY("Halix2_CameraLoadParameterFromIniEx: CamID:%d, file:%s\r\n", cameraId, path ? path : "");
     if (!path)
@@ -505,14 +505,14 @@ VANTRI_API int Halix2_CameraLoadParameterFromIniEx(int cameraId, const char* pat
     return loadParameterFile(cameraId, path);
 }
 
-VANTRI_API int Halix2_CameraSaveParameterToIni(int cameraId)
+int vantri::halix2::CameraSaveParameterToIni(int cameraId)
 {
     API2_ENTRY("Halix2_CameraSaveParameterToIni: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
     return guard.device()->ops->saveParameters(guard.device(), 1, parameterFileOf(guard.entry(), 0).c_str());
 }
 
-VANTRI_API int Halix2_CameraSaveParameterToIniEx(int cameraId, const char* path)
+int vantri::halix2::CameraSaveParameterToIniEx(int cameraId, const char* path)
 {
     API2_ENTRY("Halix2_CameraSaveParameterToIniEx: CamID:%d, file:%s\r\n", cameraId, path ? path : "");
     HALIX2_ENTRY(cameraId);
@@ -521,7 +521,7 @@ VANTRI_API int Halix2_CameraSaveParameterToIniEx(int cameraId, const char* path)
     return guard.device()->ops->saveParameters(guard.device(), 1, path);
 }
 
-VANTRI_API int Halix2_CameraLoadDefaultParameter(int cameraId)
+int vantri::halix2::CameraLoadDefaultParameter(int cameraId)
 {
     API2_ENTRY("Halix2_CameraLoadDefaultParameter: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
@@ -538,14 +538,14 @@ VANTRI_API int Halix2_CameraLoadDefaultParameter(int cameraId)
     return refreshAfterLoad(guard.entry(), true, true);
 }
 
-VANTRI_API int Halix2_CameraSaveParameter(int cameraId, int team)
+int vantri::halix2::CameraSaveParameter(int cameraId, int team)
 {
     API2_ENTRY("Halix2_CameraSaveParameter: CamID:%d, team:%d\r\n", cameraId, team);
     HALIX2_ENTRY(cameraId);
     return guard.device()->ops->saveParameters(guard.device(), 1, parameterFileOf(guard.entry(), team).c_str());
 }
 
-VANTRI_API int Halix2_CameraGetSaturationState(int cameraId, int* state)
+int vantri::halix2::CameraGetSaturationState(int cameraId, int* state)
 {
     API2_ENTRY("Halix2_CameraGetSaturationState: CamID:%d\r\n", cameraId);
     if (!state)
@@ -558,73 +558,73 @@ VANTRI_API int Halix2_CameraGetSaturationState(int cameraId, int* state)
     });
 }
 
-VANTRI_API int Halix2_CameraSetSaturationState(int cameraId, int state)
+int vantri::halix2::CameraSetSaturationState(int cameraId, int state)
 {
     API2_ENTRY("Halix2_CameraSetSaturationState: CamID:%d, ena:%d\r\n", cameraId, state);
     return setByte<tq::kSaturation>(cameraId, tq::setting::kOn, state);
 }
 
-VANTRI_API int Halix2_CameraGetSaturation(int cameraId, unsigned char* saturation)
+int vantri::halix2::CameraGetSaturation(int cameraId, unsigned char* saturation)
 {
     API2_ENTRY("Halix2_CameraGetSaturation: CamID:%d\r\n", cameraId);
     return getSettingValue<tq::kSaturation>(cameraId, saturation, true);
 }
 
-VANTRI_API int Halix2_CameraSetSaturation(int cameraId, int saturation)
+int vantri::halix2::CameraSetSaturation(int cameraId, int saturation)
 {
     API2_ENTRY("Halix2_CameraSetSaturation: CamID:%d, sat:%d\r\n", cameraId, saturation);
     return setSettingValue<tq::kSaturation>(cameraId, saturation);
 }
 
-VANTRI_API int Halix2_CameraGetContrast(int cameraId, unsigned char* contrast)
+int vantri::halix2::CameraGetContrast(int cameraId, unsigned char* contrast)
 {
     API2_ENTRY("Halix2_CameraGetContrast: CamID:%d\r\n", cameraId);
     return getSettingValue<tq::kContrast>(cameraId, contrast, false);
 }
 
-VANTRI_API int Halix2_CameraSetContrast(int cameraId, int contrast)
+int vantri::halix2::CameraSetContrast(int cameraId, int contrast)
 {
     API2_ENTRY("Halix2_CameraSetContrast: CamID:%d, constrast:%d\r\n", cameraId, contrast);
     return setSettingValue<tq::kContrast>(cameraId, contrast);
 }
 
-VANTRI_API int Halix2_CameraGetContrastState(int cameraId, int* state)
+int vantri::halix2::CameraGetContrastState(int cameraId, int* state)
 {
     API2_ENTRY("Halix2_CameraGetContrastState: CamID:%d\r\n", cameraId);
     return getByte<tq::kContrast>(cameraId, tq::setting::kOn, state);
 }
 
-VANTRI_API int Halix2_CameraSetContrastState(int cameraId, int state)
+int vantri::halix2::CameraSetContrastState(int cameraId, int state)
 {
     API2_ENTRY("Halix2_CameraSetContrastState: CamID:%d, state:%d\r\n", cameraId, state);
     return setByte<tq::kContrast>(cameraId, tq::setting::kOn, state);
 }
 
-VANTRI_API int Halix2_CameraGetGamma(int cameraId, unsigned char* gamma)
+int vantri::halix2::CameraGetGamma(int cameraId, unsigned char* gamma)
 {
     API2_ENTRY("Halix2_CameraGetGamma: CamID:%d\r\n", cameraId);
     return getSettingValue<tq::kGamma>(cameraId, gamma, false);
 }
 
-VANTRI_API int Halix2_CameraSetGamma(int cameraId, int gamma)
+int vantri::halix2::CameraSetGamma(int cameraId, int gamma)
 {
     API2_ENTRY("Halix2_CameraSetGamma: CamID:%d, gamma:%d\r\n", cameraId, gamma);
     return setSettingValue<tq::kGamma>(cameraId, gamma);
 }
 
-VANTRI_API int Halix2_CameraGetGammaState(int cameraId, int* state)
+int vantri::halix2::CameraGetGammaState(int cameraId, int* state)
 {
     API2_ENTRY("Halix2_CameraGetGammaState: CamID:%d\r\n", cameraId);
     return getByte<tq::kGamma>(cameraId, tq::setting::kOn, state);
 }
 
-VANTRI_API int Halix2_CameraSetGammaState(int cameraId, int state)
+int vantri::halix2::CameraSetGammaState(int cameraId, int state)
 {
     API2_ENTRY("Halix2_CameraSetGammaState: CamID:%d, state:%d\r\n", cameraId, state);
     return setByte<tq::kGamma>(cameraId, tq::setting::kOn, state);
 }
 
-VANTRI_API int Halix2_CameraGetGain(int cameraId, float* red, float* green, float* blue)
+int vantri::halix2::CameraGetGain(int cameraId, float* red, float* green, float* blue)
 {
     API2_ENTRY("Halix2_CameraGetGain: CamID:%d\r\n", cameraId);
     return readParam<tq::kDigitalGain>(cameraId, [&](const RecordOf<tq::kDigitalGain>& record) {
@@ -640,7 +640,7 @@ VANTRI_API int Halix2_CameraGetGain(int cameraId, float* red, float* green, floa
     });
 }
 
-VANTRI_API int Halix2_CameraSetGain(int cameraId, float red, float green, float blue)
+int vantri::halix2::CameraSetGain(int cameraId, float red, float green, float blue)
 {
     API2_ENTRY("Halix2_CameraSetGain: CamID:%d, R:%f, G:%f, B:%f\r\n", cameraId, red, green, blue);
     return changeParam<tq::kDigitalGain>(cameraId, [&](RecordOf<tq::kDigitalGain>& record) {
@@ -651,7 +651,7 @@ VANTRI_API int Halix2_CameraSetGain(int cameraId, float red, float green, float 
     });
 }
 
-VANTRI_API int Halix2_CameraGetAnalogGain(int cameraId, float* gain)
+int vantri::halix2::CameraGetAnalogGain(int cameraId, float* gain)
 {
     API2_ENTRY("Halix2_CameraGetAnalogGain: CamID:%d\r\n", cameraId);
     if (!gain)
@@ -662,7 +662,7 @@ VANTRI_API int Halix2_CameraGetAnalogGain(int cameraId, float* gain)
     });
 }
 
-VANTRI_API int Halix2_CameraSetAnalogGain(int cameraId, float gain)
+int vantri::halix2::CameraSetAnalogGain(int cameraId, float gain)
 {
     API2_ENTRY("Halix2_CameraSetAnalogGain: CamID:%d, gain:%f\r\n", cameraId, gain);
     return changeParam<tq::kAnalogGain>(cameraId, [&](RecordOf<tq::kAnalogGain>& record) {
@@ -671,7 +671,7 @@ VANTRI_API int Halix2_CameraSetAnalogGain(int cameraId, float gain)
     });
 }
 
-VANTRI_API int Halix2_CameraGetExposureTime(int cameraId, uint64_t* exposure, uint64_t* maximum, uint64_t* minimum)
+int vantri::halix2::CameraGetExposureTime(int cameraId, uint64_t* exposure, uint64_t* maximum, uint64_t* minimum)
 {
     API2_ENTRY("Halix2_CameraGetExposureTime: CamID:%d\r\n", cameraId);
     return readParam<tq::kExposure>(cameraId, [&](const RecordOf<tq::kExposure>& record) {
@@ -695,44 +695,44 @@ int Halix2_CameraSetExposureTime(int cameraId, uint64_t exposure)
     });
 }
 
-VANTRI_API int Halix2_CameraGetFrameSpeed(int cameraId, int* speed)
+int vantri::halix2::CameraGetFrameSpeed(int cameraId, int* speed)
 {
     API2_ENTRY("Halix2_CameraGetFrameSpeed: CamID:%d\r\n", cameraId);
     return currentConfig(cameraId, "PixelRate", speed);
 }
 
-VANTRI_API int Halix2_CameraSetFrameSpeed(int cameraId, int speed)
+int vantri::halix2::CameraSetFrameSpeed(int cameraId, int speed)
 {
     API2_ENTRY("Halix2_CameraSetFrameSpeed: CamID:%d, speed:%d\r\n", cameraId, speed);
     // The first refusal is reported (an index beyond the choices, the driver's answer).
     return holdingCallbacks(cameraId, [&](EntryGuard& guard) { return SetConfigTextSel(guard.device(), "PixelRate", speed); });
 }
 
-VANTRI_API int Halix2_CameraSetRgbMatrixSel(int cameraId, int selection)
+int vantri::halix2::CameraSetRgbMatrixSel(int cameraId, int selection)
 {
     API2_ENTRY("Halix2_CameraSetRgbMatrixSel: CamID:%d, sel:%d\r\n", cameraId, selection);
     return chooseConfig(cameraId, "Color", selection);
 }
 
-VANTRI_API int Halix2_CameraGetRgbMatrixSel(int cameraId, int* selection)
+int vantri::halix2::CameraGetRgbMatrixSel(int cameraId, int* selection)
 {
     API2_ENTRY("Halix2_CameraGetRgbMatrixSel: CamID:%d\r\n", cameraId);
     return currentConfig(cameraId, "Color", selection);
 }
 
-VANTRI_API int Halix2_CameraSetAeScheme(int cameraId, int scheme)
+int vantri::halix2::CameraSetAeScheme(int cameraId, int scheme)
 {
     API2_ENTRY("Halix2_CameraSetAeScheme: CamID:%d, scheme:%d\r\n", cameraId, scheme);
     return chooseConfig(cameraId, "AE", scheme);
 }
 
-VANTRI_API int Halix2_CameraGetAeScheme(int cameraId, int* scheme)
+int vantri::halix2::CameraGetAeScheme(int cameraId, int* scheme)
 {
     API2_ENTRY("Halix2_CameraGetAeScheme: CamID:%d\r\n", cameraId);
     return currentConfig(cameraId, "AE", scheme);
 }
 
-VANTRI_API int Halix2_CameraSetLightFrequency(int cameraId, int frequency)
+int vantri::halix2::CameraSetLightFrequency(int cameraId, int frequency)
 {
     API2_ENTRY("Halix2_CameraSetLightFrequency: CamID:%d, freq:%d\r\n", cameraId, frequency);
     HALIX2_ENTRY(cameraId);
@@ -753,7 +753,7 @@ VANTRI_API int Halix2_CameraSetLightFrequency(int cameraId, int frequency)
     return device->ops->setParam(device, tq::kExposure, record.bytes, nullptr);
 }
 
-VANTRI_API int Halix2_CameraGetLightFrequency(int cameraId, int* frequency)
+int vantri::halix2::CameraGetLightFrequency(int cameraId, int* frequency)
 {
     API2_ENTRY("Halix2_CameraGetLightFrequency: CamID:%d\r\n", cameraId);
     if (!frequency)
@@ -763,7 +763,7 @@ VANTRI_API int Halix2_CameraGetLightFrequency(int cameraId, int* frequency)
     return 1;
 }
 
-VANTRI_API int Halix2_CameraSetAntiFlick(int cameraId, int on)
+int vantri::halix2::CameraSetAntiFlick(int cameraId, int on)
 {
     API2_ENTRY("Halix2_CameraSetAntiFlick: CamID:%d, ena:%d\r\n", cameraId, on);
     HALIX2_ENTRY(cameraId);
@@ -779,7 +779,7 @@ VANTRI_API int Halix2_CameraSetAntiFlick(int cameraId, int on)
     return device->ops->setParam(device, tq::kExposure, record.bytes, nullptr);
 }
 
-VANTRI_API int Halix2_CameraGetAntiFlick(int cameraId, int* on)
+int vantri::halix2::CameraGetAntiFlick(int cameraId, int* on)
 {
     API2_ENTRY("Halix2_CameraGetAntiFlick: CamID:%d\r\n", cameraId);
     if (!on)
@@ -790,31 +790,31 @@ VANTRI_API int Halix2_CameraGetAntiFlick(int cameraId, int* on)
     });
 }
 
-VANTRI_API int Halix2_CameraGetInverse(int cameraId, int* on)
+int vantri::halix2::CameraGetInverse(int cameraId, int* on)
 {
     API2_ENTRY("Halix2_CameraGetInverse: CamID:%d\r\n", cameraId);
     return getByte<tq::kInverse>(cameraId, tq::flag::kOn, on);
 }
 
-VANTRI_API int Halix2_CameraSetInverse(int cameraId, int on)
+int vantri::halix2::CameraSetInverse(int cameraId, int on)
 {
     API2_ENTRY("Halix2_CameraSetInverse: CamID:%d, ena:%d\r\n", cameraId, on);
     return setByte<tq::kInverse>(cameraId, tq::flag::kOn, on);
 }
 
-VANTRI_API int Halix2_CameraGetMonochrome(int cameraId, int* on)
+int vantri::halix2::CameraGetMonochrome(int cameraId, int* on)
 {
     API2_ENTRY("Halix2_CameraGetMonochrome: CamID:%d\r\n", cameraId);
     return getByte<tq::kMonochrome>(cameraId, tq::flag::kOn, on);
 }
 
-VANTRI_API int Halix2_CameraSetMonochrome(int cameraId, int on)
+int vantri::halix2::CameraSetMonochrome(int cameraId, int on)
 {
     API2_ENTRY("Halix2_CameraSetMonochrome: CamID:%d, ena:%d\r\n", cameraId, on);
     return setByte<tq::kMonochrome>(cameraId, tq::flag::kOn, on);
 }
 
-VANTRI_API int Halix2_CameraControl(int cameraId, int control, int value, void* data)
+int vantri::halix2::CameraControl(int cameraId, int control, int value, void* data)
 {
     API2_ENTRY("Halix2_CameraControl: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);

@@ -127,7 +127,7 @@ int closeRecording(CameraEntry& entry)
 
 using namespace vantri;
 
-VANTRI_API int Halix2_CameraStartRecordVideoEx(int cameraId, const char* path)
+int vantri::halix2::CameraStartRecordVideoEx(int cameraId, const char* path)
 {
     API2_ENTRY("Halix2_CameraStartRecordVideoEx: CamID:%d, file:%s\r\n", cameraId, path ? path : "");
     HALIX2_ENTRY(cameraId);
@@ -137,13 +137,13 @@ VANTRI_API int Halix2_CameraStartRecordVideoEx(int cameraId, const char* path)
     return initRecordEncoder(guard.entry(), path, true);
 }
 
-VANTRI_API int Halix2_CameraStartRecordVideo(int cameraId, const char* path)
+int vantri::halix2::CameraStartRecordVideo(int cameraId, const char* path)
 {
     return driverModelMode() == 2 ? Halix2_CameraStartRecordVideoEx(cameraId, path)
                                   : Halix1_CameraStartRecordVideo(cameraId, path);
 }
 
-VANTRI_API int Halix2_CameraRecordFrame(int cameraId, unsigned char* rgb, HalixFrameInfo* info)
+int vantri::halix2::CameraRecordFrame(int cameraId, unsigned char* rgb, HalixFrameInfo* info)
 {
     if (!rgb || !info)
         return -4;
@@ -160,20 +160,27 @@ VANTRI_API int Halix2_CameraRecordFrame(int cameraId, unsigned char* rgb, HalixF
     context.encoder->ops->writeFrame(context.encoder, rgb, &context.runningSize,
                                      static_cast<uint32_t>(info->word[HALIX_FRAME_TIME_LOW]),
                                      static_cast<uint32_t>(info->word[HALIX_FRAME_TIME_HIGH]));
+    if (context.runningSize < 0) {
+        // The file ends with the frame before (a full disk): it is finished and the
+        // recording ends.
+        TQ_LOG(kLogApi, kLogError, "Halix2_CameraRecordFrame: the encoder could not write the frame, recording ended\r\n");
+        closeRecording(guard.entry());
+        return -1300;
+    }
     if (context.runningSize < context.maxFileSize)
         return 1;
     closeRecording(guard.entry());
     return initRecordEncoder(guard.entry(), context.baseName, false);
 }
 
-VANTRI_API int Halix2_CameraStopRecordVideo(int cameraId)
+int vantri::halix2::CameraStopRecordVideo(int cameraId)
 {
     API2_ENTRY("Halix2_CameraStopRecordVideo: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
     return closeRecording(guard.entry());
 }
 
-VANTRI_API int Halix2_CameraSetRecordFileSize(int cameraId, int size)
+int vantri::halix2::CameraSetRecordFileSize(int cameraId, int size)
 {
     API2_ENTRY("Halix2_CameraSetRecordFileSize: CamID:%d, size:%d\r\n", cameraId, size);
     HALIX2_ENTRY(cameraId);
@@ -183,7 +190,7 @@ VANTRI_API int Halix2_CameraSetRecordFileSize(int cameraId, int size)
     return 1;
 }
 
-VANTRI_API int Halix2_CameraGetRecordFileSize(int cameraId, int* size)
+int vantri::halix2::CameraGetRecordFileSize(int cameraId, int* size)
 {
     API2_ENTRY("Halix2_CameraGetRecordFileSize: CamID:%d\r\n", cameraId);
     if (!size)
@@ -193,7 +200,7 @@ VANTRI_API int Halix2_CameraGetRecordFileSize(int cameraId, int* size)
     return 1;
 }
 
-VANTRI_API int Halix2_CameraGetRecordRate(int cameraId, float* rate)
+int vantri::halix2::CameraGetRecordRate(int cameraId, float* rate)
 {
     API2_ENTRY("Halix2_CameraGetRecordRate: CamID:%d\r\n", cameraId);
     if (!rate)
@@ -203,35 +210,35 @@ VANTRI_API int Halix2_CameraGetRecordRate(int cameraId, float* rate)
     return 1;
 }
 
-VANTRI_API int Halix2_CameraGetRecordEncoder(int cameraId, int*)
+int vantri::halix2::CameraGetRecordEncoder(int cameraId, int*)
 {
     API2_ENTRY("Halix2_CameraGetRecordEncoder: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
     return -2;
 }
 
-VANTRI_API int Halix2_CameraSetRecordEncoder(int cameraId, int)
+int vantri::halix2::CameraSetRecordEncoder(int cameraId, int)
 {
     API2_ENTRY("Halix2_CameraSetRecordEncoder: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
     return -2;
 }
 
-VANTRI_API int Halix2_CameraGetRecordAVIQuality(int cameraId, int*)
+int vantri::halix2::CameraGetRecordAVIQuality(int cameraId, int*)
 {
     API2_ENTRY("Halix2_CameraGetRecordAVIQuality: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
     return -2;
 }
 
-VANTRI_API int Halix2_CameraSetRecordAVIQuality(int cameraId, int)
+int vantri::halix2::CameraSetRecordAVIQuality(int cameraId, int)
 {
     API2_ENTRY("Halix2_CameraSetRecordAVIQuality: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
     return -2;
 }
 
-VANTRI_API int Halix2_CameraSetDisplaySize(int cameraId, int width, int height)
+int vantri::halix2::CameraSetDisplaySize(int cameraId, int width, int height)
 {
     API2_ENTRY("Halix2_CameraSetDisplaySize: CamID:%d, width:%d, height:%d\r\n", cameraId, width, height);
     HALIX2_ENTRY(cameraId);
@@ -241,7 +248,7 @@ VANTRI_API int Halix2_CameraSetDisplaySize(int cameraId, int width, int height)
     return 1;
 }
 
-VANTRI_API int Halix2_CameraDisplayROISel(int cameraId, int width, int height, int x, int y)
+int vantri::halix2::CameraDisplayROISel(int cameraId, int width, int height, int x, int y)
 {
     API2_ENTRY("Halix2_CameraDisplayROISel: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
@@ -251,7 +258,7 @@ VANTRI_API int Halix2_CameraDisplayROISel(int cameraId, int width, int height, i
     return 1;
 }
 
-VANTRI_API int Halix2_CameraDisplayRGB24(int cameraId, unsigned char* rgb, HalixFrameInfo* info)
+int vantri::halix2::CameraDisplayRGB24(int cameraId, unsigned char* rgb, HalixFrameInfo* info)
 {
     if (!rgb || !info)
         return -4;

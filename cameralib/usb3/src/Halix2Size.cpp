@@ -73,14 +73,16 @@ int selectQuickRoi(CameraEntry& entry, int index, bool capture)
     if (result != 1)
         return result;
     SizeRecord& record = capture ? entry.context->captureSize : entry.context->previewSize;
-    return entry.device->ops->getParam(entry.device, tqcam::kImageSize, record.bytes, nullptr);
+    const int read = entry.device->ops->getParam(entry.device, tqcam::kImageSize, record.bytes, nullptr);
+    entry.context->noteFrameSizes();
+    return read;
 }
 
 }  // namespace vantri
 
 using namespace vantri;
 
-VANTRI_API int Halix2_CameraGetImageSize(int cameraId, int* roi, int* x, int* y, int* width, int* height, int capture)
+int vantri::halix2::CameraGetImageSize(int cameraId, int* roi, int* x, int* y, int* width, int* height, int capture)
 {
     HALIX2_ENTRY(cameraId);
     const SizeRecord& record = capture ? guard.context().captureSize : guard.context().previewSize;
@@ -96,7 +98,7 @@ VANTRI_API int Halix2_CameraGetImageSize(int cameraId, int* roi, int* x, int* y,
     return 1;
 }
 
-VANTRI_API int Halix2_CameraSetImageSize(int cameraId, int roi, int x, int y, int width, int height, int capture)
+int vantri::halix2::CameraSetImageSize(int cameraId, int roi, int x, int y, int width, int height, int capture)
 {
     API2_ENTRY("Halix2_CameraSetImageSize: CamID:%d, roi:%d, hoff:%d, voff:%d, width:%d, height:%d, cap:%d\r\n", cameraId,
                roi, x, y, width, height, capture);
@@ -111,7 +113,7 @@ VANTRI_API int Halix2_CameraSetImageSize(int cameraId, int roi, int x, int y, in
     });
 }
 
-VANTRI_API int Halix2_CameraSetImageSizeEx(int cameraId, int roi, int x, int y, int width, int height, int)
+int vantri::halix2::CameraSetImageSizeEx(int cameraId, int roi, int x, int y, int width, int height, int)
 {
     API2_ENTRY("Halix2_CameraSetImageSizeEx: CamID:%d, roi:%d, hoff:%d, voff:%d, width:%d, height:%d\r\n", cameraId, roi,
                x, y, width, height);
@@ -141,7 +143,7 @@ VANTRI_API int Halix2_CameraSetImageSizeEx(int cameraId, int roi, int x, int y, 
     });
 }
 
-VANTRI_API int Halix2_CameraSetImageSizeSel(int cameraId, int selection, int capture)
+int vantri::halix2::CameraSetImageSizeSel(int cameraId, int selection, int capture)
 {
     API2_ENTRY("Halix2_CameraSetImageSizeSel: CamID:%d, sel:%d, cap:%d\r\n", cameraId, selection, capture);
     {
@@ -168,7 +170,7 @@ VANTRI_API int Halix2_CameraSetImageSizeSel(int cameraId, int selection, int cap
     });
 }
 
-VANTRI_API int Halix2_CameraGetImageSizeSel(int cameraId, int* selection, int capture)
+int vantri::halix2::CameraGetImageSizeSel(int cameraId, int* selection, int capture)
 {
     HALIX2_ENTRY(cameraId);
     if (!selection)
@@ -178,7 +180,7 @@ VANTRI_API int Halix2_CameraGetImageSizeSel(int cameraId, int* selection, int ca
     return 1;
 }
 
-VANTRI_API int Halix2_CameraGetCurResolution(int cameraId, HalixResolution* resolution, int* roi, int capture)
+int vantri::halix2::CameraGetCurResolution(int cameraId, HalixResolution* resolution, int* roi, int capture)
 {
     API2_ENTRY("Halix2_CameraGetCurResolution: CamID:%d, cap:%d\r\n", cameraId, capture);
     HALIX2_ENTRY(cameraId);
@@ -197,7 +199,7 @@ VANTRI_API int Halix2_CameraGetCurResolution(int cameraId, HalixResolution* reso
     return 1;
 }
 
-VANTRI_API int Halix2_CameraSetMediaTypeSel(int cameraId, int selection)
+int vantri::halix2::CameraSetMediaTypeSel(int cameraId, int selection)
 {
     API2_ENTRY("Halix2_CameraSetMediaTypeSel: CamID:%d, sel:%d\r\n", cameraId, selection);
     CameraEntry* entry = openedEntry(cameraId);
@@ -211,7 +213,7 @@ VANTRI_API int Halix2_CameraSetMediaTypeSel(int cameraId, int selection)
     return result == 1 ? sendSource(*entry, request) : result;
 }
 
-VANTRI_API int Halix2_CameraSetMediaType(int cameraId, int type)
+int vantri::halix2::CameraSetMediaType(int cameraId, int type)
 {
     API2_ENTRY("Halix2_CameraSetMediaType: CamID:%d, type:%d\r\n", cameraId, type);
     CameraEntry* entry = openedEntry(cameraId);
@@ -226,7 +228,7 @@ VANTRI_API int Halix2_CameraSetMediaType(int cameraId, int type)
     return sendSource(*entry, request);
 }
 
-VANTRI_API int Halix2_CameraGetMediaTypeSel(int cameraId, int* selection)
+int vantri::halix2::CameraGetMediaTypeSel(int cameraId, int* selection)
 {
     API2_ENTRY("Halix2_CameraGetMediaTypeSel: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
@@ -235,7 +237,7 @@ VANTRI_API int Halix2_CameraGetMediaTypeSel(int cameraId, int* selection)
     return currentConfigIndex(guard.device(), "Source", selection);
 }
 
-VANTRI_API int Halix2_CameraGetMediaType(int cameraId, int* type)
+int vantri::halix2::CameraGetMediaType(int cameraId, int* type)
 {
     API2_ENTRY("Halix2_CameraGetMediaType: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
@@ -276,7 +278,7 @@ VANTRI_API int Halix2_CameraGetMediaType(int cameraId, int* type)
     return 1;
 }
 
-VANTRI_API int Halix2_CameraSetImageDataType(int cameraId, int type)
+int vantri::halix2::CameraSetImageDataType(int cameraId, int type)
 {
     API2_ENTRY("Halix2_CameraSetImageDataType: CamID:%d, type:%d\r\n", cameraId, type);
     HALIX2_ENTRY(cameraId);
@@ -296,42 +298,42 @@ VANTRI_API int Halix2_CameraSetImageDataType(int cameraId, int type)
 
 // Trigger-mode forms: the preview size of the model in use.
 
-VANTRI_API int Halix2_CameraGetImageSizeForTrig(int cameraId, int* roi, int* x, int* y, int* width, int* height)
+int vantri::halix2::CameraGetImageSizeForTrig(int cameraId, int* roi, int* x, int* y, int* width, int* height)
 {
     API2_ENTRY("Halix2_CameraGetImageSizeForTrig: CamID:%d\r\n", cameraId);
     return driverModelMode() == 2 ? Halix2_CameraGetImageSize(cameraId, roi, x, y, width, height, 0)
                                   : Halix1_CameraGetImageSize(cameraId, roi, x, y, width, height, 0);
 }
 
-VANTRI_API int Halix2_CameraSetImageSizeForTrig(int cameraId, int roi, int x, int y, int width, int height)
+int vantri::halix2::CameraSetImageSizeForTrig(int cameraId, int roi, int x, int y, int width, int height)
 {
     API2_ENTRY("Halix2_CameraSetImageSizeForTrig: CamID:%d\r\n", cameraId);
     return driverModelMode() == 2 ? Halix2_CameraSetImageSize(cameraId, roi, x, y, width, height, 0)
                                   : Halix1_CameraSetImageSize(cameraId, roi, x, y, width, height, 0);
 }
 
-VANTRI_API int Halix2_CameraSetImageSizeForTrigEx(int cameraId, int roi, int x, int y, int width, int height)
+int vantri::halix2::CameraSetImageSizeForTrigEx(int cameraId, int roi, int x, int y, int width, int height)
 {
     API2_ENTRY("Halix2_CameraSetImageSizeForTrigEx: CamID:%d\r\n", cameraId);
     return driverModelMode() == 2 ? Halix2_CameraSetImageSizeEx(cameraId, roi, x, y, width, height, 0)
                                   : Halix1_CameraSetImageSizeEx(cameraId, roi, x, y, width, height, 0);
 }
 
-VANTRI_API int Halix2_CameraGetImageSizeSelForTrig(int cameraId, int* selection)
+int vantri::halix2::CameraGetImageSizeSelForTrig(int cameraId, int* selection)
 {
     API2_ENTRY("Halix2_CameraGetImageSizeSelForTrig: CamID:%d\r\n", cameraId);
     return driverModelMode() == 2 ? Halix2_CameraGetImageSizeSel(cameraId, selection, 0)
                                   : Halix1_CameraGetImageSizeSel(cameraId, selection, 0);
 }
 
-VANTRI_API int Halix2_CameraSetImageSizeSelForTrig(int cameraId, int selection)
+int vantri::halix2::CameraSetImageSizeSelForTrig(int cameraId, int selection)
 {
     API2_ENTRY("Halix2_CameraSetImageSizeSelForTrig: CamID:%d, sel:%d\r\n", cameraId, selection);
     return driverModelMode() == 2 ? Halix2_CameraSetImageSizeSel(cameraId, selection, 0)
                                   : Halix1_CameraSetImageSizeSel(cameraId, selection, 0);
 }
 
-VANTRI_API int Halix2_CameraSetImageResolution(int cameraId, HalixResolution resolution, int capture)
+int vantri::halix2::CameraSetImageResolution(int cameraId, HalixResolution resolution, int capture)
 {
     API2_ENTRY("Halix2_CameraSetImageResolution: CamID:%d, sel:%d, cap:%d\r\n", cameraId, resolution.index, capture);
     return driverModelMode() == 2 ? Halix2_CameraSetImageSizeSel(cameraId, resolution.index, capture)

@@ -16,6 +16,16 @@ constexpr uint32_t kStopWaitMs = 2000;
 // pattern (0 mono, 1 BG, 2 GR, 3 GB, 4 RG).
 constexpr int kFormats[4][5] = {{3, 14, 11, 13, 12}, {5, 18, 15, 17, 16}, {7, 22, 19, 21, 20}, {10, 35, 32, 34, 33}};
 
+uint64_t frameSize(int width, int height)
+{
+    return static_cast<uint64_t>(static_cast<uint32_t>(width)) << 32 | static_cast<uint32_t>(height);
+}
+
+uint64_t frameSizeOf(const SizeRecord& record)
+{
+    return frameSize(record.get<int32_t>(tqcam::imagesize::kWidth), record.get<int32_t>(tqcam::imagesize::kHeight));
+}
+
 void releaseDriver(CameraContext& context)
 {
     context.frameReady.set();
@@ -24,10 +34,10 @@ void releaseDriver(CameraContext& context)
     context.processedDone.set();
 }
 
-void grabFrames(CameraEntry* entry)
+// The grab thread of a camera's context, which outlives the thread: a close stops it first.
+void grabFrames(CameraEntry* entry, CameraContext& context)
 {
-    CameraContext& context = *entry->context;
-    context.grabThreadId = std::this_thread::get_id();
+    StreamingThreadMark mark(entry);
     HalixFrameInfo info{};
     while (context.playing) {
         context.frameReady.wait();
@@ -43,21 +53,20 @@ void grabFrames(CameraEntry* entry)
         info = frameInfoOf(*header, 1);
         context.processedReady.reset();
         context.processFlag = false;
-        const int width = header->width;
-        const int height = header->height;
+        const uint64_t size = frameSize(header->width, header->height);
         if (context.captureFlag) {
             // Under the lock, as the caller's callback: a stop waits until the driver's
             // processed frame has been taken.
-            if (width == context.captureSize.get<int32_t>(tqcam::imagesize::kWidth) &&
-                height == context.captureSize.get<int32_t>(tqcam::imagesize::kHeight)) {
+            if (size == context.captureFrameSize) {
                 platform::CriticalSectionLock guard(context.lock);
                 if (context.playing)
                     Halix2_CameraISP(entry->id, raw, &info);
             }
-        } else if (width == context.previewSize.get<int32_t>(tqcam::imagesize::kWidth) &&
-                   height == context.previewSize.get<int32_t>(tqcam::imagesize::kHeight)) {
+        } else if (size == context.previewFrameSize) {
+            // A stop that got the lock first ends the stream before any further callback.
             platform::CriticalSectionLock guard(context.lock);
-            if (!context.sizeChange && context.callback) {
+            if (context.playing && !context.sizeChange && context.callback) {
+                FrameCallbackMark inside;
                 context.inCallback = true;
                 context.callback(entry->id, raw, &info);
                 context.inCallback = false;
@@ -68,7 +77,6 @@ void grabFrames(CameraEntry* entry)
         context.header = nullptr;
         (context.processFlag ? context.processedDone : context.rawDone).set();
     }
-    context.grabThreadId = std::thread::id();
 }
 
 int driverFrameCallback(void* owner, int kind, uint8_t* data, TqcamFrameHeader* header)
@@ -94,6 +102,12 @@ int driverFrameCallback(void* owner, int kind, uint8_t* data, TqcamFrameHeader* 
 }
 
 }  // namespace
+
+void CameraContext::noteFrameSizes()
+{
+    previewFrameSize = frameSizeOf(previewSize);
+    captureFrameSize = frameSizeOf(captureSize);
+}
 
 int formatOfPlane(int sampleClass, int pattern)
 {
@@ -145,7 +159,7 @@ void stopCamera(CameraEntry& entry)
         releaseDriver(*context);
     }
     // From inside its own frame callback the grab thread is only told to end.
-    if (context->grabThreadId.load() == std::this_thread::get_id())
+    if (onStreamingThreadOf(&entry))
         return;
     while (context->grabThread.join(kStopWaitMs) == platform::WaitResult::TimedOut)
         TQ_LOG(kLogApi, kLogError, "Halix2_CameraStop: WaitForSingleObject failed, LastError:%d, ID:%d\r\n", 258, entry.id);
@@ -155,7 +169,7 @@ void stopCamera(CameraEntry& entry)
 
 using namespace vantri;
 
-VANTRI_API unsigned char* Halix2_CameraISP(int cameraId, unsigned char* raw, HalixFrameInfo* info)
+unsigned char* vantri::halix2::CameraISP(int cameraId, unsigned char* raw, HalixFrameInfo* info)
 {
     API2_ENTRY("Halix2_CameraISP: CamID:%d\r\n", cameraId);
     CameraEntry* entry = runtime().enumerator.find(cameraId);
@@ -163,13 +177,17 @@ VANTRI_API unsigned char* Halix2_CameraISP(int cameraId, unsigned char* raw, Hal
         TQ_LOG(kLogApi, kLogError, "Halix2_CameraISP: No device found, CamID:%d\r\n", cameraId);
         return nullptr;
     }
+    // Only the grab thread holds a frame; there the callback in progress keeps the context.
+    if (!onStreamingThreadOf(entry)) {
+        TQ_LOG(kLogApi, kLogError, "Halix2_CameraISP: RAW buffer is invalid, CamID:%d\r\n", cameraId);
+        return nullptr;
+    }
     CameraContext* context = entry->context.get();
     if (!context) {
         TQ_LOG(kLogApi, kLogError, "Halix2_CameraISP: Device may be not opened, CamID:%d\r\n", cameraId);
         return nullptr;
     }
-    // Only the frame in hand, on the grab thread that holds it.
-    if (!raw || raw != context->rawData.load() || context->grabThreadId.load() != std::this_thread::get_id()) {
+    if (!raw || raw != context->rawData.load()) {
         TQ_LOG(kLogApi, kLogError, "Halix2_CameraISP: RAW buffer is invalid, CamID:%d\r\n", cameraId);
         return nullptr;
     }
@@ -192,9 +210,13 @@ VANTRI_API unsigned char* Halix2_CameraISP(int cameraId, unsigned char* raw, Hal
     return processed;
 }
 
-VANTRI_API int Halix2_CameraPlay(int cameraId)
+int vantri::halix2::CameraPlay(int cameraId)
 {
     API2_ENTRY("Halix2_CameraPlay: CamID:%d\r\n", cameraId);
+    CameraEntry* entry = findEntry(cameraId);
+    if (!entry)
+        return -1100;
+    StreamControl control(entry->streamLock, entry);
     {
         // A grab thread told to end from inside its callback is joined first, outside the
         // entry's lock, which its callback may still want.
@@ -202,53 +224,61 @@ VANTRI_API int Halix2_CameraPlay(int cameraId)
         {
             HALIX2_ENTRY(cameraId);
             CameraContext& context = guard.context();
-            if (context.callbackMode && !context.playing && context.grabThread.isStarted() &&
-                context.grabThreadId.load() != std::this_thread::get_id())
+            if (context.callbackMode && !context.playing && context.grabThread.isStarted() && !onStreamingThreadOf(entry))
                 stopped = &context;
         }
         if (stopped)
             stopped->grabThread.join();
     }
-    HALIX2_ENTRY(cameraId);
-    CameraContext& context = guard.context();
-    TqcamDevice* device = guard.device();
-    if (context.playing) {
-        uint8_t paused = 0;
-        const int result = device->ops->getParam(device, tqcam::kPause, &paused, nullptr);
-        if (result != 1)
-            return result;
-        if (paused == 0)
-            return 2;
-        uint8_t resume = 0;
-        return device->ops->setParam(device, tqcam::kPause, &resume, nullptr);
-    }
-    context.playing = true;
-    // Called from inside the callback after a stop there, the running grab thread goes on.
-    if (context.callbackMode && !context.grabThread.isStarted()) {
-        context.frameReady.reset();
-        context.rawDone.reset();
-        context.processedReady.reset();
-        context.processedDone.reset();
-        CameraEntry* entry = &guard.entry();
-        if (!context.grabThread.start([entry] { grabFrames(entry); })) {
-            context.playing = false;
-            TQ_LOG(kLogApi, kLogError, "Halix2_CameraPlay: Create thread failed, LastError:%d\r\n", 0);
-            return -1;
+    int result = 1;
+    {
+        HALIX2_ENTRY(cameraId);
+        CameraContext& context = guard.context();
+        TqcamDevice* device = guard.device();
+        if (context.playing) {
+            uint8_t paused = 0;
+            result = device->ops->getParam(device, tqcam::kPause, &paused, nullptr);
+            if (result != 1)
+                return result;
+            if (paused == 0)
+                return 2;
+            uint8_t resume = 0;
+            return device->ops->setParam(device, tqcam::kPause, &resume, nullptr);
         }
+        context.playing = true;
+        // Called from inside the callback after a stop there, the running grab thread goes on.
+        if (context.callbackMode && !context.grabThread.isStarted()) {
+            context.frameReady.reset();
+            context.rawDone.reset();
+            context.processedReady.reset();
+            context.processedDone.reset();
+            CameraContext* started = &context;
+            if (!context.grabThread.start([entry, started] { grabFrames(entry, *started); })) {
+                context.playing = false;
+                TQ_LOG(kLogApi, kLogError, "Halix2_CameraPlay: Create thread failed, LastError:%d\r\n", 0);
+                return -1;
+            }
+        }
+        result = device->ops->start(device);
+        if (result == 1)
+            return 1;
     }
-    const int result = device->ops->start(device);
-    if (result != 1)
-        stopCamera(guard.entry());
+    // The thread is stopped outside the entry's lock; the stream lock keeps the context.
+    stopCamera(*entry);
     return result;
 }
 
-VANTRI_API int Halix2_CameraStop(int cameraId)
+int vantri::halix2::CameraStop(int cameraId)
 {
     API2_ENTRY("Halix2_CameraStop: CamID:%d\r\n", cameraId);
-    CameraEntry* entry = nullptr;
+    CameraEntry* entry = findEntry(cameraId);
+    if (!entry)
+        return -1100;
+    // Held until the stop is done, so that a close on another thread waits for it.
+    StreamControl control(entry->streamLock, entry);
     {
+        // Without device or context: -1100.
         HALIX2_ENTRY(cameraId);
-        entry = &guard.entry();
     }
     stopCamera(*entry);
     HALIX2_ENTRY(cameraId);
@@ -256,7 +286,7 @@ VANTRI_API int Halix2_CameraStop(int cameraId)
     return 1;
 }
 
-VANTRI_API int Halix2_CameraPause(int cameraId)
+int vantri::halix2::CameraPause(int cameraId)
 {
     API2_ENTRY("Halix2_CameraPause: CamID:%d\r\n", cameraId);
     HALIX2_ENTRY(cameraId);
@@ -266,14 +296,14 @@ VANTRI_API int Halix2_CameraPause(int cameraId)
     return guard.device()->ops->setParam(guard.device(), tqcam::kPause, &paused, nullptr);
 }
 
-VANTRI_API int Halix2_CameraHold(int cameraId, int type)
+int vantri::halix2::CameraHold(int cameraId, int type)
 {
     API2_ENTRY("Halix2_CameraHold: CamID:%d, type:%d\r\n", cameraId, type);
     HALIX2_ENTRY(cameraId);
     return guard.device()->ops->setParam(guard.device(), tqcam::kHold, nullptr, nullptr);
 }
 
-VANTRI_API int Halix2_CameraRestart(int cameraId, int type)
+int vantri::halix2::CameraRestart(int cameraId, int type)
 {
     API2_ENTRY("Halix2_CameraRestart: CamID:%d, type:%d\r\n", cameraId, type);
     HALIX2_ENTRY(cameraId);

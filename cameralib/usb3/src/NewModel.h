@@ -43,7 +43,6 @@ struct CameraContext {
     bool callbackMode = false;
     std::atomic<bool> processFlag{false};
     platform::Thread grabThread;
-    std::atomic<std::thread::id> grabThreadId{};
     platform::Event frameReady{platform::Event::Reset::Auto};
     platform::Event rawDone{platform::Event::Reset::Auto};
     platform::Event processedReady{platform::Event::Reset::Auto};
@@ -78,6 +77,11 @@ struct CameraContext {
     int previewSelection = 0;
     int previewReadOut = 0;
     SizeRecord previewSize;
+    // The two sizes as the grab thread compares frames with them, copied from the records
+    // above by noteFrameSizes() whenever one changes.
+    std::atomic<uint64_t> previewFrameSize{0};
+    std::atomic<uint64_t> captureFrameSize{0};
+    void noteFrameSizes();
     int lightFrequencyFlag = 0;
     int dpi = 300;
     std::string workPath;
@@ -102,6 +106,10 @@ struct CameraEntry {
     TqcamDevice* device = nullptr;
     std::unique_ptr<CameraContext> context;
     platform::CriticalSection lock;  // serialises the Halix2_ calls on this camera
+    // Serialises play, stop, close and what uses the context between two holds of `lock`,
+    // so that a close cannot free the context meanwhile; never taken on the camera's grab
+    // thread (StreamControl), for which a stop holding it may be waiting.
+    std::recursive_mutex streamLock;
 };
 
 class Enumerator {

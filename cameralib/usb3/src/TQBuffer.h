@@ -31,6 +31,8 @@ public:
     // Moves every full slot, front first, behind the free ones. Sets no event.
     void RecycleAll();
 
+    // False when the block could not be allocated.
+    bool valid() const { return storage.valid(); }
     size_t slotSize() const { return size; }
     size_t slotCount() const { return count; }
     // Whether `address` is the start of one of this pool's slots.

@@ -18,6 +18,7 @@
 #include "DebugLog.h"
 #include "Library.h"
 #include "LibraryPaths.h"
+#include "StreamingThread.h"
 
 namespace vantri {
 
@@ -76,7 +77,8 @@ CTQVORERE::CTQVORERE(const std::string& friendlyName)
         recordFolder = joinPath(currentDirectory(), "Temp");
     recordEncoder = platform::getPrivateProfileInt("RECORD", "Encoder", 0, iniPath);
     writeToEeprom = platform::getPrivateProfileInt("DeadPixelWrite", "WriteToEEPROM", 0, iniPath);
-    monitorThread.start([this] { ThreadMonitor(); });
+    if (!monitorThread.start([this] { ThreadMonitor(); }))
+        TQ_LOG(kLogApi, kLogError, "CTQVORERE: Create monitor thread failed, %s\r\n", name.c_str());
 }
 
 CTQVORERE::~CTQVORERE()
@@ -90,7 +92,9 @@ CTQVORERE::~CTQVORERE()
 
 void CTQVORERE::releaseCamera()
 {
-    if (state != kStopped)
+    StreamControl control(streamLock, this);
+    // A thread told to end from inside its own callback is joined too.
+    if (state != kStopped || imageThread.isStarted())
         CameraStop();
     rawCopyOn = false;
     CameraUnInitEx();
@@ -176,56 +180,72 @@ int CTQVORERE::OpenCamera(bool sendTestValue, int testValue)
     return 1;
 }
 
-void CTQVORERE::initCallbackMode(HalixWindow window)
+int CTQVORERE::initCallbackMode(HalixWindow window)
 {
     wrapper->GetCapability(&capabilityCopy);
-    mainSet = std::make_unique<CTQBuffer>(slotSize(), kCallbackSlots);
-    triggerSet = std::make_unique<CTQBuffer>(slotSize(), kCallbackSlots);
+    slotBytes = slotSize();
+    mainSet = std::make_unique<CTQBuffer>(slotBytes, kCallbackSlots);
+    triggerSet = std::make_unique<CTQBuffer>(slotBytes, kCallbackSlots);
+    if (!mainSet->valid() || !triggerSet->valid())
+        return buffersNotAllocated();
     readPreviewGeometry(previewResolution, previewRoi);
     previewWindow = window;
     if (window)
         preview.Open(previewResolution.width, previewResolution.height, window);
     mode = kCallbackMode;
+    return 1;
+}
+
+int CTQVORERE::buffersNotAllocated()
+{
+    TQ_LOG(kLogApi, kLogError, "Alloc buffer failed, size:%zu\r\n", slotBytes);
+    mainSet.reset();
+    triggerSet.reset();
+    return -1200;
 }
 
 int CTQVORERE::CameraInit(bool sendTestValue, HalixFrameCallback callback, HalixWindow window, int cameraId,
                           int testValue)
 {
-    const int result = OpenCamera(sendTestValue, testValue);
+    int result = OpenCamera(sendTestValue, testValue);
     platform::CriticalSectionLock guard(frameLock);
-    if (result != 1) {
-        callback3 = nullptr;
+    if (result == 1) {
+        callback3 = callback;
         callback4 = nullptr;
-        previewWindow = nullptr;
-        return result;
+        statusWord = nullptr;
+        callbackValue = cameraId;
+        openedWithInit2 = false;
+        result = initCallbackMode(window);
     }
-    callback3 = callback;
-    callback4 = nullptr;
-    statusWord = nullptr;
-    callbackValue = cameraId;
-    openedWithInit2 = false;
-    initCallbackMode(window);
-    return 1;
+    if (result != 1)
+        forgetCallbacks();
+    return result;
 }
 
 int CTQVORERE::CameraInit2(bool sendTestValue, HalixFrameCallback2 callback, HalixWindow window, int* status,
                            int userValue, int testValue)
 {
-    const int result = OpenCamera(sendTestValue, testValue);
+    int result = OpenCamera(sendTestValue, testValue);
     platform::CriticalSectionLock guard(frameLock);
-    if (result != 1) {
+    if (result == 1) {
         callback3 = nullptr;
-        callback4 = nullptr;
-        previewWindow = nullptr;
-        return result;
+        callback4 = callback;
+        statusWord = status;
+        callbackValue = userValue;
+        openedWithInit2 = true;
+        result = initCallbackMode(window);
     }
+    if (result != 1)
+        forgetCallbacks();
+    return result;
+}
+
+// A failed open keeps neither callback nor window.
+void CTQVORERE::forgetCallbacks()
+{
     callback3 = nullptr;
-    callback4 = callback;
-    statusWord = status;
-    callbackValue = userValue;
-    openedWithInit2 = true;
-    initCallbackMode(window);
-    return 1;
+    callback4 = nullptr;
+    previewWindow = nullptr;
 }
 
 int CTQVORERE::CameraInitEx(bool sendTestValue, int testValue)
@@ -234,13 +254,17 @@ int CTQVORERE::CameraInitEx(bool sendTestValue, int testValue)
     if (result != 1)
         return result;
     wrapper->GetCapability(&capabilityCopy);
-    mainSet = std::make_unique<CTQBuffer>(slotSize(), kBufferModeSlots);
+    slotBytes = slotSize();
+    mainSet = std::make_unique<CTQBuffer>(slotBytes, kBufferModeSlots);
+    if (!mainSet->valid())
+        return buffersNotAllocated();
     mode = kBufferMode;
     return 1;
 }
 
 int CTQVORERE::CameraReinit(int cameraId)
 {
+    StreamControl control(streamLock, this);
     const int before = state;
     if (before != kStopped)
         CameraStop();

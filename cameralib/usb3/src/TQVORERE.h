@@ -3,9 +3,10 @@
 // CTQVORERE: one opened camera of the legacy driver model. Owns the camera's logic-device
 // wrapper, its image-processing object, its frame buffer sets, its image thread and monitor
 // thread, its preview drawing and callbacks, and the copies of its capability and
-// resolutions. Lock order: state lock, then frame lock, then a buffer set's lock; the raw
-// capture lock before the frame lock and a buffer set's lock; no lock is held while
-// waiting for an event, and the wrapper's lock is never nested with these.
+// resolutions. Lock order: stream lock, state lock, then frame lock, then a buffer set's
+// lock; the raw capture lock before the frame lock and a buffer set's lock; no lock but the
+// stream lock is held while waiting for an event or a thread, and the wrapper's lock is
+// never nested with these. The image thread never takes the stream lock.
 
 #include <atomic>
 #include <cstdint>
@@ -50,6 +51,8 @@ public:
 
     const std::string& friendlyName() const { return name; }
     std::atomic<int> openCount{1};
+    // False when the monitor thread could not be started: the object cannot be used.
+    bool monitoring() const { return monitorThread.isStarted(); }
 
     // Life cycle.
     int OpenCamera(bool sendTestValue, int testValue);
@@ -186,7 +189,10 @@ private:
         int height = 0;
     };
 
-    void initCallbackMode(HalixWindow window);
+    int initCallbackMode(HalixWindow window);
+    // Frees the buffer sets that were made and answers -1200.
+    int buffersNotAllocated();
+    void forgetCallbacks();
     void releaseCamera();
     size_t slotSize() const;
     bool storageSizeFits(int width, int height) const;
@@ -243,12 +249,18 @@ private:
     ImgpObject* imgp = nullptr;
     bool openedWithInit2 = false;
 
+    // Serialises play, stop, pause, re-init and release; never taken on the image thread
+    // (StreamControl), which a stop holding it may be waiting for.
+    std::recursive_mutex streamLock;
     std::atomic<int> state{kStopped};
     std::atomic<bool> runFlag{false};
     std::atomic<int> mode{kNotInitialised};
     platform::Thread imageThread;
     std::unique_ptr<CTQBuffer> mainSet;
     std::unique_ptr<CTQBuffer> triggerSet;
+    // The size of every slot of the buffer sets, fixed when they are made (the capability
+    // copy is read again while frames are processed).
+    size_t slotBytes = 0;
 
     platform::CriticalSection stateLock;  // guards restartRequest, restartType
     bool restartRequest = false;

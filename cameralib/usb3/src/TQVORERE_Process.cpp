@@ -130,8 +130,10 @@ int CTQVORERE::CameraSetImageDataType(int type)
         return 1;
     if (type < 0 || (type > 34 && !(type >= 70 && type <= 73)))
         return -2;
-    rawCopyOn = true;
-    return ensureRawCaptureBuffer();
+    // Raw copies stay off when their buffer cannot be had.
+    const int result = ensureRawCaptureBuffer();
+    rawCopyOn = result == 1;
+    return result;
 }
 
 int CTQVORERE::currentFormat()

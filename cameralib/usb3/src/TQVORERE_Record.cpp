@@ -158,6 +158,15 @@ int CTQVORERE::recordFrame(const uint8_t* rgb, const HalixFrameInfo* info)
         return -4;
     encoder->ops->writeFrame(encoder, rgb, &runningSize, static_cast<uint32_t>(info->word[HALIX_FRAME_TIME_LOW]),
                              static_cast<uint32_t>(info->word[HALIX_FRAME_TIME_HIGH]));
+    if (runningSize < 0) {
+        // The file ends with the frame before (a full disk): it is finished and the
+        // recording ends.
+        TQ_LOG(kLogApi, kLogError, "RecordFrame: the encoder could not write the frame, recording ended\r\n");
+        recording = false;
+        fixedName = false;
+        finishEncoder(std::exchange(encoder, nullptr));
+        return -1300;
+    }
     lastRecordedTime = static_cast<uint32_t>(info->word[HALIX_FRAME_TIME_LOW]) |
                        uint64_t{static_cast<uint32_t>(info->word[HALIX_FRAME_TIME_HIGH])} << 32;
     ++recordedFrames;

@@ -12,6 +12,7 @@
 #include <platform/MessageBox.h>
 
 #include "DebugLog.h"
+#include "StreamingThread.h"
 #include "TQVORERE.h"
 
 namespace vantri {
@@ -47,12 +48,17 @@ void CTQVORERE::resetRateBookkeeping()
 
 int CTQVORERE::CameraPlay()
 {
+    StreamControl control(streamLock, this);
     if (mode == kBufferMode)
         return CameraPlayEx();
     if (!wrapper)
         return -3;
     TQ_LOG(kLogApi, kLogInfo, "CTQVORERE::CameraPlay: %s\r\n", name.c_str());
     if (state == kStopped) {
+        // A thread told to end from inside its own callback is joined first.
+        const bool onImageThread = onStreamingThreadOf(this);
+        if (!onImageThread)
+            imageThread.join();
         int trigger = 0;
         wrapper->call(&TqcamLogicDeviceOps::getTriggerMode, &trigger);
         TQ_LOG(kLogApi, kLogInfo, "Current trigger mode:%d\r\n", trigger);
@@ -93,7 +99,8 @@ int CTQVORERE::CameraPlay()
         rawCaptured.reset();
         runFlag = true;
         state = kPlaying;
-        if (!imageThread.start([this] { ThreadImageProcess(); }, platform::ThreadPriority::Highest)) {
+        // Called from inside the callback after a stop there, the running image thread goes on.
+        if (!onImageThread && !imageThread.start([this] { ThreadImageProcess(); }, platform::ThreadPriority::Highest)) {
             runFlag = false;
             state = kStopped;
             wrapper->CloseVideo();
@@ -141,17 +148,30 @@ int CTQVORERE::CameraPlayEx()
 
 int CTQVORERE::CameraStop()
 {
+    StreamControl control(streamLock, this);
     if (mode == kBufferMode)
         return CameraStopEx();
     if (!wrapper)
         return -3;
     TQ_LOG(kLogApi, kLogInfo, "CTQVORERE::CameraStop: %s\r\n", name.c_str());
-    if (state == kStopped)
+    const bool onImageThread = onStreamingThreadOf(this);
+    if (state == kStopped) {
+        // A thread told to end from inside its own callback may still be finishing.
+        if (!onImageThread)
+            imageThread.join();
         return 1;
-    runFlag = false;
-    state = kStopped;
+    }
+    {
+        // Under the lock of the callbacks: a callback in progress ends first, and none
+        // follows.
+        platform::CriticalSectionLock guard(frameLock);
+        runFlag = false;
+        state = kStopped;
+    }
     wrapper->CloseVideo();
-    imageThread.join();
+    // From inside its own callback the image thread is only told to end.
+    if (!onImageThread)
+        imageThread.join();
     {
         platform::CriticalSectionLock guard(frameLock);
         if (newestMain && mainSet)
@@ -190,6 +210,7 @@ int CTQVORERE::CameraStopEx()
 
 int CTQVORERE::CameraPause()
 {
+    StreamControl control(streamLock, this);
     if (!wrapper)
         return -3;
     if (state == kPlaying) {
@@ -315,9 +336,11 @@ void CTQVORERE::copyRawFrame(const uint8_t* frame, const HalixFrameInfo& info)
 
 void CTQVORERE::deliverFrame(uint8_t* frame, HalixFrameInfo& info)
 {
-    if (state != kPlaying)
-        return;
     platform::CriticalSectionLock guard(frameLock);
+    // A stop that got the lock first ends the stream before this frame.
+    if (state != kPlaying || !runFlag)
+        return;
+    FrameCallbackMark inside;
     if (callback3) {
         callback3(callbackValue, frame, &info);
     } else if (callback4) {
@@ -329,11 +352,10 @@ void CTQVORERE::deliverFrame(uint8_t* frame, HalixFrameInfo& info)
 
 void CTQVORERE::deliverFailure(uint8_t* frame, HalixFrameInfo& info, int result)
 {
-    if (state != kPlaying)
-        return;
     platform::CriticalSectionLock guard(frameLock);
-    if (!callback4)
+    if (state != kPlaying || !runFlag || !callback4)
         return;
+    FrameCallbackMark inside;
     if (statusWord)
         *statusWord = result;
     callback4(callbackValue, frame, &info, statusWord);
@@ -365,6 +387,7 @@ void CTQVORERE::updateRates()
 
 void CTQVORERE::ThreadImageProcess()
 {
+    StreamingThreadMark mark(this);
     TQ_LOG(kLogApi, kLogInfo, "CTQVORERE::ThreadImageProcess\r\n");
     HalixFrameInfo prepared{};
     int width = 0;
@@ -427,7 +450,7 @@ bool CTQVORERE::processIntoSlot(const uint8_t* raw, int rawBytes, uint8_t* slot,
     const int height = info.word[HALIX_FRAME_HEIGHT];
     if (!storageSizeFits(width, height)) {
         TQ_LOG(kLogApi, kLogError, "frame %dx%d does not fit the %zu-byte buffers, skipped\r\n", width, height,
-               slotSize());
+               slotBytes);
         return false;
     }
     const int rgbBytes = width * height * 3;
@@ -458,11 +481,12 @@ bool CTQVORERE::processIntoSlot(const uint8_t* raw, int rawBytes, uint8_t* slot,
 bool CTQVORERE::storageSizeFits(int width, int height) const
 {
     return width > 0 && height > 0 &&
-           static_cast<size_t>(width) * static_cast<size_t>(height) * 3 + sizeof(HalixFrameInfo) <= slotSize();
+           static_cast<size_t>(width) * static_cast<size_t>(height) * 3 + sizeof(HalixFrameInfo) <= slotBytes;
 }
 
 void CTQVORERE::ThreadImageProcessEx()
 {
+    StreamingThreadMark mark(this);
     HalixFrameInfo prepared{};
     int width = 0;
     int height = 0;

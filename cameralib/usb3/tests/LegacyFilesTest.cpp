@@ -11,11 +11,13 @@
 #include <opencv2/videoio.hpp>
 #include <outside/usb3/EncoderSim.h>
 #include <outside/usb3/Scene.h>
+#include <platform/DiskSpace.h>
 #include <platform/ManualClock.h>
 #include <platform/MessageBox.h>
 
 #include "FileChecks.h"
 #include "FrameWaiter.h"
+#include "SmallDisk.h"
 #include "Usb3Library.h"
 #include "ToolOutput.h"
 
@@ -45,23 +47,26 @@ protected:
                 return;
             if (recording) {
                 const int result = library.Halix1_CameraRecordFrame(cameraId, rgb, info);
+                int none = 0;
                 if (result == 1)
                     ++recorded;
-                lastRecordResult = result;
+                else
+                    firstRecordFailure.compare_exchange_strong(none, result);
             }
             frames.add();
         });
         ASSERT_EQ(library.Halix1_CameraPlay(id), 1);
     }
 
+    // What the frame callback uses goes after the library, which stops its threads first.
+    FrameWaiter frames;
+    std::atomic<bool> recording{false};
+    std::atomic<int> recorded{0};
+    std::atomic<int> firstRecordFailure{0};
     Usb3Library library;
     LegacyCameraConfig config = testCamera();
     std::shared_ptr<SimulatedLegacyCamera> camera;
     int id = 0;
-    FrameWaiter frames;
-    std::atomic<bool> recording{false};
-    std::atomic<int> recorded{0};
-    std::atomic<int> lastRecordResult{0};
 };
 
 TEST_F(LegacyFiles, CaptureAtAnotherResolutionWritesEveryFileTypeAndStreamingGoesOn)
@@ -193,6 +198,37 @@ TEST_F(LegacyFiles, RecordingFailuresAnswerTheirCodes)
     HalixFrameInfo info{};
     EXPECT_EQ(library.Halix1_CameraRecordFrame(id, rgb, &info), -1) << "not recording";
     EXPECT_EQ(library.Halix1_CameraRecordFrame(id, nullptr, &info), -4);
+}
+
+// A disk that fills up while recording: the frame that cannot be written answers the file
+// error and ends the recording, and the file holds every frame answered with 1.
+TEST_F(LegacyFiles, AFullDiskEndsTheRecordingAndLeavesAWholeFile)
+{
+    SmallDisk disk(128 * 1024);
+    if (!disk.whyNot().empty())
+        GTEST_SKIP() << disk.whyNot();
+    // The monitor's free-space check stays out of it: the write itself finds the disk full.
+    platform::setFreeDiskFunction([](const std::string&) -> std::optional<uint64_t> { return uint64_t{1} << 40; });
+    platform::ManualClock clock(1000);
+    streamAndRecord();
+    ASSERT_TRUE(frames.waitFor(2));
+    const std::string path = disk.folder() + "/clip.avi";
+    ASSERT_EQ(library.Halix1_CameraStartRecordVideoEx(id, path.c_str()), 1);
+    recording = true;
+    for (int frame = 0; frame < 10000 && firstRecordFailure == 0; ++frame)
+        ASSERT_TRUE(frames.waitFor(frames.count() + 1)) << "frames while recording";
+    recording = false;
+    ASSERT_EQ(library.Halix1_CameraStop(id), 1);
+    platform::setFreeDiskFunction({});
+    EXPECT_EQ(firstRecordFailure.load(), -1300) << "the write that did not fit";
+    EXPECT_EQ(liveEncoders(), 0) << "the file was finished";
+    unsigned char rgb[64 * 48 * 3] = {};
+    HalixFrameInfo info{};
+    info.word[HALIX_FRAME_WIDTH] = 64;
+    info.word[HALIX_FRAME_HEIGHT] = 48;
+    EXPECT_EQ(library.Halix1_CameraRecordFrame(id, rgb, &info), -1) << "no longer recording";
+    EXPECT_GT(recorded.load(), 0);
+    EXPECT_EQ(ffprobeFrameCount(path), recorded.load()) << "every frame written, and only those";
 }
 
 TEST_F(LegacyFiles, SettingsOfRecordingAndFiles)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 
 #include <opencv2/imgcodecs.hpp>
@@ -16,6 +17,7 @@
 
 #include "FileChecks.h"
 #include "NewModelFixture.h"
+#include "SmallDisk.h"
 #include "ToolOutput.h"
 
 namespace fs = std::filesystem;
@@ -43,11 +45,12 @@ protected:
                 return;
             if (toRecord > 0) {
                 const int result = library->CameraRecordFrame(cameraId, rgb, info);
+                int none = 0;
                 if (result == 1) {
                     ++recorded;
                     --toRecord;
                 } else {
-                    lastRecordResult = result;
+                    firstRecordFailure.compare_exchange_strong(none, result);
                 }
             }
             frames.add();
@@ -60,16 +63,41 @@ protected:
     {
         const int target = recorded + count;
         toRecord = count;
-        while (recorded < target && lastRecordResult == 0)
+        while (recorded < target && firstRecordFailure == 0)
             ASSERT_TRUE(frames.waitFor(frames.count() + 1));
-        ASSERT_EQ(lastRecordResult.load(), 0);
+        ASSERT_EQ(firstRecordFailure.load(), 0);
     }
 
     FrameWaiter frames;
     std::atomic<int> toRecord{0};
     std::atomic<int> recorded{0};
-    std::atomic<int> lastRecordResult{0};
+    std::atomic<int> firstRecordFailure{0};
 };
+
+// A disk that fills up while recording: the frame that cannot be written answers the file
+// error and ends the recording, and the file holds every frame answered with 1.
+TEST_F(NewModelFiles, AFullDiskEndsTheRecordingAndLeavesAWholeFile)
+{
+    SmallDisk disk(128 * 1024);
+    if (!disk.whyNot().empty())
+        GTEST_SKIP() << disk.whyNot();
+    platform::ManualClock clock(1000);
+    streamAndRecord();
+    ASSERT_TRUE(frames.waitFor(2));
+    ASSERT_EQ(library->CameraStartRecordVideo(id, (disk.folder() + "/clip").c_str()), 1);
+    toRecord = std::numeric_limits<int>::max();
+    for (int frame = 0; frame < 10000 && firstRecordFailure == 0; ++frame)
+        ASSERT_TRUE(frames.waitFor(frames.count() + 1)) << "frames while recording";
+    toRecord = 0;
+    ASSERT_EQ(library->CameraStop(id), 1);
+    EXPECT_EQ(firstRecordFailure.load(), -1300) << "the write that did not fit";
+    EXPECT_EQ(library->CameraStopRecordVideo(id), -10) << "the recording ended with it";
+    EXPECT_EQ(liveEncoders(), 0) << "the file was finished";
+    const std::vector<std::string> files = filesIn(disk.folder(), ".avi");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_GT(recorded.load(), 0);
+    EXPECT_EQ(ffprobeFrameCount(files[0]), recorded.load()) << "every frame written, and only those";
+}
 
 TEST_F(NewModelFiles, CaptureAtAnotherSizeWritesRawBmpJpegAndPngAndThePreviewGoesOn)
 {

@@ -11,6 +11,14 @@
 #include <outside/usb3/ImageProcessing.h>
 #include <platform/StateRoot.h>
 
+// OpenCV's image reading, which the tests use to read files back, takes GDAL's mutexes in
+// an order ThreadSanitizer reports; they are GDAL's own and none of the library's. (Visible,
+// so that the sanitizer runtime finds it.)
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions()
+{
+    return "deadlock:libgdal.so\n";
+}
+
 namespace vantri::testing {
 
 namespace fs = std::filesystem;

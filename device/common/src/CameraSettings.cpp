@@ -1,5 +1,7 @@
 #include "CameraSettings.h"
 
+#include "ProfileRecord.h"
+
 #include <QHash>
 #include <tuple>
 
@@ -53,49 +55,23 @@ CameraSettings usb2DefaultSettings(const QString& deviceTypeWord)
 {
     const auto& table = modelDefaults();
     const ModelDefaults model = table.value(deviceTypeWord, table.value("QUESSA"));
-
-    CameraSettings s;
-    s.name = "Default";
-    s.ImageType = "bmp";
-    s.AwbMethod = 0;
-    s.RedGain = model.red;
-    s.GreenGain = model.green;
-    s.BlueGain = model.blue;
-    s.Brightness = 0;
-    s.Gamma = 100;
-    s.Contrast = 50;
-    s.Saturation = model.saturation;
-    s.Hue = 0;
-    s.Sharpness = 0;
-    s.AeState = true;
-    s.AeTarget = 100;
-    s.ExposureTime = 25.95;
-    s.ColorEnhancementEnable = false;
-    s.AnalogGain = 400;
-    s.FrameSpeed = model.frameSpeed;
-    s.DataWide = 0;
-    s.Monochrome = false;
-    s.Horizontal = false;
-    s.Vertical = false;
-    s.LightFrquency = 50;
-    s.B2RGBMode = 0;
-    s.Clip = false;
-    s.ROI = model.roi;
-    s.DigitalZoom = 1.0;
-    s.IsFastSnap = false;
-    s.Resolution = model.resolution;
-    s.CaptureResolution = model.resolution;
-    s.UsmSharpen = false;
-    s.UsmRadius = 5.0;
-    s.UsmAmount = 0.5;
-    s.UsmThreshold = 0;
-    s.isDenoise = false;
-    s.DenoiseMethod = 0;
-    s.LensDistort = false;
-    s.LensDistortBrighten = -20.0;
-    s.LensDistortParam1 = -7.0;
-    s.LensDistortParam2 = -11.0;
-    return s;
+    return defaultRecord({
+        {"RedGain", model.red},
+        {"GreenGain", model.green},
+        {"BlueGain", model.blue},
+        {"Gamma", 100},
+        {"Contrast", 50},
+        {"Saturation", model.saturation},
+        {"AeState", true},
+        {"AeTarget", 100},
+        {"ExposureTime", 25.95},
+        {"AnalogGain", 400},
+        {"FrameSpeed", model.frameSpeed},
+        {"LightFrquency", 50},
+        {"ROI", model.roi},
+        {"Resolution", model.resolution},
+        {"CaptureResolution", model.resolution},
+    });
 }
 
 }  // namespace CameraDevice

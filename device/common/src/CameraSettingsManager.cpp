@@ -3,12 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QSet>
 #include <QSettings>
-#include <QTemporaryFile>
 #include <algorithm>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include <platform/FileStore.h>
 
 #include "SettingsFields.h"
 #include "SettingsFile.h"
@@ -23,18 +22,6 @@ const char* const kTypeKey = "DeviceType";
 const char* const kCurrentKey = "CurrentSettings";
 const char* const kFirstProfileName = "Settings-1";
 
-// Makes the written file durable before it replaces the old one, so a crash after the
-// rename cannot leave an empty or partly written profile file.
-bool flushToDisk(const QString& path)
-{
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    const bool flushed = ::fsync(descriptor) == 0;
-    ::close(descriptor);
-    return flushed;
-}
-
 // A free name beside the file for keeping a damaged copy: "<file>.damaged", then
 // "<file>.damaged-2" and so on.
 QString asideName(const QString& path)
@@ -44,6 +31,20 @@ QString asideName(const QString& path)
         name = QString("%1.damaged-%2").arg(path).arg(n);
     return name;
 }
+
+// The lock every reader and writer of a profile file holds; its file goes with the lock.
+class ProfileFileLock {
+public:
+    explicit ProfileFileLock(const QString& filePath)
+        : lock(QFile::encodeName(filePath + ".lock").toStdString(), true,
+               platform::FileLock::LockFile::RemovedOnRelease)
+    {
+    }
+    bool isLocked() const { return lock.isLocked(); }
+
+private:
+    platform::FileLock lock;
+};
 
 }  // namespace
 
@@ -84,33 +85,48 @@ void CameraSettingsManager::loadLocked(const QString& deviceType)
 
     type = deviceType;
     filePath = settingsFilePath(deviceType);
-    profiles.clear();
     changed = false;
-
-    QSettings file(filePath, QSettings::IniFormat);
-    file.beginGroup(kControlGroup);
-    const QStringList names = file.value(kListKey).toStringList();
-    currentName = file.value(kCurrentKey, kFirstProfileName).toString();
-    file.endGroup();
-    // A file that holds anything gives its list; without one, the list is damaged.
-    damaged = file.status() != QSettings::NoError || (names.isEmpty() && QFileInfo(filePath).size() > 0);
-    for (const QString& name : damaged ? profileSections(file) : names) {
-        CameraSettings record;
-        readSettings(file, name, record);
-        profiles.insert(name, record);
+    FileContents contents;
+    if (QFileInfo(filePath).absoluteDir().exists()) {
+        const ProfileFileLock lock(filePath);
+        if (lock.isLocked())
+            removeStaleSaveFiles(filePath);
+        contents = readFile(true);
     }
-    if (damaged)
-        logSettingsProblem(QString("Settings file %1 is damaged (its profile list cannot be read); %2 profile(s) "
-                                   "recovered from its sections. It is kept aside before it is next written.")
-                               .arg(filePath)
-                               .arg(profiles.size()));
-
+    profiles = profilesInFile = contents.profiles;
+    currentName = currentNameInFile = contents.currentName;
+    placeholderName.clear();
     if (profiles.isEmpty()) {
         currentName = kFirstProfileName;
         CameraSettings first = defaultRecord;
         first.name = currentName;
         profiles.insert(currentName, first);
+        placeholderName = currentName;
     }
+}
+
+CameraSettingsManager::FileContents CameraSettingsManager::readFile(bool report) const
+{
+    FileContents contents;
+    contents.exists = QFileInfo::exists(filePath);
+    QSettings file(filePath, QSettings::IniFormat);
+    file.beginGroup(kControlGroup);
+    const QStringList names = file.value(kListKey).toStringList();
+    contents.currentName = file.value(kCurrentKey, kFirstProfileName).toString();
+    file.endGroup();
+    // A file that holds anything gives its list; without one, the list is damaged.
+    contents.damaged = file.status() != QSettings::NoError || (names.isEmpty() && QFileInfo(filePath).size() > 0);
+    for (const QString& name : contents.damaged ? profileSections(file) : names) {
+        CameraSettings record;
+        readSettings(file, name, record, report);
+        contents.profiles.insert(name, record);
+    }
+    if (contents.damaged && report)
+        logSettingsProblem(QString("Settings file %1 is damaged (its profile list cannot be read); %2 profile(s) "
+                                   "recovered from its sections. It is kept aside before it is next written.")
+                               .arg(filePath)
+                               .arg(contents.profiles.size()));
+    return contents;
 }
 
 QStringList CameraSettingsManager::profileSections(QSettings& file) const
@@ -132,35 +148,45 @@ QStringList CameraSettingsManager::profileSections(QSettings& file) const
     return sections;
 }
 
-bool CameraSettingsManager::readSettings(QSettings& file, const QString& name,
-                                         CameraSettings& record) const
+bool CameraSettingsManager::loadValue(const QString& key, const QVariant& stored, const QVariant& defaultValue,
+                                      const AcceptedValues& ownRule, QVariant& value) const
+{
+    const std::optional<QVariant> parsed = parseStoredValue(valueTypeOf(defaultValue), stored);
+    const auto accepted = acceptedValues.constFind(key);
+    const AcceptedValues& rule = accepted != acceptedValues.cend() ? *accepted : ownRule;
+    if (!parsed || !rule.accepts(*parsed))
+        return false;
+    value = *parsed;
+    return true;
+}
+
+bool CameraSettingsManager::readSettings(QSettings& file, const QString& name, CameraSettings& record,
+                                         bool report) const
 {
     record = defaultRecord;
     file.beginGroup(name);
     record.name = name;
     const auto reportInvalid = [&](const QVariant& value, const QString& key) {
-        logSettingsProblem(QString("Profile \"%1\" in %2: value \"%3\" of %4 is not valid; using the default")
-                               .arg(name, file.fileName(), value.toString(), key));
+        if (report)
+            logSettingsProblem(QString("Profile \"%1\" in %2: value \"%3\" of %4 is not valid; using the default")
+                                   .arg(name, file.fileName(), value.toString(), key));
     };
     for (const SettingsField& field : settingsFields()) {
-        const QVariant value = file.value(field.key);
-        if (!value.isValid())
+        const QVariant stored = file.value(field.key);
+        QVariant value;
+        if (!stored.isValid())
             continue;
-        const auto range = acceptedRanges.constFind(QLatin1String(field.key));
-        const bool loaded = range != acceptedRanges.cend() && field.loadWithin
-                                ? field.loadWithin(record, value, range->first, range->second)
-                                : field.load(record, value);
-        if (!loaded)
-            reportInvalid(value, field.key);
+        if (loadValue(field.key, stored, field.store(defaultRecord), field.ownRule, value))
+            field.assign(record, value);
+        else
+            reportInvalid(stored, field.key);
     }
     for (auto it = record.extraValues.begin(); it != record.extraValues.end(); ++it) {
-        QVariant value = file.value(it.key());
-        if (!value.isValid())
+        const QVariant stored = file.value(it.key());
+        if (!stored.isValid())
             continue;
-        if (value.convert(it.value().userType()))
-            it.value() = value;
-        else
-            reportInvalid(file.value(it.key()), it.key());
+        if (!loadValue(it.key(), stored, it.value(), AcceptedValues::anyOfItsType(), it.value()))
+            reportInvalid(stored, it.key());
     }
     file.endGroup();
     return true;
@@ -194,8 +220,6 @@ bool CameraSettingsManager::save()
     return saveLocked();
 }
 
-// The file is written beside the old one, flushed and renamed over it, so a crash never
-// leaves a half-written profile file. A damaged file is first kept aside.
 bool CameraSettingsManager::saveLocked()
 {
     if (filePath.isEmpty())
@@ -204,49 +228,89 @@ bool CameraSettingsManager::saveLocked()
         logSettingsProblem(QString("Cannot create the folder of %1").arg(filePath));
         return false;
     }
-    QTemporaryFile scratch(filePath + ".XXXXXX");
-    if (!scratch.open()) {
-        logSettingsProblem(QString("Cannot write %1").arg(scratch.fileTemplate()));
+    const ProfileFileLock lock(filePath);
+    if (!lock.isLocked()) {
+        logSettingsProblem(QString("Cannot lock %1").arg(filePath));
         return false;
     }
-    const QString scratchPath = scratch.fileName();
-    scratch.close();
+    removeStaleSaveFiles(filePath);
+    const FileContents contents = merged(readFile(false));
+    if (!writeFile(contents))
+        return false;
+    profiles = profilesInFile = contents.profiles;
+    currentName = currentNameInFile = contents.currentName;
+    placeholderName.clear();
+    changed = false;
+    return true;
+}
 
-    {
-        QSettings file(scratchPath, QSettings::IniFormat);
-        file.clear();
-        file.beginGroup(kControlGroup);
-        file.setValue(kListKey, QStringList(profiles.keys()));
-        file.setValue(kTypeKey, type);
-        file.setValue(kCurrentKey, currentName);
-        file.endGroup();
-        for (auto it = profiles.cbegin(); it != profiles.cend(); ++it)
-            writeSettings(file, it.key(), it.value());
-        file.sync();
-        if (file.status() != QSettings::NoError || !flushToDisk(scratchPath)) {
-            logSettingsProblem(QString("Cannot write %1").arg(scratchPath));
-            return false;
+CameraSettingsManager::FileContents CameraSettingsManager::merged(const FileContents& now) const
+{
+    FileContents result = now;
+    QSet<QString> names;
+    for (const QString& name : profiles.keys() + profilesInFile.keys())
+        names.insert(name);
+    for (const QString& name : names) {
+        const bool held = profiles.contains(name);
+        if (held && name == placeholderName) {
+            if (!now.profiles.contains(name))
+                result.profiles.insert(name, profiles.value(name));
+        } else if (held && (!profilesInFile.contains(name) || profiles.value(name) != profilesInFile.value(name))) {
+            result.profiles.insert(name, profiles.value(name));
+        } else if (!held && profilesInFile.contains(name)) {
+            result.profiles.remove(name);
         }
     }
-    if (replaceRefusedByHook()) {
-        logSettingsProblem(QString("Cannot replace %1").arg(filePath));
-        return false;
-    }
-    if (damaged && QFileInfo::exists(filePath)) {
+    if (currentName != currentNameInFile || !now.exists)
+        result.currentName = currentName;
+    return result;
+}
+
+// The file is written beside the old one, flushed and renamed over it, so a crash never
+// leaves a half-written profile file. A damaged file is first kept aside.
+bool CameraSettingsManager::writeFile(const FileContents& contents)
+{
+    const auto writeProfiles = [&](const std::string& newFile) {
+        QSettings file(QFile::decodeName(newFile.c_str()), QSettings::IniFormat);
+        file.beginGroup(kControlGroup);
+        file.setValue(kListKey, QStringList(contents.profiles.keys()));
+        file.setValue(kTypeKey, type);
+        file.setValue(kCurrentKey, contents.currentName);
+        file.endGroup();
+        for (auto it = contents.profiles.cbegin(); it != contents.profiles.cend(); ++it)
+            writeSettings(file, it.key(), it.value());
+        file.sync();
+        if (file.status() != QSettings::NoError) {
+            logSettingsProblem(QString("Cannot write %1").arg(file.fileName()));
+            return false;
+        }
+        return true;
+    };
+    const auto keepDamagedAside = [&] {
+        if (replaceRefusedByHook())
+            return false;
+        if (!contents.damaged || !contents.exists)
+            return true;
         const QString aside = asideName(filePath);
         if (!QFile::rename(filePath, aside)) {
             logSettingsProblem(QString("Cannot keep the damaged %1 aside; it is left as it is").arg(filePath));
             return false;
         }
         logSettingsProblem(QString("The damaged %1 is kept as %2").arg(filePath, aside));
-    }
-    if (std::rename(QFile::encodeName(scratchPath).constData(), QFile::encodeName(filePath).constData()) != 0) {
+        return true;
+    };
+    if (!platform::replaceFileWith(QFile::encodeName(filePath).toStdString(), writeProfiles, keepDamagedAside)) {
         logSettingsProblem(QString("Cannot replace %1").arg(filePath));
         return false;
     }
-    damaged = false;
-    changed = false;
     return true;
+}
+
+void CameraSettingsManager::markChanged(const QString& name)
+{
+    changed = true;
+    if (name == placeholderName)
+        placeholderName.clear();
 }
 
 bool CameraSettingsManager::contains(const QString& name) const
@@ -287,14 +351,15 @@ void CameraSettingsManager::setSettings(const CameraSettings& record)
 {
     QMutexLocker lock(&mutex);
     profiles.insert(record.name, record);
-    changed = true;
+    markChanged(record.name);
 }
 
 int CameraSettingsManager::removeSettings(const QString& name)
 {
     QMutexLocker lock(&mutex);
     const int removed = profiles.remove(name);
-    changed = changed || removed > 0;
+    if (removed > 0)
+        markChanged(name);
     return removed;
 }
 
@@ -304,7 +369,7 @@ void CameraSettingsManager::resetCurrentSettings()
     CameraSettings record = defaultRecord;
     record.name = currentName;
     profiles.insert(currentName, record);
-    changed = true;
+    markChanged(currentName);
 }
 
 CameraSettings CameraSettingsManager::defaultSettings() const
@@ -343,10 +408,10 @@ void CameraSettingsManager::setWrittenValues(const QVariantMap& values)
     writtenValues = values;
 }
 
-void CameraSettingsManager::setAcceptedRange(const QString& key, double minimum, double maximum)
+void CameraSettingsManager::setAcceptedValues(const QString& key, const AcceptedValues& accepted)
 {
     QMutexLocker lock(&mutex);
-    acceptedRanges.insert(key, qMakePair(minimum, maximum));
+    acceptedValues.insert(key, accepted);
 }
 
 QString CameraSettingsManager::fileName() const

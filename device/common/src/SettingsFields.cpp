@@ -2,8 +2,8 @@
 
 #include <QRect>
 #include <QStringList>
-#include <climits>
 #include <cmath>
+#include <type_traits>
 
 namespace CameraDevice {
 
@@ -13,117 +13,54 @@ namespace {
 constexpr int kRoiLimit = 5000;
 constexpr double kMaxExposureMs = 100000.0;
 
-// ini files keep every value as text; QSettings hands numbers and flags back as strings.
-bool parseInt(const QVariant& value, int& out)
+template <typename Value>
+constexpr ValueType typeOf()
 {
-    bool ok = false;
-    const int parsed = value.toString().trimmed().toInt(&ok);
-    if (ok)
-        out = parsed;
-    return ok;
-}
-
-bool parseDouble(const QVariant& value, double& out)
-{
-    bool ok = false;
-    const double parsed = value.toString().trimmed().toDouble(&ok);
-    if (ok && std::isfinite(parsed))
-        out = parsed;
-    return ok && std::isfinite(parsed);
-}
-
-bool parseBool(const QVariant& value, bool& out)
-{
-    if (value.type() == QVariant::Bool) {
-        out = value.toBool();
-        return true;
-    }
-    const QString text = value.toString().trimmed().toLower();
-    if (text == "true" || text == "1")
-        out = true;
-    else if (text == "false" || text == "0")
-        out = false;
+    if constexpr (std::is_same_v<Value, int>)
+        return ValueType::Int;
+    else if constexpr (std::is_same_v<Value, double>)
+        return ValueType::Double;
+    else if constexpr (std::is_same_v<Value, bool>)
+        return ValueType::Bool;
+    else if constexpr (std::is_same_v<Value, QString>)
+        return ValueType::Text;
     else
-        return false;
-    return true;
+        return ValueType::Rect;
 }
 
-SettingsField intField(const char* key, int CameraSettings::*member, int minimum, int maximum)
+template <typename Value>
+SettingsField field(const char* key, Value CameraSettings::*member,
+                    const AcceptedValues& ownRule = AcceptedValues::anyOfItsType())
 {
-    const auto loadWithin = [member](CameraSettings& s, const QVariant& v, double low, double high) {
-        int value = 0;
-        if (!parseInt(v, value) || value < low || value > high)
-            return false;
-        s.*member = value;
-        return true;
-    };
-    return {key, [member](const CameraSettings& s) { return QVariant(s.*member); },
-            [loadWithin, minimum, maximum](CameraSettings& s, const QVariant& v) {
-                return loadWithin(s, v, minimum, maximum);
-            },
-            loadWithin};
+    return {key, typeOf<Value>(), [member](const CameraSettings& s) { return QVariant::fromValue(s.*member); },
+            [member](CameraSettings& s, const QVariant& v) { s.*member = v.value<Value>(); }, ownRule};
 }
 
-SettingsField anyIntField(const char* key, int CameraSettings::*member)
+AcceptedValues range(double minimum, double maximum)
 {
-    return intField(key, member, INT_MIN, INT_MAX);
-}
-
-SettingsField doubleField(const char* key, double CameraSettings::*member, double minimum,
-                          double maximum)
-{
-    const auto loadWithin = [member](CameraSettings& s, const QVariant& v, double low, double high) {
-        double value = 0.0;
-        if (!parseDouble(v, value) || value < low || value > high)
-            return false;
-        s.*member = value;
-        return true;
-    };
-    return {key, [member](const CameraSettings& s) { return QVariant(s.*member); },
-            [loadWithin, minimum, maximum](CameraSettings& s, const QVariant& v) {
-                return loadWithin(s, v, minimum, maximum);
-            },
-            loadWithin};
-}
-
-SettingsField boolField(const char* key, bool CameraSettings::*member)
-{
-    return {key, [member](const CameraSettings& s) { return QVariant(s.*member); },
-            [member](CameraSettings& s, const QVariant& v) { return parseBool(v, s.*member); },
-            {}};
+    return AcceptedValues::range(minimum, maximum);
 }
 
 // The image type becomes the suffix of snapshot files, so only the panel's types load.
-SettingsField imageTypeField()
+AcceptedValues imageTypes()
 {
-    static const QStringList types{"bmp", "jpeg", "jpg", "tif",  "tiff", "png", "ico", "gif",
-                                   "mng", "pbm",  "svg", "svgz", "xbm",  "xpm", "tga", "raw"};
-    return {"ImageType", [](const CameraSettings& s) { return QVariant(s.ImageType); },
-            [](CameraSettings& s, const QVariant& v) {
-                const QString text = v.toString();
-                if (!types.contains(text))
-                    return false;
-                s.ImageType = text;
-                return true;
-            },
-            {}};
+    QVariantList types;
+    for (const char* type : {"bmp", "jpeg", "jpg", "tif", "tiff", "png", "ico", "gif", "mng", "pbm", "svg", "svgz",
+                             "xbm", "xpm", "tga", "raw"})
+        types.append(QString::fromLatin1(type));
+    return AcceptedValues::oneOf(types);
 }
 
-SettingsField roiField()
+std::optional<QVariant> parseBool(const QVariant& value)
 {
-    return {"ROI", [](const CameraSettings& s) { return QVariant(s.ROI); },
-            [](CameraSettings& s, const QVariant& v) {
-                if (v.type() != QVariant::Rect)
-                    return false;
-                const QRect r = v.toRect();
-                const auto inRange = [](int x) { return x >= 0 && x <= kRoiLimit; };
-                if (!inRange(r.x()) || !inRange(r.y()) || !inRange(r.width()) ||
-                    !inRange(r.height()))
-                    return false;
-                s.ROI = r;
-                return true;
-            },
-            {}};
+    if (value.type() == QVariant::Bool)
+        return value;
+    const QString text = value.toString().trimmed().toLower();
+    if (text == "true" || text == "1")
+        return QVariant(true);
+    if (text == "false" || text == "0")
+        return QVariant(false);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -132,47 +69,94 @@ const QVector<SettingsField>& settingsFields()
 {
     using S = CameraSettings;
     static const QVector<SettingsField> fields{
-        imageTypeField(),
-        intField("AwbMethod", &S::AwbMethod, 0, 2),
-        intField("RedGain", &S::RedGain, 0, 1000),
-        intField("GreenGain", &S::GreenGain, 0, 1000),
-        intField("BlueGain", &S::BlueGain, 0, 1000),
-        intField("Brightness", &S::Brightness, -100, 100),
-        intField("Gamma", &S::Gamma, 0, 1000),
-        intField("Contrast", &S::Contrast, 0, 255),
-        intField("Saturation", &S::Saturation, 0, 255),
-        anyIntField("Hue", &S::Hue),
-        anyIntField("Sharpness", &S::Sharpness),
-        boolField("AeState", &S::AeState),
-        intField("AeTarget", &S::AeTarget, 40, 200),
-        doubleField("ExposureTime", &S::ExposureTime, 0.0, kMaxExposureMs),
-        boolField("ColorEnhancementEnable", &S::ColorEnhancementEnable),
-        intField("AnalogGain", &S::AnalogGain, 0, 1023),
-        intField("FrameSpeed", &S::FrameSpeed, 0, 3),
-        anyIntField("DataWide", &S::DataWide),
-        boolField("Monochrome", &S::Monochrome),
-        boolField("Horizontal", &S::Horizontal),
-        boolField("Vertical", &S::Vertical),
-        anyIntField("LightFrquency", &S::LightFrquency),
-        intField("B2RGBMode", &S::B2RGBMode, 0, 7),
-        boolField("Clip", &S::Clip),
-        roiField(),
-        doubleField("DigitalZoom", &S::DigitalZoom, 0.01, 100.0),
-        boolField("IsFastSnap", &S::IsFastSnap),
-        intField("Resolution", &S::Resolution, 0, 15),
-        intField("CaptureResolution", &S::CaptureResolution, 0, 15),
-        boolField("UsmSharpen", &S::UsmSharpen),
-        doubleField("UsmRadius", &S::UsmRadius, 0.1, 500.0),
-        doubleField("UsmAmount", &S::UsmAmount, 0.0, 10.0),
-        intField("UsmThreshold", &S::UsmThreshold, 0, 255),
-        boolField("isDenoise", &S::isDenoise),
-        intField("DenoiseMethod", &S::DenoiseMethod, 0, 2),
-        boolField("LensDistort", &S::LensDistort),
-        doubleField("LensDistortBrighten", &S::LensDistortBrighten, -100.0, 100.0),
-        doubleField("LensDistortParam1", &S::LensDistortParam1, -100.0, 100.0),
-        doubleField("LensDistortParam2", &S::LensDistortParam2, -100.0, 100.0),
+        field("ImageType", &S::ImageType, imageTypes()),
+        field("AwbMethod", &S::AwbMethod, range(0, 2)),
+        field("RedGain", &S::RedGain, range(0, 1000)),
+        field("GreenGain", &S::GreenGain, range(0, 1000)),
+        field("BlueGain", &S::BlueGain, range(0, 1000)),
+        field("Brightness", &S::Brightness, range(-100, 100)),
+        field("Gamma", &S::Gamma, range(0, 1000)),
+        field("Contrast", &S::Contrast, range(0, 255)),
+        field("Saturation", &S::Saturation, range(0, 255)),
+        field("Hue", &S::Hue),
+        field("Sharpness", &S::Sharpness),
+        field("AeState", &S::AeState),
+        field("AeTarget", &S::AeTarget, range(40, 200)),
+        field("ExposureTime", &S::ExposureTime, range(0.0, kMaxExposureMs)),
+        field("ColorEnhancementEnable", &S::ColorEnhancementEnable),
+        field("AnalogGain", &S::AnalogGain, range(0, 1023)),
+        field("FrameSpeed", &S::FrameSpeed, range(0, 3)),
+        field("DataWide", &S::DataWide),
+        field("Monochrome", &S::Monochrome),
+        field("Horizontal", &S::Horizontal),
+        field("Vertical", &S::Vertical),
+        field("LightFrquency", &S::LightFrquency),
+        field("B2RGBMode", &S::B2RGBMode, range(0, 7)),
+        field("Clip", &S::Clip),
+        field("ROI", &S::ROI, range(0, kRoiLimit)),
+        field("DigitalZoom", &S::DigitalZoom),
+        field("IsFastSnap", &S::IsFastSnap),
+        field("Resolution", &S::Resolution, range(0, 15)),
+        field("CaptureResolution", &S::CaptureResolution, range(0, 15)),
+        field("UsmSharpen", &S::UsmSharpen),
+        field("UsmRadius", &S::UsmRadius, range(0.1, 500.0)),
+        field("UsmAmount", &S::UsmAmount, range(0.0, 10.0)),
+        field("UsmThreshold", &S::UsmThreshold, range(0, 255)),
+        field("isDenoise", &S::isDenoise),
+        field("DenoiseMethod", &S::DenoiseMethod, range(0, 2)),
+        field("LensDistort", &S::LensDistort),
+        field("LensDistortBrighten", &S::LensDistortBrighten, range(-100.0, 100.0)),
+        field("LensDistortParam1", &S::LensDistortParam1, range(-100.0, 100.0)),
+        field("LensDistortParam2", &S::LensDistortParam2, range(-100.0, 100.0)),
     };
     return fields;
+}
+
+const SettingsField* settingsField(const QString& key)
+{
+    for (const SettingsField& field : settingsFields()) {
+        if (key == QLatin1String(field.key))
+            return &field;
+    }
+    return nullptr;
+}
+
+ValueType valueTypeOf(const QVariant& defaultValue)
+{
+    switch (defaultValue.userType()) {
+    case QMetaType::Int:
+        return ValueType::Int;
+    case QMetaType::Double:
+        return ValueType::Double;
+    case QMetaType::Bool:
+        return ValueType::Bool;
+    case QMetaType::QRect:
+        return ValueType::Rect;
+    default:
+        return ValueType::Text;
+    }
+}
+
+std::optional<QVariant> parseStoredValue(ValueType type, const QVariant& stored)
+{
+    bool ok = false;
+    switch (type) {
+    case ValueType::Int: {
+        const int value = stored.toString().trimmed().toInt(&ok);
+        return ok ? std::optional<QVariant>(value) : std::nullopt;
+    }
+    case ValueType::Double: {
+        const double value = stored.toString().trimmed().toDouble(&ok);
+        return ok && std::isfinite(value) ? std::optional<QVariant>(value) : std::nullopt;
+    }
+    case ValueType::Bool:
+        return parseBool(stored);
+    case ValueType::Text:
+        return stored.type() == QVariant::String ? std::optional<QVariant>(stored) : std::nullopt;
+    case ValueType::Rect:
+        return stored.type() == QVariant::Rect ? std::optional<QVariant>(stored) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace CameraDevice

@@ -4,8 +4,13 @@
 #include <Base/Log.h>
 #include <Base/PathDirManager.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
+
+#include <platform/FileStore.h>
 
 namespace CameraDevice {
 
@@ -35,6 +40,19 @@ QString settingsFilePath(const QString& deviceType)
         fileType.fill('_');
     return Base::FileInfo::pathJoin(YrBasePathDirManager()->getSystemDir(kProfileDirKind),
                                     QString("Device/%1-Settings.ini").arg(fileType));
+}
+
+void removeStaleSaveFiles(const QString& filePath)
+{
+    platform::removeStaleReplacements(QFile::encodeName(filePath).toStdString());
+    const QFileInfo file(filePath);
+    const QRegularExpression earlierScratch(QStringLiteral("^%1\\.[A-Za-z0-9]{6}(\\..*)?$")
+                                                .arg(QRegularExpression::escape(file.fileName())));
+    QDir folder = file.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (earlierScratch.match(name).hasMatch())
+            folder.remove(name);
+    }
 }
 
 void logSettingsProblem(const QString& text)

@@ -13,6 +13,7 @@
 #include <Base/Log.h>
 
 #include "CameraSettingsManager.h"
+#include "HostileProfiles.h"
 #include "src/SettingsFile.h"
 
 using CameraDevice::CameraSettings;
@@ -474,13 +475,33 @@ TEST(CameraSettingsFile, AcceptedRangesReplaceTheControlsOwn)
     CameraSettingsManager plain("Ranged", usb2DefaultSettings("QUESSA"));
     EXPECT_EQ(plain.settings("a").Contrast, 50) << "the USB2 panel's contrast starts at 0";
     CameraSettingsManager ranged(usb2DefaultSettings("QUESSA"));
-    ranged.setAcceptedRange("Contrast", -100, 100);
-    ranged.setAcceptedRange("ExposureTime", 0, 200000);
-    ranged.setAcceptedRange("Gamma", 0, 1000);
+    ranged.setAcceptedValues("Contrast", CameraDevice::AcceptedValues::range(-100, 100));
+    ranged.setAcceptedValues("ExposureTime", CameraDevice::AcceptedValues::range(0, 200000));
+    ranged.setAcceptedValues("Gamma", CameraDevice::AcceptedValues::range(0, 1000));
     ranged.load("Ranged");
     const CameraSettings a = ranged.settings("a");
     EXPECT_EQ(a.Contrast, -40);
     EXPECT_DOUBLE_EQ(a.ExposureTime, 150000.5);
     EXPECT_EQ(a.Gamma, 100) << "outside the accepted range, the default";
     EXPECT_TRUE(log.lines.filter("Gamma").size() == 2);
+}
+
+// Every key of the USB2 record under each hostile text: only what the control or the
+// record's stored-only rule accepts loads; the rest takes the default with a log line.
+TEST(CameraSettingsFile, HostileValuesUnderEveryKeyLoadOnlyWhatTheRecordAccepts)
+{
+    const CameraSettings defaults = usb2DefaultSettings("FERROW");
+    CameraDevice::testing::writeHostileProfiles(fileOf("Hostile"), defaults);
+    CapturedLog log;
+    CameraSettingsManager store("Hostile", defaults);
+    CameraDevice::testing::expectWhatLoads(
+        store, {
+                   {"1e20", {{"DigitalZoom", 1e20}}},
+                   {"2147483648", {{"DigitalZoom", 2147483648.0}}},
+                   {"-1",
+                    {{"Hue", -1}, {"Sharpness", -1}, {"DataWide", -1}, {"LightFrquency", -1}, {"Brightness", -1},
+                     {"DigitalZoom", -1.0}, {"LensDistortBrighten", -1.0}, {"LensDistortParam1", -1.0},
+                     {"LensDistortParam2", -1.0}}},
+               });
+    EXPECT_FALSE(log.lines.isEmpty());
 }

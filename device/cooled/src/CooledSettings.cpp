@@ -1,77 +1,66 @@
 #include "CooledSettings.h"
 
-#include "CameraSettingsManager.h"
+#include "ProfileRecord.h"
 
 namespace CameraDevice {
 
+namespace {
+
+// Keys the plug-in keeps unchanged take whatever value of their type the file holds; the
+// clip rectangle may cover every model's frame (up to 5760 pixels wide).
+const ProfileRecord& cooledRecord()
+{
+    using namespace cooled;
+    static const ProfileRecord record{
+        {"AwbMethod", 0, storedOnly()},
+        {"RedGain", 100, within(10, 1000)},
+        {"GreenGain", 100, storedOnly()},
+        {"BlueGain", 100, within(10, 1000)},
+        {"Brightness", 0, storedOnly()},
+        {"Gamma", 100, within(10, 1000)},
+        {"Contrast", 0, within(-100, 100)},
+        {"Saturation", 100, within(0, 200)},
+        {"AeState", true},
+        {"AeTarget", 0, within(-2, 2)},
+        {"ExposureTime", 200.0, within(0, 600000)},
+        {"AnalogGain", 0, within(0, 100)},
+        {"FrameSpeed", 10, oneOf({10, 20, 30})},
+        {"B2RGBMode", 0, storedOnly()},
+        {"ROI", QRect(), within(0, 8192)},
+        {"DigitalZoom", 1.0, within(1.0, 4.0)},
+        {"Resolution", 0, within(0, 21)},
+        {"CaptureResolution", 0, within(0, 21)},
+        {"LensDistortBrighten", -20.0, storedOnly()},
+        {"LensDistortParam1", -7.0, storedOnly()},
+        {"LensDistortParam2", -11.0, storedOnly()},
+        {kImageBits, 10, oneOf({10, 20})},
+        {kImageType16, QStringLiteral("tif"),
+         oneOf({QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("png")})},
+        {kSceneMode, 10, oneOf({10, 20, 21, 30, 40})},
+        {kColorDepth, 10, oneOf({10, 20})},
+        {kCooling, false},
+        {kTemperature, -10.0, within(-50, 50)},
+        {kIsCameraSharpen, false},
+        {kCameraSharpness, 0.0, within(0, 2)},
+        {kIsCameraDenoise, false},
+        {kIsGrayStrech, false},
+        {kIsLongExposure, false},
+        {kGrayStrechMinValue, 0.0, within(0, 1)},
+        {kGrayStrechMaxValue, 1.0, within(0, 1)},
+    };
+    return record;
+}
+
+}  // namespace
+
 CameraSettings cooledDefaultSettings()
 {
-    CameraSettings s;
-    s.name = "Default";
-    s.ImageType = "bmp";
-    s.AwbMethod = 0;
-    s.RedGain = 100;
-    s.GreenGain = 100;
-    s.BlueGain = 100;
-    s.Brightness = 0;
-    s.Gamma = 100;
-    s.Contrast = 0;
-    s.Saturation = 100;
-    s.Hue = 0;
-    s.Sharpness = 0;
-    s.AeState = true;
-    s.AeTarget = 0;
-    s.ExposureTime = 200.0;
-    s.ColorEnhancementEnable = false;
-    s.AnalogGain = 0;
-    s.FrameSpeed = 10;
-    s.DataWide = 0;
-    s.Monochrome = false;
-    s.Horizontal = false;
-    s.Vertical = false;
-    s.LightFrquency = 0;
-    s.B2RGBMode = 0;
-    s.Clip = false;
-    s.ROI = QRect();
-    s.DigitalZoom = 1.0;
-    s.IsFastSnap = false;
-    s.Resolution = 0;
-    s.CaptureResolution = 0;
-    s.UsmSharpen = false;
-    s.UsmRadius = 5.0;
-    s.UsmAmount = 0.5;
-    s.UsmThreshold = 0;
-    s.isDenoise = false;
-    s.DenoiseMethod = 0;
-    s.LensDistort = false;
-    s.LensDistortBrighten = -20.0;
-    s.LensDistortParam1 = -7.0;
-    s.LensDistortParam2 = -11.0;
-    using namespace cooled;
-    s.extraValues = {
-        {kImageBits, 10},          {kImageType16, QString("tif")}, {kSceneMode, 10},
-        {kColorDepth, 10},         {kCooling, false},               {kTemperature, -10.0},
-        {kIsCameraSharpen, false}, {kCameraSharpness, 0.0},         {kIsCameraDenoise, false},
-        {kIsGrayStrech, false},    {kIsLongExposure, false},        {kGrayStrechMinValue, 0.0},
-        {kGrayStrechMaxValue, 1.0},
-    };
-    return s;
+    return defaultRecord(cooledRecord());
 }
 
 void acceptCooledRanges(CameraSettingsManager& store)
 {
-    store.setAcceptedRange("RedGain", 10, 1000);
-    store.setAcceptedRange("BlueGain", 10, 1000);
-    store.setAcceptedRange("Gamma", 10, 1000);
-    store.setAcceptedRange("Contrast", -100, 100);
-    store.setAcceptedRange("Saturation", 0, 200);
-    store.setAcceptedRange("AeTarget", -2, 2);
-    store.setAcceptedRange("ExposureTime", 0, 600000);
-    store.setAcceptedRange("AnalogGain", 0, 100);
-    store.setAcceptedRange("FrameSpeed", 10, 30);
-    store.setAcceptedRange("Resolution", 0, 21);
-    store.setAcceptedRange("CaptureResolution", 0, 21);
-    store.setAcceptedRange("DigitalZoom", 1.0, 4.0);
+    acceptRecordValues(store, cooledRecord());
 }
 
 }  // namespace CameraDevice

@@ -1,6 +1,8 @@
 // The order in which a profile reaches the camera library. This program puts itself between
 // the plug-in and libqCam.so: it exports the library's setters, which the plug-in binds to
-// first, records each call and hands it on to the library.
+// first, records each call and hands it on to the library's own function, taken from the
+// library itself (the linker leaves the library out of this program when nothing in it
+// calls the library directly, and the plug-in loads it privately).
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,8 @@
 #include <Base/CameraDeviceInterface.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,10 +36,23 @@ std::atomic<bool> refuseCapture{false};
 std::mutex callsMutex;
 std::vector<std::string> calls;
 
+void* cameraLibrary()
+{
+    static void* const library = dlopen("libqCam.so", RTLD_NOW | RTLD_LOCAL);
+    return library;
+}
+
+// The library's own function; a test that cannot find it fails here rather than call it.
 template <typename Function>
 Function next(const char* name)
 {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    void* const library = cameraLibrary();
+    void* const function = library != nullptr ? dlsym(library, name) : nullptr;
+    if (function == nullptr) {
+        std::fprintf(stderr, "%s not found in libqCam.so: %s\n", name, dlerror());
+        std::abort();
+    }
+    return reinterpret_cast<Function>(function);
 }
 
 // Calls from the plug-in only: the library's own capture threads call its setters too (the

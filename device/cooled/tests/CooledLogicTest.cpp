@@ -11,6 +11,7 @@
 #include <Base/PathDirManager.h>
 
 #include "CameraSettingsManager.h"
+#include "HostileProfiles.h"
 #include "CooledModels.h"
 #include "CooledSettings.h"
 #include "PostProcess.h"
@@ -136,6 +137,31 @@ TEST(CooledProfiles, ValuesOutOfRangeOrOfTheWrongKindGiveTheDefaultsAndALogLine)
     EXPECT_EQ(lines.filter("Saturation").size(), 1) << lines.join('\n').toStdString();
     EXPECT_EQ(lines.filter("ExposureTime").size(), 1);
     EXPECT_EQ(lines.filter("Temperature").size(), 1);
+}
+
+// Every key under each hostile text: what the plug-in only keeps takes any value of its
+// type, what it applies takes its controls' ranges and lists; the rest loads the defaults.
+TEST(CooledProfiles, HostileValuesUnderEveryKeyLoadOnlyWhatTheRecordAccepts)
+{
+    const QString path = profilePath("Cryocam-3");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    CameraDevice::testing::writeHostileProfiles(path, cooledDefaultSettings());
+    CameraSettingsManager store(cooledDefaultSettings());
+    acceptCooledRanges(store);
+    store.load("Cryocam-3");
+    const auto keptDoubles = [](double value) {
+        return QVariantMap{{"LensDistortBrighten", value}, {"LensDistortParam1", value}, {"LensDistortParam2", value}};
+    };
+    QVariantMap minusOne = keptDoubles(-1.0);
+    for (const char* key : {"AwbMethod", "GreenGain", "Brightness", "Contrast", "Hue", "Sharpness", "AeTarget",
+                            "DataWide", "LightFrquency", "B2RGBMode"})
+        minusOne.insert(key, -1);
+    minusOne.insert(cooled::kTemperature, -1.0);
+    CameraDevice::testing::expectWhatLoads(store, {
+                                                      {"1e20", keptDoubles(1e20)},
+                                                      {"2147483648", keptDoubles(2147483648.0)},
+                                                      {"-1", minusOne},
+                                                  });
 }
 
 CameraSettings clipping(QRect area, bool horizontal = false, bool vertical = false)

@@ -242,6 +242,9 @@ TEST(Panel, ChoicesFollowTheCameraType)
         profiles->setCurrentIndex(0);
     }
     EXPECT_EQ(bits->count(), 1);
+    // The default profile shows the camera's full size: frames of it come before the speed
+    // changes, so that the speed's restart is what the frames after it show.
+    EXPECT_FALSE(host.nextFrame(2).isNull()) << "the camera streams at the default profile's size";
 
     auto* speeds = host.control<QGroupBox>("frameSpeedGroupBox");
     EXPECT_FALSE(speeds->isHidden());

@@ -4,17 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
 #include <platform/capture/MediaFormat.h>
 
 #include "PostProcess.h"
-#include "FrameImage.h"
+#include "RatioReporter.h"
 #include "StreamSettings.h"
 
 namespace {
@@ -42,9 +39,14 @@ CameraDevice::CameraSettings lensProfile()
     return profile;
 }
 
+// Every figure runs as many iterations as its reference, with the frames allocated and
+// written, and the lens correction's factor rows made, before timing starts.
+constexpr int kIterations = 400;
+
 void Sample_memcpy(benchmark::State& state)
 {
     std::vector<std::uint8_t> copy(sample().size());
+    std::memcpy(copy.data(), sample().data(), copy.size());
     for (auto _ : state) {
         std::memcpy(copy.data(), sample().data(), copy.size());
         benchmark::DoNotOptimize(copy.data());
@@ -54,73 +56,57 @@ void Sample_memcpy(benchmark::State& state)
 void SampleToFrame(benchmark::State& state)
 {
     QImage frame(kWidth, kHeight, QImage::Format_RGB888);
+    CameraDevice::sampleToFrame(sample().data(), kStride, frame);
     for (auto _ : state) {
-        CameraDevice::bottomUpBgrToRgb(sample().data(), kStride, frame);
+        CameraDevice::sampleToFrame(sample().data(), kStride, frame);
         benchmark::DoNotOptimize(frame.bits());
     }
 }
 
+// Each correction starts from the converted sample again: corrected over and over, the
+// samples would settle where their products lie on a half.
 void LensDistort(benchmark::State& state)
 {
     QImage frame(kWidth, kHeight, QImage::Format_RGB888);
-    CameraDevice::bottomUpBgrToRgb(sample().data(), kStride, frame);
+    CameraDevice::sampleToFrame(sample().data(), kStride, frame);
     const CameraDevice::CameraSettings profile = lensProfile();
-    for (auto _ : state)
+    CameraDevice::postProcess(frame, profile);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CameraDevice::sampleToFrame(sample().data(), kStride, frame);
+        state.ResumeTiming();
         CameraDevice::postProcess(frame, profile);
+    }
 }
 
 void PerFrameWork(benchmark::State& state)
 {
     QImage frame(kWidth, kHeight, QImage::Format_RGB888);
     const CameraDevice::CameraSettings profile = lensProfile();
+    CameraDevice::sampleToFrame(sample().data(), kStride, frame);
+    CameraDevice::postProcess(frame, profile);
     for (auto _ : state) {
-        CameraDevice::bottomUpBgrToRgb(sample().data(), kStride, frame);
+        CameraDevice::sampleToFrame(sample().data(), kStride, frame);
         CameraDevice::postProcess(frame, profile);
         benchmark::DoNotOptimize(frame.bits());
     }
 }
 
-BENCHMARK(Sample_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SampleToFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LensDistort)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(PerFrameWork)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Prints, after the usual table, the per-frame work as a multiple of the memcpy.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        constexpr double kGoal = 4.0;
-        const auto ours = seconds.find("PerFrameWork/real_time");
-        const auto reference = seconds.find("Sample_memcpy/real_time");
-        if (ours == seconds.end() || reference == seconds.end())
-            return;
-        const double ratio = ours->second / reference->second;
-        std::printf("\n%-52s %8s %8s\n", "ratio", "measured", "goal");
-        std::printf("%-52s %8.2f %8.2f %s\n", "sample to frame + lens correction / memcpy", ratio, kGoal,
-                    ratio <= kGoal ? "met" : "MISSED");
-    }
-
-private:
-    std::map<std::string, double> seconds;
-};
+BENCHMARK(Sample_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations);
+BENCHMARK(SampleToFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations);
+BENCHMARK(LensDistort)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations);
+BENCHMARK(PerFrameWork)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    sample();
+    RatioReporter reporter({
+        {"PerFrameWork/iterations:400/real_time", "Sample_memcpy/iterations:400/real_time",
+         "sample to frame + lens correction / memcpy", 4.0},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -5,65 +5,52 @@
 #include <limits>
 
 #include "CameraSettingsManager.h"
+#include "ProfileRecord.h"
 
 namespace CameraDevice {
 
-CameraSettings gigeDefaultSettings()
+namespace {
+
+// Keys the plug-in only stores take whatever value of their type the file holds; those it
+// shows or applies take their controls' ranges.
+const ProfileRecord& gigeRecord()
 {
-    CameraSettings s;
-    s.name = QStringLiteral("Default");
-    s.ImageType = QStringLiteral("bmp");
-    s.AwbMethod = 0;
-    s.RedGain = 13;
-    s.GreenGain = 9;
-    s.BlueGain = 12;
-    s.Brightness = 0;
-    s.Gamma = 100;
-    s.Contrast = 0;
-    s.Saturation = 100;
-    // The record gives these no value of its own; they are stored only.
-    s.Hue = 0;
-    s.Sharpness = 0;
-    s.AeTarget = 100;
-    s.ColorEnhancementEnable = false;
-    s.AnalogGain = 0;
-    s.FrameSpeed = 0;
-    s.LightFrquency = 50;
-    s.B2RGBMode = 0;
-    s.AeState = false;
-    s.ExposureTime = 130.0;
-    s.DataWide = 0;
-    s.Monochrome = false;
-    s.Horizontal = false;
-    s.Vertical = false;
-    s.Clip = false;
-    s.ROI = QRect();
-    s.DigitalZoom = 1.0;
-    s.IsFastSnap = false;
-    s.Resolution = 0;
-    s.CaptureResolution = 0;
-    s.UsmSharpen = false;
-    s.UsmRadius = 5.0;
-    s.UsmAmount = 0.5;
-    s.UsmThreshold = 0;
-    s.isDenoise = false;
-    s.DenoiseMethod = 0;
-    s.LensDistort = false;
-    s.LensDistortBrighten = -20.0;
-    s.LensDistortParam1 = -7.0;
-    s.LensDistortParam2 = -11.0;
-    s.extraValues = {
-        {GigeKey::GlobalGain, 1},       {GigeKey::GainMin, 8},         {GigeKey::GainMax, 128},
-        {GigeKey::ExposureMin, 1.0},    {GigeKey::ExposureMax, 2000.0}, {GigeKey::IsColor, true},
+    static const ProfileRecord record{
+        {"AwbMethod", 0, storedOnly()},
+        {"RedGain", 13, within(1, 255)},
+        {"GreenGain", 9, within(1, 255)},
+        {"BlueGain", 12, within(1, 255)},
+        {"Gamma", 100, storedOnly()},
+        {"Contrast", 0, within(-100, 100)},
+        {"Saturation", 100, storedOnly()},
+        {"AeTarget", 100, storedOnly()},
+        {"ExposureTime", 130.0, within(0, 9999)},
+        {"AnalogGain", 0, storedOnly()},
+        {"FrameSpeed", 0, storedOnly()},
+        {"LightFrquency", 50},
+        {"B2RGBMode", 0, storedOnly()},
+        {GigeKey::GlobalGain, 1, within(1, 255)},
+        {GigeKey::GainMin, 8, storedOnly()},
+        {GigeKey::GainMax, 128, storedOnly()},
+        {GigeKey::ExposureMin, 1.0, within(0, 9999)},
+        {GigeKey::ExposureMax, 2000.0, within(0, 9999)},
+        {GigeKey::IsColor, true},
         {GigeKey::IsGamma, false},
     };
-    return s;
+    return record;
+}
+
+}  // namespace
+
+CameraSettings gigeDefaultSettings()
+{
+    return defaultRecord(gigeRecord());
 }
 
 std::unique_ptr<CameraSettingsManager> makeGigeSettingsStore()
 {
     auto store = std::make_unique<CameraSettingsManager>(gigeDefaultSettings());
-    store->setAcceptedRange(QStringLiteral("Contrast"), -100, 100);
+    acceptRecordValues(*store, gigeRecord());
     return store;
 }
 

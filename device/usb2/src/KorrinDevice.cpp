@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -147,6 +148,8 @@ QString KorrinDevice::deviceType()
 
 QStringList KorrinDevice::scanDevice()
 {
+    if (refusedWhileWaiting("scanDevice"))
+        return cameraRecords.keys();
     const QStringList previous = cameraRecords.keys();
     for (const QString& name : previous)
         stopCapture(name);
@@ -174,6 +177,8 @@ void KorrinDevice::cameraResolution(const QString&, const QWidget*) {}
 
 bool KorrinDevice::startCapture(const QString& name, QWidget*)
 {
+    if (refusedWhileWaiting("startCapture"))
+        return false;
     CameraRecord record;
     {
         QMutexLocker lock(&mutex);
@@ -187,7 +192,7 @@ bool KorrinDevice::startCapture(const QString& name, QWidget*)
         return false;
     const bool opened =
         cameraModel.is2010()
-            ? runWhileResponsive([&] { return openCamera2010(profile.Resolution, true) ? 1 : 0; }) == 1
+            ? waitResponsively([&] { return openCamera2010(profile.Resolution, true) ? 1 : 0; }) == 1
             : openCamera(record, profile);
     if (!opened)
         return false;
@@ -228,7 +233,7 @@ bool KorrinDevice::openCamera(const CameraRecord& record, const CameraSettings& 
     auto unInit = libraryFunction<Usb2::CameraVoidFn>("CameraUnInit");
     const bool regionOfInterest = profile.Resolution == cameraModel.roiIndex();
     void* window = hiddenWindow->handle();
-    return runWhileResponsive([&] {
+    return waitResponsively([&] {
         if (loadDefault)
             loadDefault();
         if (regionOfInterest && setRoi)
@@ -244,6 +249,8 @@ bool KorrinDevice::openCamera(const CameraRecord& record, const CameraSettings& 
 
 bool KorrinDevice::stopCapture(const QString& name)
 {
+    if (refusedWhileWaiting("stopCapture"))
+        return false;
     return closeCamera(name, true);
 }
 
@@ -267,7 +274,7 @@ bool KorrinDevice::closeCamera(const QString& name, bool keepGuiTurning)
         return 1;
     };
     if (keepGuiTurning)
-        runWhileResponsive(release);
+        waitResponsively(release);
     else
         release();
     QMutexLocker lock(&mutex);
@@ -365,6 +372,8 @@ bool KorrinDevice::writeFrame(const QString&, const QImage&)
 
 void KorrinDevice::onUpdateMiscTimer()
 {
+    if (waitingOnCamera())
+        return;
     QImage frame;
     {
         QMutexLocker lock(&mutex);
@@ -383,8 +392,38 @@ void KorrinDevice::requestZoomFit()
     zoomFitPending = true;
 }
 
+int KorrinDevice::waitResponsively(const std::function<int()>& work)
+{
+    ++responsiveWaits;
+    const int result = runWhileResponsive(work);
+    if (--responsiveWaits == 0 && deleteAfterWait)
+        deleteLater();
+    return result;
+}
+
+bool KorrinDevice::refusedWhileWaiting(const char* call) const
+{
+    if (!waitingOnCamera())
+        return false;
+    YrBaseLog(8, QStringLiteral("%1 refused: the device waits for its camera").arg(QLatin1String(call)));
+    return true;
+}
+
+// A deletion asked for while a wait runs comes after it: the wait's caller still uses the
+// device.
+bool KorrinDevice::event(QEvent* event)
+{
+    if (event->type() == QEvent::DeferredDelete && waitingOnCamera()) {
+        deleteAfterWait = true;
+        return true;
+    }
+    return Base::CameraDeviceInterface::event(event);
+}
+
 bool KorrinDevice::runWhiteBalance(int mode, QPoint whitePoint, std::array<float, 3>& gains, int timeoutMs)
 {
+    if (refusedWhileWaiting("runWhiteBalance"))
+        return false;
     CameraSettings profile;
     if (!currentProfile(profile))
         return false;
@@ -409,7 +448,7 @@ bool KorrinDevice::runWhiteBalance(int mode, QPoint whitePoint, std::array<float
         answer = wbEvent;
     }
     // The next frame answers; the window keeps turning meanwhile.
-    const bool answered = runWhileResponsive([&] {
+    const bool answered = waitResponsively([&] {
         return answer->wait(static_cast<std::uint32_t>(timeoutMs)) == platform::WaitResult::Signalled ? 1 : 0;
     }) == 1;
     QMutexLocker lock(&mutex);

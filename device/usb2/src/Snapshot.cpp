@@ -66,6 +66,8 @@ QByteArray highBytes(const QByteArray& wide)
 
 bool KorrinDevice::snapPhoto(const QString& path)
 {
+    if (refusedWhileWaiting("snapPhoto"))
+        return false;
     const bool rawTarget = QFileInfo(path).completeSuffix() == QLatin1String("raw");
     CameraSettings profile;
     if (!currentProfile(profile) || !cameraLibraryFunction(QStringLiteral("CameraCaptureFile"))) {

@@ -23,7 +23,7 @@ constexpr int kRefreshIntervalMs = 500;
 // Room of the device list: the plug-in lists at most this many library records.
 constexpr int kDeviceListRoom = 4;
 constexpr int kSnapJpegQuality = 80;
-constexpr int kSnapFailedLogLevel = 8;
+constexpr int kSnapLogLevel = 8;
 
 }  // namespace
 
@@ -187,7 +187,7 @@ bool FastlinkDevice::snapPhoto(const QString& path)
     const SnapTarget target = snapTarget(path);
     if (CameraCaptureFile(cameraId, target.base.toLocal8Bit().constData(), target.typeFlag, kSnapJpegQuality) !=
         HALIX_OK) {
-        YrBaseLog(kSnapFailedLogLevel, "Snap image failed! error code: 002");
+        YrBaseLog(kSnapLogLevel, "Snap image failed! error code: 002");
         return false;
     }
     // Legacy cameras write raw files with the extension in capitals, which names the same
@@ -195,6 +195,13 @@ bool FastlinkDevice::snapPhoto(const QString& path)
     const QString shouting = target.base + QLatin1Char('.') + QFileInfo(path).suffix().toUpper();
     if (!QFileInfo::exists(path) && shouting != path && QFileInfo::exists(shouting))
         QFile::rename(shouting, path);
+    // A file name whose complete suffix names no type ("a.b.jpg") was captured under
+    // another name: the file asked for is not there.
+    if (!QFileInfo::exists(path)) {
+        YrBaseLog(kSnapLogLevel, QStringLiteral("Snap image failed! [%1] was not written").arg(path));
+        return false;
+    }
+    YrBaseLog(kSnapLogLevel, QStringLiteral("Snap image successfully! [%1]").arg(path));
     return true;
 }
 

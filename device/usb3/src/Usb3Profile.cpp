@@ -1,6 +1,7 @@
 #include "Usb3Profile.h"
 
 #include "CameraSettingsManager.h"
+#include "ProfileRecord.h"
 
 namespace CameraDevice::Usb3Profile {
 
@@ -17,56 +18,64 @@ const QString kDefaultContrast = QStringLiteral("DefaultContrast");
 const QString kDefaultSaturation = QStringLiteral("DefaultSaturation");
 constexpr double kMaximumGain = 100000;
 
+// The panel fills gains, gamma, contrast, saturation and automatic exposure from the
+// camera before a new profile is first used. Until then, and for keys a file lacks,
+// neutral values stand: gains of 1, automatic exposure on. Values nothing here acts on
+// start at zero and take whatever value of their type the file holds. The camera library
+// takes gamma, contrast, saturation, the exposure target and the edge gain as one byte;
+// gains as factors x 100 up to what the camera names in its capabilities.
+const ProfileRecord& usb3Record()
+{
+    const ColourDefaults colour;
+    const AcceptedValues gain = within(0, kMaximumGain);
+    const AcceptedValues byte = within(0, 255);
+    static const ProfileRecord record{
+        {"AwbMethod", 0, storedOnly()},
+        {"RedGain", colour.red, gain},
+        {"GreenGain", colour.green, gain},
+        {"BlueGain", colour.blue, gain},
+        {"Brightness", 0, storedOnly()},
+        {"Gamma", colour.gamma, byte},
+        {"Contrast", colour.contrast, byte},
+        {"Saturation", colour.saturation, byte},
+        {"AeState", true},
+        {"AeTarget", 100, byte},
+        {"AnalogGain", 100, gain},
+        {"FrameSpeed", 0, within(0, 2)},
+        {"B2RGBMode", 0, storedOnly()},
+        {"ROI", QRect(), storedOnly()},
+        {"DigitalZoom", 1.0, storedOnly()},
+        {"UsmRadius", 5.0, storedOnly()},
+        {"UsmAmount", 0.5, storedOnly()},
+        {"UsmThreshold", 0, byte},
+        {"DenoiseMethod", 0, storedOnly()},
+        {"LensDistortBrighten", -20.0, storedOnly()},
+        {"LensDistortParam1", -7.0, storedOnly()},
+        {"LensDistortParam2", -11.0, storedOnly()},
+        {kIsFirstOpened, true},
+        {kIsAwb, true},
+        {kDenoiseValue, 0, byte},
+        {kDefaultRedGain, colour.red, gain},
+        {kDefaultGreenGain, colour.green, gain},
+        {kDefaultBlueGain, colour.blue, gain},
+        {kDefaultGamma, colour.gamma, byte},
+        {kDefaultContrast, colour.contrast, byte},
+        {kDefaultSaturation, colour.saturation, byte},
+    };
+    return record;
+}
+
 }  // namespace
 
 CameraSettings defaultSettings()
 {
-    // The panel fills gains, gamma, contrast, saturation and automatic exposure from the
-    // camera before a new profile is first used. Until then, and for keys a file lacks,
-    // neutral values stand: gains of 1, automatic exposure on. Values nothing here acts on
-    // start at zero.
-    const ColourDefaults colour;
-    CameraSettings s;
-    s.name = QStringLiteral("Default");
-    s.ImageType = QStringLiteral("bmp");
-    s.RedGain = colour.red;
-    s.GreenGain = colour.green;
-    s.BlueGain = colour.blue;
-    s.Gamma = colour.gamma;
-    s.Contrast = colour.contrast;
-    s.Saturation = colour.saturation;
-    s.AeState = true;
-    s.AeTarget = 100;
-    s.AnalogGain = 100;
-    s.DigitalZoom = 1.0;
-    s.UsmRadius = 5.0;
-    s.UsmAmount = 0.5;
-    s.LensDistortBrighten = -20.0;
-    s.LensDistortParam1 = -7.0;
-    s.LensDistortParam2 = -11.0;
-    s.extraValues = {
-        {kIsFirstOpened, true},
-        {kIsAwb, true},
-        {kDenoiseValue, 0},
-        {kDefaultRedGain, colour.red},
-        {kDefaultGreenGain, colour.green},
-        {kDefaultBlueGain, colour.blue},
-        {kDefaultGamma, colour.gamma},
-        {kDefaultContrast, colour.contrast},
-        {kDefaultSaturation, colour.saturation},
-    };
-    return s;
+    return defaultRecord(usb3Record());
 }
 
 void prepareStore(CameraSettingsManager& store)
 {
     store.setWrittenValues({{kIsFirstOpened, false}});
-    // The camera library takes these as one byte; gains as factors x 100 up to what the
-    // camera names in its capabilities.
-    for (const char* byteKey : {"Gamma", "Contrast", "Saturation", "AeTarget", "UsmThreshold"})
-        store.setAcceptedRange(QString::fromLatin1(byteKey), 0, 255);
-    for (const char* gainKey : {"RedGain", "GreenGain", "BlueGain", "AnalogGain"})
-        store.setAcceptedRange(QString::fromLatin1(gainKey), 0, kMaximumGain);
+    acceptRecordValues(store, usb3Record());
 }
 
 bool isFirstOpened(const CameraSettings& profile)

@@ -7,6 +7,7 @@
 
 #include <Base/CameraDeviceInterface.h>
 
+#include "ProgramModel.h"
 #include "Usb3TestHost.h"
 
 using namespace Usb3Test;
@@ -17,11 +18,6 @@ class Usb3LiveView : public ::testing::TestWithParam<DriverModel> {
 protected:
     Host host;
 };
-
-std::string modelName(const ::testing::TestParamInfo<DriverModel>& info)
-{
-    return info.param == DriverModel::New ? "NewModel" : "Legacy";
-}
 
 void expectSceneQuadrants(const QImage& frame)
 {
@@ -36,8 +32,7 @@ void expectSceneQuadrants(const QImage& frame)
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(EveryDriverModel, Usb3LiveView, ::testing::Values(DriverModel::New, DriverModel::Legacy),
-                         modelName);
+INSTANTIATE_TEST_SUITE_P(Model, Usb3LiveView, ::testing::Values(kProgramModel), modelName);
 
 // Only the two known models are listed, each numbered by its place among all records.
 TEST_P(Usb3LiveView, ListsTheKnownModelsByTheirRecordNumbers)
@@ -135,21 +130,4 @@ TEST_P(Usb3LiveView, UnloadingWhileStreamingEnds)
         EXPECT_FALSE(camera.inUse());
         host.close();
     }
-}
-
-// A camera that opens but cannot stream is closed again, so that the next open starts afresh.
-TEST(Usb3Open, CameraThatCannotPlayIsClosedAgain)
-{
-    constexpr int kStartVideoSlot = 97;
-    Host host;
-    auto camera = plugLegacy(legacyCamera("Dravo-A", 0));
-    camera->failSlot(kStartVideoSlot, 0);
-    host.start();
-    ASSERT_EQ(host.device()->scanDevice(), QStringList{"Vantri-A-0"});
-    EXPECT_FALSE(host.device()->startCapture("Vantri-A-0", nullptr));
-    EXPECT_FALSE(host.device()->isOpen("Vantri-A-0"));
-    EXPECT_FALSE(camera->deviceExists());
-    camera->failSlot(kStartVideoSlot, 1);
-    ASSERT_TRUE(host.open("Vantri-A-0"));
-    EXPECT_FALSE(host.nextFrame(2).isNull());
 }

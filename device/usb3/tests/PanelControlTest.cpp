@@ -189,7 +189,9 @@ TEST_F(Usb3Panel, EveryOtherControlReachesTheCameraAndTheProfile)
     }
     const auto profile = profileAfterRestart();
     // The last value of each key stands.
-    for (const Case& c : cases)
-        if (std::string(c.key) != "FrameSpeed" || std::string(c.value) == "0")
+    for (const Case& c : cases) {
+        if (std::string(c.key) != "FrameSpeed" || std::string(c.value) == "0") {
             EXPECT_EQ(profile->value(c.key).toString().toStdString(), c.value) << c.key;
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include <Base/Log.h>
 
 #include "CameraSettingsManager.h"
+#include "HostileProfiles.h"
 #include "Usb3Profile.h"
 
 using CameraDevice::CameraSettings;
@@ -143,4 +144,57 @@ TEST(Usb3ProfileRecord, MissingAndMalformedKeysTakeTheDefaults)
     EXPECT_TRUE(log.lines.join('\n').contains("DefaultGamma"));
     EXPECT_TRUE(log.lines.join('\n').contains("\"256\" of Gamma"));
     EXPECT_TRUE(log.lines.join('\n').contains("AeTarget"));
+}
+
+// Every key under each hostile text: only what the record accepts loads. The keys the
+// record only stores keep any value of their type; the ones the panel applies keep the
+// camera's ranges.
+TEST(Usb3ProfileRecord, HostileValuesUnderEveryKeyLoadOnlyWhatTheRecordAccepts)
+{
+    const QString path = openStore()->fileName();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    CameraDevice::testing::writeHostileProfiles(path, Usb3Profile::defaultSettings());
+    const auto storedOnlyDoubles = [](double value) {
+        QVariantMap loads;
+        for (const char* key : {"DigitalZoom", "UsmRadius", "UsmAmount", "LensDistortBrighten", "LensDistortParam1",
+                                "LensDistortParam2"})
+            loads.insert(key, value);
+        return loads;
+    };
+    QVariantMap minusOne = storedOnlyDoubles(-1.0);
+    for (const char* key :
+         {"AwbMethod", "Brightness", "Hue", "Sharpness", "DataWide", "LightFrquency", "B2RGBMode", "DenoiseMethod"})
+        minusOne.insert(key, -1);
+    CameraDevice::testing::expectWhatLoads(*openStore(), {
+                                                             {"1e20", storedOnlyDoubles(1e20)},
+                                                             {"2147483648", storedOnlyDoubles(2147483648.0)},
+                                                             {"-1", minusOne},
+                                                         });
+}
+
+// Keys the record only stores are written back as the file holds them, also where the
+// USB2 panel's controls would refuse the value.
+TEST(Usb3ProfileRecord, KeysTheRecordOnlyStoresAreWrittenBackAsRead)
+{
+    const QString path = openStore()->fileName();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QVariantMap storedOnly{{"AwbMethod", 5}, {"B2RGBMode", 42}, {"DigitalZoom", 250.5}, {"DenoiseMethod", 9}};
+    {
+        QSettings raw(path, QSettings::IniFormat);
+        raw.clear();
+        raw.setValue("Settings/SettingsList", QStringList{"Lab", "Other"});
+        for (auto it = storedOnly.cbegin(); it != storedOnly.cend(); ++it)
+            raw.setValue("Lab/" + it.key(), it.value());
+    }
+    {
+        auto store = openStore();
+        CameraSettings other = store->settings("Other");
+        other.RedGain = 150;
+        store->setSettings(other);
+    }
+    QSettings written(path, QSettings::IniFormat);
+    EXPECT_EQ(written.value("Other/RedGain").toInt(), 150) << "the file was written";
+    for (auto it = storedOnly.cbegin(); it != storedOnly.cend(); ++it)
+        EXPECT_EQ(written.value("Lab/" + it.key()).toString().toStdString(), it.value().toString().toStdString())
+            << it.key().toStdString();
 }

@@ -9,6 +9,7 @@
 #include <Base/Log.h>
 #include <Base/StateRoot.h>
 
+#include "ProgramModel.h"
 #include "Usb3TestHost.h"
 
 using namespace Usb3Test;
@@ -40,11 +41,6 @@ protected:
     QString folder;
 };
 
-std::string modelName(const ::testing::TestParamInfo<DriverModel>& info)
-{
-    return info.param == DriverModel::New ? "NewModel" : "Legacy";
-}
-
 // The scene's quadrant colours at the centres of the quadrants, within a tolerance for JPEG.
 void expectScene(const cv::Mat& image, int tolerance)
 {
@@ -61,8 +57,7 @@ void expectScene(const cv::Mat& image, int tolerance)
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(EveryDriverModel, Usb3Snapshot, ::testing::Values(DriverModel::New, DriverModel::Legacy),
-                         modelName);
+INSTANTIATE_TEST_SUITE_P(Model, Usb3Snapshot, ::testing::Values(kProgramModel), modelName);
 
 // Each type the panel offers lands at the path the host asked for, at the capture size, in
 // a folder whose name holds dots.
@@ -87,6 +82,27 @@ TEST_P(Usb3Snapshot, OddCaptureWidth)
     ASSERT_EQ(image.cols, 161);
     ASSERT_EQ(image.rows, 121);
     expectScene(image, 0);
+}
+
+// Every snapshot leaves one line saying how it went; one whose file name has a complete
+// suffix of no type ("a.b.jpg") is captured under another name and so answers false.
+TEST_P(Usb3Snapshot, AnswersAndLogsWhetherTheFileAskedForWasWritten)
+{
+    const struct {
+        const char* name;
+        bool written;
+        const char* line;
+    } cases[] = {{"a.jpg", true, "Snap image successfully! [%1]"}, {"a.b.jpg", false, "Snap image failed! [%1] was not written"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder + "/" + c.name;
+        QStringList log;
+        Base::setLogObserver([&log](int, const QString& text) { log << text; });
+        EXPECT_EQ(host.device()->snapPhoto(path), c.written);
+        Base::setLogObserver({});
+        EXPECT_EQ(QFileInfo::exists(path), c.written);
+        EXPECT_EQ(log.join(QLatin1Char('\n')).toStdString(), QString::fromLatin1(c.line).arg(path).toStdString());
+    }
 }
 
 TEST_P(Usb3Snapshot, ClosedCameraSnapsNothing)

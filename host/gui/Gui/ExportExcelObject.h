@@ -11,9 +11,9 @@ namespace Gui {
 
 // Writes a table model into an Excel workbook: "<file name>.xlsx", one sheet named after the
 // table with a row of field captions (bold) and a row per model row, and the picture of
-// imageFile, when one is named, to the right of the table. A field of the type "char(N)"
-// holds each value as text of at most N characters; a field of any other type holds numbers
-// as numbers.
+// imageFile, when one is named, to the right of the table. Numbers are numeric cells in
+// every field, so that a spreadsheet sums and sorts them; a field of the type "char(N)"
+// holds any other value as text of at most N characters.
 class GUI_EXPORT ExportExcelObject {
 public:
     // Error codes of exportExcel besides those of libxlsxwriter (lxw_error, 1 to 99).

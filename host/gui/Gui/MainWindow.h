@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<CameraSession> session;
     std::unique_ptr<VideoRecorder> hostRecording;  // of a camera that does not record by itself
     QMetaObject::Connection hostRecordingFrames;
+    QElapsedTimer hostRecordingClock;  // when each recorded frame was shown
     QPointer<QWidget> settingsPanel;  // the open device's panel; owned by its plug-in
     QList<ImageDocument*> imageDocuments;  // snapshots, children of the window
     QHash<QString, QPointer<Docket>> dockets;  // feature plug-ins' docks, children of the window

@@ -102,7 +102,7 @@ int ExportExcelObject::exportExcel()
             const int length = textLength(fields[i].type);
             const auto sheetRow = static_cast<lxw_row_t>(row + 1);
             const auto sheetColumn = static_cast<lxw_col_t>(i);
-            if (length < 0 && isNumber(value))
+            if (isNumber(value))
                 worksheet_write_number(sheet, sheetRow, sheetColumn, value.toDouble(), nullptr);
             else
                 worksheet_write_string(sheet, sheetRow, sheetColumn,

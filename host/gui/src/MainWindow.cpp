@@ -349,6 +349,9 @@ Docket* MainWindow::addDocket(QWidget* content, const QString& title, const QStr
     dock->setWindowIcon(icon);
     dock->setWidget(content);
     addDockWidget(area, dock);
+    // Beside the camera settings rather than under them: both keep the side's full height.
+    if (dockWidgetArea(settingsPanelDock) == area && !settingsPanelDock->isFloating())
+        splitDockWidget(settingsPanelDock, dock, Qt::Horizontal);
     dockets.insert(key, dock);
     return dock;
 }
@@ -435,8 +438,9 @@ void MainWindow::onRecordToggled(bool checked)
     }
     // The device does not record by itself: the host records the frames it shows.
     hostRecording = std::make_unique<VideoRecorder>(path, std::clamp(rate, kMinRecordingRate, kMaxRecordingRate));
+    hostRecordingClock.start();
     hostRecordingFrames = connect(session.get(), &CameraSession::frameShown, this, [this] {
-        hostRecording->add(session->document()->imageData());
+        hostRecording->add(session->document()->imageData(), hostRecordingClock.elapsed());
     });
     statusBar()->showMessage(tr("Recording %1 to %2").arg(name, path));
 }

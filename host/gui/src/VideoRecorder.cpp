@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "AviFrameRate.h"
+
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
@@ -9,8 +11,8 @@ namespace Gui {
 
 namespace {
 
-// Frames that may wait for the encoder; more are dropped.
-constexpr std::size_t kMaxWaitingFrames = 8;
+// What frames may take while they wait for the encoder; beyond it, add() waits.
+constexpr qint64 kMaxWaitingBytes = 512 * 1024 * 1024;
 
 }  // namespace
 
@@ -23,16 +25,22 @@ VideoRecorder::VideoRecorder(const QString& path, double framesPerSecond)
 
 VideoRecorder::~VideoRecorder()
 {
-    finish();
+    if (encoder.joinable())
+        finish();
 }
 
-void VideoRecorder::add(const QImage& frame)
+void VideoRecorder::add(const QImage& frame, qint64 shownAtMs)
 {
     if (frame.isNull())
         return;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (ending || waiting.size() >= kMaxWaitingFrames)
+    std::unique_lock<std::mutex> lock(mutex);
+    spaceFrees.wait(lock, [this] { return ending || waitingBytes < kMaxWaitingBytes; });
+    if (ending)
         return;
+    if (added++ == 0)
+        firstShownMs = shownAtMs;
+    lastShownMs = shownAtMs;
+    waitingBytes += frame.sizeInBytes();
     waiting.push_back(frame);
     frameWaits.notify_one();
 }
@@ -43,10 +51,17 @@ int VideoRecorder::finish()
         std::lock_guard<std::mutex> lock(mutex);
         ending = true;
         frameWaits.notify_one();
+        spaceFrees.notify_all();
     }
     if (encoder.joinable())
         encoder.join();
-    return failed ? -1 : written;
+    if (failed)
+        return -1;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (added > 1 && lastShownMs > firstShownMs && written > 0
+        && !setAviFrameRate(file, (added - 1) * 1000.0 / double(lastShownMs - firstShownMs)))
+        return -1;
+    return written;
 }
 
 void VideoRecorder::encodeLoop()
@@ -60,6 +75,8 @@ void VideoRecorder::encodeLoop()
                 break;
             frame = std::move(waiting.front());
             waiting.pop_front();
+            waitingBytes -= frame.sizeInBytes();
+            spaceFrees.notify_all();
         }
         if (!failed && write(frame))
             ++written;

@@ -18,17 +18,20 @@ namespace Gui {
 // Records the live frames of a camera that does not record by itself into an AVI file:
 // Motion JPEG through OpenCV's VideoWriter, encoded on a thread of its own so that the
 // GUI thread only hands frames over. The first frame fixes the video's size; later frames
-// of another size are scaled to it. While the encoder lags a few frames behind, new ones
-// are dropped.
+// of another size are scaled to it. Every frame handed over is recorded: while the encoder
+// lags more than a memory budget behind, add() waits for it. The video's rate is the rate
+// at which the frames were handed over, from their times.
 class VideoRecorder {
 public:
+    // framesPerSecond: the rate of a video of fewer than two frames.
     VideoRecorder(const QString& path, double framesPerSecond);
     ~VideoRecorder();
     VideoRecorder(const VideoRecorder&) = delete;
     VideoRecorder& operator=(const VideoRecorder&) = delete;
 
     QString path() const { return file; }
-    void add(const QImage& frame);
+    // shownAtMs: when the frame was shown, in milliseconds of any one clock.
+    void add(const QImage& frame, qint64 shownAtMs);
     // Writes what waits, closes the file and returns the number of frames in it; -1 when
     // the file could not be written.
     int finish();
@@ -46,9 +49,14 @@ private:
     int written = 0;
     bool failed = false;
 
-    std::mutex mutex;  // guards waiting and ending
+    std::mutex mutex;  // guards everything below
     std::condition_variable frameWaits;
+    std::condition_variable spaceFrees;
     std::deque<QImage> waiting;
+    qint64 waitingBytes = 0;
+    int added = 0;
+    qint64 firstShownMs = 0;
+    qint64 lastShownMs = 0;
     bool ending = false;
     std::thread encoder;
 };

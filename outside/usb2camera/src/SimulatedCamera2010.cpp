@@ -64,6 +64,7 @@ void SimulatedCamera2010::setEepromWord(std::uint16_t address, std::uint16_t wor
 void SimulatedCamera2010::setScene(const Scene& scene) { firmware->setScene(scene); }
 void SimulatedCamera2010::setSpeedUp(double factor) { firmware->setSpeedUp(factor); }
 std::uint32_t SimulatedCamera2010::framesProduced() const { return firmware->framesProduced(); }
+std::size_t SimulatedCamera2010::pendingReads() const { return firmware->stream().pendingReads(); }
 SensorImage SimulatedCamera2010::sensorImage(std::uint32_t frameNumber) const { return firmware->sensorImage(frameNumber); }
 std::vector<std::uint8_t> SimulatedCamera2010::renderFrame(std::uint32_t frameNumber) const { return firmware->renderFrame(frameNumber); }
 

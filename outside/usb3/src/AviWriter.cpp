@@ -1,5 +1,9 @@
 #include <outside/usb3/AviWriter.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstddef>
@@ -14,10 +18,11 @@ namespace {
 constexpr uint32_t kHasIndex = 0x10;
 constexpr uint32_t kKeyFrame = 0x10;
 // Byte offsets of the fields that finish() fills in.
-constexpr long kRiffSizeOffset = 4;
-constexpr long kTotalFramesOffset = 48;
-constexpr long kStreamLengthOffset = 140;
-constexpr long kMoviSizeOffset = 216;
+constexpr uint32_t kRiffSizeOffset = 4;
+constexpr uint32_t kFlagsOffset = 44;
+constexpr uint32_t kTotalFramesOffset = 48;
+constexpr uint32_t kStreamLengthOffset = 140;
+constexpr uint32_t kMoviSizeOffset = 216;
 constexpr uint32_t kHeaderBytes = 224;
 
 struct Bytes {
@@ -83,22 +88,49 @@ bool compressFrame(const uint8_t* bgr, int width, int height, int quality, std::
 
 AviWriter::~AviWriter()
 {
-    if (file)
-        std::fclose(file);
+    if (file >= 0)
+        ::close(file);
 }
 
 bool AviWriter::put(const void* data, size_t size)
 {
-    if (std::fwrite(data, 1, size, file) != size)
-        return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t wrote = ::write(file, bytes + done, size - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            // Whatever part of this call reached the file goes again.
+            if (::ftruncate(file, static_cast<off_t>(written)) != 0 ||
+                ::lseek(file, static_cast<off_t>(written), SEEK_SET) < 0) {
+                ::close(file);
+                file = -1;
+            }
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
+    }
     written += size;
     return true;
 }
 
+bool AviWriter::append(const std::vector<uint8_t>& bytes)
+{
+    return put(bytes.data(), bytes.size());
+}
+
+bool AviWriter::patch(uint32_t offset, uint32_t value)
+{
+    Bytes b;
+    b.dword(value);
+    return ::pwrite(file, b.data.data(), 4, static_cast<off_t>(offset)) == 4;
+}
+
 bool AviWriter::open(const std::string& path, int frameWidth, int frameHeight, float framesPerSecond, int jpegQuality)
 {
-    file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0)
         return false;
     width = frameWidth;
     height = frameHeight;
@@ -174,15 +206,17 @@ bool AviWriter::writeHeaders()
 
 bool AviWriter::writeFrame(const uint8_t* bgr)
 {
-    if (!file || !compressFrame(bgr, width, height, quality, jpeg))
+    if (file < 0 || !compressFrame(bgr, width, height, quality, jpeg))
         return false;
     const uint32_t size = static_cast<uint32_t>(jpeg.size());
     Bytes chunk;
     chunk.fourcc("00dc");
     chunk.dword(size);
+    chunk.data.insert(chunk.data.end(), jpeg.begin(), jpeg.end());
+    if (size & 1)
+        chunk.data.push_back(0);
     const uint32_t offset = static_cast<uint32_t>(written) - moviStart;
-    const uint8_t pad = 0;
-    if (!put(chunk.data.data(), chunk.data.size()) || !put(jpeg.data(), jpeg.size()) || ((size & 1) && !put(&pad, 1)))
+    if (!append(chunk.data))
         return false;
     index.push_back(IndexEntry{offset, size});
     largestFrame = std::max(largestFrame, size);
@@ -191,7 +225,7 @@ bool AviWriter::writeFrame(const uint8_t* bgr)
 
 bool AviWriter::finish()
 {
-    if (!file)
+    if (file < 0)
         return false;
     const uint32_t moviSize = static_cast<uint32_t>(written) - moviStart;
     Bytes idx;
@@ -203,19 +237,16 @@ bool AviWriter::finish()
         idx.dword(entry.offset);
         idx.dword(entry.size);
     }
-    bool ok = put(idx.data.data(), idx.data.size());
-    auto patch = [&](long offset, uint32_t value) {
-        Bytes b;
-        b.dword(value);
-        ok = ok && std::fseek(file, offset, SEEK_SET) == 0 && std::fwrite(b.data.data(), 1, 4, file) == 4;
-    };
-    patch(kRiffSizeOffset, static_cast<uint32_t>(written) - 8);
-    patch(kTotalFramesOffset, static_cast<uint32_t>(index.size()));
-    patch(kStreamLengthOffset, static_cast<uint32_t>(index.size()));
-    patch(kMoviSizeOffset, moviSize);
-    ok = std::fclose(file) == 0 && ok;
-    file = nullptr;
-    return ok;
+    // Without room for the index the file ends after its frames and says it has none.
+    const bool indexed = append(idx.data);
+    bool ok = indexed || patch(kFlagsOffset, 0);
+    ok = patch(kRiffSizeOffset, static_cast<uint32_t>(written) - 8) && ok;
+    ok = patch(kTotalFramesOffset, static_cast<uint32_t>(index.size())) && ok;
+    ok = patch(kStreamLengthOffset, static_cast<uint32_t>(index.size())) && ok;
+    ok = patch(kMoviSizeOffset, moviSize) && ok;
+    ok = ::close(file) == 0 && ok;
+    file = -1;
+    return ok && indexed;
 }
 
 }  // namespace outside::usb3

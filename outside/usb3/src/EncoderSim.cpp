@@ -64,9 +64,9 @@ void writeFrame(AviEncoder* head, const uint8_t* frame, int32_t* runningSize, ui
     AviWriter* writer = writerOf(head);
     if (!writer || !frame)
         return;
-    writer->writeFrame(frame);
+    const bool written = writer->writeFrame(frame);
     if (runningSize)
-        *runningSize = static_cast<int32_t>(writer->fileBytes() / 1024);
+        *runningSize = written ? static_cast<int32_t>(writer->fileBytes() / 1024) : kEncoderWriteFailed;
 }
 
 void finish(AviEncoder* head)

@@ -1,4 +1,5 @@
 #include <outside/usb3/LegacyCamera.h>
+#include <outside/usb3/ThrownFaults.h>
 
 #include <algorithm>
 #include <chrono>
@@ -233,6 +234,7 @@ bool enter(Device& device, int slot, std::vector<double> arguments, int& failure
     const auto found = device.failures.find(slot);
     if (found == device.failures.end())
         return false;
+    throwIfAsked(found->second);
     failure = found->second;
     return true;
 }
@@ -395,8 +397,8 @@ int setMediaTypeSel(TqcamLogicDevice* head, int index)
         return failure;
     if (index < 0 || index >= static_cast<int>(device.media.size()))
         return -4;
+    // Frames already drawn stay: the library may hold one until it releases it.
     device.mediaIndex = index;
-    device.renderedFrames.clear();
     return 1;
 }
 

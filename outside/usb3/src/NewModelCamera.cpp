@@ -1,4 +1,5 @@
 #include <outside/usb3/NewModelCamera.h>
+#include <outside/usb3/ThrownFaults.h>
 
 #include <algorithm>
 #include <atomic>
@@ -389,7 +390,10 @@ int enter(SimulatedNewCamera::Device& device, const std::string& operation, int 
 {
     device.journal.push_back(NewModelCall{operation, code, std::move(record), std::move(text)});
     const auto found = device.failures.find({operation, code});
-    return found == device.failures.end() ? 0 : found->second;
+    if (found == device.failures.end())
+        return 0;
+    throwIfAsked(found->second);
+    return found->second;
 }
 
 int configText(SimulatedNewCamera::Device& device, HalixConfigText* request, bool set)

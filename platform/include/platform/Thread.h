@@ -15,7 +15,9 @@ enum class ThreadPriority { Normal, AboveNormal, Highest };
 // A thread with one owner. The priority is best effort: when the system refuses it the
 // thread runs at normal priority and one line goes to the log. The destructor joins
 // without a time limit, so the owner must have told the body to end; run by the body itself
-// it lets the thread go instead.
+// it lets the thread go instead, and the module that started it (with the one that
+// destroyed it) stays loaded until the body has returned, so an unload meanwhile never
+// takes away the code the body still runs.
 class PLATFORM_EXPORT Thread {
 public:
     Thread();
@@ -23,7 +25,8 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    // False when the thread is already started (and not joined) or cannot be created.
+    // False when the thread is already started (and not joined) or cannot be created (no
+    // threads or memory left: one log line). Never throws.
     bool start(std::function<void()> body, ThreadPriority priority = ThreadPriority::Normal);
     // Waits for the body to end and joins; TimedOut leaves the thread running and owned.
     // Signalled also when no thread is started. Called by the body itself it returns
@@ -33,8 +36,11 @@ public:
     bool isStarted() const { return thread.joinable(); }
 
 private:
+    struct Shared;
+
     std::thread thread;
-    std::shared_ptr<Event> ended;  // shared with the body, which sets it last
+    std::shared_ptr<Shared> shared;  // with the body
+    const void* starterCode = nullptr;  // an address in the module that started the body
 };
 
 }  // namespace platform

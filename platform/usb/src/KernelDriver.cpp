@@ -59,6 +59,15 @@ HandleTable& handles()
     return table;
 }
 
+std::mutex traceMutex;  // guards activeTrace
+VendorRequestTrace* activeTrace = nullptr;
+
+void traceRequest(const void* input, std::uint32_t inputSize)
+{
+    std::lock_guard<std::mutex> lock(traceMutex);
+    if (activeTrace != nullptr) activeTrace->add(static_cast<const std::uint8_t*>(input), inputSize);
+}
+
 // The device behind an open handle, with lastError set when there is none or it is gone.
 std::shared_ptr<SimulatedDevice> connectedDevice(DeviceHandle handle)
 {
@@ -151,6 +160,7 @@ bool deviceIoControl(DeviceHandle handle, std::uint32_t code, const void* input,
     if (!device) return false;
     if (code != kIoctlVendorRequest) return fail(IoError::InvalidFunction);
     if (input == nullptr || inputSize < sizeof(VendorRequestRecord)) return fail(IoError::InvalidParameter);
+    traceRequest(input, inputSize);
     const auto* bytes = static_cast<const std::uint8_t*>(input);
     SetupPacket setup{};
     if (!decodeRecord(bytes, setup)) return fail(IoError::InvalidParameter);
@@ -225,6 +235,36 @@ bool cancelIo(DeviceHandle handle)
     if (!device) return fail(IoError::InvalidHandle);
     if (BulkInEndpoint* endpoint = device->defaultBulkIn()) endpoint->cancelOwner(readOwner(handle));
     return true;
+}
+
+VendorRequestTrace::VendorRequestTrace()
+{
+    std::lock_guard<std::mutex> lock(traceMutex);
+    activeTrace = this;
+}
+
+VendorRequestTrace::~VendorRequestTrace()
+{
+    std::lock_guard<std::mutex> lock(traceMutex);
+    activeTrace = nullptr;
+}
+
+std::vector<std::vector<std::uint8_t>> VendorRequestTrace::requests() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return recorded;
+}
+
+void VendorRequestTrace::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    recorded.clear();
+}
+
+void VendorRequestTrace::add(const std::uint8_t* bytes, std::size_t length)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    recorded.emplace_back(bytes, bytes + length);
 }
 
 }  // namespace platform::usb

@@ -12,9 +12,12 @@ cv::Mat countingSource(const QImage& image)
 {
     if (image.isNull())
         return cv::Mat();
-    if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16)
+    if (image.format() == QImage::Format_Grayscale8)
         return Image::Qimage2CvMat(image).clone();
-    if (image.format() == QImage::Format_Indexed8 && image.isGrayscale())
+    // Thresholds, histogram and mask work on 8-bit levels: deeper grey counts at 8 bits.
+    const bool grey = image.format() == QImage::Format_Grayscale16
+                      || (image.format() == QImage::Format_Indexed8 && image.isGrayscale());
+    if (grey)
         return Image::Qimage2CvMat(image.convertToFormat(QImage::Format_Grayscale8)).clone();
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     cv::Mat bgr;

@@ -17,9 +17,9 @@ enum class Channel { Gray, Red, Green, Blue };
 // Range types: the values up to the first threshold, from it up, or between both.
 enum RangeType { kDarkArea = 0, kBrightArea = 1, kIntermediateRange = 2 };
 
-// The image as the counting works on it: 8-bit or 16-bit grey images keep their one
-// channel, every other image becomes three 8-bit channels in blue, green, red order. A null
-// image gives an empty matrix.
+// The image as the counting works on it, at 8 bits: grey images (16-bit ones reduced) keep
+// their one channel, every other image becomes three channels in blue, green, red order. A
+// null image gives an empty matrix.
 cv::Mat countingSource(const QImage& image);
 
 // The grey value of a blue, green, red pixel, in integers: (75 G + 15 B + 38 R) >> 7. The

@@ -270,7 +270,7 @@ void TallomirAdjust::setImage(const QImage& image)
             channelComboBox->addItems({tr("Gray"), tr("Red"), tr("Green"), tr("Blue")});
             drawingBase = source.clone();
         }
-        thresholdSlider->setRange(0, source.depth() == CV_8U ? 255 : 65535);
+        thresholdSlider->setRange(0, 255);
         thresholdSlider->setValue(0);
     }
     updateHistogram();

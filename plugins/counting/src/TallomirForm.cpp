@@ -5,7 +5,7 @@
 #include <Base/PersistentDir.h>
 #include <Gui/Dialogs.h>
 #include <Gui/ExportExcelObject.h>
-#include <Gui/ImageDocument.h>
+#include <Gui/FeatureWindow.h>
 
 #include <algorithm>
 
@@ -34,16 +34,6 @@
 namespace Tallomir {
 
 namespace {
-
-struct ActionEntry {
-    const char* objectName;
-    const char* icon;
-    const char* text;
-    const char* toolTip;
-    void (TallomirForm::*slot)();
-};
-
-const char* const kSaveFormats[] = {"bmp", "jpeg", "jpg", "jp2", "png", "tiff", "tif"};
 
 QString formText(const char* text)
 {
@@ -89,6 +79,7 @@ TallomirForm::TallomirForm(QWidget* parent)
     connect(d->report, &TallomirReport::updateTallomirData, d->panel, &TallomirAdjust::onUpdateTallomir);
     findChild<QAction*>(QStringLiteral("actionRedo"))->setVisible(false);
     registerCountingWindow(this);
+    Gui::placeFeatureWindow(this);
 }
 
 // The panels reach the window through countingWindow: they go while it can answer.
@@ -108,7 +99,7 @@ void TallomirForm::setupForm()
         setObjectName(QStringLiteral("TallomirForm"));
     resize(937, 642);
     setWindowTitle(formText("Tallomir"));
-    static const ActionEntry actions[] = {
+    static const Gui::FeatureAction<TallomirForm> actions[] = {
         {"actionPhotoImage", "Snap.png", QT_TRANSLATE_NOOP("TallomirForm", "PhotoImage"),
          QT_TRANSLATE_NOOP("TallomirForm", "Photo a image from current workbench."), &TallomirForm::onPhotoImage},
         {"actionAddImage", "FileOpen.png", QT_TRANSLATE_NOOP("TallomirForm", "AddImage"),
@@ -123,14 +114,7 @@ void TallomirForm::setupForm()
     QToolBar* toolBar = addToolBar(formText("I/O Operation"));
     toolBar->setObjectName(QStringLiteral("operationToolBar"));
     toolBar->setIconSize(QSize(32, 32));
-    for (const ActionEntry& entry : actions) {
-        auto* action = new QAction(QIcon(QStringLiteral(":/res/img/") + QLatin1String(entry.icon)),
-                                   formText(entry.text), this);
-        action->setObjectName(QLatin1String(entry.objectName));
-        action->setToolTip(formText(entry.toolTip));
-        connect(action, &QAction::triggered, this, entry.slot);
-        toolBar->addAction(action);
-    }
+    toolBar->addActions(Gui::createFeatureActions(this, "TallomirForm", actions));
     menuBar()->setObjectName(QStringLiteral("menuBar"));
     statusBar()->setObjectName(QStringLiteral("statusBar"));
 }
@@ -154,16 +138,9 @@ void TallomirForm::loadImageFile(const QString& path)
 
 void TallomirForm::onPhotoImage()
 {
-    Gui::Document* document = YrGuiGetActiveDocument();
-    if (!document) {
-        Gui::showMessage(this, QMessageBox::Information, YrBaseProductName(),
-                         tr("Can not find any graphics in current workbench"), QMessageBox::Ok);
-        return;
-    }
-    auto* camera = qobject_cast<Gui::ImageDocument*>(document);
-    if (!camera || document->documentType() != QLatin1String("CameraDocument"))
-        return;
-    showNewImage(camera->imageData().copy(), QStringLiteral("Snap Image"));
+    const QImage photo = Gui::photoOfCameraView(this);
+    if (!photo.isNull())
+        showNewImage(photo, QStringLiteral("Snap Image"));
 }
 
 void TallomirForm::onOpenImage()
@@ -177,17 +154,12 @@ void TallomirForm::onOpenImage()
 
 void TallomirForm::onSaveImage()
 {
-    QString filter;
-    for (const char* format : kSaveFormats)
-        filter += QStringLiteral(";;")
-                  + Base::FilenameFilter(QString::fromLatin1(format), QStringList{QString::fromLatin1(format)});
-    const QString path = Gui::getSaveFileName(this, tr("Save File"), d->view->title(), filter);
+    const QString path = Gui::getSaveFileName(this, tr("Save File"), d->view->title(), Gui::featureSaveFilter());
     const QImage image = d->view->image();
     if (path.isEmpty() || image.isNull())
         return;
     if (!image.save(path))
-        Gui::showMessage(this, QMessageBox::Warning, YrBaseProductName(),
-                         tr("Can not save the image to \"%1\".").arg(path), QMessageBox::Ok);
+        Gui::reportFailedSave(this, path);
 }
 
 void TallomirForm::onExportExcel()

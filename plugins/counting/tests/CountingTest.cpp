@@ -146,11 +146,14 @@ TEST(Counting, LabelsAreTheRecordNumbersAtTheBoundingBoxMiddle)
         cv::Mat expected(picture.size(), CV_8UC1, cv::Scalar(0));
         const cv::Point origin(blob.x + blob.w / 2, blob.y + blob.h / 2);
         cv::putText(expected, std::to_string(record->number), origin, cv::FONT_HERSHEY_PLAIN, 1.0, cv::Scalar(255));
-        for (int y = 0; y < picture.rows; ++y)
-            for (int x = 0; x < picture.cols; ++x)
-                if (expected.at<uchar>(y, x))
+        for (int y = 0; y < picture.rows; ++y) {
+            for (int x = 0; x < picture.cols; ++x) {
+                if (expected.at<uchar>(y, x)) {
                     ASSERT_EQ(picture.at<cv::Vec3b>(y, x), cv::Vec3b(0, 0, 0))
                         << "label " << record->number << " at " << x << ", " << y;
+                }
+            }
+        }
         EXPECT_EQ(picture.at<cv::Vec3b>(blob.y, blob.x), cv::Vec3b(0, 0, 255)) << "outline in the mask colour";
     }
 }

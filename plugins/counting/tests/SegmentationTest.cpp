@@ -42,7 +42,11 @@ TEST(Segmentation, ImagesBecomeBlueGreenRedOrGrey)
     QImage grey(3, 2, QImage::Format_Grayscale8);
     grey.fill(77);
     EXPECT_EQ(countingSource(grey).type(), CV_8UC1);
-    EXPECT_EQ(countingSource(QImage(3, 2, QImage::Format_Grayscale16)).type(), CV_16UC1);
+    QImage deep(3, 2, QImage::Format_Grayscale16);
+    deep.fill(Qt::white);
+    const cv::Mat reduced = countingSource(deep);
+    ASSERT_EQ(reduced.type(), CV_8UC1) << "16-bit grey counts at 8 bits";
+    EXPECT_EQ(reduced.at<uchar>(1, 2), 255);
     EXPECT_TRUE(countingSource(QImage()).empty());
 }
 

@@ -332,18 +332,32 @@ TEST_F(TallomirWindow, WheelZoomsAndTheBrushCircleFollowsThePointerOverTheImage)
     }
 }
 
-TEST_F(TallomirWindow, PaintingWaitsForTheNewImagesThreshold)
+// A 16-bit grey picture is thresholded and counted at 8 bits like any other, and the brush
+// paints the thresholded picture shown, not the 16-bit one.
+TEST_F(TallomirWindow, ASixteenBitGreyImageIsThresholdedCountedAndPainted)
 {
-    openPicture(blobPicture(40, 30, {QRect(2, 2, 4, 4)}));
-    QImage deep(40, 30, QImage::Format_Grayscale16);
-    deep.fill(1000);
-    dialogs.answerOpenFiles({pictureFile(QStringLiteral("deep.png"), deep)});
-    action("actionAddImage")->trigger();
-    EXPECT_FALSE(panel->isThresholdShown()) << "a 16-bit image is not thresholded";
+    const QImage picture = blobPicture(50, 40, kThreeBlobs).convertToFormat(QImage::Format_Grayscale16);
+    openPicture(picture);
+    ASSERT_EQ(QImage(files.filePath(QStringLiteral("cells.png"))).format(), QImage::Format_Grayscale16);
+    auto* threshold = panelWidget<QSlider>("thresholdSlider");
+    EXPECT_EQ(threshold->maximum(), 255);
+    EXPECT_GE(threshold->value(), 40);
+    EXPECT_LT(threshold->value(), 220);
+    EXPECT_TRUE(panel->isThresholdShown());
+    EXPECT_EQ(cv::countNonZero(panel->mask()), 10 * 8 + 8 * 8 + 20 * 5) << "dark area marks the blobs";
+
+    TallomirImageView* view = window->graphicsView();
+    view->resetTransform();
+    panelWidget<QSpinBox>("BrushSizeSpinBox")->setValue(2);
     panelWidget<QToolButton>("BrushButton")->click();
-    panel->paintAt(QPointF(10, 10));
-    EXPECT_EQ(window->viewImage().format(), QImage::Format_Grayscale16);
-    EXPECT_EQ(window->viewImage().pixel(11, 11), deep.pixel(11, 11)) << "painted over an image it never thresholded";
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(44, 34));
+    EXPECT_EQ(window->viewImage().format(), QImage::Format_RGB888);
+    EXPECT_EQ(window->viewImage().pixel(45, 35), qRgb(255, 0, 0)) << "the brush marks the picture shown";
+    panelWidget<QToolButton>("EraserButton")->click();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(44, 34));
+
+    clickFast();
+    EXPECT_EQ(window->reportData()->model()->rowCount(), 3);
 }
 
 TEST_F(TallomirWindow, DraggedRegionSetsBothThresholds)
@@ -458,8 +472,17 @@ print(json.dumps({"rows": rows, "images": len(sheet._images)})))"),
     const QJsonArray rows = book.value("rows").toArray();
     ASSERT_EQ(rows.size(), 4) << QJsonDocument(book).toJson().toStdString();
     EXPECT_EQ(rows[0].toArray(), QJsonArray({"ID", "Area", "Diameter"}));
-    for (int i = 1; i < 4; ++i)
-        EXPECT_EQ(rows[i].toArray()[0].toString(), QString::number(i - 1));
+    // Numeric cells holding the report's values, so that a spreadsheet sums and sorts them.
+    QAbstractTableModel* model = window->reportData()->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QJsonValue cell = rows[row + 1].toArray()[column];
+            EXPECT_TRUE(cell.isDouble()) << "row " << row << " column " << column << " is no number";
+            EXPECT_DOUBLE_EQ(cell.toDouble(), model->data(model->index(row, column)).toDouble())
+                << "row " << row << " column " << column;
+        }
+    }
     EXPECT_EQ(book.value("images").toInt(), 1);
 
     YrBaseSetPersistentDir(2, files.filePath(QStringLiteral("reports/blocked")));

@@ -5,7 +5,7 @@
 #include <Base/PersistentDir.h>
 #include <Controls/GraphicsImageItem.h>
 #include <Gui/Dialogs.h>
-#include <Gui/ImageDocument.h>
+#include <Gui/FeatureWindow.h>
 
 #include <QAction>
 #include <QActionGroup>
@@ -49,84 +49,59 @@ constexpr int kPathRole = Qt::UserRole;
 constexpr int kPhotoNumberRole = Qt::UserRole + 1;
 
 const char* const kPhotoPrefix = "SnapImage";
-const char* const kFormats[] = {"bmp", "jpeg", "jpg", "jp2", "png", "tiff", "tif"};
-
-QStringList formats()
-{
-    QStringList list;
-    for (const char* format : kFormats)
-        list.append(QString::fromLatin1(format));
-    return list;
-}
-
-// One filter entry per format, each after ";;".
-QString formatFilters()
-{
-    QString filter;
-    for (const QString& format : formats())
-        filter += QStringLiteral(";;") + Base::FilenameFilter(format, QStringList{format});
-    return filter;
-}
 
 QImage thumbnailOf(const QImage& image)
 {
     return image.isNull() ? image : image.scaled(kThumbnailSize, kThumbnailSize, Qt::KeepAspectRatio);
 }
 
-struct ActionEntry {
-    const char* objectName;
-    const char* text;
-    const char* toolTip;
-    const char* icon;
-    void (FluorescenceWidget::*slot)();
-    void (FluorescenceWidget::*toggleSlot)(bool);
-};
-
-const ActionEntry kActions[] = {
-    {"actionPhotoImages", QT_TRANSLATE_NOOP("FluorescenceWidget", "PhotoImages"),
-     QT_TRANSLATE_NOOP("FluorescenceWidget", "Photo image of current workbench to the list."), "FluorescencePhoto.png",
+const Gui::FeatureAction<FluorescenceWidget> kActions[] = {
+    {"actionPhotoImages", "FluorescencePhoto.png", QT_TRANSLATE_NOOP("FluorescenceWidget", "PhotoImages"),
+     QT_TRANSLATE_NOOP("FluorescenceWidget", "Photo image of current workbench to the list."),
      &FluorescenceWidget::onPhotoImage, nullptr},
-    {"actionAddImages", QT_TRANSLATE_NOOP("FluorescenceWidget", "AddImages"),
-     QT_TRANSLATE_NOOP("FluorescenceWidget", "Add images into list view."), "FluorescenceOpenFolder.png",
+    {"actionAddImages", "FluorescenceOpenFolder.png", QT_TRANSLATE_NOOP("FluorescenceWidget", "AddImages"),
+     QT_TRANSLATE_NOOP("FluorescenceWidget", "Add images into list view."),
      &FluorescenceWidget::onAddImages, nullptr},
-    {"actionRemoveImages", QT_TRANSLATE_NOOP("FluorescenceWidget", "RemoveImages"),
-     QT_TRANSLATE_NOOP("FluorescenceWidget", "Remove selected images from list view."), "FluorescenceDelete.png",
+    {"actionRemoveImages", "FluorescenceDelete.png", QT_TRANSLATE_NOOP("FluorescenceWidget", "RemoveImages"),
+     QT_TRANSLATE_NOOP("FluorescenceWidget", "Remove selected images from list view."),
      &FluorescenceWidget::onRemoveImages, nullptr},
-    {"actionAddAllImages", QT_TRANSLATE_NOOP("FluorescenceWidget", "AddAllImages"),
+    {"actionAddAllImages", "FluorescenceAddAll.png", QT_TRANSLATE_NOOP("FluorescenceWidget", "AddAllImages"),
      QT_TRANSLATE_NOOP("FluorescenceWidget", "Add all images from current working directory."),
-     "FluorescenceAddAll.png", &FluorescenceWidget::onAddAllImages, nullptr},
-    {"actionRemoveAllImages", QT_TRANSLATE_NOOP("FluorescenceWidget", "RemoveAllImages"),
-     QT_TRANSLATE_NOOP("FluorescenceWidget", "Remove all images in the image list."), "FluorescenceDeleteAll.png",
+     &FluorescenceWidget::onAddAllImages, nullptr},
+    {"actionRemoveAllImages", "FluorescenceDeleteAll.png", QT_TRANSLATE_NOOP("FluorescenceWidget", "RemoveAllImages"),
+     QT_TRANSLATE_NOOP("FluorescenceWidget", "Remove all images in the image list."),
      &FluorescenceWidget::onRemoveAllImages, nullptr},
-    {"actionStart", QT_TRANSLATE_NOOP("FluorescenceWidget", "start"),
-     QT_TRANSLATE_NOOP("FluorescenceWidget", "Start fusion all channels."), "FluorescenceFusion.png",
+    {"actionStart", "FluorescenceFusion.png", QT_TRANSLATE_NOOP("FluorescenceWidget", "start"),
+     QT_TRANSLATE_NOOP("FluorescenceWidget", "Start fusion all channels."),
      &FluorescenceWidget::onStart, nullptr},
-    {"actionTargetImageSave", QT_TRANSLATE_NOOP("FluorescenceWidget", "TargetImageSave"),
-     QT_TRANSLATE_NOOP("FluorescenceWidget", "Save the current image file."), "FluorescenceSave.png",
+    {"actionTargetImageSave", "FluorescenceSave.png", QT_TRANSLATE_NOOP("FluorescenceWidget", "TargetImageSave"),
+     QT_TRANSLATE_NOOP("FluorescenceWidget", "Save the current image file."),
      &FluorescenceWidget::onSaveImage, nullptr},
-    {"actionSingleLayerView", QT_TRANSLATE_NOOP("FluorescenceWidget", "SingleLayerView"),
-     QT_TRANSLATE_NOOP("FluorescenceWidget", "Single layer view."), "FluorescenceSingleLayerView.png", nullptr,
-     &FluorescenceWidget::onSingleLayerView},
-    {"actionMultiLayerView", QT_TRANSLATE_NOOP("FluorescenceWidget", "MultiLayerView"),
-     QT_TRANSLATE_NOOP("FluorescenceWidget", "Multi layer view."), "FluorescenceMultiLayerView.png", nullptr,
-     &FluorescenceWidget::onMultiLayerView},
-    {"actionAddColor", QT_TRANSLATE_NOOP("FluorescenceWidget", "AddColor"),
-     QT_TRANSLATE_NOOP("FluorescenceWidget", "Add pseudo color."), "FluorescenceAddColor.png", nullptr,
-     &FluorescenceWidget::onAddColor},
-    {"actionRectObject", QT_TRANSLATE_NOOP("FluorescenceWidget", "RectObject"),
+    {"actionSingleLayerView", "FluorescenceSingleLayerView.png",
+     QT_TRANSLATE_NOOP("FluorescenceWidget", "SingleLayerView"),
+     QT_TRANSLATE_NOOP("FluorescenceWidget", "Single layer view."),
+     nullptr, &FluorescenceWidget::onSingleLayerView},
+    {"actionMultiLayerView", "FluorescenceMultiLayerView.png",
+     QT_TRANSLATE_NOOP("FluorescenceWidget", "MultiLayerView"),
+     QT_TRANSLATE_NOOP("FluorescenceWidget", "Multi layer view."),
+     nullptr, &FluorescenceWidget::onMultiLayerView},
+    {"actionAddColor", "FluorescenceAddColor.png", QT_TRANSLATE_NOOP("FluorescenceWidget", "AddColor"),
+     QT_TRANSLATE_NOOP("FluorescenceWidget", "Add pseudo color."),
+     nullptr, &FluorescenceWidget::onAddColor},
+    {"actionRectObject", "FluorescenceRectObject.png", QT_TRANSLATE_NOOP("FluorescenceWidget", "RectObject"),
      QT_TRANSLATE_NOOP("FluorescenceWidget", "Quantitative fluorescence intensity in rectangle object."),
-     "FluorescenceRectObject.png", nullptr, &FluorescenceWidget::onRectObjectClicked},
-    {"actionBCG", QT_TRANSLATE_NOOP("FluorescenceWidget", "AdjustBCG"),
-     QT_TRANSLATE_NOOP("FluorescenceWidget", "Adjust Brightness/Contrast/Gamma value."), "FluorescenceBCG.png",
+     nullptr, &FluorescenceWidget::onRectObjectClicked},
+    {"actionBCG", "FluorescenceBCG.png", QT_TRANSLATE_NOOP("FluorescenceWidget", "AdjustBCG"),
+     QT_TRANSLATE_NOOP("FluorescenceWidget", "Adjust Brightness/Contrast/Gamma value."),
      &FluorescenceWidget::onBCGClicked, nullptr},
-    {"actionRGB", QT_TRANSLATE_NOOP("FluorescenceWidget", "AdjustRGB"),
-     QT_TRANSLATE_NOOP("FluorescenceWidget", "Adjust R/G/B value."), "FluorescenceRGB.png",
+    {"actionRGB", "FluorescenceRGB.png", QT_TRANSLATE_NOOP("FluorescenceWidget", "AdjustRGB"),
+     QT_TRANSLATE_NOOP("FluorescenceWidget", "Adjust R/G/B value."),
      &FluorescenceWidget::onRGBClicked, nullptr},
-    {"actionHSV", QT_TRANSLATE_NOOP("FluorescenceWidget", "AdjustHSV"),
-     QT_TRANSLATE_NOOP("FluorescenceWidget", "Adjust Hue/Saturation value."), "FluorescenceHSV.png",
+    {"actionHSV", "FluorescenceHSV.png", QT_TRANSLATE_NOOP("FluorescenceWidget", "AdjustHSV"),
+     QT_TRANSLATE_NOOP("FluorescenceWidget", "Adjust Hue/Saturation value."),
      &FluorescenceWidget::onHSVClicked, nullptr},
-    {"actionReturn", QT_TRANSLATE_NOOP("FluorescenceWidget", "ReturnToSource"),
-     QT_TRANSLATE_NOOP("FluorescenceWidget", "Return to source image."), "FluorescenceReturn.png",
+    {"actionReturn", "FluorescenceReturn.png", QT_TRANSLATE_NOOP("FluorescenceWidget", "ReturnToSource"),
+     QT_TRANSLATE_NOOP("FluorescenceWidget", "Return to source image."),
      &FluorescenceWidget::onReturnSrcImage, nullptr},
 };
 
@@ -165,6 +140,7 @@ struct FluorescenceWidgetPrivate {
     QPointer<AnalysisWidget> analysis;
     std::set<int> freePhotoNumbers;
     int photoCount = 0;
+    int widthWithoutSideTabs = 0;
     bool multiLayer = false;
     bool fitPending = true;
 };
@@ -179,6 +155,7 @@ FluorescenceWidget::FluorescenceWidget(QWidget* parent)
     registerMainWindow(this);
     d->analysisSystem = std::make_unique<AnalysisSystem>();
     setupLists();
+    Gui::placeFeatureWindow(this);
 }
 
 // The panels and the view ask the window for its images: they go while it can answer.
@@ -199,18 +176,7 @@ void FluorescenceWidget::setupForm()
     setObjectName(QStringLiteral("FluorescenceWidget"));
     resize(1060, 700);
     setWindowTitle(formText("Fluorescence"));
-    for (const ActionEntry& entry : kActions) {
-        auto* action = new QAction(QIcon(QStringLiteral(":/res/img/") + QLatin1String(entry.icon)),
-                                   formText(entry.text), this);
-        action->setObjectName(QLatin1String(entry.objectName));
-        action->setToolTip(formText(entry.toolTip));
-        if (entry.slot) {
-            connect(action, &QAction::triggered, this, entry.slot);
-        } else {
-            action->setCheckable(true);
-            connect(action, &QAction::toggled, this, entry.toggleSlot);
-        }
-    }
+    Gui::createFeatureActions(this, "FluorescenceWidget", kActions);
     findChild<QAction*>(QStringLiteral("actionTargetImageSave"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     auto* viewModes = new QActionGroup(this);
     viewModes->addAction(findChild<QAction*>(QStringLiteral("actionSingleLayerView")));
@@ -372,17 +338,10 @@ QString FluorescenceWidget::nextPhotoName()
 
 void FluorescenceWidget::onPhotoImage()
 {
-    Gui::Document* document = YrGuiGetActiveDocument();
-    if (!document) {
-        Gui::showMessage(this, QMessageBox::Information, YrBaseProductName(),
-                         tr("Can not find any graphics in current workbench"), QMessageBox::Ok);
-        return;
-    }
-    auto* camera = qobject_cast<Gui::ImageDocument*>(document);
-    if (!camera || document->documentType() != QLatin1String("CameraDocument"))
+    const QImage photo = Gui::photoOfCameraView(this);
+    if (photo.isNull())
         return;
     const QString name = nextPhotoName();
-    const QImage photo = camera->imageData().copy();
     QListWidgetItem* item = newItem(name, name, photo);
     item->setData(kPathRole, name);
     item->setData(kPhotoNumberRole, name.mid(int(qstrlen(kPhotoPrefix))).toInt());
@@ -393,7 +352,8 @@ void FluorescenceWidget::onPhotoImage()
 
 void FluorescenceWidget::onAddImages()
 {
-    const QString filter = Base::FilenameFilter(tr("All supported images"), formats()) + formatFilters();
+    const QString filter = Base::FilenameFilter(tr("All supported images"), Gui::featureSaveFormats())
+                           + Gui::featureSaveFilter();
     addImageFiles(Gui::getOpenFileNames(this, tr("Open File"), YrBaseGetPersistentDir(0), filter));
 }
 
@@ -415,7 +375,7 @@ void FluorescenceWidget::onAddAllImages()
         onRemoveAllImages();
     QStringList files;
     for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
-        if (formats().contains(entry.suffix(), Qt::CaseInsensitive))
+        if (Gui::featureSaveFormats().contains(entry.suffix(), Qt::CaseInsensitive))
             files.append(entry.absoluteFilePath());
     }
     addImageFiles(files);
@@ -472,12 +432,11 @@ void FluorescenceWidget::onSaveImage()
     FluorescenceImage* image = currentImage();
     if (!image)
         return;
-    const QString path = Gui::getSaveFileName(this, tr("Save File"), d->currentItem->text(), formatFilters());
+    const QString path = Gui::getSaveFileName(this, tr("Save File"), d->currentItem->text(), Gui::featureSaveFilter());
     if (path.isEmpty())
         return;
     if (!image->save(path))
-        Gui::showMessage(this, QMessageBox::Warning, YrBaseProductName(),
-                         tr("Can not save the image to \"%1\".").arg(path), QMessageBox::Ok);
+        Gui::reportFailedSave(this, path);
 }
 
 void FluorescenceWidget::onStart()
@@ -534,7 +493,8 @@ void FluorescenceWidget::showSideTab(QWidget* panel, bool show, const QIcon& ico
     const bool wasShown = d->sideTabs->count() > 0;
     if (show) {
         if (!wasShown) {
-            resize(width() + kSideTabWidth, height());
+            d->widthWithoutSideTabs = width();
+            Gui::resizeFeatureWindow(this, QSize(width() + kSideTabWidth, height()));
             d->sideTabs->show();
         }
         d->sideTabs->addTab(panel, icon, title);
@@ -546,7 +506,7 @@ void FluorescenceWidget::showSideTab(QWidget* panel, bool show, const QIcon& ico
         panel->hide();
     }
     if (wasShown && d->sideTabs->count() == 0) {
-        resize(width() - kSideTabWidth, height());
+        Gui::resizeFeatureWindow(this, QSize(d->widthWithoutSideTabs, height()));
         d->sideTabs->hide();
     }
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "FluorescenceImageView.h"
 #include "ImageAdjustment.h"
 #include "WindowFixture.h"
+#include "WindowSystemInput.h"
 
 using Fluorescence::FluorescenceImage;
 using Fluorescence::PixelValues;
@@ -251,21 +253,31 @@ TEST_F(WindowTest, RemovingSelectsTheRowBeforeAndTheLastOneResetsTheWindow)
     EXPECT_TRUE(window->view()->imageItem()->image().isNull());
 }
 
-TEST_F(WindowTest, SidePanelsWidenTheWindowOnce)
+// The window opens inside the screen (the offscreen screen is smaller than the window's
+// own size) and stays inside it when the side panels widen it, once; closing them gives
+// its width back.
+TEST_F(WindowTest, SidePanelsWidenTheWindowOnceWithinTheScreen)
 {
+    const QRect available = window->screen()->availableGeometry();
+    const auto inside = [&] { return available.contains(window->geometry()); };
+    EXPECT_TRUE(inside()) << "the window opened beyond the screen";
     const int width = window->width();
     action("actionAddColor")->trigger();
-    EXPECT_EQ(window->width(), width + 250);
+    const int widened = window->width();
+    EXPECT_GE(widened, width);
+    EXPECT_LE(widened, width + 250);
+    EXPECT_TRUE(inside()) << "the Process panel widened the window past the screen";
     EXPECT_TRUE(window->sideTabs()->isVisible());
     action("actionRectObject")->trigger();
-    EXPECT_EQ(window->width(), width + 250) << "the second panel widened the window again";
+    EXPECT_EQ(window->width(), widened) << "the second panel widened the window again";
     EXPECT_EQ(window->sideTabs()->count(), 2);
     EXPECT_EQ(window->sideTabs()->tabText(1), QStringLiteral("Analysis"));
     action("actionAddColor")->trigger();
-    EXPECT_EQ(window->width(), width + 250);
+    EXPECT_EQ(window->width(), widened);
     action("actionRectObject")->trigger();
     EXPECT_EQ(window->width(), width);
     EXPECT_FALSE(window->sideTabs()->isVisible());
+    EXPECT_TRUE(inside());
 }
 
 TEST_F(WindowTest, SaveWritesTheCurrentImageAndReportsAFailure)
@@ -320,7 +332,7 @@ TEST_F(WindowTest, ReturnToSourceAsksAndDropsTheAdjustments)
 
 TEST_F(WindowTest, ImageListContextMenuOffersTheListActions)
 {
-    window->onImageListViewContextMenu(QPoint(5, 5));
+    rightClick(window->imageList()->viewport(), QPoint(5, 5));
     auto* menu = window->findChild<QMenu*>(QStringLiteral("imageListContextMenu"));
     ASSERT_NE(menu, nullptr);
     QStringList names;

@@ -283,10 +283,14 @@ void comCommunication::onReadCom()
     }
 }
 
+bool comCommunication::requestPosition()
+{
+    return open && write(kPositionRequest);
+}
+
 void comCommunication::onUpdateDisplayTimer()
 {
-    if (open)
-        write(kPositionRequest);
+    requestPosition();
 }
 
 }  // namespace Stagora

@@ -48,6 +48,8 @@ public:
     bool setAcceleration(const AxisValues& values, int axes);
     bool moveClockwise();
     bool moveAnticlockwise();
+    // Asks the controller for the position now, in addition to the regular poll.
+    bool requestPosition();
 
     QString portName() const { return name; }
 

@@ -28,6 +28,8 @@ constexpr int kDefaultPresets = 6;
 constexpr int kMaxPresets = 64;
 constexpr int kDefaultTimeOutMs = 5000;
 constexpr int kSettleMs = 500;
+// How long a preset move waits for the position it starts from after the stop settled.
+constexpr int kFreshPositionMs = 500;
 constexpr int kArrivalWindow = 3;
 
 QSettings* settings()
@@ -44,6 +46,11 @@ public:
     std::vector<qint16> presets;
     comCommunication* link = nullptr;  // child of the panel
     QTimer moveTimer;
+    // A preset move waits for the stop to settle, then for a position read after it.
+    QTimer settleTimer;
+    QTimer freshPositionTimer;
+    int pendingPreset = -1;
+    bool awaitingPosition = false;
     int target = 0;
     bool moving = false;
     // Read by the tour worker as well.
@@ -80,6 +87,10 @@ StagoraWidget::StagoraWidget(QWidget* parent)
     connect(ui.StopToolButton, &QToolButton::clicked, this, &StagoraWidget::onStopMoto);
     connect(ui.AutoMoveToolButton, &QToolButton::clicked, this, &StagoraWidget::onAutoMoveMoto);
     connect(&d->moveTimer, &QTimer::timeout, this, &StagoraWidget::onStopMoto);
+    d->settleTimer.setSingleShot(true);
+    connect(&d->settleTimer, &QTimer::timeout, this, &StagoraWidget::askForAFreshPosition);
+    d->freshPositionTimer.setSingleShot(true);
+    connect(&d->freshPositionTimer, &QTimer::timeout, this, &StagoraWidget::moveToPendingPreset);
     loadPresets();
     updateStatusDisplay();
 }
@@ -205,6 +216,7 @@ void StagoraWidget::onResetMoto()
 
 void StagoraWidget::onStopMoto()
 {
+    cancelPendingPreset();
     if (d->portSwitch)
         d->link->stopMove();
     d->moveTimer.stop();
@@ -219,17 +231,48 @@ void StagoraWidget::onConfigue()
     d->link->applySettings();
 }
 
+// Stops the stage, lets the stop settle and moves from the position read after it, while
+// the window goes on (a move started from the position of before the stop ends off
+// target). The move it replaces is over: it no longer snaps on arrival.
 void StagoraWidget::onPresetMove(int index)
 {
     if (!d->portSwitch || index < 0 || index >= static_cast<int>(d->presets.size()))
         return;
+    cancelPendingPreset();
+    d->moving = false;
     d->link->stopMove();
-    QThread::msleep(kSettleMs);
+    d->pendingPreset = index;
+    d->settleTimer.start(kSettleMs);
+}
+
+void StagoraWidget::askForAFreshPosition()
+{
+    d->awaitingPosition = true;
+    d->link->requestPosition();
+    d->freshPositionTimer.start(kFreshPositionMs);
+}
+
+// Runs with the position read after the stop, or with the last one known when none came
+// in time.
+void StagoraWidget::moveToPendingPreset()
+{
+    const int index = d->pendingPreset;
+    cancelPendingPreset();
+    if (!d->portSwitch || index < 0 || index >= static_cast<int>(d->presets.size()))
+        return;
     d->target = d->presets[static_cast<size_t>(index)];
     d->link->moveRelative({d->target - d->link->currentPosition(), 0, 0}, 1);
     d->moving = true;
     d->moveTimer.start(d->timeOutMs);
     d->arrival.reset();
+}
+
+void StagoraWidget::cancelPendingPreset()
+{
+    d->pendingPreset = -1;
+    d->awaitingPosition = false;
+    d->settleTimer.stop();
+    d->freshPositionTimer.stop();
 }
 
 void StagoraWidget::onUpdataPosition()
@@ -240,6 +283,10 @@ void StagoraWidget::onUpdataPosition()
     }
     const int position = d->link->currentPosition();
     d->ui.currentPosDisplay->setText(QString::number(position));
+    if (d->awaitingPosition) {
+        moveToPendingPreset();
+        return;
+    }
     if (!d->moving || std::abs(position - d->target) > kArrivalWindow)
         return;
     d->moving = false;

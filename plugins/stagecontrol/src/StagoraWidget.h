@@ -39,6 +39,9 @@ private:
     void loadPresets();
     void updateStatusDisplay();
     void tourThreadProc();
+    void askForAFreshPosition();
+    void moveToPendingPreset();
+    void cancelPendingPreset();
 
     std::unique_ptr<StagoraWidgetPrivate> d;
 };

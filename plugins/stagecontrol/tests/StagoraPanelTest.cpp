@@ -75,6 +75,14 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
 // the stage controller on its pseudo-terminal.
 class StagoraPanel : public ::testing::Test {
 protected:
+    explicit StagoraPanel(double unitsPerSecond = 20000.0)
+        : controller(unitsPerSecond)
+    {
+    }
+
+    // Settings a person wrote into the file before the panel first opens.
+    virtual void handEditSettings() {}
+
     void SetUp() override
     {
         ASSERT_TRUE(controller.isOpen());
@@ -82,6 +90,7 @@ protected:
         setStage("TimeOut", 3000);
         setStage("PresetNum", 3);
         setStage("PresetPoint", presetPoints({1000, -500, 2500}));
+        handEditSettings();
         CmdCountSnaps::snaps = 0;
         Gui::CommandManager::instance()->setRegisteringOwner(this);
         ASSERT_TRUE(Gui::CommandManager::instance()->registerCommand(&CmdCountSnaps::classType));
@@ -144,7 +153,14 @@ protected:
         return static_cast<size_t>(std::count(commands.begin(), commands.end(), "?g"));
     }
 
-    SimulatedStageController controller{20000.0};
+    void clickPreset(int number)
+    {
+        auto* grid = panel->findChild<QGridLayout*>(QStringLiteral("positionGridLayout"));
+        QTest::mouseClick(qobject_cast<QToolButton*>(grid->itemAtPosition((number - 1) / 2, (number - 1) % 2)->widget()),
+                          Qt::LeftButton);
+    }
+
+    SimulatedStageController controller;
     std::unique_ptr<Gui::MainWindow> window;
     Gui::FeaturePluginLoader plugins;
     QAction* toggle = nullptr;
@@ -253,4 +269,69 @@ TEST_F(StagoraPanel, DestroyingThePanelEndsTheTourWithoutAnotherMove)
     controller.setReplyFault(ReplyFault::None);
     QTest::qWait(800);
     EXPECT_EQ(goCommands(), 1u);
+}
+
+// A preset count a person wrote into the settings file is kept to 0..64 when the panel
+// first reads it, before any configuration dialog wrote it again.
+class HandEditedPresetCount : public StagoraPanel, public ::testing::WithParamInterface<std::pair<int, size_t>> {
+protected:
+    void handEditSettings() override { setStage("PresetNum", GetParam().first); }
+};
+
+TEST_P(HandEditedPresetCount, IsKeptToZeroToSixtyFour)
+{
+    EXPECT_EQ(presetButtons().size(), GetParam().second);
+    EXPECT_EQ(panel->findChild<QGridLayout*>(QStringLiteral("positionGridLayout"))->count(), int(GetParam().second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, HandEditedPresetCount,
+                         ::testing::Values(std::make_pair(-4, size_t(0)), std::make_pair(1000, size_t(64)),
+                                           std::make_pair(64, size_t(64))));
+
+// A stage slow enough to be caught moving.
+class SlowStage : public StagoraPanel {
+protected:
+    SlowStage()
+        : StagoraPanel(1000.0)
+    {
+    }
+};
+
+// A preset clicked while the stage runs to another one: the stage is stopped, the panel
+// asks for the position it stopped at while the window goes on, and moves from there, so
+// the stage ends on the preset and the host snaps there.
+TEST_F(SlowStage, APresetClickedWhileTheStageMovesEndsOnThePresetAndSnaps)
+{
+    click("ComToolButton");
+    clickPreset(3);
+    ASSERT_TRUE(waitFor([this] { return controller.isMoving() && controller.position() > 300; }, 10000))
+        << "the stage did not start towards preset 3";
+    controller.clearCommands();
+    clickPreset(1);
+    ASSERT_TRUE(waitFor([] { return CmdCountSnaps::snaps == 1; }, 15000)) << "no snap at preset 1";
+    EXPECT_EQ(controller.position(), 1000);
+    std::vector<std::string> sequence;
+    for (const std::string& command : controller.commands()) {
+        const std::string code = command.substr(0, 2);
+        if (sequence.empty() ? code == "?t" : code != sequence.back())
+            sequence.push_back(code);
+    }
+    ASSERT_GE(sequence.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(sequence.begin(), sequence.begin() + 4),
+              (std::vector<std::string>{"?t", "?r", "?i", "?g"}))
+        << "stop, a position read after it, then the move";
+}
+
+TEST_F(StagoraPanel, TheDocksCloseButtonUnchecksItsMenuToggle)
+{
+    Gui::Docket* dock = window->docketWidget(QStringLiteral("Stagora"));
+    ASSERT_TRUE(toggle->isChecked());
+    auto* close = dock->findChild<QAbstractButton*>(QStringLiteral("qt_dockwidget_closebutton"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_FALSE(toggle->isChecked()) << "the menu still shows the closed dock as shown";
+    toggle->trigger();
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(dock->isVisible()) << "one click shows the dock again";
 }

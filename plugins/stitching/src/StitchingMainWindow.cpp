@@ -17,6 +17,7 @@
 #include <Base/Log.h>
 #include <Base/PersistentDir.h>
 #include <Gui/Dialogs.h>
+#include <Gui/FeatureWindow.h>
 #include <Image/Convert.h>
 
 #include "Stitch.h"
@@ -92,6 +93,7 @@ StitchingMainWindow::StitchingMainWindow(QWidget* parent)
     connect(ui.actionSetViewLeftRight, &QAction::triggered, this, &StitchingMainWindow::onSetLeftRightView);
     connect(ui.actionSetViewTopBottom, &QAction::triggered, this, &StitchingMainWindow::onSetTopBottomView);
     statusBar()->showMessage(tr("Ready!"));
+    Gui::placeFeatureWindow(this);
 }
 
 StitchingMainWindow::~StitchingMainWindow() = default;
@@ -119,7 +121,7 @@ void StitchingMainWindow::addImages(const QStringList& paths)
         item->setToolTip(path);
         item->setIcon(QIcon(QPixmap(path).scaled(kThumbnailSize, kThumbnailSize, Qt::KeepAspectRatio,
                                                  Qt::FastTransformation)));
-        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsUserTristate);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsAutoTristate);
         item->setCheckState(Qt::Checked);
         item->setData(kPathRole, path);
         d->imageList->addItem(item);
@@ -164,12 +166,12 @@ void StitchingMainWindow::onStart()
         if (item->checkState() == Qt::Checked)
             ticked.append(item->data(kPathRole).toString());
     }
-    const std::vector<cv::Mat> images = readImages(ticked);
-    if (images.empty())
+    const ReadImages read = readImages(ticked);
+    if (read.images.empty())
         return;
     statusBar()->showMessage(tr("Please waiting..."));
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    const StitchOutcome outcome = stitchImages(images);
+    const StitchOutcome outcome = stitchImages(read.images);
     QApplication::restoreOverrideCursor();
     if (outcome.status != 0) {
         const QString text = tr("Can't stitch images, error code = %1").arg(outcome.status);
@@ -178,9 +180,30 @@ void StitchingMainWindow::onStart()
     } else {
         d->result = Image::CvMat2Qimage(outcome.panorama, Image::kChannelsBgr);
         d->targetView->showImage(d->result.copy());
-        YrGuiMessageBox(this, YrBaseProductName(), tr("Successfully!"), kMessageOk);
+        YrGuiMessageBox(this, YrBaseProductName(), resultText(ticked, read.paths, outcome.placed), kMessageOk);
     }
     statusBar()->showMessage(tr("Finished!"));
+}
+
+// "Successfully!", and the ticked images the panorama lacks: those that could not be read
+// and those the stitcher could not place.
+QString StitchingMainWindow::resultText(const QStringList& ticked, const QStringList& read,
+                                        const std::vector<int>& placed) const
+{
+    QStringList inPanorama;
+    for (int index : placed)
+        inPanorama.append(read.value(index));
+    QStringList leftOut;
+    for (const QString& path : ticked) {
+        if (!inPanorama.contains(path))
+            leftOut.append(QFileInfo(path).fileName());
+    }
+    if (leftOut.isEmpty())
+        return tr("Successfully!");
+    const QString text =
+        tr("Successfully!") + QLatin1Char('\n') + tr("Left out of the panorama: %1").arg(leftOut.join(", "));
+    YrBaseLog(Base::kLogLevelNone, text);
+    return text;
 }
 
 void StitchingMainWindow::onSaveImage()
@@ -189,8 +212,12 @@ void StitchingMainWindow::onSaveImage()
     for (const QByteArray& format : QImageWriter::supportedImageFormats())
         filter += QStringLiteral(";;") + Base::FilenameFilter(QString::fromLatin1(format), QList<QByteArray>{format});
     const QString name = Gui::getSaveFileName(this, tr("Save File"), QStringLiteral("Result"), filter);
-    if (!name.isEmpty() && !d->result.isNull())
-        d->result.save(name);
+    if (name.isEmpty() || d->result.isNull())
+        return;
+    // A name without a suffix names no format: the panorama is then written as PNG.
+    const char* format = QFileInfo(name).suffix().isEmpty() ? "png" : nullptr;
+    if (!d->result.save(name, format))
+        Gui::reportFailedSave(this, name);
 }
 
 void StitchingMainWindow::onOriginImageView(bool shown)

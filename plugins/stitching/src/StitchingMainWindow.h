@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class QListWidgetItem;
 
@@ -44,6 +45,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QString resultText(const QStringList& ticked, const QStringList& read, const std::vector<int>& placed) const;
+
     std::unique_ptr<StitchingMainWindowPrivate> d;
 };
 

@@ -2,10 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QListWidget>
+#include <QSet>
 #include <QMainWindow>
 #include <QStatusBar>
+#include <QTest>
 #include <random>
 
 #include <opencv2/imgcodecs.hpp>
@@ -20,11 +23,11 @@
 namespace {
 
 // A specimen-like picture: smooth blobs of several colours over fine noise.
-cv::Mat specimen(int width, int height)
+cv::Mat specimen(int width, int height, unsigned seed = 5)
 {
     cv::Mat picture(height, width, CV_8UC3);
     cv::randu(picture, cv::Scalar(60, 60, 60), cv::Scalar(110, 110, 110));
-    std::mt19937 random(5);
+    std::mt19937 random(seed);
     for (int i = 0; i < 160; ++i) {
         const cv::Point centre(static_cast<int>(random() % width), static_cast<int>(random() % height));
         const cv::Scalar colour(random() % 256, random() % 256, random() % 256);
@@ -103,6 +106,21 @@ TEST_F(StitchingCommand, TilesStitchBackToThePicture)
     EXPECT_GT(best, 0.9);
     EXPECT_NEAR(at.x, middle.x, 30);
     EXPECT_NEAR(at.y, middle.y, 20);
+
+    // The proposed name "Result" has no suffix: the panorama is written under it as PNG.
+    const QString plainName = QDir(Base::stateRoot()).filePath(QStringLiteral("Result"));
+    dialogs.answerSaveFile(plainName);
+    trigger("actionTargetImageSave");
+    const cv::Mat plain = cv::imread(plainName.toStdString(), cv::IMREAD_COLOR);
+    EXPECT_EQ(plain.size(), result.size()) << "nothing readable was saved under the name without a suffix";
+    EXPECT_EQ(dialogs.asked().size(), 3) << "saves that worked say nothing";
+
+    const QString nowhere = QDir(Base::stateRoot()).filePath(QStringLiteral("no-such-folder/result.png"));
+    dialogs.answerSaveFile(nowhere);
+    dialogs.answerMessage(QMessageBox::Ok);
+    trigger("actionTargetImageSave");
+    ASSERT_EQ(dialogs.asked().size(), 5);
+    EXPECT_EQ(dialogs.asked().back().text, QString("Can not save the image to \"%1\".").arg(nowhere));
 }
 
 TEST_F(StitchingCommand, OneImageIsTooFewAndUnreadableFilesAreLeftOut)
@@ -126,6 +144,70 @@ TEST_F(StitchingCommand, OneImageIsTooFewAndUnreadableFilesAreLeftOut)
         item->setCheckState(Qt::Unchecked);
     trigger("actionStart");
     EXPECT_EQ(dialogs.asked().size(), 1) << "nothing readable ticked: nothing to say";
+}
+
+// Two overlapping tiles and a picture of another specimen: the panorama is made of the two,
+// and the result says which ticked images it lacks, the unreadable one too.
+TEST_F(StitchingCommand, TheResultNamesTheImagesLeftOut)
+{
+    const cv::Mat original = specimen(650, 500);
+    const QString broken = QDir(Base::stateRoot()).filePath(QStringLiteral("broken.png"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not an image");
+    file.close();
+    const QStringList images = {saved(original(cv::Rect(0, 0, 400, 500)), "left.png"),
+                                saved(specimen(400, 500, 99), "elsewhere.png"),
+                                saved(original(cv::Rect(250, 0, 400, 500)), "right.png"), broken};
+    Gui::DialogScript dialogs;
+    dialogs.answerMessage(QMessageBox::Ok);
+    ASSERT_TRUE(Gui::CommandManager::instance()->run(QStringLiteral("Stitching"), {{"ImageList", images}}));
+    trigger("actionStart");
+    ASSERT_EQ(dialogs.asked().size(), 1);
+    const QString text = dialogs.asked().front().text;
+    EXPECT_TRUE(text.startsWith("Successfully!\nLeft out of the panorama: ")) << text.toStdString();
+    const QStringList leftOut = text.section(": ", 1).split(", ");
+    EXPECT_EQ(QSet<QString>(leftOut.begin(), leftOut.end()), (QSet<QString>{"elsewhere.png", "broken.png"}))
+        << text.toStdString();
+}
+
+// A file whose header claims a picture beyond OpenCV's limits makes OpenCV throw: it is left
+// out like any unreadable file, and the application goes on.
+TEST_F(StitchingCommand, AFileClaimingAHugePictureIsLeftOut)
+{
+    QByteArray header("BM", 2);
+    QDataStream stream(&header, QIODevice::Append);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    const qint32 width = 70000000, height = 20;
+    stream << quint32(54) << quint32(0) << quint32(54) << quint32(40) << width << height << quint16(1) << quint16(24)
+           << quint32(0) << quint32(0) << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
+    const QString huge = QDir(Base::stateRoot()).filePath(QStringLiteral("huge.bmp"));
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(header);
+    file.close();
+    const QString tile = saved(specimen(400, 300), "tile.png");
+    Gui::DialogScript dialogs;
+    dialogs.answerMessage(QMessageBox::Ok);
+    ASSERT_TRUE(Gui::CommandManager::instance()->run(QStringLiteral("Stitching"), {{"ImageList", QStringList{huge, tile}}}));
+    trigger("actionStart");
+    ASSERT_EQ(dialogs.asked().size(), 1);
+    EXPECT_EQ(dialogs.asked().front().text, "Can't stitch images, error code = 1") << "one readable image is too few";
+}
+
+// The check box of an image is on or off: the user's Space key never leaves it partly on.
+TEST_F(StitchingCommand, CheckBoxesOfTheListAreOnOrOff)
+{
+    const QString tile = saved(specimen(120, 80), "tile.png");
+    ASSERT_TRUE(Gui::CommandManager::instance()->run(QStringLiteral("Stitching"), {{"ImageList", QStringList{tile}}}));
+    QListWidgetItem* item = list()->item(0);
+    EXPECT_EQ(int(item->flags()), 0x71);
+    list()->setFocus();
+    list()->setCurrentItem(item);
+    for (Qt::CheckState expected : {Qt::Unchecked, Qt::Checked, Qt::Unchecked}) {
+        QTest::keyClick(list(), Qt::Key_Space);
+        EXPECT_EQ(item->checkState(), expected);
+    }
 }
 
 TEST_F(StitchingCommand, AVisibleWindowKeepsItsListAndTheSplitActionsExcludeEachOther)

@@ -67,9 +67,13 @@ struct FrameRing {
     }
 };
 
+struct ColourLevels;
+
 // The lookup tables of the frame pipelines and the flags that ask for their rebuild.
 struct PipelineTables {
     ByteBuffer colourTable;                               // 2^24 entries of 3 bytes
+    // The colour table as small per-level tables (ColourStep.h), when they give its bytes.
+    std::shared_ptr<const ColourLevels> colourLevels;
     std::array<std::unique_ptr<std::int32_t[]>, 9> colourTransform;  // 9 x 65536 terms
     std::array<std::uint8_t, 256> toneA8{};
     std::unique_ptr<std::uint16_t[]> toneA16;
@@ -153,6 +157,7 @@ struct qCamCamera {
     std::atomic<double> saturation{1.0};
     std::atomic<double> contrast{0.0};
     qcam::PipelineTables tables;
+    qcam::ByteBuffer pipelineWork;  // the processor's work buffer, kept from frame to frame
     std::atomic<bool> autoExposure{false};
     std::atomic<std::int32_t> aeCompensation{0};
     std::int32_t lastMeanBrightness = -1;  // the processor's

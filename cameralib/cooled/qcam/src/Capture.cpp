@@ -23,6 +23,7 @@ void releaseCaptureBuffers(Camera& camera)
 {
     camera.rawFrame.release();
     camera.staging.release();
+    camera.pipelineWork.release();
     for (FrameSlot& slot : camera.ring->slots) slot.buffer.release();
     camera.ring->reset();
     camera.rawFrameReady = false;

@@ -10,6 +10,7 @@
 #include <qWinUsb/qWinUsb.h>
 
 #include "CameraTable.h"
+#include "ColourStep.h"
 #include "Capture.h"
 #include "Cooler.h"
 #include "Eeprom.h"
@@ -162,6 +163,7 @@ void allocateBuffers(Camera& camera)
     PipelineTables& tables = camera.tables;
     if (!isMonochrome(type)) {
         tables.colourTable.allocate(kColourTableBytes);
+        adviseHugePages(tables.colourTable.data(), tables.colourTable.size());
         if (hasColourTransform(type))
             for (auto& terms : tables.colourTransform) terms.reset(new std::int32_t[kTransformTerms]);
         tables.colourChanged = true;

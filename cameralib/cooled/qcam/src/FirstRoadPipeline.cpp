@@ -12,6 +12,7 @@
 
 #include "FirstRoadSteps.h"
 #include "Pipelines.h"
+#include "SampleRows.h"
 #include "TypeCodes.h"
 
 namespace qcam {
@@ -79,10 +80,12 @@ void rebuildRows(Frame& frame, const ReadoutSwitches& switches, bool colour)
         const std::uint8_t* in = frame.data() + packed * source;
         auto* out = rowOf<Sample>(frame.work.data(), outStride, y);
         if (f == 1) {
-            std::memcpy(out, in, packed);
-            if constexpr (sizeof(Sample) == 2)
-                if (switches.byteSwap)
-                    for (std::uint32_t x = 0; x < w; ++x) out[x] = static_cast<Sample>(__builtin_bswap16(out[x]));
+            if (sizeof(Sample) == 1 || !switches.byteSwap) {
+                std::memcpy(out, in, packed);
+                continue;
+            }
+            for (std::uint32_t x = swapBytesOfRow(in, w, frame.work.data() + outStride * y); x < w; ++x)
+                out[x] = readSample<Sample>(in, x, true);
             continue;
         }
         for (std::uint32_t x = 0; x < outW; ++x) {
@@ -190,7 +193,7 @@ void clampDarkLevel(Frame& frame, std::uint8_t binX)
     const std::int32_t shift = mean - 512;
     for (std::uint32_t y = 0; y < frame.h; ++y) {
         auto* row = rowOf<std::uint16_t>(frame.data(), stride, y);
-        for (std::uint32_t x = 0; x < frame.w; ++x) {
+        for (std::uint32_t x = shiftRow(row, frame.w, shift); x < frame.w; ++x) {
             const std::int32_t value = row[x] - shift;
             row[x] = static_cast<std::uint16_t>(value < 0 ? 0 : value > 65535 ? 65535 : value);
         }
@@ -290,27 +293,27 @@ void cropToRequested(Frame& frame, qCamType type, FrameSize requested, std::uint
     frame.h = requested.height;
 }
 
-// Step 11 (0x20000): the odd rows are scaled to the level of the even rows.
+// Step 11 (0x20000): the odd rows are scaled to the level of the even rows, each sample by
+// the ratio in double precision as the table of products would hold it.
 void balanceRowPairs(Frame& frame)
 {
     const std::size_t stride = frame.stride();
     std::uint64_t even = 0, odd = 0;
+    const auto addUp = [&](std::uint32_t y, std::uint64_t& sum) {
+        const auto* row = rowOf<std::uint16_t>(frame.data(), stride, y);
+        for (std::uint32_t x = addRow(row, frame.w, sum); x < frame.w; ++x) sum += row[x];
+    };
     for (std::uint32_t pair = 0; pair < frame.h / 2; ++pair) {
-        const auto* a = rowOf<std::uint16_t>(frame.data(), stride, 2 * pair);
-        const auto* b = rowOf<std::uint16_t>(frame.data(), stride, 2 * pair + 1);
-        for (std::uint32_t x = 0; x < frame.w; ++x) {
-            even += a[x];
-            odd += b[x];
-        }
+        addUp(2 * pair, even);
+        addUp(2 * pair + 1, odd);
     }
     if (odd == 0) return;
     const double ratio = static_cast<double>(even) / static_cast<double>(odd);
-    std::vector<std::uint16_t> table(65536);
-    for (std::size_t i = 0; i < table.size(); ++i)
-        table[i] = static_cast<std::uint16_t>(std::clamp(std::trunc(i * ratio), 0.0, 65535.0));
-    for (std::uint32_t y = 1; y < frame.h; y += 2) {
-        auto* row = rowOf<std::uint16_t>(frame.data(), stride, y);
-        for (std::uint32_t x = 0; x < frame.w; ++x) row[x] = table[row[x]];
+    // Bottom up: the rows the sums read last are still in the cache.
+    for (std::uint32_t y = frame.h / 2 * 2; y > 1; y -= 2) {
+        auto* row = rowOf<std::uint16_t>(frame.data(), stride, y - 1);
+        for (std::uint32_t x = scaleRow(row, frame.w, ratio); x < frame.w; ++x)
+            row[x] = static_cast<std::uint16_t>(std::min(std::trunc(row[x] * ratio), 65535.0));
     }
 }
 
@@ -363,7 +366,8 @@ void runFirstRoadPipeline(Camera& camera, FrameSlot& slot, std::uint8_t binX, st
     const FrameSize requested{width, height};
     const std::uint8_t mosaic = demosaicMode(type, camera.depth, requested);
     const bool live = camera.continuous;
-    ByteBuffer work(frameBufferSize(type));
+    ByteBuffer& work = camera.pipelineWork;
+    if (work.size() < frameBufferSize(type)) work.allocate(frameBufferSize(type));
     Frame frame{slot, work};
     const bool deep = frame.bpp == 16;
 

@@ -22,6 +22,9 @@ void prepareGigESecondRoad(Camera& camera, FrameSlot& slot);
 // The first road's 24-bit colour look-up with its histogram, in row bands on the worker
 // count's threads.
 void lookUpColour24(Camera& camera, FrameSlot& slot);
+// The second road's 24-bit colour and tone look-up on the task pool; with statisticsWanted,
+// the histogram of the colours is taken between colour and tone.
+void lookUpColourOnTaskPool(Camera& camera, FrameSlot& slot);
 
 // Rebuilds the tables whose changed flags are up. The 8-bit colour and tone tables are
 // built for the types with 8-bit frames, or for every colour type (the second road

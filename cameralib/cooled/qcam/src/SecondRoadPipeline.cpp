@@ -11,6 +11,7 @@
 
 #include <qImg/qImg.h>
 
+#include "ColourStep.h"
 #include "FrameAccess.h"
 #include "Pipelines.h"
 #include "TypeCodes.h"
@@ -23,11 +24,13 @@ constexpr double kLiveNoiseFilterMaxExposure = 133.33;
 constexpr double kLongExposureMs = 2000.0;
 
 // The parallel bodies: each copies the 256-entry tone table to its stack before its loop.
+// The colour entries come from the table's per-level terms where they give its bytes.
 struct ApplyLutImpl {
     std::uint8_t* buffer;
     std::size_t stride;
     std::uint32_t width;
     const std::uint8_t* table;
+    const ColourLevels* levels;
     const std::uint8_t* toneTable;
 
     void operator()(const tbb::blocked_range<int>& rows) const
@@ -35,14 +38,9 @@ struct ApplyLutImpl {
         std::uint8_t tone[256];
         std::copy(toneTable, toneTable + 256, tone);
         for (int y = rows.begin(); y != rows.end(); ++y) {
-            std::uint8_t* pixel = buffer + stride * y;
-            for (std::uint32_t x = 0; x < width; ++x, pixel += 3) {
-                const std::uint8_t* entry =
-                    table + (std::size_t{pixel[2]} << 16 | std::size_t{pixel[1]} << 8 | pixel[0]) * 3;
-                pixel[0] = tone[entry[0]];
-                pixel[1] = tone[entry[1]];
-                pixel[2] = tone[entry[2]];
-            }
+            std::uint8_t* row = buffer + stride * y;
+            if (levels != nullptr) colourRow(row, width, *levels, tone);
+            else colourRow(row, width, table, tone);
         }
     }
 };
@@ -52,18 +50,14 @@ struct ApplyColorLutImpl {
     std::size_t stride;
     std::uint32_t width;
     const std::uint8_t* table;
+    const ColourLevels* levels;
 
     void operator()(const tbb::blocked_range<int>& rows) const
     {
         for (int y = rows.begin(); y != rows.end(); ++y) {
-            std::uint8_t* pixel = buffer + stride * y;
-            for (std::uint32_t x = 0; x < width; ++x, pixel += 3) {
-                const std::uint8_t* entry =
-                    table + (std::size_t{pixel[2]} << 16 | std::size_t{pixel[1]} << 8 | pixel[0]) * 3;
-                pixel[0] = entry[0];
-                pixel[1] = entry[1];
-                pixel[2] = entry[2];
-            }
+            std::uint8_t* row = buffer + stride * y;
+            if (levels != nullptr) colourRow(row, width, *levels, identityTone());
+            else colourRow(row, width, table, identityTone());
         }
     }
 };
@@ -91,6 +85,31 @@ tbb::blocked_range<int> rowRange(std::uint32_t height)
     return tbb::blocked_range<int>(0, static_cast<int>(height), std::max<std::size_t>(1, height / 16));
 }
 
+}  // namespace
+
+void lookUpColourOnTaskPool(Camera& camera, FrameSlot& slot)
+{
+    const std::size_t stride = strideOf(slot.width, 24);
+    const std::uint8_t* table = camera.tables.colourTable.data();
+    const ColourLevels* levels = camera.tables.colourLevels.get();
+    const std::uint8_t* tone = camera.tables.toneB8.data();
+    std::uint8_t* data = slot.buffer.data();
+    if (!slot.statisticsWanted) {
+        tbb::parallel_for(rowRange(slot.height), ApplyLutImpl{data, stride, slot.width, table, levels, tone},
+                          tbb::auto_partitioner());
+        return;
+    }
+    tbb::parallel_for(rowRange(slot.height), ApplyColorLutImpl{data, stride, slot.width, table, levels},
+                      tbb::auto_partitioner());
+    qImgGetLevelStats(data, static_cast<int>(slot.width), static_cast<int>(slot.height), 24, slot.histogram.data(),
+                      0, 0, 0);
+    slot.histogramFilled = true;
+    tbb::parallel_for(rowRange(slot.height), ApplyGammaLutImpl{data, stride, 3 * slot.width, tone},
+                      tbb::auto_partitioner());
+}
+
+namespace {
+
 struct ActiveArea {
     qCamType type;
     std::uint8_t mode;  // 0: any
@@ -109,7 +128,7 @@ constexpr ActiveArea kActiveAreas[] = {
 struct Pipeline {
     Camera& camera;
     FrameSlot& slot;
-    ByteBuffer work;
+    ByteBuffer& work;
     const qCamType type = camera.type;
     const bool live = camera.continuous;
 
@@ -276,27 +295,9 @@ struct Pipeline {
         }
     }
 
-    void apply24()
-    {
-        const std::size_t stride = strideOf(slot.width, 24);
-        const std::uint8_t* table = camera.tables.colourTable.data();
-        const std::uint8_t* tone = camera.tables.toneB8.data();
-        if (!slot.statisticsWanted) {
-            tbb::parallel_for(rowRange(slot.height), ApplyLutImpl{data(), stride, slot.width, table, tone},
-                              tbb::auto_partitioner());
-            return;
-        }
-        tbb::parallel_for(rowRange(slot.height), ApplyColorLutImpl{data(), stride, slot.width, table},
-                          tbb::auto_partitioner());
-        qImgGetLevelStats(data(), w(), h(), 24, slot.histogram.data(), 0, 0, 0);
-        slot.histogramFilled = true;
-        tbb::parallel_for(rowRange(slot.height), ApplyGammaLutImpl{data(), stride, 3 * slot.width, tone},
-                          tbb::auto_partitioner());
-    }
-
+    // The 24-bit result goes to the work buffer, free once the frame is demosaiced.
     void apply48()
     {
-        ByteBuffer colour(frameBufferSize(type));
         const std::size_t inStride = strideOf(slot.width, 48), outStride = strideOf(slot.width, 24);
         const int offset = blackLevel(type, camera.baseGainCompensation) * 256;
         const auto& t = camera.tables.colourTransform;
@@ -304,7 +305,7 @@ struct Pipeline {
         slot.histogram.fill(0);
         for (std::uint32_t y = 0; y < slot.height; ++y) {
             const auto* in = rowOf<std::uint16_t>(data(), inStride, y);
-            std::uint8_t* out = colour.data() + outStride * y;
+            std::uint8_t* out = work.data() + outStride * y;
             for (std::uint32_t x = 0; x < slot.width; ++x, in += 3, out += 3) {
                 const int s0 = std::max(0, in[0] - offset), s1 = std::max(0, in[1] - offset);
                 const int s2 = std::max(0, in[2] - offset);
@@ -318,7 +319,7 @@ struct Pipeline {
             }
         }
         slot.histogramFilled = true;
-        slot.buffer.swap(colour);
+        swap();
         slot.bitsPerPixel = 24;
     }
 
@@ -335,12 +336,11 @@ struct Pipeline {
         }
         const bool deep = slot.bitsPerPixel == 16;
         const bool halfSize = type == 0x30600 && camera.mode == 20;
-        if (deep) {
-            // A 48-bit frame takes twice the frame buffer size.
-            work.allocate(2 * std::size_t{frameBufferSize(type)});
-        }
+        // A 48-bit frame takes twice the frame buffer size.
+        const std::size_t demosaicBytes = (deep ? 2 : 1) * std::size_t{frameBufferSize(type)};
+        if (work.size() < demosaicBytes) work.allocate(demosaicBytes);
         qImgFunc_4116767A(data(), w(), h(), bpp(), work.data(), mosaic, halfSize ? 40 : 20);
-        if (deep) slot.buffer.allocate(work.size());
+        if (slot.buffer.size() < demosaicBytes) slot.buffer.allocate(demosaicBytes);
         swap();
         slot.bitsPerPixel *= 3;
         if (halfSize) {
@@ -349,7 +349,7 @@ struct Pipeline {
         }
         sharpen(resizeLive());
         rebuildColourTables(camera, true);
-        if (slot.bitsPerPixel == 24) apply24();
+        if (slot.bitsPerPixel == 24) lookUpColourOnTaskPool(camera, slot);
         else apply48();
     }
 
@@ -442,7 +442,9 @@ struct Pipeline {
 
 void runSecondRoadPipeline(Camera& camera, FrameSlot& slot)
 {
-    Pipeline pipeline{camera, slot, ByteBuffer(frameBufferSize(camera.type))};
+    const std::size_t workBytes = frameBufferSize(camera.type);
+    if (camera.pipelineWork.size() < workBytes) camera.pipelineWork.allocate(workBytes);
+    Pipeline pipeline{camera, slot, camera.pipelineWork};
     pipeline.run();
 }
 

@@ -8,6 +8,7 @@
 
 #include <qImg/qImg.h>
 
+#include "ColourStep.h"
 #include "FrameAccess.h"
 #include "Pipelines.h"
 #include "TypeCodes.h"
@@ -44,21 +45,15 @@ void buildToneB(Camera& camera, const ToneCurve& curve, bool every8Bit)
 }
 
 // One band of the 24-bit colour look-up: table entry, histogram, tone.
-void lookUpColourBand(std::uint8_t* rows, std::uint32_t width, std::uint32_t height, const std::uint8_t* table,
-                      const std::array<std::uint8_t, 256>& tone, std::array<std::uint32_t, 256>& histogram)
+void lookUpColourBand(std::uint8_t* rows, std::uint32_t width, std::uint32_t height, const PipelineTables& tables,
+                      std::array<std::uint32_t, 256>& histogram)
 {
     const std::size_t stride = strideOf(width, 24);
+    const ColourLevels* levels = tables.colourLevels.get();
     for (std::uint32_t y = 0; y < height; ++y) {
-        std::uint8_t* pixel = rows + stride * y;
-        for (std::uint32_t x = 0; x < width; ++x, pixel += 3) {
-            const std::uint8_t* entry = table + (std::size_t{pixel[2]} << 16 | std::size_t{pixel[1]} << 8 | pixel[0]) * 3;
-            ++histogram[entry[0]];
-            ++histogram[entry[1]];
-            ++histogram[entry[2]];
-            pixel[0] = tone[entry[0]];
-            pixel[1] = tone[entry[1]];
-            pixel[2] = tone[entry[2]];
-        }
+        std::uint8_t* row = rows + stride * y;
+        if (levels != nullptr) colourRow(row, width, *levels, tables.toneB8.data(), histogram.data());
+        else colourRow(row, width, tables.colourTable.data(), tables.toneB8.data(), histogram.data());
     }
 }
 
@@ -121,7 +116,7 @@ void lookUpColour24(Camera& camera, FrameSlot& slot)
         const std::uint32_t first = i * h / bands, last = (i + 1) * h / bands;
         histograms[i].fill(0);
         workers.emplace_back(lookUpColourBand, slot.buffer.data() + stride * first, w, last - first,
-                             camera.tables.colourTable.data(), std::cref(camera.tables.toneB8), std::ref(histograms[i]));
+                             std::cref(camera.tables), std::ref(histograms[i]));
     }
     for (std::thread& worker : workers) worker.join();
     for (const auto& histogram : histograms)
@@ -152,8 +147,12 @@ void rebuildColourTables(Camera& camera, bool everyColourType)
         const auto matrix = colourMatrix(type, scene);
         const int black = blackLevel(type, camera.baseGainCompensation);
         const double saturation = camera.saturation;
-        if ((everyColourType || supportsDepth8(type)) && tables.colourTable)
-            qImgFunc_9D0F8015(black, matrix.data(), wb1, wb2, saturation, tables.colourTable.data());
+        if ((everyColourType || supportsDepth8(type)) && tables.colourTable) {
+            tables.colourLevels.reset();
+            if (qImgFunc_9D0F8015(black, matrix.data(), wb1, wb2, saturation, tables.colourTable.data()) == 0)
+                tables.colourLevels =
+                    colourLevelsFor(tables.colourTable.data(), black, matrix.data(), wb1, wb2, saturation);
+        }
         if (supportsDepth16(type) && tables.colourTransform[0]) {
             std::int32_t* terms[9];
             for (int i = 0; i < 9; ++i) terms[i] = tables.colourTransform[i].get();

@@ -5,7 +5,7 @@
 
 namespace qcam::testing {
 
-PluggedCameras::PluggedCameras(const std::vector<std::uint32_t>& types, double speedUp)
+PluggedCameras::PluggedCameras(const std::vector<std::uint32_t>& types, double speedUp) : speedUp(speedUp)
 {
     int index = 0;
     for (std::uint32_t type : types) {
@@ -20,6 +20,16 @@ PluggedCameras::~PluggedCameras()
 {
     qCamUninit();
     cameras.clear();
+}
+
+void PluggedCameras::replug(std::size_t i)
+{
+    const std::uint32_t type = cameras[i]->type();
+    const int index = static_cast<int>(i % 8);
+    cameras[i].reset();
+    cameras[i] = std::make_unique<outside::cooled::SimulatedUsbCamera>(type, index);
+    cameras[i]->setSpeedUp(speedUp);
+    cameras[i]->plug();
 }
 
 std::vector<qCamHandle> PluggedCameras::open()

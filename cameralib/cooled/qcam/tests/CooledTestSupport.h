@@ -18,6 +18,9 @@ public:
     ~PluggedCameras();  // uninitialises the library, then unplugs
 
     outside::cooled::SimulatedUsbCamera& camera(std::size_t i) { return *cameras[i]; }
+    // Pulls camera i out and plugs a new camera of its type in at its port, as a user
+    // re-plugs a cable: the bus sees a new device that knows none of the old settings.
+    void replug(std::size_t i);
     // qCamInit; the handles in enumeration order.
     std::vector<qCamHandle> open();
     // The handle of the opened camera with this type code, or null.
@@ -26,6 +29,7 @@ public:
 private:
     std::vector<std::unique_ptr<outside::cooled::SimulatedUsbCamera>> cameras;
     std::vector<qCamHandle> handles;
+    double speedUp;
 };
 
 // A finished frame as qCamGetFrame hands it out.
@@ -38,11 +42,12 @@ struct Frame {
     std::uint8_t sample8(std::uint32_t x, std::uint32_t y, int channel = 0) const;
 };
 
-// Waits up to timeoutMs (real time) for a frame; false when none came.
-bool waitForFrame(qCamHandle handle, Frame& frame, int timeoutMs = 10000);
+// Waits up to timeoutMs (real time) for a frame; false when none came. The bound leaves a
+// loaded machine room for the largest frames (tens of megabytes under the sanitizers).
+bool waitForFrame(qCamHandle handle, Frame& frame, int timeoutMs = 30000);
 // Takes live frames until one of the given size comes (frames of an earlier setting may
 // still be in the ring).
 bool waitForFrameOfSize(qCamHandle handle, std::uint32_t width, std::uint32_t height, Frame& frame,
-                        int timeoutMs = 10000);
+                        int timeoutMs = 30000);
 
 }  // namespace qcam::testing

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <qCam/CooledProtocol.h>
+
 #include "CooledTestSupport.h"
 
 namespace qcam::testing {
@@ -21,6 +23,18 @@ bool received(const outside::cooled::SimulatedUsbCamera& camera, std::uint8_t re
     return false;
 }
 
+// Waits (at most 20 s) until the condition holds.
+template <typename Condition>
+::testing::AssertionResult eventually(Condition condition, const char* what)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (Clock::now() > deadline) return ::testing::AssertionFailure() << "not within 20 s: " << what;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(Faults, UnplugAndReplugMidStreamRecoversWithEverySettingSentAgain)
 {
     PluggedCameras cameras({0x31200});
@@ -30,39 +44,93 @@ TEST(Faults, UnplugAndReplugMidStreamRecoversWithEverySettingSentAgain)
     Frame frame;
     ASSERT_TRUE(waitForFrameOfSize(handle, 1328, 1000, frame));
 
-    cameras.camera(0).unplug();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    cameras.camera(0).clearRequests();
-    const std::uint32_t sentBefore = cameras.camera(0).framesSent();
-    cameras.camera(0).plug();
-    // The reader binds its handle to the re-plugged camera and programs it from scratch.
-    const auto deadline = Clock::now() + std::chrono::seconds(15);
-    while (Clock::now() < deadline && cameras.camera(0).framesSent() < sentBefore + 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(cameras.camera(0).framesSent(), sentBefore + 2);
-    for (std::uint8_t request : {0xD5, 0xD1, 0xD4, 0xD3}) EXPECT_TRUE(received(cameras.camera(0), request)) << request;
-    const std::uint32_t sentNow = cameras.camera(0).framesSent();
-    while (Clock::now() < deadline && cameras.camera(0).framesSent() < sentNow + 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The transport's handle names the device that was pulled out: however soon the camera
+    // comes back, the reader's waits fail until it has bound the handle to the new device,
+    // which knows none of the settings.
+    cameras.replug(0);
+    auto& camera = cameras.camera(0);
+    ASSERT_TRUE(eventually([&] { return camera.framesSent() >= 2; }, "frames after the re-plug"));
+    for (std::uint8_t request : {0xD5, 0xD1, 0xD4, 0xD3}) EXPECT_TRUE(received(camera, request)) << request;
+    const std::uint32_t sentNow = camera.framesSent();
+    ASSERT_TRUE(eventually([&] { return camera.framesSent() >= sentNow + 2; }, "frames after the recovery"));
     ASSERT_TRUE(waitForFrameOfSize(handle, 1328, 1000, frame));
     qCamStopCapture(handle);
 }
 
+struct ReadErrorCase {
+    const char* label;
+    std::uint32_t type;
+    std::uint8_t mode;  // 0: none set
+    int failures;
+};
+
+// Reads of the stream fail with an I/O error, one in each of several frames: the transport
+// queues the reads again and live capture goes on. The first road passes over failed
+// reads; the second road recovers through its reset steps (a camera that still fails after
+// being bound again, at the sixth failure in a row, is given up).
+TEST(Faults, LiveCaptureGoesOnAfterReadErrors)
+{
+    const ReadErrorCase cases[] = {
+        {"first road, eight failures", 0x40500, 0, 8},
+        {"second road, three failures", 0x31200, 21, 3},
+    };
+    for (const ReadErrorCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        PluggedCameras cameras({c.type});
+        qCamHandle handle = cameras.open().at(0);
+        if (c.mode != 0) {
+            ASSERT_TRUE(qCamSetMode(handle, c.mode));
+        }
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        Frame frame;
+        ASSERT_TRUE(waitForFrame(handle, frame));
+        auto& camera = cameras.camera(0);
+        camera.failNextReads(c.failures);
+        const std::uint32_t sent = camera.framesSent();
+        ASSERT_TRUE(eventually([&] { return camera.framesSent() >= sent + 10; }, "the camera sends on"));
+        // Frames finished before the errors are taken out first; three more must come.
+        while (qCamGetFrame(handle, nullptr, nullptr, nullptr, nullptr)) {
+        }
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(waitForFrame(handle, frame)) << "frame " << i << " after the errors";
+        qCamStopCapture(handle);
+    }
+}
+
+// A capture whose reader blocks: it waits in a transport read or in a long exposure.
+struct BlockedReader {
+    std::uint32_t type;
+    double exposureMs;
+    double speedUp;   // below 1: the camera reads its frame out that much slower
+    bool readsFirst;  // the reader reads at once (else it first waits out the exposure)
+    const char* where;
+};
+
+// Each camera would take a minute to deliver the frame the reader waits for; the stop
+// comes back long before that (the bound leaves a loaded machine 20 s of room).
 TEST(Faults, StopReturnsWhileAReadWaitsForALongExposure)
 {
-    // One camera per reader that can block: a qWinUsb whole-frame read, a qCyUsb stream
-    // wait of the second road, and a family-2 long-exposure wait.
-    for (std::uint32_t type : {0x10110u, 0x31200u, 0x20100u}) {
-        PluggedCameras cameras({type}, 1.0);
+    const BlockedReader readers[] = {
+        {0x10110, 60000.0, 1.0, true, "qWinUsb whole-frame read"},
+        {0x31200, 60000.0, 1.0, true, "qCyUsb stream wait of the second road"},
+        {0x20100, 60000.0, 1.0, false, "family-2 long-exposure wait"},
+        {0x20100, 1000.0, 1.0 / 60, true, "family-2 whole-frame read"},
+    };
+    for (const BlockedReader& reader : readers) {
+        SCOPED_TRACE(reader.where);
+        PluggedCameras cameras({reader.type}, reader.speedUp);
         qCamHandle handle = cameras.open().at(0);
-        ASSERT_TRUE(qCamSetExposure(handle, 4000.0));
+        ASSERT_TRUE(qCamSetExposure(handle, reader.exposureMs));
         ASSERT_TRUE(qCamBeginCapture(handle, 1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        auto& camera = cameras.camera(0);
+        if (reader.readsFirst)
+            ASSERT_TRUE(eventually([&] { return camera.pendingHostReads() > 0; }, "a read waits at the camera"));
+        else
+            ASSERT_TRUE(eventually([&] { return received(camera, protocol::vendor::kStreamStart); }, "stream start"));
         const auto start = Clock::now();
         qCamStopCapture(handle);
-        // Well under the 3.7 s the exposure still had to run, with room for a loaded machine.
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3000)) << std::hex << type;
-        EXPECT_TRUE(qCamBeginCapture(handle, 1)) << std::hex << type;  // both threads ended
+        const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        EXPECT_LT(stopMs, 20000) << "the stop waited for the frame";
+        EXPECT_TRUE(qCamBeginCapture(handle, 1));  // both threads ended
         qCamStopCapture(handle);
     }
 }
@@ -75,15 +143,16 @@ TEST(Faults, FramesOfAnotherLiveSizeAreDroppedOnePerCall)
     Frame frame;
     ASSERT_TRUE(waitForFrame(handle, frame));
     ASSERT_TRUE(qCamSetLiveFrameSize(handle, 640, 480));
-    const std::uint32_t sent = cameras.camera(0).framesSent();
+    // Every frame the camera sends is 1280 wide: each one taken is dropped.
     int dropped = 0;
-    while (cameras.camera(0).framesSent() < sent + 5) {
-        std::uint32_t width = 0, height = 0, bits = 0;
-        EXPECT_FALSE(qCamGetFrame(handle, frame.bytes.data(), &width, &height, &bits));
-        if (width == 1280) ++dropped;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_GT(dropped, 0);
+    ASSERT_TRUE(eventually(
+        [&] {
+            std::uint32_t width = 0, height = 0, bits = 0;
+            EXPECT_FALSE(qCamGetFrame(handle, frame.bytes.data(), &width, &height, &bits));
+            if (width == 1280) ++dropped;
+            return dropped == 3;
+        },
+        "three frames of the camera's size"));
     ASSERT_TRUE(qCamSetLiveFrameSize(handle, 0, 0));
     EXPECT_TRUE(waitForFrame(handle, frame));
     qCamStopCapture(handle);

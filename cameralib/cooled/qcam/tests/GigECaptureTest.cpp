@@ -8,6 +8,7 @@
 #include <qCam/CooledProtocol.h>
 #include <qCam/qCam.h>
 #include <qGigE/qGigE.h>
+#include <qImg/qImg.h>
 
 #include "CooledTestSupport.h"
 #include "GigEPeer.h"
@@ -19,18 +20,27 @@ using Ideal = std::vector<std::uint16_t>;
 
 class GigE : public ::testing::Test {
 protected:
-    void start(std::uint32_t type)
+    void SetUp() override
     {
         if (const std::string reason = GigEPeer::unavailableReason(); !reason.empty())
             GTEST_SKIP() << "GigE wire tests skipped: " << reason;
-        ASSERT_TRUE(peer.start(type)) << peer.error();
-        qCamHandle handles[16] = {};
-        uint32_t count = 0;
-        qCamInit(handles, &count);
-        ASSERT_EQ(count, 1u);
-        handle = handles[0];
     }
     void TearDown() override { qCamUninit(); }
+
+    // A camera of the type on the wire, opened through qCamInit.
+    ::testing::AssertionResult start(std::uint32_t type)
+    {
+        if (!peer.start(type)) return ::testing::AssertionFailure() << peer.error();
+        // The camera has 100 ms to answer the library's identify request; on a loaded
+        // machine its answer may come later, and the library then passes it over as it would
+        // a silent camera. A user scans again, and so does the test.
+        qCamHandle handles[16] = {};
+        uint32_t count = 0;
+        for (int scan = 0; scan < 5 && count == 0; ++scan) qCamInit(handles, &count);
+        if (count != 1) return ::testing::AssertionFailure() << count << " cameras found in five scans";
+        handle = handles[0];
+        return ::testing::AssertionSuccess();
+    }
 
     GigEPeer peer;
     qCamHandle handle = nullptr;
@@ -38,7 +48,7 @@ protected:
 
 TEST_F(GigE, TheCameraIsIdentifiedAndItsEepromReadInFrames)
 {
-    start(0x80500);
+    ASSERT_TRUE(start(0x80500));
     EXPECT_EQ(qCamGetCamType(handle), 0x80500u);
     // The open step read the EEPROM: 0xA6 with address and length, within one frame.
     bool readSignature = false;
@@ -53,7 +63,7 @@ TEST_F(GigE, TheCameraIsIdentifiedAndItsEepromReadInFrames)
 
 TEST_F(GigE, LiveFramesOfAFirstRoadCameraEqualItsSensorImage)
 {
-    start(0x80500);
+    ASSERT_TRUE(start(0x80500));
     ASSERT_TRUE(qCamSetBinning(handle, 4, 4));
     ASSERT_TRUE(qCamSetRaw(handle, 1));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
@@ -69,7 +79,7 @@ TEST_F(GigE, LiveFramesOfAFirstRoadCameraEqualItsSensorImage)
 
 TEST_F(GigE, DuplicatedPacketsCannotCompleteAFrameThatLostOne)
 {
-    start(0x80500);
+    ASSERT_TRUE(start(0x80500));
     ASSERT_TRUE(qCamSetBinning(handle, 4, 4));
     ASSERT_TRUE(qCamSetRaw(handle, 1));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
@@ -91,30 +101,103 @@ TEST_F(GigE, DuplicatedPacketsCannotCompleteAFrameThatLostOne)
     qCamStopCapture(handle);
 }
 
+struct StreamCase {
+    const char* label;
+    std::uint32_t firstNumber;  // of the camera's packets after each stream start
+    bool strayAhead;            // a packet far ahead of the stream reaches the host
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class FirstRoadStream : public GigE, public ::testing::WithParamInterface<StreamCase> {};
+
+// The first road has no pattern that opens a frame: frames are placed on a grid that
+// begins with the stream, whatever number the camera starts from, and a stray packet far
+// ahead of the stream neither stops it nor moves the grid. Every frame handed out is the
+// camera's image.
+TEST_P(FirstRoadStream, EveryFrameIsTheCamerasImage)
+{
+    const StreamCase& c = GetParam();
+    ASSERT_TRUE(start(0x80500));
+    peer.camera().setFirstPacketNumber(c.firstNumber);
+    ASSERT_TRUE(qCamSetBinning(handle, 4, 4));
+    ASSERT_TRUE(qCamSetRaw(handle, 1));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    Frame first;
+    ASSERT_TRUE(waitForFrameOfSize(handle, 640, 480, first, 20000));
+    const Ideal ideal = peer.camera().idealImage();  // of the camera's programming now
+    const auto expectFrames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            Frame frame;
+            ASSERT_TRUE(waitForFrameOfSize(handle, 640, 480, frame, 20000)) << "frame " << i;
+            for (std::uint32_t y = 0; y < 480; ++y)
+                for (std::uint32_t x = 0; x < 640; x += 3)
+                    ASSERT_EQ(frame.sample8(x, y), ideal[y * 640 + x]) << "frame " << i << " at " << x << "," << y;
+        }
+    };
+    expectFrames(3);
+    if (c.strayAhead) {
+        std::vector<std::uint8_t> packet(4 + 4096, 0xEE);
+        const std::uint32_t farAhead = c.firstNumber + 1000000;
+        for (int i = 0; i < 4; ++i) packet[i] = static_cast<std::uint8_t>(farAhead >> (24 - 8 * i));
+        ASSERT_TRUE(peer.inject(0x8887, packet, 4114));
+    }
+    expectFrames(5);
+    qCamStopCapture(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, FirstRoadStream,
+                         ::testing::Values(StreamCase{"from 0 with a stray far ahead", 0, true},
+                                           StreamCase{"from 1000", 1000, false},
+                                           StreamCase{"from 2^32 - 256, over the wrap", 0xFFFFFF00u, true},
+                                           StreamCase{"from 2^31 - 16", 0x7FFFFFF0u, true}));
+
 // A single frame of 0x60100, prepared (binned, filtered and sharpened) by the library.
 Frame singleFrame(qCamHandle handle)
 {
     Frame frame;
     EXPECT_TRUE(qCamBeginCapture(handle, 0));
-    EXPECT_TRUE(waitForFrame(handle, frame, 20000));
+    EXPECT_TRUE(waitForFrame(handle, frame, 20000)) << "no single frame within 20 s";
     return frame;
+}
+
+// The camera sends one frame at each stream start and then keeps quiet for a minute, so a
+// single frame that lost packets can only be completed by asking for them again. The
+// scene is dimmed so that the picture looks as at a 20 ms exposure.
+void exposeLong(qCamHandle handle, outside::cooled::SimulatedGigECamera& camera)
+{
+    constexpr double kQuietMs = 60000.0;
+    camera.setScene({20.0 / kQuietMs});
+    ASSERT_TRUE(qCamSetExposure(handle, kQuietMs));
 }
 
 TEST_F(GigE, ASecondRoadSingleFrameIsCompletedByResentPackets)
 {
-    start(0x60100);
+    ASSERT_TRUE(start(0x60100));
+    exposeLong(handle, peer.camera());
     const Frame whole = singleFrame(handle);
     EXPECT_EQ(whole.width, 1368u);
     EXPECT_EQ(whole.height, 918u);
-    peer.camera().losePackets({5, 600, 1200});
+    // Every third packet is lost: a reply wait of 100 ms per resend request would take
+    // 42 s to ask for them all.
+    std::vector<std::uint32_t> lost;
+    const std::uint32_t packets = peer.camera().geometry().width * peer.camera().geometry().height / 4096 + 1;
+    for (std::uint32_t index = 0; index < packets; index += 3) lost.push_back(index);
+    peer.camera().losePackets(lost);
+    const std::uint32_t sent = peer.camera().framesSent();
     const Frame resent = singleFrame(handle);
-    EXPECT_GE(peer.camera().resendsAnswered(), 3u);
+    EXPECT_EQ(peer.camera().framesSent(), sent + 1) << "the frame was not completed by the packets asked for again";
+    EXPECT_GE(peer.camera().resendsAnswered(), lost.size());
     EXPECT_EQ(resent.bytes, whole.bytes);
 }
 
 TEST_F(GigE, PacketNumbersThatWrapPlaceEveryPacket)
 {
-    start(0x60100);
+    ASSERT_TRUE(start(0x60100));
+    exposeLong(handle, peer.camera());
     const Frame ordinary = singleFrame(handle);
     // The frame's numbers run from 2^32 - 256 over the wrap.
     peer.camera().setFirstPacketNumber(0xFFFFFF00u);
@@ -122,9 +205,73 @@ TEST_F(GigE, PacketNumbersThatWrapPlaceEveryPacket)
     EXPECT_EQ(wrapped.bytes, ordinary.bytes);
 }
 
+struct PreparationCase {
+    const char* label;
+    int mosaic;  // the sensor's colour mosaic: 0 none
+    bool live;
+};
+
+void PrintTo(const PreparationCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class Type60500 : public GigE, public ::testing::WithParamInterface<PreparationCase> {};
+
+// The frames of 0x60500 leave as 8-bit grey of its active area (rows 10 to 1845, samples
+// 60 to 2795): a colour sensor's mosaic is demosaiced and turned to grey, single frames
+// are median-filtered, and every frame is sharpened (gently when live). The expected frame
+// is made here from the camera's image with the image library's own steps.
+TEST_P(Type60500, FramesAreCroppedTurnedGreyFilteredAndSharpened)
+{
+    const PreparationCase& c = GetParam();
+    constexpr std::uint32_t kWidth = 2736, kHeight = 1836, kSensorRow = 2820;
+    ASSERT_TRUE(start(0x60500));
+    peer.camera().setMosaic(c.mosaic);
+    Frame frame;
+    if (c.live) {
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        ASSERT_TRUE(waitForFrameOfSize(handle, kWidth, kHeight, frame, 20000));
+        qCamStopCapture(handle);
+    } else {
+        exposeLong(handle, peer.camera());
+        frame = singleFrame(handle);
+    }
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+    ASSERT_EQ(frame.bitsPerPixel, 8u);
+
+    const Ideal ideal = peer.camera().idealImage();
+    const std::size_t stride = frame.stride();
+    std::vector<std::uint8_t> grey(stride * kHeight), scratch(stride * kHeight * 3);
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x)
+            grey[stride * y + x] = static_cast<std::uint8_t>(ideal[std::size_t{y + 10} * kSensorRow + x + 60]);
+    const int w = kWidth, h = kHeight;
+    if (c.mosaic != 0) {
+        ASSERT_EQ(qImgFunc_4116767A(grey.data(), w, h, 8, scratch.data(), 10, 20), 0);
+        ASSERT_EQ(qImgAdaptBpp(scratch.data(), w, h, 24, grey.data(), 8), 0);
+    }
+    if (!c.live) {
+        ASSERT_EQ(qImgFunc_E1AA358C(grey.data(), w, h, 8, scratch.data(), 3), 0);
+        std::copy_n(scratch.begin(), grey.size(), grey.begin());
+    }
+    std::vector<std::uint8_t> expected(grey.size());
+    ASSERT_EQ((c.live ? qImgFunc_69A39956 : qImgFunc_4AA867D1)(grey.data(), w, h, 8, expected.data(), 1.0), 0);
+    for (std::uint32_t y = 0; y < kHeight; y += 3)
+        for (std::uint32_t x = 0; x < kWidth; x += 7)
+            ASSERT_EQ(frame.sample8(x, y), expected[stride * y + x]) << "at " << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Type60500,
+                         ::testing::Values(PreparationCase{"monochrome sensor, live", 0, true},
+                                           PreparationCase{"monochrome sensor, single frame", 0, false},
+                                           PreparationCase{"colour sensor, live", 10, true},
+                                           PreparationCase{"colour sensor, single frame", 10, false}));
+
 TEST_F(GigE, TheCoolerOfType60800IsRegulatedByRequests)
 {
-    start(0x60800);
+    ASSERT_TRUE(start(0x60800));
     EXPECT_FALSE(qCamSetTargetTemperature(handle, -10.0));  // not for this type
     ASSERT_TRUE(qCamBeginCooling(handle));
     for (int i = 0; i < 400 && peer.camera().coolerDrive() != 255; ++i)

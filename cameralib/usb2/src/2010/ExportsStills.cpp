@@ -1,18 +1,14 @@
 #include "Exports.h"
-#include "Library.h"
 
+using tqvorere2010::lifecycleCall;
 using tqvorere2010::Library;
 
 TQVORERE2010_API int CameraSaveCurrentImage(const char* path, int typeFlags, int jpegQuality)
 {
-    Library& library = Library::instance();
-    std::lock_guard<std::recursive_mutex> lock(library.lifecycleMutex);
-    return library.saveCurrentImage(path, typeFlags, jpegQuality);
+    return lifecycleCall(__func__, [=](Library& library) { return library.saveCurrentImage(path, typeFlags, jpegQuality); });
 }
 
 TQVORERE2010_API int CameraGetImageDate(unsigned char* destination)
 {
-    Library& library = Library::instance();
-    std::lock_guard<std::recursive_mutex> lock(library.lifecycleMutex);
-    return library.copyNewestFrame(destination);
+    return lifecycleCall(__func__, [=](Library& library) { return library.copyNewestFrame(destination); });
 }

@@ -3,6 +3,7 @@
 #include "ActiveModel.h"
 #include "Messages.h"
 
+#include <platform/ExportBarrier.h>
 #include <platform/Preview.h>
 
 #include <algorithm>
@@ -48,6 +49,37 @@ Library::~Library()
     stop();
 }
 
+bool Library::inFrameCallback() const
+{
+    const std::thread::id self = std::this_thread::get_id();
+    return self == callbackThreadId.load() || self == stillThreadId.load();
+}
+
+void Library::callClient(CamUsb& cam, std::uint8_t* frame, int stage)
+{
+    FrameCallback callback = cam.frameCallback.load();
+    if (callback == nullptr) return;
+    const std::thread::id self = std::this_thread::get_id();
+    const bool stillThread = self != callbackThreadId.load();
+    if (stillThread) stillThreadId = self;
+    callback(frame, stage);
+    if (stillThread) stillThreadId = std::thread::id();
+}
+
+void Library::setCamera(std::unique_ptr<CamUsb> camera)
+{
+    std::lock_guard<std::mutex> lock(slotMutex);
+    owner = std::move(camera);
+    slot = owner.get();
+}
+
+std::unique_ptr<CamUsb> Library::takeCamera()
+{
+    std::lock_guard<std::mutex> lock(slotMutex);
+    slot = nullptr;
+    return std::move(owner);
+}
+
 FrameGeometry Library::geometry() const
 {
     FrameGeometry frame;
@@ -70,9 +102,8 @@ int Library::init(FrameCallback callback, int mode, platform::WindowHandle displ
         return -1;
     }
     if (!cam->start(mode, callback)) return -1;
-    owner = std::move(cam);
-    slot = owner.get();
-    bufferBytes = frameBufferBytes(owner->model);
+    setCamera(std::move(cam));
+    bufferBytes = frameBufferBytes(camera()->model);
     captureBuffer = zeroedBuffer(bufferBytes);
     sharedBuffer = zeroedBuffer(bufferBytes);
     callbackBuffer = zeroedBuffer(bufferBytes);
@@ -81,7 +112,7 @@ int Library::init(FrameCallback callback, int mode, platform::WindowHandle displ
         tqvorere::showMessage("Failed to create buffers to display the image", "Error", tqvorere::MessageIcon::Error);
         return -2;
     }
-    owner->displayWindow = display;
+    camera()->displayWindow = display;
     newFrame = false;
     displayEnabled = 1;
     streamState = kStopped;
@@ -92,12 +123,10 @@ int Library::init(FrameCallback callback, int mode, platform::WindowHandle displ
 void Library::release()
 {
     stop();
-    if (owner) {
-        owner->saveTeam(owner->currentTeam.load());
-        owner->driver.control(kRequestStream, kStreamOff, kStreamIndex);
+    if (std::unique_ptr<CamUsb> cam = takeCamera()) {
+        cam->saveTeam(cam->currentTeam.load());
+        cam->driver.control(kRequestStream, kStreamOff, kStreamIndex);
     }
-    slot = nullptr;
-    owner.reset();
     freeBuffers();
 }
 
@@ -107,28 +136,31 @@ void Library::freeBuffers()
     sharedBuffer.reset();
     callbackBuffer.reset();
     snapshotBuffer.reset();
-    std::vector<std::uint8_t>().swap(liveRgb);
+    liveRgb.reset();
+    liveRgbBytes = 0;
     std::vector<std::uint8_t>().swap(scratch);
 }
 
-bool Library::play()
+int Library::play()
 {
-    if (streamState.load() == kStreaming) return false;
+    if (streamState.load() == kStreaming) return kRefused;
     if (streamState.load() == kPaused) {
         streamState = kStreaming;
         stateChanged.notify_all();
-        return true;
+        return kOk;
     }
     CamUsb* cam = camera();
-    if (cam == nullptr || !captureBuffer || !sharedBuffer || !callbackBuffer || !snapshotBuffer) return false;
+    if (cam == nullptr || !captureBuffer || !sharedBuffer || !callbackBuffer || !snapshotBuffer) return kRefused;
     // Threads that ended by themselves after a read error are joined before new ones start.
     joinThreads();
     cam->driver.cancelReads(false);
     newFrame = false;
     streamState = kStreaming;
-    captureThread.start([this] { captureLoop(); });
-    callbackThread.start([this] { callbackLoop(); });
-    return true;
+    if (!captureThread.start([this] { captureLoop(); }) || !callbackThread.start([this] { callbackLoop(); })) {
+        stop();
+        return kFailed;
+    }
+    return kOk;
 }
 
 bool Library::pause()
@@ -199,6 +231,7 @@ void Library::captureLoop()
 
 void Library::callbackLoop()
 {
+    callbackThreadId = std::this_thread::get_id();
     while (streamState.load() != kStopped) {
         std::unique_lock<std::mutex> lock(exchangeMutex);
         if (streamState.load() == kPaused) {
@@ -215,8 +248,14 @@ void Library::callbackLoop()
             std::lock_guard<std::mutex> snapshotLock(snapshotMutex);
             std::memcpy(snapshotBuffer.get(), callbackBuffer.get(), geometry().rawBytes());
         }
-        if (displayEnabled.load() != 0) processLive();
+        if (displayEnabled.load() == 0) continue;
+        try {
+            processLive();
+        } catch (const std::exception& error) {
+            platform::logExportFailure("live frame dropped", error.what());
+        }
     }
+    callbackThreadId = std::thread::id();
 }
 
 void Library::copySnapshot(std::uint8_t* destination, std::size_t bytes)
@@ -225,15 +264,27 @@ void Library::copySnapshot(std::uint8_t* destination, std::size_t bytes)
     std::memcpy(destination, snapshotBuffer.get(), std::min(bytes, bufferBytes));
 }
 
+// A frame whose image buffer cannot be allocated is dropped.
 void Library::processLive()
 {
     CamUsb* cam = camera();
     std::lock_guard<std::mutex> lock(processMutex);
+    std::uint8_t* image = liveImage();
+    if (image == nullptr) return;
+    process(callbackBuffer.get(), image);
+    if (cam->autoExposure.load() != 0) autoExposureStep(image);
+    display(image);
+}
+
+std::uint8_t* Library::liveImage()
+{
     const FrameGeometry frame = geometry();
-    liveRgb.resize(static_cast<std::size_t>(frame.mode.outputWidth) * frame.mode.outputHeight * 3);
-    process(callbackBuffer.get(), liveRgb.data());
-    if (cam->autoExposure.load() != 0) autoExposureStep(liveRgb.data());
-    display(liveRgb.data());
+    const std::size_t bytes = static_cast<std::size_t>(frame.mode.outputWidth) * frame.mode.outputHeight * 3;
+    if (bytes != liveRgbBytes) {
+        liveRgb.reset(new (std::nothrow) std::uint8_t[bytes]);
+        liveRgbBytes = liveRgb ? bytes : 0;
+    }
+    return liveRgb.get();
 }
 
 void Library::display(std::uint8_t* bgr)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tqvorere2010 {
@@ -19,20 +20,31 @@ enum StreamState : int { kStreaming = 0, kPaused = 1, kStopped = 2 };
 
 // The library-wide state: the camera slot, the frame buffers the capture and callback
 // threads exchange, the snapshot of the newest raw frame, and the threads.
+//
+// Two locks, as in the 2012 form: lifecycleMutex serialises the calls that create, start,
+// stop or delete the camera and its threads, and the stills (only they change the slot);
+// slotMutex is held by every other call while it uses the camera, and by the slot changes.
+// Threads are joined holding neither lock that a frame callback may take: lifecycle calls
+// are refused inside the callback, and slotMutex is never held while joining.
 class Library {
 public:
     static Library& instance();
 
-    // Serialises the exports that create, start, stop or delete the camera and its threads.
     std::recursive_mutex lifecycleMutex;
+    std::mutex slotMutex;
 
     CamUsb* camera() const { return slot.load(); }
+    // Whether the caller runs inside the client's frame callback: it is the callback thread,
+    // or the thread that processes a still while it calls the callback.
+    bool inFrameCallback() const;
     // CameraInit's steps after the message window: 1, -1 or -2.
     int init(FrameCallback callback, int mode, platform::WindowHandle display, platform::WindowHandle messages);
     void release();
 
     int state() const { return streamState.load(); }
-    bool play();
+    // 1; 0 when already streaming or without a camera and its buffers; -1 when a thread
+    // cannot be started (nothing is left running).
+    int play();
     bool pause();
     // Ends the threads, whatever the state (a read error leaves them ending by themselves);
     // false when the state was stopped already.
@@ -53,16 +65,22 @@ private:
     Library() = default;
     ~Library();
 
+    void setCamera(std::unique_ptr<CamUsb> camera);
+    std::unique_ptr<CamUsb> takeCamera();
     bool exchange(std::unique_ptr<std::uint8_t[]>& own, bool publish);
     void captureLoop();
     void callbackLoop();
     void joinThreads();
     void freeBuffers();
     void postFrameRead(int result);
+    // Calls the client's frame callback, if any, marking the thread as inside it.
+    void callClient(CamUsb& cam, std::uint8_t* frame, int stage);
     // The pipeline on a raw frame into `bgr`, calling the client's callback with both
     // stages; one caller at a time.
     void process(std::uint8_t* raw, std::uint8_t* bgr);
     void processLive();
+    // The live image buffer for the current mode; null when it cannot be allocated.
+    std::uint8_t* liveImage();
     void autoExposureStep(const std::uint8_t* bgr);
     void display(std::uint8_t* bgr);
     // A copy of the newest raw frame (`bytes` of it) taken whole.
@@ -84,11 +102,14 @@ private:
     std::unique_ptr<std::uint8_t[]> snapshotBuffer;
 
     std::mutex processMutex;  // guards liveRgb, scratch and the pipeline's one-shot requests
-    std::vector<std::uint8_t> liveRgb;
+    std::unique_ptr<std::uint8_t[]> liveRgb;
+    std::size_t liveRgbBytes = 0;
     std::vector<std::uint8_t> scratch;
 
     platform::Thread captureThread;
     platform::Thread callbackThread;
+    std::atomic<std::thread::id> callbackThreadId{};
+    std::atomic<std::thread::id> stillThreadId{};  // stills run one at a time
 };
 
 }  // namespace tqvorere2010

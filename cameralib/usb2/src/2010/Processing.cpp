@@ -7,11 +7,6 @@ namespace tqvorere2010 {
 
 namespace {
 
-void callClient(CamUsb& cam, std::uint8_t* frame, int stage)
-{
-    if (FrameCallback callback = cam.frameCallback.load()) callback(frame, stage);
-}
-
 // Dead-pixel detection and correction address one byte per sample; 16-bit frames keep a
 // pending request and are not corrected.
 void deadPixels(CamUsb& cam, std::uint8_t* raw, const FrameGeometry& frame)

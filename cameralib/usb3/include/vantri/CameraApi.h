@@ -7,6 +7,22 @@
 // as the twins Halix1_Camera<Name> (legacy logic drivers) and Halix2_Camera<Name>
 // (new-model drivers), which clients may also call directly. CameraSetExposureTime is
 // exported without twins. Records, callbacks and status codes: HalixTypes.h.
+//
+// No exception leaves an exported function: one that fails inside answers HALIX_NO_MEMORY
+// when memory ran out and HALIX_ERROR otherwise (CameraISP and CameraSetCallbackFunc
+// answer null), after a line in the platform log.
+//
+// Calls from inside a frame callback, which runs on the camera's own streaming thread:
+// - CameraISP on the frame in hand, every parameter getter and setter, captures and the
+//   recording functions work;
+// - CameraStop of the camera works: the stream ends once the callback returns, and no
+//   further callback follows; CameraPlay after it (in the same callback or later) starts
+//   the stream again;
+// - CameraUnInit and CameraReinit are refused with HALIX_NOT_SUPPORTED and change nothing:
+//   the streaming thread is still using the camera. Close the camera from another thread.
+// A stop or close from another thread waits for a callback in progress and joins the
+// streaming thread without holding a lock that the callback may take; stop and close of
+// one camera may come from two threads at once.
 
 #include <cstdint>
 

@@ -13,6 +13,8 @@ inline constexpr const char* kDefaultEncoderModule = "Encoder.dll";
 inline constexpr int32_t kEncoderQualityBest = 30;
 inline constexpr int32_t kEncoderQualityGood = 10;
 inline constexpr int32_t kEncoderQualityLow = 4;
+// The running file size after a write that failed (a full disk).
+inline constexpr int32_t kEncoderWriteFailed = -1;
 
 // Filled by the library before open; frames are 24-bit blue-green-red rows, bottom-up,
 // width x height x 3 bytes.
@@ -33,7 +35,9 @@ struct AviEncoderOps {
     // 0 when the file is open and ready; any other value is an error code.
     int (*open)(AviEncoder*, const EncoderSettings* settings, int zero);
     void* reserved2;
-    // Appends one frame; keeps *runningSize (in KiB) up to date.
+    // Appends one frame; keeps *runningSize (in KiB) up to date. A frame that cannot be
+    // written sets it negative (kEncoderWriteFailed); the file then stays whole up to the
+    // frame before, and finish completes it.
     void (*writeFrame)(AviEncoder*, const uint8_t* frame, int32_t* runningSize, uint32_t timeLow, uint32_t timeHigh);
     // Completes the file.
     void (*finish)(AviEncoder*);

@@ -15,7 +15,6 @@
 #include "CameraSettingWidget.h"
 #include "CameraSettingWidgetPrivate.h"
 #include "LibraryCalls.h"
-#include "ResponsiveWait.h"
 
 // White balance over the frame or from the image, and the picking of a region of
 // interest in the host's image view.
@@ -89,13 +88,13 @@ std::optional<Gains> kitWhiteBalance(KorrinDevice& device, int mode, QPoint whit
 // The library measures the window on the next colour frame it processes and clears its
 // request then; its gains are read once that has happened, never before. A request that
 // no frame answers in time is withdrawn and the gains shown stay.
-std::optional<Gains> libraryWhiteBalance(const KorrinDevice& device, int x, int y, int width, int height)
+std::optional<Gains> libraryWhiteBalance(KorrinDevice& device, int x, int y, int width, int height)
 {
     callLibrary<Usb2::CameraRectFn>(device, "CameraSetWBWindow", asWord(x), asWord(y), asWord(width),
                                     asWord(height));
     // The library takes its time over the request and the next frame: the window keeps
     // turning meanwhile.
-    const bool measured = runWhileResponsive([&] {
+    const bool measured = device.waitResponsively([&] {
         setValue(device, "CameraSetAWBState", 1);
         if (libraryWhiteBalanceDone(device, kLibraryWhiteBalanceTimeoutMs))
             return 1;

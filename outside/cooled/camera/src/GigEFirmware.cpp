@@ -1,6 +1,8 @@
 #include "GigEFirmware.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -64,6 +66,12 @@ void GigEFirmware::start(int packetSocket)
     socket = packetSocket;
     stopping = false;
     receiver = std::thread([this] { receive(); });
+    // A camera answers within the 100 ms its host waits for a reply, however busy the host
+    // machine is: where the system allows it, the receiver runs before every ordinary
+    // thread. It sleeps in poll() whenever the wire is quiet.
+    sched_param realTime{};
+    realTime.sched_priority = 1;
+    pthread_setschedparam(receiver.native_handle(), SCHED_FIFO, &realTime);
     streamer = std::thread([this] { stream(); });
 }
 
@@ -114,13 +122,17 @@ void GigEFirmware::handle(const std::uint8_t* frame, std::size_t length)
             break;
         case g::kArmSingle: ++armedFrames; break;
         case g::kArmLive: live = true; break;
-        case g::kStopLive: live = false; break;
+        case g::kStopLive:
+            live = false;
+            endStream();
+            break;
         case g::kResetStream:
             nextNumber = firstPacketNumber;
             armedFrames = 0;
+            endStream();
             break;
         case g::kResend:
-            if (!rawFrame.empty()) {
+            if (!current.bytes.empty()) {
                 sendPacket(big32(payload.data()));
                 ++resendsAnswered;
             }
@@ -194,18 +206,43 @@ void GigEFirmware::sendFrame(std::uint16_t etherType, const std::uint8_t* payloa
     ::send(socket, frame.data(), frame.size(), 0);
 }
 
+void GigEFirmware::endStream()
+{
+    ++streamGeneration;
+    current = {};
+}
+
 void GigEFirmware::sendPacket(std::uint32_t index)
 {
     const std::size_t offset = std::size_t{index} * g::kPacketData;
-    if (offset + g::kPacketData > rawFrame.size()) return;
+    if (offset + g::kPacketData > current.bytes.size()) return;
     std::uint8_t payload[4 + g::kPacketData];
-    const std::uint32_t number = rawFrameFirstNumber + index;
+    const std::uint32_t number = current.firstNumber + index;
     payload[0] = static_cast<std::uint8_t>(number >> 24);
     payload[1] = static_cast<std::uint8_t>(number >> 16);
     payload[2] = static_cast<std::uint8_t>(number >> 8);
     payload[3] = static_cast<std::uint8_t>(number);
-    std::memcpy(payload + 4, rawFrame.data() + offset, g::kPacketData);
+    std::memcpy(payload + 4, current.bytes.data() + offset, g::kPacketData);
     sendFrame(g::kData, payload, sizeof payload, g::kDataFrameLength);
+}
+
+bool GigEFirmware::sendPackets(std::unique_lock<std::mutex>& lock)
+{
+    const std::uint64_t generation = streamGeneration;
+    const auto packets = static_cast<std::uint32_t>(current.bytes.size() / g::kPacketData);
+    const std::vector<std::uint32_t> lost = std::exchange(lostPackets, {});
+    const std::vector<std::uint32_t> twice = std::exchange(duplicatedPackets, {});
+    for (std::uint32_t index = 0; index < packets; ++index) {
+        if (std::find(lost.begin(), lost.end(), index) == lost.end()) sendPacket(index);
+        if (std::find(twice.begin(), twice.end(), index) != twice.end()) sendPacket(index);
+        if (index % kPacketsPerBurst == kPacketsPerBurst - 1) {
+            lock.unlock();
+            std::this_thread::sleep_for(kBurstPause);
+            lock.lock();
+            if (stopping || streamGeneration != generation) return false;
+        }
+    }
+    return true;
 }
 
 void GigEFirmware::stream()
@@ -216,25 +253,21 @@ void GigEFirmware::stream()
         if (stopping) return;
         const bool single = !live;
         if (armedFrames > 0) --armedFrames;
-        rawFrame = renderFrame(single);
-        rawFrameFirstNumber = nextNumber;
-        const auto packets = static_cast<std::uint32_t>(rawFrame.size() / g::kPacketData);
-        nextNumber += packets;
-        const std::vector<std::uint32_t> lost = std::exchange(lostPackets, {});
-        const std::vector<std::uint32_t> twice = std::exchange(duplicatedPackets, {});
-        for (std::uint32_t index = 0; index < packets; ++index) {
-            if (std::find(lost.begin(), lost.end(), index) == lost.end()) sendPacket(index);
-            if (std::find(twice.begin(), twice.end(), index) != twice.end()) sendPacket(index);
-            if (index % kPacketsPerBurst == kPacketsPerBurst - 1) {
-                lock.unlock();
-                std::this_thread::sleep_for(kBurstPause);
-                lock.lock();
-                if (stopping) return;
-            }
-        }
+        const std::uint64_t generation = streamGeneration;
+        const RenderSettings settings = renderSettings(single);
+        lock.unlock();
+        SentFrame frame{rendered(settings), 0};
+        lock.lock();
+        if (stopping) return;
+        if (streamGeneration != generation) continue;  // stopped or reset while it was made
+        frame.firstNumber = nextNumber;
+        nextNumber += static_cast<std::uint32_t>(frame.bytes.size() / g::kPacketData);
+        current = std::move(frame);
+        if (!sendPackets(lock)) continue;
         ++framesSent;
+        // The next exposure; a stream stopped or reset meanwhile starts afresh when armed.
         const auto period = std::chrono::duration<double, std::milli>(std::max(exposureMs, kReadoutMs) / speedUp);
-        changed.wait_for(lock, period, [this] { return stopping; });
+        changed.wait_for(lock, period, [&] { return stopping || streamGeneration != generation; });
     }
 }
 
@@ -257,17 +290,38 @@ StreamGeometry GigEFirmware::geometry(bool singleFrame) const
     return {framing.image.width, framing.image.height, framing.bytesPerSample, framing.head, framing.tail};
 }
 
-std::vector<std::uint16_t> GigEFirmware::idealImage(const StreamGeometry& geometry) const
+int GigEFirmware::mosaicPattern() const
 {
-    const int mosaic = qcam::demosaicMode(type, deep ? qcam::kDepth16 : qcam::kDepth8, outputSize());
-    return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, mosaic, scene, {exposureMs, gain},
-                             qcam::blackLevel(type, true));
+    return mosaic != 0 ? mosaic : qcam::demosaicMode(type, deep ? qcam::kDepth16 : qcam::kDepth8, outputSize());
 }
 
-std::vector<std::uint8_t> GigEFirmware::renderFrame(bool singleFrame) const
+std::vector<std::uint16_t> GigEFirmware::idealImage(const StreamGeometry& geometry) const
 {
-    const StreamGeometry geometry = this->geometry(singleFrame);
-    const std::vector<std::uint16_t> ideal = idealImage(geometry);
+    return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, mosaicPattern(), scene,
+                             {exposureMs, gain}, qcam::blackLevel(type, true));
+}
+
+bool GigEFirmware::RenderSettings::operator==(const RenderSettings& other) const
+{
+    const StreamGeometry& a = geometry;
+    const StreamGeometry& b = other.geometry;
+    return a.width == b.width && a.height == b.height && a.bytesPerSample == b.bytesPerSample && a.head == b.head &&
+           a.tail == b.tail && mosaic == other.mosaic && scene.brightness == other.scene.brightness &&
+           exposureMs == other.exposureMs && gain == other.gain;
+}
+
+GigEFirmware::RenderSettings GigEFirmware::renderSettings(bool singleFrame) const
+{
+    return {geometry(singleFrame), mosaicPattern(), scene, exposureMs, gain};
+}
+
+const std::vector<std::uint8_t>& GigEFirmware::rendered(const RenderSettings& settings)
+{
+    if (!renderedFrame.empty() && settings == renderedSettings) return renderedFrame;
+    const StreamGeometry& geometry = settings.geometry;
+    const std::vector<std::uint16_t> ideal =
+        renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, settings.mosaic, settings.scene,
+                          {settings.exposureMs, settings.gain}, qcam::blackLevel(type, true));
     std::vector<std::uint8_t> frame(geometry.head + ideal.size() * geometry.bytesPerSample + geometry.tail, 0);
     std::uint8_t* image = frame.data() + geometry.head;
     for (std::size_t i = 0; i < ideal.size(); ++i) {
@@ -284,7 +338,9 @@ std::vector<std::uint8_t> GigEFirmware::renderFrame(bool singleFrame) const
         std::copy(std::begin(qcam::protocol::kMarkerGigE), std::end(qcam::protocol::kMarkerGigE),
                   frame.end() - geometry.tail);
     }
-    return frame;
+    renderedSettings = settings;
+    renderedFrame = std::move(frame);
+    return renderedFrame;
 }
 
 }  // namespace outside::cooled

@@ -18,7 +18,9 @@
 namespace outside::cooled {
 
 // The firmware of a simulated GigE cooled camera: a receiver thread answers requests and
-// stream control, a streamer thread sends frames as data packets.
+// stream control, a streamer thread sends frames as data packets. The streamer renders
+// without the lock, so requests are answered while a frame is made, as a camera's control
+// path runs beside its readout.
 class GigEFirmware {
 public:
     GigEFirmware(std::uint32_t type, std::string typeString);
@@ -36,6 +38,7 @@ public:
     std::vector<std::uint16_t> etherTypes;
     std::map<std::uint16_t, std::uint32_t> registers;
     Scene scene;
+    int mosaic = 0;  // 0: the model table's
     double speedUp = 1.0;
     std::uint32_t firstPacketNumber = 0;
     std::vector<std::uint32_t> lostPackets;
@@ -48,16 +51,36 @@ public:
     // Caller holds mutex.
     StreamGeometry geometry(bool singleFrame) const;
     std::vector<std::uint16_t> idealImage(const StreamGeometry& geometry) const;
+    int mosaicPattern() const;
 
 private:
+    // What one frame is made of, taken under the lock.
+    struct RenderSettings {
+        StreamGeometry geometry;
+        int mosaic = 0;
+        Scene scene;
+        double exposureMs = 0;
+        int gain = 0;
+        bool operator==(const RenderSettings& other) const;
+    };
+    struct SentFrame {
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t firstNumber = 0;  // of its packet 0
+    };
+
     void receive();
     void stream();
     void handle(const std::uint8_t* frame, std::size_t length);
     void answer(const std::vector<std::uint8_t>& request);  // caller holds mutex
     void sendFrame(std::uint16_t etherType, const std::uint8_t* payload, std::size_t length, std::size_t frameLength);
-    void sendPacket(std::uint32_t index);  // of the frame in `rawFrame`; caller holds mutex
-    qcam::FrameSize outputSize() const;    // caller holds mutex
-    std::vector<std::uint8_t> renderFrame(bool singleFrame) const;  // caller holds mutex
+    void endStream();                      // caller holds mutex
+    void sendPacket(std::uint32_t index);  // of `current`; caller holds mutex
+    // Sends the packets of `current` in bursts, releasing the lock between them; false when
+    // the host stopped or reset the stream meanwhile (the rest is not sent) or on stop().
+    bool sendPackets(std::unique_lock<std::mutex>& lock);
+    qcam::FrameSize outputSize() const;                             // caller holds mutex
+    RenderSettings renderSettings(bool singleFrame) const;          // caller holds mutex
+    const std::vector<std::uint8_t>& rendered(const RenderSettings& settings);  // streamer only
 
     int socket = -1;
     std::array<std::uint8_t, 6> hostAddress{};
@@ -68,9 +91,15 @@ private:
     bool live = false;
     int armedFrames = 0;
     std::uint32_t nextNumber = 0;  // of the next data packet
-    std::vector<std::uint8_t> rawFrame;  // the frame last sent, for resends
-    std::uint32_t rawFrameFirstNumber = 0;
+    // Grows when the host stops or resets the stream: a frame on its way is not finished.
+    std::uint64_t streamGeneration = 0;
+    // The frame being sent, or the last one sent since the stream started: a resend request
+    // names a packet of this frame.
+    SentFrame current;
     bool stopping = false;
+    // The streamer's last render, reused while nothing it depends on changes.
+    RenderSettings renderedSettings;
+    std::vector<std::uint8_t> renderedFrame;
     std::condition_variable changed;
     std::thread receiver;
     std::thread streamer;

@@ -126,6 +126,13 @@ void SimulatedUsbCamera::setHotColumn(int column)
     firmware->hotColumn = column;
 }
 
+void SimulatedUsbCamera::setLineDefect(int row, double level)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->defectRow = row;
+    firmware->defectLevel = level;
+}
+
 StreamGeometry SimulatedUsbCamera::geometry() const
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);
@@ -136,6 +143,11 @@ std::uint32_t SimulatedUsbCamera::framesSent() const
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);
     return firmware->framesSent;
+}
+
+std::size_t SimulatedUsbCamera::pendingHostReads() const
+{
+    return firmware->pendingHostReads();
 }
 
 double SimulatedUsbCamera::exposureMs() const

@@ -1,7 +1,5 @@
 #include "UsbFirmware.h"
 
-#include "SensorImage.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,7 +24,9 @@ constexpr double kBusBytesPerMs = 400.0 * 1000;
 constexpr std::uint16_t kFamily2DarkLevel = 700;
 // The masked columns at the left edge from which family 2 takes its dark level.
 constexpr std::uint32_t kFamily2MaskedColumns = 21;
-constexpr std::uint8_t kLineNoiseDark = 30;
+// The 0x40110 sensor's masked row ends read its dark level; its image stands on the dark
+// level less 10, as the library's row trimming expects.
+constexpr std::uint8_t kLineNoiseDark = 12;
 constexpr std::chrono::milliseconds kIdlePeriod{5};
 
 bool inFamily(std::uint32_t type, std::uint32_t family)
@@ -293,21 +293,55 @@ StreamGeometry UsbFirmware::geometry() const
     return geometry;
 }
 
+bool UsbFirmware::FrameRecipe::operator==(const FrameRecipe& other) const
+{
+    const StreamGeometry& a = geometry;
+    const StreamGeometry& b = other.geometry;
+    return a.width == b.width && a.height == b.height && a.bytesPerSample == b.bytesPerSample && a.head == b.head &&
+           a.tail == b.tail && size == other.size && pattern == other.pattern && family2Binning == other.family2Binning &&
+           deep == other.deep && modeCode == other.modeCode && exposure.milliseconds == other.exposure.milliseconds &&
+           exposure.gain == other.exposure.gain && brightness == other.brightness && hotColumn == other.hotColumn &&
+           defectRow == other.defectRow && defectLevel == other.defectLevel;
+}
+
+UsbFirmware::FrameRecipe UsbFirmware::recipe() const
+{
+    FrameRecipe made;
+    made.geometry = geometry();
+    made.size = outputSize();
+    made.pattern = qcam::demosaicMode(type, deep ? qcam::kDepth16 : qcam::kDepth8, made.size);
+    made.family2Binning = inFamily(type, 2) && settingBlock.size() >= 7 ? settingBlock[5] : 1;
+    made.deep = deep;
+    made.modeCode = modeCode;
+    made.exposure = {exposureMs, gain};
+    made.brightness = scene.brightness;
+    made.hotColumn = hotColumn;
+    made.defectRow = defectRow;
+    made.defectLevel = defectLevel;
+    return made;
+}
+
 std::vector<std::uint16_t> UsbFirmware::idealImage(const StreamGeometry& geometry) const
 {
-    const int pattern = qcam::demosaicMode(type, deep ? qcam::kDepth16 : qcam::kDepth8, outputSize());
-    return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, pattern, scene,
-                             {exposureMs, gain}, qcam::blackLevel(type, true),
+    FrameRecipe made = recipe();
+    made.geometry = geometry;
+    return idealImage(made);
+}
+
+std::vector<std::uint16_t> UsbFirmware::idealImage(const FrameRecipe& recipe) const
+{
+    const StreamGeometry& geometry = recipe.geometry;
+    return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, recipe.pattern,
+                             Scene{recipe.brightness}, recipe.exposure, qcam::blackLevel(type, true),
                              inFamily(type, 2) ? kFamily2MaskedColumns : 0);
 }
 
-std::vector<std::uint8_t> UsbFirmware::renderFrame(const StreamGeometry& geometry) const
+std::vector<std::uint8_t> UsbFirmware::renderFrame(const FrameRecipe& recipe) const
 {
+    const StreamGeometry& geometry = recipe.geometry;
     const std::uint32_t w = geometry.width, h = geometry.height, bytes = geometry.bytesPerSample;
-    const std::vector<std::uint16_t> ideal = idealImage(geometry);
-    const qcam::FrameSize size = outputSize();
-    const int binning = inFamily(type, 2) && settingBlock.size() >= 7 ? settingBlock[5] : 1;
-    const bool fields = sendsFields(type, size, binning);
+    const std::vector<std::uint16_t> ideal = idealImage(recipe);
+    const bool fields = sendsFields(type, recipe.size, recipe.family2Binning);
     const bool bigEndian = bytes == 2 && sendsBigEndian(type, true);
     const std::uint32_t top = bytes == 2 ? 65535 : 255;
     const bool lineNoise = type == 0x40110 && w == 0x51F + 1;
@@ -315,14 +349,19 @@ std::vector<std::uint8_t> UsbFirmware::renderFrame(const StreamGeometry& geometr
     std::vector<std::uint8_t> frame(geometry.head + imageBytes + geometry.tail, 0);
     // qCyUsb streams end each frame with the head (its end marker); qWinUsb frames begin with it.
     std::uint8_t* image = frame.data() + (winUsb ? geometry.head : 0);
+    const bool family2 = inFamily(type, 2);
+    const std::uint32_t defectValue = static_cast<std::uint32_t>(std::lround(recipe.defectLevel * top));
     for (std::uint32_t row = 0; row < h; ++row) {
         const std::uint32_t sensorRow = fields ? (row < h / 2 ? 2 * row : 2 * (row - h / 2) + 1) : row;
+        const bool darkerRow = type == 0x20000 && sensorRow % 2 == 1;
+        const bool defectRow = static_cast<int>(sensorRow) == recipe.defectRow;
         for (std::uint32_t x = 0; x < w; ++x) {
             std::uint32_t value = ideal[std::size_t{sensorRow} * w + x];
-            if (type == 0x20000 && sensorRow % 2 == 1) value = value * 95 / 100;
-            if (inFamily(type, 2)) value = std::min(top, value + kFamily2DarkLevel);
+            if (darkerRow) value = value * 95 / 100;
+            if (family2) value = std::min(top, value + kFamily2DarkLevel);
             if (lineNoise) value = (x <= 13 || (x >= 1305 && x <= 1310)) ? kLineNoiseDark : std::min(top, value + kLineNoiseDark - 10);
-            if (static_cast<int>(x) == hotColumn) value = top;
+            if (static_cast<int>(x) == recipe.hotColumn) value = top;
+            if (defectRow) value = defectValue;
             std::uint8_t* sample = image + (std::size_t{row} * w + x) * bytes;
             if (bytes == 1) {
                 sample[0] = static_cast<std::uint8_t>(value);
@@ -332,7 +371,8 @@ std::vector<std::uint8_t> UsbFirmware::renderFrame(const StreamGeometry& geometr
             }
         }
     }
-    const qcam::RawFraming framing = qcam::rawFraming(type, size, modeCode, deep ? qcam::kDepth16 : qcam::kDepth8, true);
+    const qcam::RawFraming framing =
+        qcam::rawFraming(type, recipe.size, recipe.modeCode, recipe.deep ? qcam::kDepth16 : qcam::kDepth8, true);
     if (!winUsb && framing.marker != nullptr)
         std::copy_n(framing.marker, framing.markerLength, frame.end() - geometry.head);
     return frame;
@@ -346,24 +386,42 @@ bool UsbFirmware::isStreaming() const
 
 usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
 {
-    std::lock_guard<std::mutex> lock(mutex);
     frame.clear();
-    sendingArmedFrame = false;
-    // Frames are made only while the host reads; a camera whose host stopped reading idles.
-    if (stream.pendingReads() == 0 || (!streamOn && armedFrames == 0)) return {kIdlePeriod, {}};
-    if (armedFrames > 0) {
-        --armedFrames;
-        sendingArmedFrame = true;
+    FrameRecipe wanted;
+    double exposure = 0, speed = 1;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        sendingArmedFrame = false;
+        if (!streamOn && armedFrames == 0) return {kIdlePeriod, {}};
+        wanted = recipe();
+        // A frame is read out only when the reads the host has queued can take it whole: the
+        // camera never sends faster than its host queues reads, and idles while it reads none.
+        const StreamGeometry& g = wanted.geometry;
+        const std::size_t frameBytes = g.head + std::size_t{g.width} * g.height * g.bytesPerSample + g.tail;
+        if (stream.pendingReadBytes() < frameBytes) return {kIdlePeriod, {}};
+        if (armedFrames > 0) {
+            --armedFrames;
+            sendingArmedFrame = true;
+        }
+        if (readFailures > 0) {
+            --readFailures;
+            stream.failNextRead();
+        }
+        exposure = exposureMs;
+        speed = speedUp;
+        ++framesSent;
     }
-    if (readFailures > 0) {
-        --readFailures;
-        stream.failNextRead();
+    if (renderedFrame.empty() || !(wanted == renderedRecipe)) {
+        renderedFrame = renderFrame(wanted);
+        renderedRecipe = wanted;
     }
-    frame = renderFrame(geometry());
-    ++framesSent;
+    frame = renderedFrame;
     const double readoutMs = std::max(kReadoutMs, frame.size() / kBusBytesPerMs);
-    const double periodMs = std::max(exposureMs, readoutMs) / speedUp;
-    return {std::chrono::microseconds(static_cast<long long>(std::max(periodMs, 1.0) * 1000)), {}};
+    const double periodMs = std::max(exposure, readoutMs) / speed;
+    // The readout starts once the frame is made (a silence of no length restarts the
+    // frame's clock), so a frame that took long to make is not sent in one burst.
+    return {std::chrono::microseconds(static_cast<long long>(std::max(periodMs, 1.0) * 1000)),
+            {{usb::FrameFault::Kind::Silence, 0, 0, 0}}};
 }
 
 }  // namespace outside::cooled

@@ -14,6 +14,7 @@
 #include <qCam/ModelTables.h>
 
 #include "CameraModels.h"
+#include "SensorImage.h"
 #include "ThermalModel.h"
 
 namespace outside::cooled {
@@ -30,6 +31,7 @@ public:
     bool resetPort() override;
     std::vector<std::uint8_t> interfaceEndpoints() const override;
 
+    std::size_t pendingHostReads() const { return stream.pendingReads(); }
     bool isStreaming() const override;
     platform::usb::FrameJob takeFrame(std::vector<std::uint8_t>& frame) override;
 
@@ -52,6 +54,8 @@ public:
     Scene scene;
     double speedUp = 1.0;
     int hotColumn = -1;
+    int defectRow = -1;
+    double defectLevel = 0;
     std::uint32_t framesSent = 0;
     ThermalModel thermal;
     bool coolerSwitchedOn = false;
@@ -65,13 +69,35 @@ public:
     std::vector<std::uint16_t> idealImage(const StreamGeometry& geometry) const;
 
 private:
+    // Everything a frame is made from, taken under the lock so that the frame is made
+    // without it: the host's requests are served while the sensor is read out.
+    struct FrameRecipe {
+        StreamGeometry geometry;
+        qcam::FrameSize size;
+        int pattern = 0;
+        int family2Binning = 1;
+        bool deep = false;
+        std::uint8_t modeCode = 10;
+        Exposure exposure;
+        double brightness = 1.0;
+        int hotColumn = -1;
+        int defectRow = -1;
+        double defectLevel = 0;
+        bool operator==(const FrameRecipe& other) const;
+    };
+
     platform::usb::ControlResult onVendorOut(const platform::usb::SetupPacket& setup, const std::uint8_t* data);
     platform::usb::ControlResult onVendorIn(const platform::usb::SetupPacket& setup, std::uint8_t* data);
     qcam::FrameSize outputSize() const;  // caller holds mutex
-    std::vector<std::uint8_t> renderFrame(const StreamGeometry& geometry) const;  // caller holds mutex
+    FrameRecipe recipe() const;          // caller holds mutex
+    std::vector<std::uint16_t> idealImage(const FrameRecipe& recipe) const;
+    std::vector<std::uint8_t> renderFrame(const FrameRecipe& recipe) const;
 
     const bool winUsb;
     platform::usb::BulkInEndpoint& stream;
+    // The streamer's last frame, sent again while nothing it is made from changes.
+    FrameRecipe renderedRecipe;
+    std::vector<std::uint8_t> renderedFrame;
     std::unique_ptr<platform::usb::FrameStreamer> streamer;
 };
 

@@ -1,6 +1,10 @@
 // qCyUsb: the cooled cameras bound to the CyUSB driver, over the simulated USB bus. The
 // raw stream keeps a queue of bulk reads on the device's bulk-in pipe; each completed
-// read is one chunk handed out by qCyUsbWaitForData and queued again by Resume.
+// read is one chunk handed out by qCyUsbWaitForData and queued again by Resume. As a host
+// driver does, it keeps a whole transfer (one frame of the camera) and one read more
+// queued: at the start of a stream, reads for the largest frame of these cameras, and once
+// a transfer has come whole, for the longest transfer of the stream. A read that failed or
+// was cancelled is queued again.
 
 #include <qCyUsb/qCyUsb.h>
 
@@ -25,7 +29,8 @@ namespace {
 
 constexpr std::size_t kMaxDevices = 16;
 constexpr std::size_t kChunkBytes = 256 * 1024;
-constexpr std::size_t kQueuedChunks = 8;
+// The largest raw frame of the cameras on this transport: 5472 x 3648 samples of 16 bits.
+constexpr std::size_t kLargestFrameBytes = std::size_t{5472} * 3648 * 2 + 8 * kChunkBytes;
 constexpr std::uint8_t kRequestTypeIn = 0xC0;
 constexpr std::uint8_t kRequestTypeOut = 0x40;
 
@@ -43,6 +48,8 @@ struct qCyUsbDevice {
     bool streaming = false;
     std::deque<std::unique_ptr<Chunk>> queued;  // reads in the order they complete
     std::unique_ptr<Chunk> handedOut;           // the chunk the caller reads until Resume
+    std::size_t transferBytes = 0;              // of the transfer being received
+    std::size_t largestTransfer = 0;            // the longest transfer of the stream so far
     bool abortRequested = false;
     // Set by every completed read and by an abort; a waiter resets it before it looks.
     std::shared_ptr<platform::Event> activity = std::make_shared<platform::Event>(platform::Event::Reset::Manual);
@@ -97,6 +104,42 @@ void stopStream(qCyUsbDevice& device)
     if (usb::BulkInEndpoint* endpoint = streamOf(device)) endpoint->cancelOwner(ownerOf(device));
     device.queued.clear();
     device.handedOut.reset();
+    device.transferBytes = 0;
+    device.largestTransfer = 0;
+}
+
+// A transfer ends with a read that it does not fill. Caller holds device.mutex.
+void countTransfer(qCyUsbDevice& device, std::size_t bytes)
+{
+    device.transferBytes += bytes;
+    if (bytes == kChunkBytes) return;
+    device.largestTransfer = std::max(device.largestTransfer, device.transferBytes);
+    device.transferBytes = 0;
+}
+
+// The reads to keep queued: a whole transfer and one read more. Caller holds device.mutex.
+std::size_t readsWanted(const qCyUsbDevice& device)
+{
+    const std::size_t transfer = device.largestTransfer != 0 ? device.largestTransfer : kLargestFrameBytes;
+    return (transfer + kChunkBytes - 1) / kChunkBytes + 1;
+}
+
+// Caller holds device.mutex.
+void queueWholeTransfer(qCyUsbDevice& device)
+{
+    while (device.streaming && device.queued.size() < readsWanted(device) &&
+           queueChunk(device, std::make_unique<Chunk>())) {
+    }
+}
+
+// The front read ended without data: its buffer goes to the back of the queue as a new
+// read. Caller holds device.mutex.
+void requeueFront(qCyUsbDevice& device)
+{
+    std::unique_ptr<Chunk> chunk = std::move(device.queued.front());
+    device.queued.pop_front();
+    device.transferBytes = 0;
+    queueChunk(device, std::move(chunk));
 }
 
 bool parseGuid(const std::string& text, qCyUsbGuid& guid)
@@ -217,9 +260,8 @@ uint8_t qCyUsbBeginRawDataRead(qCyUsbHandle handle)
     std::lock_guard<std::mutex> lock(entry->mutex);
     stopStream(*entry);
     entry->streaming = true;
-    for (std::size_t i = 0; i < kQueuedChunks; ++i)
-        if (!queueChunk(*entry, std::make_unique<Chunk>())) return 0;
-    return 1;
+    queueWholeTransfer(*entry);
+    return entry->queued.empty() ? 0 : 1;
 }
 
 int32_t qCyUsbWaitForData(qCyUsbHandle handle, uint32_t waitMs, uint8_t** chunk, int32_t* length)
@@ -243,17 +285,18 @@ int32_t qCyUsbWaitForData(qCyUsbHandle handle, uint32_t waitMs, uint8_t** chunk,
         case usb::IoStatus::Success:
             *chunk = front.bytes.data();
             *length = static_cast<int32_t>(front.read->bytesTransferred());
+            countTransfer(*entry, front.read->bytesTransferred());
             entry->handedOut = std::move(entry->queued.front());
             entry->queued.pop_front();
             return QCYUSB_WAIT_DATA;
         case usb::IoStatus::Failed:
-            entry->queued.pop_front();
+            requeueFront(*entry);
             return QCYUSB_WAIT_IO_ERROR;
         case usb::IoStatus::Disconnected:
             stopStream(*entry);
             return QCYUSB_WAIT_NO_DEVICE;
         case usb::IoStatus::Cancelled:
-            entry->queued.pop_front();
+            requeueFront(*entry);
             return QCYUSB_WAIT_ABORTED;
         case usb::IoStatus::Pending:
             break;
@@ -274,7 +317,10 @@ uint8_t qCyUsbResumeRawDataRead(qCyUsbHandle handle)
     std::lock_guard<std::mutex> lock(entry->mutex);
     if (!entry->handedOut) return 0;
     std::unique_ptr<Chunk> chunk = std::move(entry->handedOut);
-    return entry->streaming && queueChunk(*entry, std::move(chunk)) ? 1 : 0;
+    if (!entry->streaming) return 0;
+    // Once the transfers are known, the queue shrinks to what they need.
+    if (entry->queued.size() >= readsWanted(*entry)) return 1;
+    return queueChunk(*entry, std::move(chunk)) ? 1 : 0;
 }
 
 uint8_t qCyUsbStopRawDataRead(qCyUsbHandle handle, uint8_t)

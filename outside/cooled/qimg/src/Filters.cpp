@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <emmintrin.h>
 #include <opencv2/imgproc.hpp>
 
 #include <qImg/qImg.h>
 
 #include "FrameView.h"
+#include "RowBands.h"
 
 using namespace qimg;
 
@@ -17,6 +19,44 @@ namespace {
 constexpr int kMotionThreshold = 24;
 // The history of a sample: bit 15 marks it valid, bits 0-14 hold the value x 128.
 constexpr std::uint16_t kValidHistory = 0x8000;
+
+std::uint8_t followHistory(std::uint8_t sample, std::uint16_t& past, int shift)
+{
+    const int scaled = sample << 7;
+    int value = scaled;
+    if ((past & kValidHistory) != 0) {
+        const int previous = past & 0x7FFF;
+        if (std::abs(scaled - previous) <= kMotionThreshold << 7) value = previous + ((scaled - previous) >> shift);
+    }
+    past = static_cast<std::uint16_t>(kValidHistory | value);
+    return static_cast<std::uint8_t>((value + 64) >> 7);
+}
+
+// followHistory on 8 samples at a time with SSE2 (16-bit lanes hold every value: the scaled
+// samples and the history stay below 2^15); how many samples it did.
+int followHistoryVector(std::uint8_t* row, std::uint16_t* past, int w, int shift)
+{
+    const __m128i shiftCount = _mm_cvtsi32_si128(shift);
+    const __m128i valueBits = _mm_set1_epi16(0x7FFF), validBit = _mm_set1_epi16(static_cast<short>(kValidHistory));
+    const __m128i threshold = _mm_set1_epi16(kMotionThreshold << 7), rounding = _mm_set1_epi16(64);
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m128i samples = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i scaled = _mm_slli_epi16(_mm_unpacklo_epi8(samples, _mm_setzero_si128()), 7);
+        const __m128i history = _mm_loadu_si128(reinterpret_cast<const __m128i*>(past + x));
+        const __m128i previous = _mm_and_si128(history, valueBits);
+        const __m128i difference = _mm_sub_epi16(scaled, previous);
+        const __m128i magnitude = _mm_max_epi16(difference, _mm_sub_epi16(_mm_setzero_si128(), difference));
+        const __m128i follows = _mm_andnot_si128(_mm_cmpgt_epi16(magnitude, threshold), _mm_srai_epi16(history, 15));
+        const __m128i moved = _mm_add_epi16(previous, _mm_sra_epi16(difference, shiftCount));
+        const __m128i value = _mm_or_si128(_mm_and_si128(follows, moved), _mm_andnot_si128(follows, scaled));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(past + x), _mm_or_si128(value, validBit));
+        // A history past 32703 (set by no earlier frame) gives 256, which wraps to 0 as in followHistory.
+        const __m128i out = _mm_and_si128(_mm_srli_epi16(_mm_add_epi16(value, rounding), 7), _mm_set1_epi16(0x00FF));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(out, out));
+    }
+    return x;
+}
 
 int32_t sharpen(const uint8_t* src, int32_t w, int32_t h, int32_t bpp, uint8_t* dst, double strength, bool live)
 {
@@ -47,20 +87,14 @@ int32_t qImgFunc_2369F598(uint8_t* buffer, int32_t w, int32_t h, uint8_t* histor
     const int shift = strength - 2;
     const std::size_t stride = strideOf(w, 8);
     auto* kept = reinterpret_cast<std::uint16_t*>(history);
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = buffer + y * stride;
-        for (int x = 0; x < w; ++x) {
-            std::uint16_t& past = kept[std::size_t(y) * w + x];
-            const int sample = row[x] << 7;
-            int value = sample;
-            if ((past & kValidHistory) != 0) {
-                const int previous = past & 0x7FFF;
-                if (std::abs(sample - previous) <= kMotionThreshold << 7) value = previous + ((sample - previous) >> shift);
-            }
-            past = static_cast<std::uint16_t>(kValidHistory | value);
-            row[x] = static_cast<std::uint8_t>((value + 64) >> 7);
+    forRowBands(h, 3 * stride, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            std::uint8_t* row = buffer + y * stride;
+            std::uint16_t* past = kept + std::size_t(y) * w;
+            const int done = followHistoryVector(row, past, w, shift);
+            for (int x = done; x < w; ++x) row[x] = followHistory(row[x], past[x], shift);
         }
-    }
+    });
     return 0;
 }
 

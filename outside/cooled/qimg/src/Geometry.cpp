@@ -5,6 +5,7 @@
 #include <qImg/qImg.h>
 
 #include "FrameView.h"
+#include "RowBands.h"
 
 using namespace qimg;
 
@@ -45,7 +46,9 @@ int32_t qImgCrop(const uint8_t* src, int32_t w, int32_t h, int32_t bpp, uint8_t*
     cv::Mat area = viewOf(src, w, h, bpp)(cv::Rect(x, y, outW, outH));
     if (src == dst) area = area.clone();
     cv::Mat out = viewOf(dst, outW, outH, bpp);
-    area.copyTo(out);
+    forRowBands(outH, strideOf(outW, bpp), [&](int first, int end) {
+        area.rowRange(first, end).copyTo(out.rowRange(first, end));
+    });
     return 0;
 }
 

@@ -9,6 +9,8 @@
 #include <qImg/qImg.h>
 
 #include "FrameView.h"
+#include "PlaneRows.h"
+#include "RowBands.h"
 
 using namespace qimg;
 
@@ -75,17 +77,20 @@ int32_t qImgFunc_04A1D286(const uint8_t* src, int32_t w, int32_t h, int32_t bpp,
                           uint8_t* p2, uint8_t* p3)
 {
     if (!validFrame(src, w, h, bpp) || (bpp != 8 && bpp != 16) || !p0 || !p1 || !p2 || !p3) return -1;
-    const cv::Mat frame = viewOf(src, w, h, bpp);
-    uint8_t* planes[4] = {p0, p1, p2, p3};
-    for (int k = 0; k < 4; ++k) {
-        cv::Mat plane = viewOf(planes[k], w / 2, h / 2, bpp);
-        for (int y = 0; y < h / 2; ++y)
-            for (int x = 0; x < w / 2; ++x) {
-                const int sx = 2 * x + (k & 1), sy = 2 * y + (k >> 1);
-                if (bpp == 8) plane.ptr<std::uint8_t>(y)[x] = frame.ptr<std::uint8_t>(sy)[sx];
-                else plane.ptr<std::uint16_t>(y)[x] = frame.ptr<std::uint16_t>(sy)[sx];
+    const std::size_t stride = strideOf(w, bpp), planeStride = strideOf(w / 2, bpp);
+    forRowBands(h / 2, 2 * stride, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const std::size_t plane = planeStride * y;
+            const uint8_t* even = src + stride * 2 * y;
+            if (bpp == 8) {
+                splitRow8(even, w / 2, p0 + plane, p1 + plane);
+                splitRow8(even + stride, w / 2, p2 + plane, p3 + plane);
+            } else {
+                splitRow16(even, w / 2, p0 + plane, p1 + plane);
+                splitRow16(even + stride, w / 2, p2 + plane, p3 + plane);
             }
-    }
+        }
+    });
     return 0;
 }
 
@@ -93,17 +98,20 @@ int32_t qImgFunc_3BB3ED86(uint8_t* dst, int32_t w, int32_t h, int32_t bpp, int32
                           const uint8_t* p1, const uint8_t* p2, const uint8_t* p3)
 {
     if (!validFrame(dst, w, h, bpp) || (bpp != 8 && bpp != 16) || !p0 || !p1 || !p2 || !p3) return -1;
-    cv::Mat frame = viewOf(dst, w, h, bpp);
-    const uint8_t* planes[4] = {p0, p1, p2, p3};
-    for (int k = 0; k < 4; ++k) {
-        const cv::Mat plane = viewOf(planes[k], w / 2, h / 2, bpp);
-        for (int y = 0; y < h / 2; ++y)
-            for (int x = 0; x < w / 2; ++x) {
-                const int sx = 2 * x + (k & 1), sy = 2 * y + (k >> 1);
-                if (bpp == 8) frame.ptr<std::uint8_t>(sy)[sx] = plane.ptr<std::uint8_t>(y)[x];
-                else frame.ptr<std::uint16_t>(sy)[sx] = plane.ptr<std::uint16_t>(y)[x];
+    const std::size_t stride = strideOf(w, bpp), planeStride = strideOf(w / 2, bpp);
+    forRowBands(h / 2, 2 * stride, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const std::size_t plane = planeStride * y;
+            uint8_t* even = dst + stride * 2 * y;
+            if (bpp == 8) {
+                mergeRow8(p0 + plane, p1 + plane, w / 2, even);
+                mergeRow8(p2 + plane, p3 + plane, w / 2, even + stride);
+            } else {
+                mergeRow16(p0 + plane, p1 + plane, w / 2, even);
+                mergeRow16(p2 + plane, p3 + plane, w / 2, even + stride);
             }
-    }
+        }
+    });
     return 0;
 }
 

@@ -75,6 +75,8 @@ public:
     // Frames come this many times faster than the sensor's row timing gives.
     void setSpeedUp(double factor);
     std::uint32_t framesProduced() const;
+    // Reads the host has queued on the frame stream and that have not completed.
+    std::size_t pendingReads() const;
     // The frame numbered n as the sensor sees it at the current settings, and as the bytes
     // it sends.
     SensorImage sensorImage(std::uint32_t frameNumber) const;

@@ -2,9 +2,11 @@
 
 // An AVI 1.0 file of Motion JPEG frames (RIFF "AVI ", hdrl with avih, strh and strf, movi
 // with one "00dc" chunk per frame, and the idx1 index), as the simulated encoder writes it.
+// A frame that cannot be written whole (a full disk) is cut off again, so that the file
+// stays whole up to the frame before; finishing then completes that file, without its index
+// when even the index does not fit.
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,8 @@ public:
 
     // False when the file cannot be created.
     bool open(const std::string& path, int width, int height, float framesPerSecond, int jpegQuality);
-    // One frame of width x height x 3 bytes, blue-green-red rows bottom-up.
+    // One frame of width x height x 3 bytes, blue-green-red rows bottom-up. False when it
+    // could not be written; the file then ends with the frame before.
     bool writeFrame(const uint8_t* bgr);
     // Writes the index and the final sizes and counts; the file is complete afterwards.
     bool finish();
@@ -34,9 +37,12 @@ private:
     };
 
     bool writeHeaders();
+    // Appends; on a failure the bytes of this call are cut off again.
     bool put(const void* data, size_t size);
+    bool append(const std::vector<uint8_t>& bytes);
+    bool patch(uint32_t offset, uint32_t value);
 
-    FILE* file = nullptr;
+    int file = -1;
     int width = 0;
     int height = 0;
     float rate = 1;

@@ -1,0 +1,165 @@
+// A process whose allocator refuses blocks over 16 MiB, as a machine short of memory does:
+// opening, streaming, capturing and recording answer an error where a buffer cannot be
+// allocated, and go on working where none is needed. (The sanitizers' throwing operator new
+// ends the process instead of throwing, so the library makes its large blocks with the
+// allocation that may fail.)
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <outside/usb3/EncoderSim.h>
+#include <platform/ManualClock.h>
+#include <platform/PrivateProfile.h>
+
+#include "FrameWaiter.h"
+#include "NewModelFixture.h"
+#include "Usb3Library.h"
+
+// The sanitizers' allocator refuses larger blocks: malloc returns null. (Visible, so that
+// the sanitizer runtime finds them.)
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
+{
+    return "max_allocation_size_mb=16:allocator_may_return_null=1";
+}
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options()
+{
+    return "max_allocation_size_mb=16:allocator_may_return_null=1";
+}
+
+using namespace vantri::testing;
+using namespace outside::usb3;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kJpeg = 1;
+constexpr int kBmp = 2;
+constexpr int kPng = 8;
+
+class MemoryLimit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "the allocation limit needs a sanitizer build";
+#endif
+        setHalix2Value("WorkPath", freshFolder("work"));
+    }
+    void TearDown() override { clearFrameReceivers(); }
+
+    // The library's ini file: buffer slots sized for width x height whatever the camera.
+    void setTestSize(int width, int height)
+    {
+        const std::string ini = library.folder() + "/VANTRI_VORERE.ini";
+        platform::writePrivateProfileString("TEST", "TestMode", "1", ini);
+        platform::writePrivateProfileString("TEST", "MaxWidth", std::to_string(width).c_str(), ini);
+        platform::writePrivateProfileString("TEST", "MaxHeight", std::to_string(height).c_str(), ini);
+    }
+
+    void list()
+    {
+        HalixDeviceInfo records[4]{};
+        int count = 4;
+        ASSERT_EQ(library.CameraGetDevList(records, &count), 1);
+        ASSERT_EQ(count, 1);
+    }
+
+    // Streams with CameraISP in the callback, recording every frame once `recording` is set.
+    void streamAndRecord(int id, FrameWaiter& frames, std::atomic<bool>& recording, std::atomic<int>& recordFailures)
+    {
+        setFrameReceiver(id, [&](int cameraId, unsigned char* frame, HalixFrameInfo* info) {
+            unsigned char* rgb = library.CameraISP(cameraId, frame, info);
+            if (rgb && recording && library.CameraRecordFrame(cameraId, rgb, info) != 1)
+                ++recordFailures;
+            frames.add();
+        });
+    }
+
+    static bool written(const std::string& path) { return fs::exists(path) && fs::file_size(path) > 0; }
+
+    Usb3Library library{{"Sim.tqcam", "Sim.tqcam.dll"}};
+};
+
+TEST_F(MemoryLimit, LegacyBuffersOverTheLimitFailTheirCallsAndTheRestWorks)
+{
+    LegacyCameraConfig config = testCamera();
+    config.maxWidth = 3000;  // the raw capture buffer: 2 x 3000 x 3000 bytes
+    config.maxHeight = 3000;
+    auto camera = plugLegacyCamera("Sim", config);
+    list();
+
+    setTestSize(4000, 3000);  // 36 MB buffer slots
+    int id = -1;
+    EXPECT_EQ(library.CameraInit(receiveFrame, config.friendlyName.c_str(), nullptr, &id), HALIX_NO_MEMORY);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(library.CameraInitEx(config.friendlyName.c_str(), &id), HALIX_NO_MEMORY);
+    EXPECT_FALSE(camera->deviceExists()) << "the failed opens closed the device";
+
+    setTestSize(64, 48);
+    ASSERT_EQ(library.CameraInit(receiveFrame, config.friendlyName.c_str(), nullptr, &id), 1);
+    FrameWaiter frames;
+    std::atomic<bool> recording{false};
+    std::atomic<int> recordFailures{0};
+    streamAndRecord(id, frames, recording, recordFailures);
+    ASSERT_EQ(library.CameraPlay(id), 1);
+    ASSERT_TRUE(frames.waitFor(3)) << "frames in slots of the size the ini file sets";
+    EXPECT_EQ(library.CameraSetImageDataType(id, HALIX_BAYER_RG8), HALIX_NO_MEMORY) << "raw copies of 3000 x 3000";
+
+    const std::string folder = freshFolder("legacy-limit");
+    EXPECT_EQ(library.CameraCaptureFileEx(id, (folder + "/still").c_str(), kJpeg | kBmp | kPng, 90), 1)
+        << "raw copies stay off after their buffer was refused";
+    for (const char* suffix : {".jpg", ".bmp", ".png"})
+        EXPECT_TRUE(written(folder + "/still" + suffix)) << suffix;
+    {
+        platform::ManualClock clock(1000);  // the recording's rate settling passes at once
+        ASSERT_EQ(library.CameraStartRecordVideoEx(id, (folder + "/clip.avi").c_str()), 1);
+    }
+    recording = true;
+    const int recorded = frames.count();
+    ASSERT_TRUE(frames.waitFor(recorded + 5));
+    EXPECT_EQ(library.CameraStop(id), 1);
+    EXPECT_EQ(library.CameraStopRecordVideo(id), 1);
+    EXPECT_EQ(recordFailures.load(), 0);
+    EXPECT_TRUE(written(folder + "/clip.avi"));
+    EXPECT_EQ(library.CameraUnInit(id), 1);
+}
+
+TEST_F(MemoryLimit, NewModelStreamsCapturesAndRecordsWithoutLargeBlocksOfItsOwn)
+{
+    NewModelCameraConfig config = testNewCamera();
+    config.maxWidth = 1280;
+    config.maxHeight = 960;
+    config.quickRoi = {{1280, 960, 0, 0}, {640, 480, 0, 0}, {320, 240, 0, 0}};
+    auto camera = plugNewCamera("Sim", config);
+    list();
+    int id = 0;
+    ASSERT_EQ(library.CameraInit(receiveFrame, config.friendlyName.c_str(), nullptr, &id), 1);
+    FrameWaiter frames;
+    std::atomic<bool> recording{false};
+    std::atomic<int> recordFailures{0};
+    streamAndRecord(id, frames, recording, recordFailures);
+    ASSERT_EQ(library.CameraPlay(id), 1);
+    ASSERT_TRUE(frames.waitFor(3));
+
+    const std::string folder = freshFolder("new-limit");
+    EXPECT_EQ(library.CameraCaptureFileEx(id, (folder + "/still").c_str(), kJpeg | kBmp | kPng, 90), 1);
+    for (const char* suffix : {".jpg", ".bmp", ".png"})
+        EXPECT_TRUE(written(folder + "/still" + suffix)) << suffix;
+    {
+        platform::ManualClock clock(1000);  // the recording's rate measurement passes at once
+        ASSERT_EQ(library.CameraStartRecordVideo(id, (folder + "/clip").c_str()), 1);
+    }
+    recording = true;
+    const int recorded = frames.count();
+    ASSERT_TRUE(frames.waitFor(recorded + 5));
+    EXPECT_EQ(library.CameraStop(id), 1);
+    EXPECT_EQ(library.CameraStopRecordVideo(id), 1);
+    EXPECT_EQ(recordFailures.load(), 0);
+    const std::vector<EncoderOpen> opens = encoderOpens();
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_TRUE(written(opens[0].path));
+    EXPECT_EQ(library.CameraUnInit(id), 1);
+}
+
+}  // namespace
