@@ -289,13 +289,22 @@ TEST(FrameRate, FramesInEachWindowHalved)
     ASSERT_TRUE(openAndInitialise());
     ASSERT_EQ(YR_SetPreviewSnapMode(0, 0, 0), YR_SUCCESS);
     bench.sync();  // the camera sends only triggered frames
-    FrameSink sink(0);
+    // The windows move the clock on faster than heartbeats come: without heartbeats the
+    // watchdog cannot take the jumps for a lost link.
+    bench.camera().setHeartbeats(false);
     ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
-    const auto trigger = [&sink](int frames) {
+    // The thread counts a frame in the window after its callback: the time moves on only
+    // once the frame is counted.
+    const auto completed = [] {
+        int frames = 0, lost = 0, damaged = 0;
+        YR_GetTestInfo(&frames, &lost, &damaged, 0);
+        return frames;
+    };
+    const auto trigger = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
-            const int before = sink.frames();
+            const int before = completed();
             ASSERT_EQ(YR_SnapSWTrigger(0), YR_SUCCESS);
-            ASSERT_TRUE(sink.waitForFrames(before + 1)) << "no frame for a trigger";
+            ASSERT_TRUE(waitUntil([&] { return completed() > before; }, "a frame for a trigger"));
         }
     };
     const struct {
