@@ -122,10 +122,10 @@ struct FrameHandOver {
 };
 
 // What the library learns of and sets for the camera on a device's adapter. An adapter
-// opened anew may hold another camera, so opening starts from these values.
+// opened anew may hold another camera, so opening starts from these values (only the camera
+// type stays, for a camera whose model matches no entry).
 struct CameraState {
     // Identity
-    int cameraType = 0;
     std::string model;
     uint16_t chipVersion = 0;
 
@@ -170,7 +170,8 @@ struct Device : CameraState {
     MacAddress mac{};
     LinkReader reader;
 
-    // Life cycle
+    // Identity and life cycle
+    int cameraType = 0;
     bool opened = false;
     bool captureInitialised = false;
     std::atomic<bool> capturing{false};
@@ -209,8 +210,8 @@ struct Device : CameraState {
     std::atomic<bool> restartPacketNumbering{false};
 };
 
-// Forgets the camera the device held: its state and the image settings return to those of
-// a device never opened. Only while no capture thread runs.
+// Forgets the camera the device held: its state (but its type) and the image settings
+// return to those of a device never opened. Only while no capture thread runs.
 void forgetCamera(Device& device);
 
 // The device of an index, or null for an index outside 0 to 9.
