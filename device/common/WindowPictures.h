@@ -9,7 +9,7 @@ class MainWindow;
 
 // Pictures of the host window with a live camera, for the device plug-ins' screenshot tools.
 
-// Waits until the window has shown that many more live frames (at most 30 s).
+// Waits until the window has shown that many more live frames (at most 60 s).
 bool waitForShownFrames(Gui::MainWindow* window, int frames);
 // The window as it is on the screen under an X server (Xvfb), else rendered from its widgets.
 QPixmap windowPicture(Gui::MainWindow* window);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kFrameTimeoutMs = 30000;
+constexpr int kFrameTimeoutMs = 60000;
 
 }  // namespace
 
