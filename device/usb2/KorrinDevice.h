@@ -80,6 +80,9 @@ public:
 
     // The camera model this plug-in was built for.
     const Usb2Model& model() const { return cameraModel; }
+    // The kit pipeline or the library's, as the host's switch stood when the device was
+    // made: the panel, its profiles and the frames follow it until the next start.
+    bool kitPipeline() const { return kitMode; }
 
     // Writes width and height of a listed resolution index and returns true; leaves both
     // untouched and returns false for any other index (the region of interest included).
@@ -166,6 +169,7 @@ private:
     QImage developKitSnapshot(const QByteArray& raw, QSize size, const CameraSettings& profile);
 
     const Usb2Model& cameraModel;
+    const bool kitMode;
     QPointer<CameraSettingWidget> settingWidget;
     // The panel's profile store, kept here as well so the frame callback never reaches it
     // through a panel the host may have destroyed; it has a lock of its own.

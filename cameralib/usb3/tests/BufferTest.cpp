@@ -25,22 +25,27 @@ TEST(FrameBufferSet, HandsOutTheLastSlotFirstAndAlignsEverySlot)
     EXPECT_FALSE(pool.ownsSlot(third + 100));
 }
 
-TEST(FrameBufferSet, EmptyPopWaitsAboutTenMillisecondsAndMissesAPushDuringItsWait)
+// A pop on an empty queue answers none once its wait ends, also when a push ends the wait:
+// whether the push comes before the pop, during its wait or after it, the slot is handed
+// out by that pop or the next one, never lost and never twice.
+TEST(FrameBufferSet, EmptyPopAnswersNoneAfterItsWaitAndLosesNoSlotPushedMeanwhile)
 {
     CTQBuffer pool(16, 1);
     uint8_t* slot = pool.PopFree();
     ASSERT_NE(slot, nullptr);
     // The free event was created set: the first empty pop returns at once.
     EXPECT_EQ(pool.PopFree(), nullptr);
-    std::thread pusher([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        pool.PushFree(slot);
-    });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(pool.PopFree(), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    pusher.join();
-    EXPECT_EQ(pool.PopFree(), slot);
+    for (int round = 0; round < 50; ++round) {
+        std::thread pusher([&] { pool.PushFree(slot); });
+        const auto start = std::chrono::steady_clock::now();
+        uint8_t* popped = pool.PopFree();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the wait is bounded";
+        pusher.join();
+        if (!popped)
+            popped = pool.PopFree();
+        ASSERT_EQ(popped, slot) << "round " << round;
+        EXPECT_EQ(pool.PopFree(), nullptr) << "handed out once, round " << round;
+    }
 }
 
 TEST(FrameBufferSet, RecycleAllKeepsQueueOrderBehindTheFreeSlots)

@@ -1,11 +1,13 @@
 #pragma once
 
-// Counts what frame callbacks see and lets a test wait for a number of them.
+// Counts what frame callbacks see and lets a test wait for a number of them; waits for a
+// condition within a bound.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vantri::testing {
@@ -42,5 +44,18 @@ private:
     int frames = 0;
     std::vector<uint8_t> lastImage;
 };
+
+// Polls a condition until it holds or the limit passes; answers whether it held.
+template <typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 }  // namespace vantri::testing

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <outside/usb3/EncoderSim.h>
 #include <outside/usb3/ImageProcessing.h>
+#include <platform/Clock.h>
 #include <platform/DiskSpace.h>
 #include <platform/ManualClock.h>
 #include <platform/MessageBox.h>
@@ -98,14 +101,11 @@ TEST_F(LegacyFaults, FailedFrameReadReachesTheStatusWord)
     int id = 0;
     ASSERT_EQ(library.Halix1_CameraInit2(statusCallback, "USB3 Camera@0", nullptr, &status, &id), 1);
     ASSERT_EQ(library.Halix1_CameraPlay(id), 1);
-    while (goodReads < 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([] { return goodReads >= 2; })) << "frames before the failures";
     camera->failFrames(-1201, 2);
-    while (failedReads < 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([] { return failedReads >= 2; })) << "the failed reads reach the callback";
     const int good = goodReads;
-    while (goodReads < good + 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([&] { return goodReads >= good + 2; })) << "frames after the failures";
     EXPECT_EQ(library.Halix1_CameraStop(id), 1);
     EXPECT_EQ(failedReads, 2);
     EXPECT_EQ(status, 1);
@@ -171,32 +171,66 @@ TEST_F(LegacyFaults, FullRecordingDiskEndsTheRecording)
     EXPECT_EQ(library.Halix1_CameraStop(id), 1);
 }
 
+// Counts the polls of an image thread whose camera is paused: its sleeps of 100 ms, the only
+// sleeps of that length in the library. Every sleep lasts a millisecond of real time.
+class PausePolls {
+public:
+    PausePolls()
+        : previous(platform::setSleepFunction([polls = count](uint32_t ms) {
+              if (ms == 100)
+                  ++*polls;
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }))
+    {
+    }
+    ~PausePolls() { platform::setSleepFunction(previous); }
+    PausePolls(const PausePolls&) = delete;
+    PausePolls& operator=(const PausePolls&) = delete;
+
+    // Waits for `more` polls after those counted so far.
+    bool waitFor(int more)
+    {
+        const int wanted = *count + more;
+        return waitUntil([&] { return *count >= wanted; });
+    }
+
+private:
+    // Shared with the installed function, which a thread may still be running.
+    std::shared_ptr<std::atomic<int>> count = std::make_shared<std::atomic<int>>(0);
+    platform::SleepFunction previous;
+};
+
+// The image thread runs the callbacks: once it polls after a pause, a callback in progress
+// at the pause has ended; polls after that without callbacks show that none came while
+// paused.
 TEST_F(LegacyFaults, PauseResumeAndReinitWhileStreaming)
 {
+    PausePolls polls;
     plug();
     int status = 0;
     int id = 0;
     ASSERT_EQ(library.Halix1_CameraInit2(statusCallback, "USB3 Camera@0", nullptr, &status, &id), 1);
     ASSERT_EQ(library.Halix1_CameraPlay(id), 1);
     goodReads = 0;
-    while (goodReads < 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([] { return goodReads >= 2; })) << "frames while playing";
     ASSERT_EQ(library.Halix1_CameraPause(id), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(polls.waitFor(1)) << "the image thread waits while paused";
     const int paused = goodReads;
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(polls.waitFor(3));
     EXPECT_EQ(goodReads, paused) << "no callbacks while paused";
     ASSERT_EQ(library.Halix1_CameraPlay(id), 1);
-    while (goodReads < paused + 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([&] { return goodReads >= paused + 2; })) << "frames after the resume";
 
     ASSERT_EQ(library.Halix1_CameraReinit(id), 1);
     const int reopened = goodReads;
-    while (goodReads < reopened + 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([&] { return goodReads >= reopened + 2; })) << "a playing camera plays after its re-init";
     ASSERT_EQ(library.Halix1_CameraPause(id), 1);
     ASSERT_EQ(library.Halix1_CameraReinit(id), 1);
-    EXPECT_EQ(library.Halix1_CameraPause(id), 1) << "paused again after the re-init";
+    ASSERT_TRUE(polls.waitFor(1)) << "a paused camera is paused again after its re-init";
+    const int pausedAgain = goodReads;
+    ASSERT_TRUE(polls.waitFor(3));
+    EXPECT_EQ(goodReads, pausedAgain) << "no callbacks after the re-init of a paused camera";
+    EXPECT_EQ(library.Halix1_CameraPause(id), 1);
     ASSERT_EQ(library.Halix1_CameraStop(id), 1);
     EXPECT_EQ(library.Halix1_CameraPause(id), -4);
 }
@@ -208,13 +242,15 @@ TEST_F(LegacyFaults, ReinitKeepsBufferModeWithItsThreeSlots)
     ASSERT_EQ(library.Halix1_CameraInitEx("USB3 Camera@0", &id), 1);
     ASSERT_EQ(library.Halix1_CameraPlay(id), 1);
     ASSERT_EQ(library.Halix1_CameraReinit(id), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    unsigned char* slots[4] = {};
-    int lent = 0;
-    for (unsigned char*& slot : slots)
+    std::vector<unsigned char*> lent;
+    ASSERT_TRUE(waitUntil([&] {
+        unsigned char* slot = nullptr;
         if (library.Halix1_CameraGetImageBuffer(id, HALIX_RGB24, &slot) == 1)
-            ++lent;
-    EXPECT_EQ(lent, 3);
+            lent.push_back(slot);
+        return lent.size() == 3;
+    })) << "three slots lent, got " << lent.size();
+    unsigned char* fourth = nullptr;
+    EXPECT_EQ(library.Halix1_CameraGetImageBuffer(id, HALIX_RGB24, &fourth), 2) << "no fourth slot";
     EXPECT_EQ(library.Halix1_CameraStop(id), 1);
 }
 

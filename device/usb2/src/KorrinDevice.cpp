@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include <Base/DeviceType.h>
+#include <Base/KitSwitch.h>
 #include <Base/Log.h>
 #include <platform/Event.h>
 #include <platform/Module.h>
@@ -47,6 +48,7 @@ const Usb2Model& builtModel()
 
 KorrinDevice::KorrinDevice()
     : cameraModel(builtModel())
+    , kitMode(YrBaseIsUseZel())
     , hiddenWindow(std::make_unique<MessageWindow>())
     , userDefMsg(MessageWindow::userDefMsg())
 {

@@ -42,6 +42,9 @@ const ProfileRecord& usb3Record()
         {"AeTarget", 100, byte},
         {"AnalogGain", 100, gain},
         {"FrameSpeed", 0, within(0, 2)},
+        // 0 and 1 pick a mains frequency; a profile may hold any other number, which the
+        // panel shows by leaving both frequency buttons as they were.
+        {"LightFrquency", 0, AcceptedValues::anyOfItsType()},
         {"B2RGBMode", 0, storedOnly()},
         {"ROI", QRect(), storedOnly()},
         {"DigitalZoom", 1.0, storedOnly()},

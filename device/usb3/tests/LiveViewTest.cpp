@@ -3,7 +3,11 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include <Base/CameraDeviceInterface.h>
 
@@ -30,6 +34,32 @@ void expectSceneQuadrants(const QImage& frame)
     }
 }
 
+// The times at which the device sent frames, taken as each is sent.
+class SentFrames {
+public:
+    SentFrames() { clock.start(); }
+    void add()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        stamps.push_back(clock.elapsed());
+    }
+    long count()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return static_cast<long>(stamps.size());
+    }
+    std::vector<qint64> first(long frames)
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return {stamps.begin(), stamps.begin() + std::min<long>(frames, static_cast<long>(stamps.size()))};
+    }
+
+private:
+    std::mutex mutex;  // guards stamps
+    QElapsedTimer clock;
+    std::vector<qint64> stamps;
+};
+
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Model, Usb3LiveView, ::testing::Values(kProgramModel), modelName);
@@ -46,16 +76,20 @@ TEST_P(Usb3LiveView, ListsTheKnownModelsByTheirRecordNumbers)
 }
 
 // The camera shows the scene the right way up, in its colours; the device counts every
-// frame it sends the host and measures their rate.
+// frame it sends the host and gives their rate over the last 15 arrivals. The test stamps
+// each frame as it is sent, right after the device stamped it on the same thread, so the
+// device's span of 15 arrivals lies between the test's spans of 14 and 16 of them,
+// however the machine is loaded.
 TEST_P(Usb3LiveView, ShowsTheSceneAndCountsItsFrames)
 {
     const PluggedCamera camera = plug(GetParam(), "Dravo-A", 0);
     host.start();
     Base::CameraDeviceInterface* device = host.device();
     ASSERT_TRUE(device);
-    std::atomic<long> sent{0};
+    // Shared with the connection, which the device keeps until the host unloads it.
+    const auto seen = std::make_shared<SentFrames>();
     QObject::connect(device, qOverload<const QImage&>(&Base::CameraDeviceInterface::updateFrame), device,
-                     [&sent](const QImage&) { ++sent; }, Qt::DirectConnection);
+                     [seen](const QImage&) { seen->add(); }, Qt::DirectConnection);
     ASSERT_TRUE(host.open("Vantri-A-0"));
     EXPECT_TRUE(device->isOpen("Vantri-A-0"));
     EXPECT_EQ(device->cameraName(), "Vantri-A-0");
@@ -64,23 +98,37 @@ TEST_P(Usb3LiveView, ShowsTheSceneAndCountsItsFrames)
     ASSERT_EQ(frame.size(), QSize(640, 480));
     expectSceneQuadrants(frame);
 
-    const long sentBefore = sent;
-    QElapsedTimer clock;
-    clock.start();
-    QTest::qWait(1500);
-    const double rate = (sent - sentBefore) * 1000.0 / clock.elapsed();
-    EXPECT_NEAR(device->fps("Vantri-A-0"), rate, 0.5 * rate);
-    EXPECT_LE(device->fps("Vantri-A-0"), 1000.0 / kFramePeriodMs * 1.2);
-
+    QElapsedTimer waited;
+    waited.start();
+    while (seen->count() < 20 && waited.elapsed() < 20000)
+        QTest::qWait(10);
+    ASSERT_GE(seen->count(), 20) << "frames within 20 s";
     camera.pause(true);
-    QTest::qWait(300);
-    EXPECT_GT(device->frames("Vantri-A-0"), 3);
-    EXPECT_EQ(device->frames("Vantri-A-0"), sent.load());
+    // Read where no frame was sent in between: every frame counted has been sent.
+    long before = -1;
+    long counted = 0;
+    double fps = 0.0;
+    for (int tries = 0; tries < 1000 && before != seen->count(); ++tries) {
+        before = seen->count();
+        fps = device->fps("Vantri-A-0");
+        counted = device->frames("Vantri-A-0");
+    }
+    ASSERT_EQ(before, seen->count()) << "no quiet moment between frames";
+    EXPECT_EQ(counted, before);
+    const std::vector<qint64> at = seen->first(before);
+    const size_t n = at.size();
+    ASSERT_GE(n, 16u);
+    // Stamps are whole milliseconds on both sides.
+    const double longest = static_cast<double>(at[n - 1] - at[n - 16] + 2);
+    const double shortest = static_cast<double>(at[n - 2] - at[n - 15] - 2);
+    EXPECT_GE(fps, 14000.0 / longest);
+    if (shortest > 0) {
+        EXPECT_LE(fps, 14000.0 / shortest);
+    }
     EXPECT_EQ(device->frames("Vantri-B-1"), 0);
     EXPECT_EQ(device->fps("Vantri-B-1"), 0.0);
 }
 
-// Rows of 161 pixels are padded in the host's image: every pixel still lands in place.
 TEST_P(Usb3LiveView, OddWidthFramesKeepEveryPixelInPlace)
 {
     plug(GetParam(), "Dravo-A", 0);

@@ -147,7 +147,8 @@ TEST(Usb3ProfileRecord, MissingAndMalformedKeysTakeTheDefaults)
 }
 
 // Every key under each hostile text: only what the record accepts loads. The keys the
-// record only stores keep any value of their type; the ones the panel applies keep the
+// record only stores, and the light frequency whose other numbers the panel shows as
+// neither button, keep any value of their type; the others the panel applies keep the
 // camera's ranges.
 TEST(Usb3ProfileRecord, HostileValuesUnderEveryKeyLoadOnlyWhatTheRecordAccepts)
 {

@@ -32,6 +32,7 @@ public:
     std::uint16_t eepromWord(std::uint16_t address) const;
     void setEepromWord(std::uint16_t address, std::uint16_t word);
     void setScene(const Scene& scene);
+    void setSensorResponse(const SensorResponse& response);
     SensorImage sensorImage(std::uint32_t frameNumber) const;
     std::vector<std::uint8_t> renderFrame(std::uint32_t frameNumber) const;
     void answerBadStatus(int count);
@@ -76,7 +77,8 @@ private:
     bool wideData = false;
     int speed = 0;
     Scene scene;
-    int sceneVersion = 0;
+    SensorResponse sensor;  // its black level comes from the black-level register
+    int sceneVersion = 0;   // counts changes of scene and sensor
     struct RenderKey {
         int readout, speed, sceneVersion;
         double scale, blackLevel;

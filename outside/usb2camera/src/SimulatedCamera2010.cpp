@@ -14,6 +14,21 @@ const tqvorere2010::CameraModel* model2010ByDeviceWord(const std::string& word)
     return nullptr;
 }
 
+SensorResponse sensorResponse2010(const tqvorere2010::CameraModel& model)
+{
+    struct Gains {
+        const char* deviceWord;
+        double red;
+        double blue;
+    };
+    static constexpr Gains kWhiteBalance[] = {{"Sorbax", 112, 76}, {"Ombrel", 63, 112}};
+    for (const Gains& gains : kWhiteBalance) {
+        if (strcasecmp(gains.deviceWord, model.deviceWord) == 0)
+            return {64.0 / gains.red, 1.0, 64.0 / gains.blue, 0.0};
+    }
+    return {};
+}
+
 SimulatedCamera2010::SimulatedCamera2010(const tqvorere2010::CameraModel& model, int index)
     : SimulatedCamera2010(std::make_shared<Firmware2010>(model, index), index)
 {
@@ -37,6 +52,7 @@ int SimulatedCamera2010::frameSpeed() const { return firmware->frameSpeed(); }
 std::uint16_t SimulatedCamera2010::eepromWord(std::uint16_t address) const { return firmware->eepromWord(address); }
 void SimulatedCamera2010::setEepromWord(std::uint16_t address, std::uint16_t word) { firmware->setEepromWord(address, word); }
 void SimulatedCamera2010::setScene(const Scene& scene) { firmware->setScene(scene); }
+void SimulatedCamera2010::setSensorResponse(const SensorResponse& response) { firmware->setSensorResponse(response); }
 SensorImage SimulatedCamera2010::sensorImage(std::uint32_t frameNumber) const { return firmware->sensorImage(frameNumber); }
 std::vector<std::uint8_t> SimulatedCamera2010::renderFrame(std::uint32_t frameNumber) const { return firmware->renderFrame(frameNumber); }
 

@@ -1,11 +1,12 @@
 #include <platform/usb/KernelDriver.h>
 
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <vector>
 
 #include <platform/usb/DeviceRegistry.h>
+
+#include "DeviceHandleTable.h"
 
 namespace platform::usb {
 
@@ -19,43 +20,9 @@ bool fail(IoError error)
     return false;
 }
 
-// Open handles. Each open gets its own number; the device stays referenced until close.
-class HandleTable {
-public:
-    DeviceHandle add(std::shared_ptr<SimulatedDevice> device)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        const DeviceHandle handle = nextHandle++;
-        devices.emplace(handle, std::move(device));
-        return handle;
-    }
-
-    std::shared_ptr<SimulatedDevice> find(DeviceHandle handle) const
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto it = devices.find(handle);
-        return it == devices.end() ? nullptr : it->second;
-    }
-
-    std::shared_ptr<SimulatedDevice> remove(DeviceHandle handle)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto it = devices.find(handle);
-        if (it == devices.end()) return nullptr;
-        auto device = std::move(it->second);
-        devices.erase(it);
-        return device;
-    }
-
-private:
-    mutable std::mutex mutex;  // guards devices, nextHandle
-    std::map<DeviceHandle, std::shared_ptr<SimulatedDevice>> devices;
-    DeviceHandle nextHandle = 0x100;
-};
-
-HandleTable& handles()
+DeviceHandleTable<DeviceHandle>& handles()
 {
-    static HandleTable table;
+    static DeviceHandleTable<DeviceHandle> table(0x100);
     return table;
 }
 

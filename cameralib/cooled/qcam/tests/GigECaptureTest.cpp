@@ -61,6 +61,27 @@ TEST_F(GigE, TheCameraIsIdentifiedAndItsEepromReadInFrames)
     EXPECT_TRUE(qCamCommunicationTest(handle));
 }
 
+// The unchecked request writes the reply over the caller's data within the length the
+// caller gave; a longer, zero-padded request takes more of the reply.
+TEST_F(GigE, TheUncheckedRequestWritesTheReplyWithinTheCallersLength)
+{
+    ASSERT_TRUE(start(0x80500));
+    constexpr std::uint8_t kUntouched = 0xEE;
+    for (const int length : {3, 50}) {
+        SCOPED_TRACE(length);
+        std::vector<std::uint8_t> data(length + 8, kUntouched);
+        std::fill_n(data.begin(), length, 0);
+        data[0] = 0xFF;  // identify: the type string comes in reply bytes 1 to 16
+        ASSERT_TRUE(qCamGigESendUncheckedRequest(handle, 1, 0x8886, data.data(), length));
+        const std::string typeString = "Gira-Series";
+        for (int i = 1; i < length; ++i)
+            EXPECT_EQ(data[i], i <= int(typeString.size()) ? std::uint8_t(typeString[i - 1]) : 0) << "byte " << i;
+        for (std::size_t i = length; i < data.size(); ++i) ASSERT_EQ(data[i], kUntouched) << "byte " << i;
+    }
+    std::vector<std::uint8_t> tooLong(51, 0);
+    EXPECT_FALSE(qCamGigESendUncheckedRequest(handle, 1, 0x8886, tooLong.data(), 51)) << "more than a frame carries";
+}
+
 TEST_F(GigE, LiveFramesOfAFirstRoadCameraEqualItsSensorImage)
 {
     ASSERT_TRUE(start(0x80500));

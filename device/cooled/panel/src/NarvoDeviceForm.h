@@ -21,6 +21,9 @@
 
 namespace CameraDevice {
 
+// The stop button's icon, from the plug-in's own resources.
+inline const char* const kStopCameraIcon = ":/cooled/res/img/StopCamera.png";
+
 struct NarvoDeviceForm {
     QWidget *settingsPage, *previewPage, *exposurePage, *colorPage, *enhancementPage, *clipPage, *otherPage;
     QAction* actionStopCamera;

@@ -40,7 +40,8 @@ void NarvoDeviceWidget::onDefaultSettings()
 void NarvoDeviceWidget::onStopCamera(bool checked)
 {
     if (device->currentCameraData() == nullptr) return;
-    stopOrRestartCapture(*device, device->cameraName(), *form->actionStopCamera, QStringLiteral(":/res/img"), checked);
+    stopOrRestartCapture(*device, device->cameraName(), *form->actionStopCamera, QStringLiteral(":/cooled/res/img"),
+                         checked);
 }
 
 void NarvoDeviceWidget::onRestartCamera(bool) {}

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <optional>
 
-#include <Base/KitSwitch.h>
 #include <Controls/SpinBoxSlider.h>
 #include <Db/DataBase.h>
 #include <Db/MeasureRect.h>
@@ -151,7 +150,7 @@ void CameraSettingWidget::onAWB()
     int height = 0;
     callLibrary<Usb2::CameraGetImageSizeFn>(device, "CameraGetImageSize", &width, &height);
     std::optional<Gains> gains;
-    if (YrBaseIsUseZel())
+    if (d->device->kitPipeline())
         gains = kitWhiteBalance(device, 0, QPoint());
     else
         gains = libraryWhiteBalance(device, 0, 0, width, height);
@@ -169,7 +168,7 @@ void CameraSettingWidget::onManualWB()
     if (!first)
         return;
     std::optional<Gains> gains;
-    if (YrBaseIsUseZel()) {
+    if (d->device->kitPipeline()) {
         const QPoint whitePoint(static_cast<int>(first->x()), static_cast<int>(first->y()));
         gains = kitWhiteBalance(*d->device, 1, whitePoint);
     } else if (const std::optional<QPointF> second = pickSecondPoint(document, *first)) {
