@@ -227,32 +227,14 @@ bool CaptureThread::shouldLeaveFrame() const
     return stopRequested || pauseRequested;
 }
 
-void CaptureThread::run()
-{
-    pthread_setname_np(pthread_self(), "gige-capture");
-    markCaptureThread();
-    Device& d = device;
-    const int type = d.cameraType;
-    if (!hasCaptureLoop(type)) {
-        std::lock_guard<std::mutex> lock(pauseMutex);
-        running = false;
-        pauseChanged.notify_all();
-        return;
-    }
-    d.reader.startPumping();
-    // Frames that waited in the adapter's buffer while nobody read belong to earlier settings.
-    ReceivedFrame stale;
-    for (int drained = 0; drained < 5 * d.packets + 64 && d.link->receive(stale, 0); ++drained) {
-    }
-    {
-        std::lock_guard<std::mutex> lock(pauseMutex);
-        ready = true;
-        pauseChanged.notify_all();
-    }
+// What the frame loop of one run of the thread carries from frame to frame.
+struct FrameLoop {
+    explicit FrameLoop(int cameraType) : type(cameraType) {}
 
+    const int type;
     PacketAssembler assembler;
     PacketAssembler::Counters counters;
-    uint8_t contrastTable[256];
+    uint8_t contrastTable[256] = {};
     float usedBrightness = -2.0F;
     float usedContrast = -2.0F;
     uint64_t windowStart = platform::monotonicMs();
@@ -261,94 +243,168 @@ void CaptureThread::run()
     bool linkLost = false;
     std::deque<Frame> kept;  // frames a request read for this thread while it was away
     Frame keptFrame;
+};
 
-    while (!linkLost && holdWhilePaused(configured)) {
-        if (!configured) {
-            kept.clear();
-            uint8_t* target = writesProcessedDirectly(type) ? d.processed.data() : d.reassembly.data();
-            assembler.configure(d.packets, d.payload, d.lastPacketBytes, target);
-            configured = true;
-        }
-        const float brightness = d.brightness.load();
-        const float contrast = d.contrast.load();
-        if (brightness != usedBrightness || contrast != usedContrast) {
-            usedBrightness = brightness;
-            usedContrast = contrast;
-            buildContrastTable(brightness, contrast, contrastTable);
-            assembler.setTable(isIdentityTable(contrastTable) ? nullptr : contrastTable);
-        }
+namespace {
 
-        while (!assembler.frameComplete() && !shouldLeaveFrame()) {
-            const uint64_t heartbeat = d.lastHeartbeatMs.load();
-            if (heartbeat != 0 && platform::monotonicMs() - heartbeat > kHeartbeatTimeoutMs) {
-                linkLost = true;
-                break;
-            }
-            ReceivedFrame frame;
-            const bool fromLink = kept.empty();  // kept frames were noted when they were read
-            if (!fromLink) {
-                keptFrame = std::move(kept.front());
-                kept.pop_front();
-                frame = {keptFrame.data(), keptFrame.size()};
-            } else if (!d.link->receive(frame, kReceiveStepMs)) {
-                continue;
-            }
-            // A switch of preview or snapshot operation made while this frame was awaited
-            // applies to it already.
-            if (d.restartPacketNumbering.exchange(false))
-                assembler.restartNumbering();
-            switch (frameKind(frame.data, frame.length)) {
-            case FrameKind::ImagePacket:
-                if (fromLink)
-                    d.reader.noteImagePacket(frame.data, frame.length);
-                assembler.accept(frame.data, frame.length, counters);
-                if (counters.packetsLost != 0 || counters.framesDamaged != 0 || counters.strayPackets != 0) {
-                    d.packetsLost += counters.packetsLost;
-                    d.framesDamaged += counters.framesDamaged;
-                    d.strayPackets += counters.strayPackets;
-                    counters = {};
-                }
-                break;
-            case FrameKind::Status: {
-                uint16_t code = 0;
-                if (statusCode(frame.data, frame.length, code) && code == protocol::kStatusHeartbeat)
-                    d.lastHeartbeatMs = std::max<uint64_t>(platform::monotonicMs(), 1);
-                break;
-            }
-            case FrameKind::RegisterReply:
-            case FrameKind::SensorReply:
-                d.reader.post(frame.data, frame.length);
-                break;
-            case FrameKind::Other:
-                break;
-            }
-        }
-        if (linkLost)
-            break;
-        if (!assembler.frameComplete())
-            continue;
-
-        // Requests read the link themselves while the frame is processed and handed over.
-        d.reader.leave();
-        processFrame(d);
-        handOverFrame(d, assembler.frameId());
-        assembler.nextFrame();
-
-        const uint64_t now = platform::monotonicMs();
-        if (now - windowStart > kRateWindowMs) {
-            d.frameRate = double(framesInWindow / 2);
-            windowStart = now;
-            framesInWindow = 0;
-        }
-        ++framesInWindow;
-        ++d.framesCompleted;
-        if (type == 5 || type == 7)
-            platform::sleepMs(1);
-        d.reader.comeBack(kept);
+// Points the assembler at the buffers of the current capture set-up (after a start or a
+// pause) and rebuilds the brightness and contrast table when either changed.
+void prepareFrame(Device& device, FrameLoop& loop)
+{
+    if (!loop.configured) {
+        loop.kept.clear();
+        uint8_t* target = writesProcessedDirectly(loop.type) ? device.processed.data() : device.reassembly.data();
+        loop.assembler.configure(device.packets, device.payload, device.lastPacketBytes, target);
+        loop.configured = true;
     }
-    d.reader.stopPumping();
-    if (linkLost)
-        reportLinkLoss(d);
+    const float brightness = device.brightness.load();
+    const float contrast = device.contrast.load();
+    if (brightness != loop.usedBrightness || contrast != loop.usedContrast) {
+        loop.usedBrightness = brightness;
+        loop.usedContrast = contrast;
+        buildContrastTable(brightness, contrast, loop.contrastTable);
+        loop.assembler.setTable(isIdentityTable(loop.contrastTable) ? nullptr : loop.contrastTable);
+    }
+}
+
+bool heartbeatLost(const Device& device)
+{
+    const uint64_t heartbeat = device.lastHeartbeatMs.load();
+    return heartbeat != 0 && platform::monotonicMs() - heartbeat > kHeartbeatTimeoutMs;
+}
+
+// The next frame: one a request kept for the thread, else one from the link; false when
+// none came within a receive step.
+bool nextFrame(Device& device, FrameLoop& loop, ReceivedFrame& frame, bool& fromLink)
+{
+    fromLink = loop.kept.empty();  // kept frames were noted when they were read
+    if (fromLink)
+        return device.link->receive(frame, kReceiveStepMs);
+    loop.keptFrame = std::move(loop.kept.front());
+    loop.kept.pop_front();
+    frame = {loop.keptFrame.data(), loop.keptFrame.size()};
+    return true;
+}
+
+void addPacketCounters(Device& device, PacketAssembler::Counters& counters)
+{
+    if (counters.packetsLost == 0 && counters.framesDamaged == 0 && counters.strayPackets == 0)
+        return;
+    device.packetsLost += counters.packetsLost;
+    device.framesDamaged += counters.framesDamaged;
+    device.strayPackets += counters.strayPackets;
+    counters = {};
+}
+
+// An image packet goes to the assembler, a heartbeat is noted, a reply goes to the request
+// that waits for it.
+void takeFrame(Device& device, FrameLoop& loop, const ReceivedFrame& frame, bool fromLink)
+{
+    switch (frameKind(frame.data, frame.length)) {
+    case FrameKind::ImagePacket:
+        if (fromLink)
+            device.reader.noteImagePacket(frame.data, frame.length);
+        loop.assembler.accept(frame.data, frame.length, loop.counters);
+        addPacketCounters(device, loop.counters);
+        break;
+    case FrameKind::Status: {
+        uint16_t code = 0;
+        if (statusCode(frame.data, frame.length, code) && code == protocol::kStatusHeartbeat)
+            device.lastHeartbeatMs = std::max<uint64_t>(platform::monotonicMs(), 1);
+        break;
+    }
+    case FrameKind::RegisterReply:
+    case FrameKind::SensorReply:
+        device.reader.post(frame.data, frame.length);
+        break;
+    case FrameKind::Other:
+        break;
+    }
+}
+
+// A frame counts in the rate window that it closes or that it opens.
+void countFrame(Device& device, FrameLoop& loop)
+{
+    const uint64_t now = platform::monotonicMs();
+    if (now - loop.windowStart > kRateWindowMs) {
+        device.frameRate = double(loop.framesInWindow / 2);
+        loop.windowStart = now;
+        loop.framesInWindow = 0;
+    }
+    ++loop.framesInWindow;
+    ++device.framesCompleted;
+}
+
+// Processes, hands over and counts the complete frame; requests read the link themselves
+// meanwhile.
+void deliverFrame(Device& device, FrameLoop& loop)
+{
+    device.reader.leave();
+    processFrame(device);
+    handOverFrame(device, loop.assembler.frameId());
+    loop.assembler.nextFrame();
+    countFrame(device, loop);
+    if (loop.type == 5 || loop.type == 7)
+        platform::sleepMs(1);
+    device.reader.comeBack(loop.kept);
+}
+
+}  // namespace
+
+bool CaptureThread::takeOverLink()
+{
+    if (!hasCaptureLoop(device.cameraType)) {
+        std::lock_guard<std::mutex> lock(pauseMutex);
+        running = false;
+        pauseChanged.notify_all();
+        return false;
+    }
+    device.reader.startPumping();
+    // Frames that waited in the adapter's buffer while nobody read belong to earlier settings.
+    ReceivedFrame stale;
+    for (int drained = 0; drained < 5 * device.packets + 64 && device.link->receive(stale, 0); ++drained) {
+    }
+    std::lock_guard<std::mutex> lock(pauseMutex);
+    ready = true;
+    pauseChanged.notify_all();
+    return true;
+}
+
+void CaptureThread::assembleFrame(FrameLoop& loop)
+{
+    while (!loop.assembler.frameComplete() && !shouldLeaveFrame()) {
+        if (heartbeatLost(device)) {
+            loop.linkLost = true;
+            return;
+        }
+        ReceivedFrame frame;
+        bool fromLink = false;
+        if (!nextFrame(device, loop, frame, fromLink))
+            continue;
+        // A switch of preview or snapshot operation made while this frame was awaited
+        // applies to it already.
+        if (device.restartPacketNumbering.exchange(false))
+            loop.assembler.restartNumbering();
+        takeFrame(device, loop, frame, fromLink);
+    }
+}
+
+void CaptureThread::run()
+{
+    pthread_setname_np(pthread_self(), "gige-capture");
+    markCaptureThread();
+    if (!takeOverLink())
+        return;
+    FrameLoop loop(device.cameraType);
+    while (!loop.linkLost && holdWhilePaused(loop.configured)) {
+        prepareFrame(device, loop);
+        assembleFrame(loop);
+        if (!loop.linkLost && loop.assembler.frameComplete())
+            deliverFrame(device, loop);
+    }
+    device.reader.stopPumping();
+    if (loop.linkLost)
+        reportLinkLoss(device);
     running = false;
     std::lock_guard<std::mutex> lock(pauseMutex);
     pauseChanged.notify_all();

@@ -13,6 +13,7 @@
 namespace yrgige {
 
 struct Device;
+struct FrameLoop;
 
 // Milliseconds without a heartbeat after which the link counts as lost.
 inline constexpr uint64_t kHeartbeatTimeoutMs = 5000;
@@ -41,6 +42,11 @@ public:
 
 private:
     void run();
+    // Makes the thread the reader of the link, leaving older frames behind; false (the thread
+    // ends) for a type without a capture loop.
+    bool takeOverLink();
+    // Reads the link until the frame is complete, the thread is to leave it or the link is lost.
+    void assembleFrame(FrameLoop& loop);
     // Waits while paused (clearing `configured`); false when the thread is to end.
     bool holdWhilePaused(bool& configured);
     bool shouldLeaveFrame() const;

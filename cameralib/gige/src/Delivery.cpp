@@ -133,7 +133,7 @@ YRGIGE_API YR_STATUS YR_SuspendCapture(int flags, int index)
             device.lastHeartbeatMs = 0;
             return YR_SUCCESS;
         }
-        if (thread == nullptr || device.suspendFlags == 0)
+        if (thread == nullptr || !thread->isRunning())
             return YR_ERR_FAILED;
         thread->resume();
         device.suspendFlags = 0;

@@ -121,7 +121,36 @@ struct FrameHandOver {
     int frameId = -1;         // the camera's id of the frame copied
 };
 
-struct Device {
+// What the library learns of and sets for the camera on a device's adapter. An adapter
+// opened anew may hold another camera, so opening starts from these values (only the camera
+// type stays, for a camera whose model matches no entry).
+struct CameraState {
+    // Identity
+    std::string model;
+    uint16_t chipVersion = 0;
+
+    // Frame geometry
+    int width = 0, height = 0, channels = 0;
+    int packets = 0;          // per frame
+    int payload = 1024;       // bytes per image packet
+    int lastPacketBytes = 0;  // 0 when the frame is a multiple of the payload
+    int roiX = 0, roiY = 0, roiWidth = 0, roiHeight = 0;
+    int resolutionMode = 0;
+
+    std::array<SensorSlot, kSensorSlots> slots{};
+
+    // Parameter blocks
+    YR_Range blackLevelRange{0, 0};
+    GainBlock gain;
+    ExposureBlock exposure;
+    YR_SnapInfo snap{};
+    int previewTrigger = 0;
+    bool trigger3 = false;
+    int language = 0;
+    std::string parameterDirectory;
+};
+
+struct Device : CameraState {
     explicit Device(int deviceIndex);
     ~Device();
 
@@ -143,40 +172,18 @@ struct Device {
 
     // Identity and life cycle
     int cameraType = 0;
-    std::string model;
-    uint16_t chipVersion = 0;
     bool opened = false;
     bool captureInitialised = false;
     std::atomic<bool> capturing{false};
 
-    // Frame geometry
-    int width = 0, height = 0, channels = 0;
-    int packets = 0;          // per frame
-    int payload = 1024;       // bytes per image packet
-    int lastPacketBytes = 0;  // 0 when the frame is a multiple of the payload
-
-    std::array<SensorSlot, kSensorSlots> slots{};
-
-    // Image state (read by the capture thread at every frame)
+    // Image state and the mode record (read by the capture thread at every frame)
     std::atomic<int> mirrorMode{0};
     std::atomic<int> colour{0};
     std::atomic<int> gamma{0};
     std::atomic<float> brightness{0.0F};
     std::atomic<float> contrast{0.0F};
     std::atomic<bool> rawDataType{false};
-    int roiX = 0, roiY = 0, roiWidth = 0, roiHeight = 0;
-    int resolutionMode = 0;
-
-    // Parameter blocks
-    YR_Range blackLevelRange{0, 0};
-    GainBlock gain;
-    ExposureBlock exposure;
-    YR_SnapInfo snap{};
-    std::atomic<int> previewMode{0};  // the mode record
-    int previewTrigger = 0;
-    bool trigger3 = false;
-    int language = 0;
-    std::string parameterDirectory;
+    std::atomic<int> previewMode{0};
 
     // Buffers of the capture set-up (the capture thread uses them while it runs)
     ByteBuffer reassembly;
@@ -202,6 +209,10 @@ struct Device {
     std::atomic<uint64_t> lastHeartbeatMs{0};  // 0 while none has been seen
     std::atomic<bool> restartPacketNumbering{false};
 };
+
+// Forgets the camera the device held: its state (but its type) and the image settings
+// return to those of a device never opened. Only while no capture thread runs.
+void forgetCamera(Device& device);
 
 // The device of an index, or null for an index outside 0 to 9.
 Device* deviceAt(int index);

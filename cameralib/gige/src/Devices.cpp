@@ -40,6 +40,18 @@ Device::Device(int deviceIndex) : index(deviceIndex) {}
 
 Device::~Device() = default;
 
+void forgetCamera(Device& device)
+{
+    static_cast<CameraState&>(device) = CameraState{};
+    device.mirrorMode = 0;
+    device.colour = 0;
+    device.gamma = 0;
+    device.brightness = 0.0F;
+    device.contrast = 0.0F;
+    device.rawDataType = false;
+    device.previewMode = 0;
+}
+
 Device* deviceAt(int index)
 {
     if (index < 0 || index >= YR_MAX_DEVICES)

@@ -71,6 +71,149 @@ void writeSnapshotProgram9(Device& device)
         writeSensorAddress16(device, write[0], write[1]);
 }
 
+// Preview: the command's flag, and the sensors that leave trigger operation before the
+// camera does.
+void prepareSensorForPreview(Device& device, std::array<uint8_t, 4>& command)
+{
+    command[0] = 0x80;
+    device.previewMode = 1;
+    device.previewTrigger = 0;
+    if (device.cameraType == 14) {
+        slot(device, 5) = 0x10D4;
+        writeSensor16(device, 0x301A, 0x10D4);
+        writeSensor16(device, 0x3026, 0xFFFF);
+    } else if (device.cameraType == 15 || device.cameraType == 16) {
+        slot(device, 19) = uint16_t((slot(device, 19) & 0xF6FF) | 0x0004);
+        writeSensor16(device, 0x301A, slot(device, 19));
+    }
+    device.trigger3 = false;
+}
+
+// Snapshot: the trigger source in the command, and for trigger 3 what type 14's camera and
+// the sensor of types 7 and 8 need first; false when type 14's camera could not be told.
+bool prepareSensorForSnapshot(Device& device, int trigger, std::array<uint8_t, 4>& command)
+{
+    const int type = device.cameraType;
+    if (trigger == 1 || trigger == 2) {
+        command[3] = uint8_t(trigger);
+    } else if (trigger == 3) {
+        if (type == 14) {
+            bool sent = false;
+            sendSnapshotTrigger(device, 0x80, sent);
+            if (!sent)
+                return false;
+        }
+        command[3] = 3;
+        if (type == 7 || type == 8) {
+            slot(device, 22) = 0x4006;
+            writeSlot(device, 22);
+        }
+    }
+    device.trigger3 = trigger == 3;
+    return true;
+}
+
+// The trigger input and the output level of the I/O modes, into the command.
+void addInputOutputModes(const int io[2], std::array<uint8_t, 4>& command)
+{
+    switch (io[0]) {
+    case 1: command[2] |= 0x20; break;
+    case 2: command[2] &= ~0x10; break;
+    case 3: command[2] |= 0x10; break;
+    default: command[2] &= ~0x20; break;
+    }
+    if (io[1] == 1)
+        command[3] |= 0x10;
+    else
+        command[3] &= ~0x10;
+}
+
+// The sensor's part of preview operation, once the camera has taken the command.
+void switchSensorToPreview(Device& device)
+{
+    switch (device.cameraType) {
+    case 1: case 2:
+        writeSensor8(device, 0x1B, 1);
+        writeSensor8(device, 0x07, 0x388);
+        writeSensor8(device, 0x20, 0x1B1);
+        return;
+    case 9: case 10: case 13:
+        writeSensorAddress16(device, 0xC0, 1);
+        return;
+    case 14: {
+        bool sent = false;
+        sendSnapshotTrigger(device, 0x80, sent);
+        return;
+    }
+    case 4: slot(device, 22) &= 0xF0FF; writeSlot(device, 22); break;
+    case 5: slot(device, 22) = 49216; writeSlot(device, 22); break;
+    case 7: case 8: slot(device, 22) = 0x4006; writeSlot(device, 22); break;
+    default: break;
+    }
+    platform::sleepMs(100);
+}
+
+// Type 14's camera and sensor in snapshot operation; false when the camera could not be told.
+bool switchType14ToSnapshot(Device& device, int trigger)
+{
+    if (trigger != 3) {
+        bool sent = false;
+        sendSnapshotTrigger(device, 0xA0, sent);
+        if (!sent)
+            return false;
+    }
+    slot(device, 5) = 0x11D4;
+    writeSensor16(device, 0x301A, 0x11D4);
+    writeSensor16(device, 0x3026, trigger == 3 ? 0xFDF0 : 0x1FF0);
+    return true;
+}
+
+// The trigger source in sensor slot 22 of types 4, 5, 7 and 8.
+uint16_t snapshotSlot22(int type, int trigger, uint16_t value)
+{
+    switch (type) {
+    case 4:
+        return trigger == 1   ? uint16_t((value & 0xF3FF) | 0x0300)
+               : trigger == 2 ? uint16_t((value & 0xF7FF) | 0x0700)
+                              : uint16_t((value & 0xF1FF) | 0x0100);
+    case 5:
+        return trigger == 1 ? 49984 : trigger == 2 ? 51008 : 49472;
+    default:
+        return trigger == 1 || trigger == 2 ? 0x4316 : trigger == 3 ? 0x4396 : 0x4306;
+    }
+}
+
+// The sensor's part of snapshot operation, once the camera has taken the command; false
+// when type 14's camera could not be told.
+bool switchSensorToSnapshot(Device& device, int trigger)
+{
+    switch (device.cameraType) {
+    case 15: case 16:
+        slot(device, 19) = uint16_t((slot(device, 19) & 0xFFFB) | 0x0900);
+        writeSensor16(device, 0x301A, slot(device, 19));
+        break;
+    case 9: case 10: case 13:
+        writeSnapshotProgram9(device);
+        break;
+    case 14:
+        return switchType14ToSnapshot(device, trigger);
+    case 4: case 5: case 7: case 8:
+        slot(device, 22) = snapshotSlot22(device.cameraType, trigger, slot(device, 22));
+        writeSlot(device, 22);
+        break;
+    case 1: case 2:
+        writeSensor8(device, 0x1B, 0);
+        writeSensor8(device, 0x07, 0x398);
+        writeSensor8(device, 0x20, 0x3D5);
+        platform::sleepMs(20);
+        return true;
+    default:
+        break;
+    }
+    platform::sleepMs(100);
+    return true;
+}
+
 YR_STATUS finishPreviewSnapMode(Device& device, int mode, int trigger)
 {
     device.snap.mode = mode;
@@ -512,126 +655,20 @@ YRGIGE_API YR_STATUS YR_SetPreviewSnapMode(int mode, int trigger, int index)
             writeRegisters(device, p::kRegFlash, {0});
         int io[2] = {};
         YR_GetSnapIOMode(io, index);
-        std::array<uint8_t, 4> d{};
-
+        std::array<uint8_t, 4> command{};
         if (mode == 1) {
-            d[0] = 0x80;
-            device.previewMode = 1;
-            device.previewTrigger = 0;
             trigger = 0;
-            if (type == 14) {
-                slot(device, 5) = 0x10D4;
-                writeSensor16(device, 0x301A, 0x10D4);
-                writeSensor16(device, 0x3026, 0xFFFF);
-            } else if (type == 15 || type == 16) {
-                slot(device, 19) = uint16_t((slot(device, 19) & 0xF6FF) | 0x0004);
-                writeSensor16(device, 0x301A, slot(device, 19));
-            }
-            device.trigger3 = false;
-        } else {
-            if (trigger == 1 || trigger == 2) {
-                d[3] = uint8_t(trigger);
-            } else if (trigger == 3) {
-                if (type == 14) {
-                    bool sent = false;
-                    sendSnapshotTrigger(device, 0x80, sent);
-                    if (!sent)
-                        return YR_ERR_FAILED;
-                }
-                d[3] = 3;
-                if (type == 7 || type == 8) {
-                    slot(device, 22) = 0x4006;
-                    writeSlot(device, 22);
-                }
-            }
-            device.trigger3 = trigger == 3;
-        }
-
-        switch (io[0]) {
-        case 1: d[2] |= 0x20; break;
-        case 2: d[2] &= ~0x10; break;
-        case 3: d[2] |= 0x10; break;
-        default: d[2] &= ~0x20; break;
-        }
-        if (io[1] == 1)
-            d[3] |= 0x10;
-        else
-            d[3] &= ~0x10;
-        if (!sendCommand(device, p::kSnapshotMode, d))
+            prepareSensorForPreview(device, command);
+        } else if (!prepareSensorForSnapshot(device, trigger, command)) {
             return YR_ERR_FAILED;
-
-        if (mode == 1) {
-            switch (type) {
-            case 1: case 2:
-                writeSensor8(device, 0x1B, 1);
-                writeSensor8(device, 0x07, 0x388);
-                writeSensor8(device, 0x20, 0x1B1);
-                return finishPreviewSnapMode(device, mode, trigger);
-            case 9: case 10: case 13:
-                writeSensorAddress16(device, 0xC0, 1);
-                return finishPreviewSnapMode(device, mode, trigger);
-            case 14: {
-                bool sent = false;
-                sendSnapshotTrigger(device, 0x80, sent);
-                return finishPreviewSnapMode(device, mode, trigger);
-            }
-            case 4: slot(device, 22) &= 0xF0FF; writeSlot(device, 22); break;
-            case 5: slot(device, 22) = 49216; writeSlot(device, 22); break;
-            case 7: case 8: slot(device, 22) = 0x4006; writeSlot(device, 22); break;
-            default: break;
-            }
-            platform::sleepMs(100);
-            return finishPreviewSnapMode(device, mode, trigger);
         }
-
-        switch (type) {
-        case 15: case 16:
-            slot(device, 19) = uint16_t((slot(device, 19) & 0xFFFB) | 0x0900);
-            writeSensor16(device, 0x301A, slot(device, 19));
-            platform::sleepMs(100);
-            return finishPreviewSnapMode(device, mode, trigger);
-        case 9: case 10: case 13:
-            writeSnapshotProgram9(device);
-            platform::sleepMs(100);
-            return finishPreviewSnapMode(device, mode, trigger);
-        case 14: {
-            if (trigger != 3) {
-                bool sent = false;
-                sendSnapshotTrigger(device, 0xA0, sent);
-                if (!sent)
-                    return YR_ERR_FAILED;
-            }
-            slot(device, 5) = 0x11D4;
-            writeSensor16(device, 0x301A, 0x11D4);
-            writeSensor16(device, 0x3026, trigger == 3 ? 0xFDF0 : 0x1FF0);
-            return finishPreviewSnapMode(device, mode, trigger);
-        }
-        case 4: {
-            uint16_t& value = slot(device, 22);
-            value = trigger == 1 ? uint16_t((value & 0xF3FF) | 0x0300)
-                    : trigger == 2 ? uint16_t((value & 0xF7FF) | 0x0700)
-                                   : uint16_t((value & 0xF1FF) | 0x0100);
-            writeSlot(device, 22);
-            break;
-        }
-        case 5:
-            slot(device, 22) = trigger == 1 ? 49984 : trigger == 2 ? 51008 : 49472;
-            writeSlot(device, 22);
-            break;
-        case 7: case 8:
-            slot(device, 22) = trigger == 1 || trigger == 2 ? 0x4316 : trigger == 3 ? 0x4396 : 0x4306;
-            writeSlot(device, 22);
-            break;
-        case 1: case 2:
-            writeSensor8(device, 0x1B, 0);
-            writeSensor8(device, 0x07, 0x398);
-            writeSensor8(device, 0x20, 0x3D5);
-            platform::sleepMs(20);
-            return finishPreviewSnapMode(device, mode, trigger);
-        default:
-            break;
-        }
-        platform::sleepMs(100);
+        addInputOutputModes(io, command);
+        if (!sendCommand(device, p::kSnapshotMode, command))
+            return YR_ERR_FAILED;
+        if (mode == 1)
+            switchSensorToPreview(device);
+        else if (!switchSensorToSnapshot(device, trigger))
+            return YR_ERR_FAILED;
         return finishPreviewSnapMode(device, mode, trigger);
     });
 }

@@ -296,6 +296,7 @@ YRGIGE_API YR_STATUS YR_OpenDevice(int index)
         endCaptureThread(device);
         device.captureThread.reset();
         device.link.reset();
+        forgetCamera(device);
         device.link = currentNetwork()->open(adapter.name);
         if (!device.link)
             return YR_ERR_DEVICE_INIT;

@@ -1,6 +1,7 @@
 #include "GigeTestBench.h"
 
 #include <chrono>
+#include <string>
 #include <condition_variable>
 #include <thread>
 
@@ -85,32 +86,51 @@ void FrameSink::onFrame(YR_FrameInfo* info)
     state.changed.notify_all();
 }
 
-bool FrameSink::waitForFrames(int count, int timeoutMs)
+::testing::AssertionResult FrameSink::waitForFrames(int count, int timeoutMs)
 {
     SinkState& state = sinks();
     std::unique_lock<std::mutex> lock(state.mutex);
-    return state.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [&] { return state.frames[deviceIndex] >= count; });
+    if (state.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return state.frames[deviceIndex] >= count; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "frame " << count << " did not come within " << timeoutMs << " ms ("
+                                         << state.frames[deviceIndex] << " came)";
 }
 
-bool FrameSink::waitForSettledFrames(const outside::gige::SimulatedCamera& camera, int timeoutMs)
+::testing::AssertionResult FrameSink::waitForSettledFrames(const outside::gige::SimulatedCamera& camera,
+                                                           int timeoutMs)
 {
-    const int sentBefore = camera.framesSent();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (camera.framesSent() <= sentBefore + 1)
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (auto sent = waitForFramesSent(camera, 2); !sent)
+        return sent;
     return waitForFrames(frames() + 2, timeoutMs);
 }
 
-bool FrameSink::waitForLinkLoss(int timeoutMs)
+::testing::AssertionResult FrameSink::waitForLinkLoss(int timeoutMs)
 {
     SinkState& state = sinks();
     std::unique_lock<std::mutex> lock(state.mutex);
-    return state.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [&] { return state.linkLosses[deviceIndex] > 0; });
+    if (state.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return state.linkLosses[deviceIndex] > 0; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no call with null data within " << timeoutMs << " ms";
+}
+
+::testing::AssertionResult waitUntil(const std::function<bool()>& condition, const std::string& what, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return ::testing::AssertionFailure() << what << " did not happen within " << timeoutMs << " ms";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult waitForFramesSent(const outside::gige::SimulatedCamera& camera, int count)
+{
+    const int target = camera.framesSent() + count;
+    return waitUntil([&] { return camera.framesSent() >= target; },
+                     "the camera sending " + std::to_string(count) + " more frames");
 }
 
 int FrameSink::frames() const

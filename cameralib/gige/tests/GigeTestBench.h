@@ -5,10 +5,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <outside/gige/SimulatedCamera.h>
 #include <platform/Clock.h>
@@ -37,11 +40,12 @@ public:
     explicit FrameSink(int index);
     ~FrameSink();
     // Waits until two frames delivered after the camera's next frame have come, so that every
-    // setting made before the call has reached the frames; false on time-out.
-    bool waitForSettledFrames(const outside::gige::SimulatedCamera& camera, int timeoutMs = 10000);
-    // Waits for the callback to have run `count` times in all; false on time-out.
-    bool waitForFrames(int count, int timeoutMs = 5000);
-    bool waitForLinkLoss(int timeoutMs = 5000);
+    // setting made before the call has reached the frames; a failure saying what did not come.
+    ::testing::AssertionResult waitForSettledFrames(const outside::gige::SimulatedCamera& camera,
+                                                    int timeoutMs = 10000);
+    // Waits for the callback to have run `count` times in all.
+    ::testing::AssertionResult waitForFrames(int count, int timeoutMs = 5000);
+    ::testing::AssertionResult waitForLinkLoss(int timeoutMs = 5000);
     int frames() const;
     std::vector<uint8_t> lastFrame() const;
     // A fingerprint of every frame delivered, in order.
@@ -73,6 +77,14 @@ private:
 };
 
 uint64_t fingerprint(const std::vector<uint8_t>& bytes);
+
+// Polls `condition` until it holds, for what gives no event to wait on; a failure naming
+// `what` when `timeoutMs` pass first.
+::testing::AssertionResult waitUntil(const std::function<bool()>& condition, const std::string& what,
+                                     int timeoutMs = 10000);
+
+// Waits until the camera has sent `count` frames more than it had at the call.
+::testing::AssertionResult waitForFramesSent(const outside::gige::SimulatedCamera& camera, int count);
 
 // A still scene (no frame counter) at a quick frame rate.
 outside::gige::SimulatedCamera::Settings stillCamera(const std::string& model);

@@ -229,6 +229,39 @@ TEST(Opening, CloseSwitchesTheStreamOffAndTheDeviceOpensAgain)
     YR_StopCapture(0);
 }
 
+// An adapter opened anew may hold another camera: nothing set for the one before, nor its
+// ranges, carries over to it.
+TEST(Opening, AnotherCameraOnTheAdapterStartsFromNothingOfTheOneBefore)
+{
+    {
+        Bench bench("JX248DW");
+        ASSERT_TRUE(openAndInitialise());
+        const YR_GainValue gains{5, 3, 3, 9, 12};
+        ASSERT_EQ(YR_SetGainValue(&gains, 0), YR_SUCCESS);
+        ASSERT_EQ(YR_SetImageMirror(3, 0), YR_SUCCESS);
+        YR_CloseDevice(0);
+    }
+    Bench bench("JX472DK");
+    ASSERT_EQ(YR_OpenDevice(0), YR_SUCCESS);
+    YR_ExposureInfo exposure{};
+    YR_GetExposureInfo(&exposure, 0);
+    EXPECT_EQ(exposure.value, 0) << "no exposure rows before capture set-up";
+    YR_SnapInfo snap{};
+    YR_GetSnapInfo(&snap, 0);
+    EXPECT_EQ(snap.exposureTime, 0) << "no snapshot time before capture set-up";
+    int mirror = -1;
+    ASSERT_EQ(YR_GetImageMirror(&mirror, 0), YR_SUCCESS);
+    EXPECT_EQ(mirror, 0);
+
+    ASSERT_EQ(YR_DevCapInit(0, nullptr), YR_SUCCESS);
+    YR_Range range{};
+    ASSERT_EQ(YR_GetGainRange(&range, 0), YR_SUCCESS);
+    EXPECT_EQ(range.maximum, 128);
+    EXPECT_EQ(range.minimum, 8);
+    const YR_GainValue gains{16, 16, 16, 40, 20};
+    EXPECT_EQ(YR_SetGainValue(&gains, 0), YR_SUCCESS);
+}
+
 TEST(Opening, ReleasedBuffersKeepCaptureFromStarting)
 {
     Bench bench("JX716DW");

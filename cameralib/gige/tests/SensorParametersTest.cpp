@@ -157,10 +157,11 @@ TEST(BlackLevel, EnableAndAutoByType)
         {"JX472DW", Auto, 1, YR_ERR_NOT_SUPPORTED, {}, {}, 1, 1, YR_ERR_NOT_SUPPORTED},
         {"JX251DK", Enable, 1, YR_ERR_NOT_SUPPORTED, {}, {}, 1, kUntouched, YR_ERR_NOT_SUPPORTED},
         // The automatic black level of types 9 and 10 is a camera register ("ZV") write of
-        // one register, at the number slot 5 holds.
-        {"JX251DK", Auto, 1, YR_SUCCESS, {}, {0x00, 0x08, 'Z', 'V', 0x00, 0x62, 0x00, 0x00, 0x00, 0x01}, 1, kUntouched,
+        // one register, at the number slot 5 holds: their register table leaves it at 0, and
+        // nothing the cameras of the cases above left in the table reaches it.
+        {"JX251DK", Auto, 1, YR_SUCCESS, {}, {0x00, 0x08, 'Z', 'V', 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}, 1, kUntouched,
          YR_ERR_NOT_SUPPORTED},
-        {"JX251DW", Auto, 0, YR_SUCCESS, {}, {0x00, 0x08, 'Z', 'V', 0x00, 0x62, 0x00, 0x00, 0x00, 0x00}, 1, kUntouched,
+        {"JX251DW", Auto, 0, YR_SUCCESS, {}, {0x00, 0x08, 'Z', 'V', 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 1, kUntouched,
          YR_ERR_NOT_SUPPORTED},
         {"JX263DW", Auto, 1, YR_ERR_NOT_SUPPORTED, {}, {}, 1, 1, YR_ERR_NOT_SUPPORTED},
         {"JX237DK", Enable, 1, YR_SUCCESS, {r16(0x301A, 0x10DC)}, {}, 1, 0, YR_SUCCESS},
@@ -278,12 +279,11 @@ TEST(Trigger, SoftwareTriggerInSnapshotModeDeliversExactlyOneFrame)
     prepare(bench);
     FrameSink sink(0);
     ASSERT_EQ(YR_SetPreviewSnapMode(0, 0, 0), YR_SUCCESS);
-    ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+    // The camera has taken the switch: the free-run frames it began before, which capture
+    // leaves behind at its start, were its last.
     bench.sync();
-    // A free-run frame the camera was sending when the mode changed may still come in.
-    int before = sink.frames();
-    while (sink.waitForFrames(before + 1, 300))
-        before = sink.frames();
+    ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+    const int before = sink.frames();
     int count = 0;
     YR_GetTriggerCount(&count, 1, 0);
     ASSERT_EQ(YR_SnapSWTrigger(0), YR_SUCCESS);

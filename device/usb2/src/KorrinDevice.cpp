@@ -21,11 +21,8 @@
 #include "CameraSettingsManager.h"
 #include "FrameMath.h"
 #include "MessageWindow.h"
+#include "PluginName.h"
 #include "ResponsiveWait.h"
-
-#ifndef OVIK_USB2_PLUGIN_NAME
-#error "each USB2 plug-in build names its model with OVIK_USB2_PLUGIN_NAME"
-#endif
 
 namespace CameraDevice {
 
@@ -39,7 +36,7 @@ constexpr int kMiscTimerMs = 500;
 
 const Usb2Model& builtModel()
 {
-    const Usb2Model* model = findUsb2Model(QStringLiteral(OVIK_USB2_PLUGIN_NAME));
+    const Usb2Model* model = findUsb2Model(QString::fromLatin1(kUsb2PluginName));
     Q_ASSERT(model);
     return *model;
 }
@@ -173,6 +170,7 @@ QStringList KorrinDevice::scanDevice()
     return cameraRecords.keys();
 }
 
+// The settings panel holds every setting and both resolutions: there is no dialog to open.
 void KorrinDevice::cameraSetting(const QString&, const QWidget*) {}
 
 void KorrinDevice::cameraResolution(const QString&, const QWidget*) {}

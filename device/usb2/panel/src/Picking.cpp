@@ -1,4 +1,3 @@
-#include <QPointer>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <array>
@@ -6,10 +5,8 @@
 #include <optional>
 
 #include <Controls/SpinBoxSlider.h>
-#include <Db/DataBase.h>
-#include <Db/MeasureRect.h>
 #include <Gui/Document.h>
-#include <Gui/PointPicking.h>
+#include <ViewPicking.h>
 
 #include "CameraSettingWidget.h"
 #include "CameraSettingWidgetPrivate.h"
@@ -22,46 +19,7 @@ namespace CameraDevice {
 
 namespace {
 
-constexpr int kAskPointMode = 2;
 constexpr int kLibraryWhiteBalanceTimeoutMs = 3000;
-
-// Holds the views in the picking mode while it lives; restores the previous mode on
-// every way out.
-class PickingMode {
-public:
-    PickingMode() : previousMode(YrGuiSetViewOpMode(Gui::kViewModePickPoint)) {}
-    ~PickingMode() { YrGuiSetViewOpMode(previousMode); }
-    PickingMode(const PickingMode&) = delete;
-    PickingMode& operator=(const PickingMode&) = delete;
-
-private:
-    int previousMode;
-};
-
-class AllSelectableOff {
-public:
-    AllSelectableOff() { YrGuiSetAllSelectable(false); }
-    ~AllSelectableOff() { YrGuiSetAllSelectable(true); }
-    AllSelectableOff(const AllSelectableOff&) = delete;
-    AllSelectableOff& operator=(const AllSelectableOff&) = delete;
-};
-
-// What the point callback needs while the second corner moves.
-struct PickingContext {
-    Db::MeasureRect* rect = nullptr;
-    QPointer<Db::DataBase> dataBase;  // holds rect; the rectangle goes with it
-    std::array<QPointF, 2> corners;
-    int movingCorner = 1;
-};
-
-std::optional<QPointF> askPoint(const QString& prompt, int flags = 0, Gui::PointMovedCallback moved = nullptr,
-                                void* context = nullptr)
-{
-    QVariant point;
-    if (YrGuiAskForPoint(prompt, kAskPointMode, point, flags, moved, context) != Gui::kAskPointGiven)
-        return std::nullopt;
-    return point.toPointF();
-}
 
 using Gains = std::array<int, 3>;
 
@@ -109,38 +67,7 @@ std::optional<Gains> libraryWhiteBalance(KorrinDevice& device, int x, int y, int
 
 void CameraSettingWidget::measureRectCallback(const QPointF& point, void* context)
 {
-    auto* picking = static_cast<PickingContext*>(context);
-    if (!picking || !picking->rect || !picking->dataBase)
-        return;
-    picking->corners[picking->movingCorner] = point;
-    picking->rect->reset(picking->corners[0], picking->corners[1]);
-}
-
-// Shows a temporary rectangle from the first point while the user gives the second one.
-static std::optional<QPointF> pickSecondPoint(Gui::Document* document, const QPointF& first)
-{
-    auto* rect = new Db::MeasureRect(first, first);
-    rect->setTextVisible(false);
-    rect->setTemp(true);
-    PickingContext context;
-    context.corners = {first, first};
-    Db::DataBase* dataBase = document->dataBase();
-    if (dataBase && dataBase->addObject(rect)) {
-        context.rect = rect;
-        context.dataBase = dataBase;
-    } else {
-        delete rect;
-    }
-    std::optional<QPointF> second;
-    {
-        const AllSelectableOff notSelectable;
-        second = askPoint(CameraSettingWidget::tr("Please input the second point:"), Gui::kAskPointTrackMoves,
-                          &CameraSettingWidget::measureRectCallback, &context);
-    }
-    // The database deletes the rectangle it gives back.
-    if (context.dataBase)
-        context.dataBase->removeObject(context.rect);
-    return second;
+    followPointer(point, context);
 }
 
 void CameraSettingWidget::onAWB()
@@ -171,7 +98,8 @@ void CameraSettingWidget::onManualWB()
     if (d->device->kitPipeline()) {
         const QPoint whitePoint(static_cast<int>(first->x()), static_cast<int>(first->y()));
         gains = kitWhiteBalance(*d->device, 1, whitePoint);
-    } else if (const std::optional<QPointF> second = pickSecondPoint(document, *first)) {
+    } else if (const std::optional<QPointF> second = askSecondCorner(*document, *first, tr("Please input the second point:"),
+                                                                        &measureRectCallback)) {
         const int x = static_cast<int>(std::min(first->x(), second->x()));
         const int y = static_cast<int>(std::min(first->y(), second->y()));
         const int width = static_cast<int>(std::abs(second->x() - first->x()));
@@ -184,13 +112,9 @@ void CameraSettingWidget::onManualWB()
 
 void CameraSettingWidget::onManualROI()
 {
-    if (Gui::Document* document = YrGuiGetActiveDocument()) {
-        const PickingMode pickingMode;
-        if (const std::optional<QPointF> first = askPoint(tr("Please input the first point:"))) {
-            if (const std::optional<QPointF> second = pickSecondPoint(document, *first))
-                setPickedRegion(*first, *second);
-        }
-    }
+    if (const std::optional<PickedCorners> corners = askRectangle(
+            tr("Please input the first point:"), tr("Please input the second point:"), &measureRectCallback))
+        setPickedRegion(corners->first, corners->second);
     updateCurrentSettings();
 }
 

@@ -347,6 +347,8 @@ void CameraSettingWidget::onLaroche(bool)
     updateCurrentSettings();
 }
 
+// No control is connected to these: every control applies its change at once, and the host
+// takes the snapshots.
 void CameraSettingWidget::onApply() {}
 
 void CameraSettingWidget::onMultiSnap() {}
