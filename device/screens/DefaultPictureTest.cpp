@@ -45,7 +45,7 @@ const CameraRow kCameras[] = {
     {"CooledKeloC2", "Kelo-C2-", 0.875, 0.25, 0, 0,
      "picture blue at the default profile (grey patch red 89, green 87, blue 117)"},
     {"CooledSarn2C", "Sarn-2C-", 0.875, 0.25, 0, 0,
-     "picture blue at the default profile (grey patch red 124, green 122, blue 170)"},
+     "picture blue at the default profile (grey patch red 148, green 145, blue 202)"},
     {"StreamOvik", "Ovik Capture Camera_", 0.75, 0.85},
     {"StreamMirol", "Mirol-A_", 0.75, 0.85},
     {"StreamMicroscope", "yr Microscope Camera_", 0.75, 0.85},

@@ -25,6 +25,8 @@ namespace {
 // which it counts as settled.
 constexpr int kSettleStep = 4;
 constexpr double kSettledLevelChange = 1.5;
+// Page Up presses at most, for a slider that does not keep the value a press gives it.
+constexpr int kMostPagePresses = 100;
 
 QListWidget* cameraListWidget(Gui::MainWindow& window)
 {
@@ -136,7 +138,8 @@ int ScreenHost::pageSlider(QSlider* slider, bool up)
     const int wanted = std::max(1, (slider->maximum() - slider->minimum()) / 4);
     const int end = up ? slider->maximum() : slider->minimum();
     slider->setFocus();
-    while (std::abs(slider->value() - start) < wanted && slider->value() != end) {
+    for (int press = 0; press < kMostPagePresses && std::abs(slider->value() - start) < wanted && slider->value() != end;
+         ++press) {
         const int before = slider->value();
         QTest::keyClick(slider, up ? Qt::Key_PageUp : Qt::Key_PageDown);
         if (slider->value() == before)
@@ -145,7 +148,7 @@ int ScreenHost::pageSlider(QSlider* slider, bool up)
     return std::abs(slider->value() - start);
 }
 
-QImage ScreenHost::nextShownFrame(int count, QString* failure)
+QImage ScreenHost::nextShownFrame(int count, int timeoutMs, QString* failure)
 {
     Gui::CameraSession* session = mainWindow->cameraSession();
     if (session == nullptr) {
@@ -155,26 +158,27 @@ QImage ScreenHost::nextShownFrame(int count, QString* failure)
     QSignalSpy shown(session, &Gui::CameraSession::frameShown);
     QElapsedTimer clock;
     clock.start();
-    while (shown.count() < count && clock.elapsed() < kFrameTimeoutMs)
+    while (shown.count() < count && clock.elapsed() < timeoutMs)
         shown.wait(500);
     if (shown.count() < count) {
         *failure = QStringLiteral("%1 of %2 frames shown within %3 s (status: \"%4\")")
                        .arg(shown.count())
                        .arg(count)
-                       .arg(kFrameTimeoutMs / 1000)
+                       .arg(timeoutMs / 1000)
                        .arg(mainWindow->statusLabel()->text());
         return {};
     }
     return session->document()->imageData().convertToFormat(QImage::Format_RGB888);
 }
 
-QImage ScreenHost::settledFrame(QString* failure)
+QImage ScreenHost::settledFrame(QString* failure, int framesFirst)
 {
     QElapsedTimer clock;
     clock.start();
-    QImage earlier = nextShownFrame(kSettleStep, failure);
-    while (!earlier.isNull() && clock.elapsed() < kFrameTimeoutMs) {
-        QImage later = nextShownFrame(kSettleStep, failure);
+    const auto timeLeft = [&clock] { return int(std::max<qint64>(0, kFrameTimeoutMs - clock.elapsed())); };
+    QImage earlier = nextShownFrame(framesFirst + kSettleStep, timeLeft(), failure);
+    while (!earlier.isNull() && timeLeft() > 0) {
+        QImage later = nextShownFrame(kSettleStep, timeLeft(), failure);
         if (later.isNull() || std::abs(meanOf(later).level() - meanOf(earlier).level()) <= kSettledLevelChange)
             return later;
         earlier = later;

@@ -13,8 +13,9 @@ class QWidget;
 
 namespace Screens {
 
-// Generous bound for a camera's frames on a loaded machine, whatever its frame size.
-inline constexpr int kFrameTimeoutMs = 150000;
+// Generous bound for a camera's frames on a loaded machine, whatever its frame size; two of
+// them stay well within the test runner's limit of 300 s per test.
+inline constexpr int kFrameTimeoutMs = 90000;
 
 // Puts into the environment the simulated cameras these tests open: every family's default
 // cameras and the README's examples. Before the first plug-in loads.
@@ -46,11 +47,12 @@ public:
 
     // Waits until `count` more frames were shown and gives the one on view; on time-out a
     // null image and the reason in `failure`.
-    QImage nextShownFrame(int count, QString* failure);
+    QImage nextShownFrame(int count, int timeoutMs, QString* failure);
     // Waits until the shown picture no longer changes its mean level (automatic exposure
-    // and white balance have settled), within kFrameTimeoutMs; null image and a reason when
-    // frames stop coming.
-    QImage settledFrame(QString* failure);
+    // and white balance have settled), within kFrameTimeoutMs in all; null image and a
+    // reason when frames stop coming or the picture keeps changing. `framesFirst` frames are
+    // let through before the first look.
+    QImage settledFrame(QString* failure, int framesFirst = 0);
 
 private:
     std::unique_ptr<Gui::DevicePluginLoader> loader;

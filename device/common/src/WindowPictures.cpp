@@ -3,6 +3,8 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 
@@ -13,7 +15,8 @@
 
 namespace {
 
-constexpr int kFrameTimeoutMs = 60000;
+constexpr int kFrameTimeoutMs = 30000;
+constexpr int kImportTimeoutMs = 30000;
 
 }  // namespace
 
@@ -30,9 +33,16 @@ bool waitForShownFrames(Gui::MainWindow* window, int frames)
 
 QPixmap windowPicture(Gui::MainWindow* window)
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        return window->screen()->grabWindow(window->winId());
-    return window->grab();
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return window->grab();
+    // The screen as the X server shows it (ImageMagick's import of the root window), cut
+    // to the window with the frame its window manager gives it.
+    QProcess import;
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    if (!import.waitForFinished(kImportTimeoutMs) || import.exitStatus() != QProcess::NormalExit || import.exitCode() != 0)
+        return {};
+    const QImage screen = QImage::fromData(import.readAllStandardOutput(), "PNG");
+    return QPixmap::fromImage(screen.copy(window->frameGeometry()));
 }
 
 bool saveSettingsPanel(Gui::MainWindow* window, const QString& file)
