@@ -1,43 +1,18 @@
 #include "StreamTestHost.h"
 
-#include "ShownFrames.h"
-
 #include <QDir>
-#include <QFile>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <Base/CameraDeviceInterface.h>
 #include <Base/FileInfo.h>
 #include <Base/PathDirManager.h>
 #include <Base/StateRoot.h>
-#include <Gui/ImageDocument.h>
+#include <platform/capture/SimulatedSource.h>
 
 namespace StreamTest {
-
-namespace {
-
-// Every test starts without profile files, also when the tests share one process.
-class FreshProfiles : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override
-    {
-        QDir(Base::FileInfo::pathJoin(YrBasePathDirManager()->getSystemDir(4), QStringLiteral("Device")))
-            .removeRecursively();
-    }
-};
-
-const bool freshProfilesListening = [] {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProfiles);
-    return true;
-}();
-
-}  // namespace
 
 std::shared_ptr<outside::capture::SimulatedCaptureCamera> plugCamera(std::optional<std::string> friendlyName)
 {
@@ -52,15 +27,7 @@ QString profileFilePath(const QString& displayName)
 
 void writeProfileFile(const QString& displayName, const QVariantMap& values)
 {
-    const QString path = profileFilePath(displayName);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
-    QSettings file(path, QSettings::IniFormat);
-    file.setValue(QStringLiteral("Settings/SettingsList"), QStringList{QStringLiteral("Test")});
-    file.setValue(QStringLiteral("Settings/CurrentSettings"), QStringLiteral("Test"));
-    for (auto value = values.cbegin(); value != values.cend(); ++value)
-        file.setValue(QStringLiteral("Test/") + value.key(), value.value());
-    file.sync();
+    writeTestProfileFile(profileFilePath(displayName), values);
 }
 
 StdoutCapture::StdoutCapture()
@@ -93,41 +60,14 @@ std::string StdoutCapture::finish()
 }
 
 Host::Host()
-    : loader(std::make_unique<Gui::DevicePluginLoader>())
+    : DeviceTestHost(QStringLiteral(OVIK_TEST_DEVICE_DIR), QStringLiteral("WDM Camera"))
 {
-    loader->load(QStringLiteral(OVIK_TEST_DEVICE_DIR));
-    for (Base::CameraDeviceInterface* candidate : loader->devices()) {
-        if (candidate->deviceType() == QLatin1String("WDM Camera"))
-            streamDevice = candidate;
-    }
 }
 
 Host::~Host()
 {
-    close();
-    loader->unloadAll();
+    unload();
     platform::capture::SimulatedSources::instance().unplugAll();
-}
-
-bool Host::open(const QString& name)
-{
-    close();
-    if (!streamDevice)
-        return false;
-    cameraSession = openSession(streamDevice, name);
-    return cameraSession != nullptr;
-}
-
-void Host::close()
-{
-    if (cameraSession)
-        cameraSession->close();
-    cameraSession.reset();
-}
-
-QImage Host::nextFrame(int count)
-{
-    return nextShownFrame(cameraSession.get(), count, kFrameTimeoutMs);
 }
 
 }  // namespace StreamTest

@@ -1,23 +1,18 @@
 #pragma once
 
-#include <QImage>
 #include <QString>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include <Gui/CameraSession.h>
-#include <Gui/DevicePluginLoader.h>
 #include <outside/capture/SimulatedCaptureCamera.h>
 
-namespace Base {
-class CameraDeviceInterface;
-}
+#include "DeviceTestHost.h"
 
 namespace StreamTest {
 
-// Generous bound for anything that waits on frames on a loaded machine.
-inline constexpr int kFrameTimeoutMs = 30000;
+inline constexpr int kFrameTimeoutMs = kDeviceTestFrameTimeoutMs;
 // Simulated cameras stream quickly, yet slowly enough for sanitizer builds.
 inline constexpr double kTestFramesPerSecond = 60.0;
 
@@ -41,24 +36,12 @@ private:
     std::string path;
 };
 
-// The host side: the device plug-ins of bin/Device through the host's loader, and at most
-// one camera session.
-class Host {
+// The stream-capture plug-in of bin/Device through the host's loader; the simulated
+// capture devices are unplugged once the plug-ins are gone.
+class Host : public DeviceTestHost {
 public:
     Host();
     ~Host();
-
-    Base::CameraDeviceInterface* device() const { return streamDevice; }
-    bool open(const QString& name);
-    void close();
-    Gui::CameraSession* session() const { return cameraSession.get(); }
-    // Waits for `count` more frames shown by the host and returns the newest; null on time-out.
-    QImage nextFrame(int count = 1);
-
-private:
-    std::unique_ptr<Gui::DevicePluginLoader> loader;
-    Base::CameraDeviceInterface* streamDevice = nullptr;
-    std::unique_ptr<Gui::CameraSession> cameraSession;
 };
 
 }  // namespace StreamTest

@@ -1,25 +1,19 @@
 #pragma once
 
-#include <QImage>
 #include <QString>
 #include <QVariantMap>
 #include <memory>
 #include <vector>
 
-#include <Gui/CameraSession.h>
-#include <Gui/DevicePluginLoader.h>
 #include <outside/gige/SimulatedCamera.h>
 #include <platform/Clock.h>
 #include <yrgige/Link.h>
 
-namespace Base {
-class CameraDeviceInterface;
-}
+#include "DeviceTestHost.h"
 
 namespace GigeTest {
 
-// Generous bound for anything that waits on frames on a loaded machine.
-inline constexpr int kFrameTimeoutMs = 30000;
+inline constexpr int kFrameTimeoutMs = kDeviceTestFrameTimeoutMs;
 
 // A simulated camera of the model with a still scene, streaming quickly.
 outside::gige::SimulatedCamera::Settings camera(const std::string& model, double framesPerSecond = 15.0);
@@ -48,24 +42,10 @@ private:
 QString profileFilePath();
 void writeProfileFile(const QVariantMap& values);
 
-// The host side: the device plug-ins of bin/Device through the host's loader, and at most
-// one camera session.
-class Host {
+// The GigE plug-in of bin/Device through the host's loader.
+class Host : public DeviceTestHost {
 public:
     Host();
-    ~Host();
-
-    Base::CameraDeviceInterface* device() const { return gigeDevice; }
-    bool open(const QString& name);
-    void close();
-    Gui::CameraSession* session() const { return cameraSession.get(); }
-    // Waits for `count` more frames shown by the host and returns the newest; null on time-out.
-    QImage nextFrame(int count = 1);
-
-private:
-    std::unique_ptr<Gui::DevicePluginLoader> loader;
-    Base::CameraDeviceInterface* gigeDevice = nullptr;
-    std::unique_ptr<Gui::CameraSession> cameraSession;
 };
 
 }  // namespace GigeTest

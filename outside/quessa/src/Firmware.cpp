@@ -25,40 +25,37 @@ constexpr double kGainOffset = 8.0;
 constexpr auto kShortestPeriod = std::chrono::microseconds(200);
 constexpr auto kLongestPeriod = std::chrono::seconds(10);
 
+std::optional<usbcamera::StreamEndpoint> streamEndpoint(const CameraOptions& options)
+{
+    if (!options.streamEndpoint) return std::nullopt;
+    return usbcamera::StreamEndpoint{q::kStreamEndpoint, options.maxPacketSize, kDeviceFifoPackets};
+}
+
 }  // namespace
 
 Firmware::Firmware(const CameraOptions& options)
+    : CameraFirmware(streamEndpoint(options))
 {
     setIdentity({options.vendorId, options.productId, options.product, platform::usb::kCyUsbDriverInterface});
-    if (options.streamEndpoint) bulkStream = &addBulkIn(q::kStreamEndpoint, options.maxPacketSize, kDeviceFifoPackets);
     powerOn();
-    if (bulkStream) streamer = std::make_unique<platform::usb::FrameStreamer>(*this, *bulkStream, *this);
+    startStreamer();
 }
 
 Firmware::~Firmware()
 {
-    streamer.reset();
+    stopStreamer();
 }
 
-ControlResult Firmware::control(const SetupPacket& setup, std::uint8_t* data)
+ControlResult Firmware::onRequest(const SetupPacket& setup, std::uint8_t* data)
 {
-    if (setup.type() != platform::usb::kRequestTypeVendor || setup.recipient() != platform::usb::kRecipientDevice)
-        return ControlResult::stall();
-    const bool wasStreaming = isStreaming();
-    ControlResult result = ControlResult::stall();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        trace.push_back({setup.deviceToHost(), setup.request, setup.value, setup.index, setup.length});
-        switch (setup.request) {
-        case q::kRequestControl: result = onControl(setup); break;
-        case q::kRequestEepromRead: result = onEepromRead(setup, data); break;
-        case q::kRequestRegisterRead: result = onRegisterRead(setup, data); break;
-        case q::kRequestRegisterWrite: result = onRegisterWrite(setup, data); break;
-        default: break;
-        }
+    trace.push_back({setup.deviceToHost(), setup.request, setup.value, setup.index, setup.length});
+    switch (setup.request) {
+    case q::kRequestControl: return onControl(setup);
+    case q::kRequestEepromRead: return onEepromRead(setup, data);
+    case q::kRequestRegisterRead: return onRegisterRead(setup, data);
+    case q::kRequestRegisterWrite: return onRegisterWrite(setup, data);
+    default: return ControlResult::stall();
     }
-    if (streamer && isStreaming() != wasStreaming) streamer->wake();
-    return result;
 }
 
 ControlResult Firmware::onControl(const SetupPacket& setup)
@@ -77,7 +74,7 @@ ControlResult Firmware::onControl(const SetupPacket& setup)
 ControlResult Firmware::onEepromRead(const SetupPacket& setup, std::uint8_t* data)
 {
     if (!setup.deviceToHost()) return ControlResult::stall();
-    return reply(data, setup.length, {0xFF, 0xFF, q::kStatusAcknowledged});
+    return replyShortened(data, setup.length, {0xFF, 0xFF, q::kStatusAcknowledged});
 }
 
 ControlResult Firmware::onRegisterRead(const SetupPacket& setup, std::uint8_t* data)
@@ -85,10 +82,10 @@ ControlResult Firmware::onRegisterRead(const SetupPacket& setup, std::uint8_t* d
     if (!setup.deviceToHost()) return ControlResult::stall();
     if (faultStatusCount > 0) {
         --faultStatusCount;
-        return reply(data, setup.length, {0, 0, faultStatus});
+        return replyShortened(data, setup.length, {0, 0, faultStatus});
     }
     const std::uint16_t value = readRegister(setup.index);
-    return reply(data, setup.length,
+    return replyShortened(data, setup.length,
                  {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value), q::kStatusAcknowledged});
 }
 
@@ -97,22 +94,20 @@ ControlResult Firmware::onRegisterWrite(const SetupPacket& setup, std::uint8_t* 
     if (!setup.deviceToHost()) return ControlResult::stall();
     if (faultStatusCount > 0) {
         --faultStatusCount;
-        return reply(data, setup.length, {faultStatus});
+        return replyShortened(data, setup.length, {faultStatus});
     }
     registers[setup.index] = setup.value;
-    return reply(data, setup.length, {q::kStatusAcknowledged});
+    return replyShortened(data, setup.length, {q::kStatusAcknowledged});
 }
 
 // Register replies lose their last byte while shortened replies are scripted.
-ControlResult Firmware::reply(std::uint8_t* data, std::size_t capacity, std::vector<std::uint8_t> bytes)
+ControlResult Firmware::replyShortened(std::uint8_t* data, std::size_t capacity, std::vector<std::uint8_t> bytes)
 {
     if (shortReplyCount > 0 && !bytes.empty()) {
         --shortReplyCount;
         bytes.pop_back();
     }
-    const std::size_t length = std::min(capacity, bytes.size());
-    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length), data);
-    return ControlResult::done(length);
+    return usbcamera::reply(data, capacity, bytes.data(), bytes.size());
 }
 
 std::uint16_t Firmware::readRegister(std::uint16_t address) const
@@ -128,12 +123,11 @@ void Firmware::connectionChanged(bool nowConnected)
         std::lock_guard<std::mutex> lock(mutex);
         if (nowConnected) {
             powerOn();
-            frameNumber = 0;
-            frameFaults.clear();
+            restartFramesLocked();
         }
         startReceived = false;
     }
-    if (streamer) streamer->wake();
+    wakeStreamer();
 }
 
 void Firmware::powerOn()
@@ -152,15 +146,9 @@ void Firmware::powerOn()
     startReceived = false;
 }
 
-bool Firmware::isStreaming() const
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    return streamingLocked();
-}
-
 bool Firmware::streamingLocked() const
 {
-    return isConnected() && startReceived && (readRegister(q::reg::kOutputControl) & q::kOutputEnableBit) != 0;
+    return startReceived && (readRegister(q::reg::kOutputControl) & q::kOutputEnableBit) != 0;
 }
 
 // The frame size follows the address-mode registers: the row mode gives the height, the
@@ -180,8 +168,9 @@ FrameSettings Firmware::currentSettings() const
 // Samples over the pixel clock (the input clock, divided by the PLL's second divider plus
 // one while the PLL is used, and halved by the pixel clock control), or over what the bus
 // carries when that is slower; shortened by the speed-up.
-std::chrono::nanoseconds Firmware::framePeriod(const FrameSettings& settings) const
+std::chrono::nanoseconds Firmware::framePeriodLocked() const
 {
+    const FrameSettings settings = currentSettings();
     double clockHz = kInputClockHz;
     if (readRegister(q::reg::kPllControl) == q::kPllPoweredUsed) clockHz /= readRegister(q::reg::kPllConfig2) + 1.0;
     if (readRegister(q::reg::kPixelClockControl) & 1) clockHz /= 2.0;
@@ -199,9 +188,7 @@ platform::usb::FrameJob Firmware::takeFrame(std::vector<std::uint8_t>& frame)
     {
         std::lock_guard<std::mutex> lock(mutex);
         settings = currentSettings();
-        number = frameNumber++;
-        job.period = framePeriod(settings);
-        job.faults.swap(frameFaults);
+        job = nextFrameLocked(number);
     }
     chart.render(settings, number, frame);
     return job;
@@ -231,18 +218,6 @@ void Firmware::clearRequests()
     trace.clear();
 }
 
-void Firmware::setSpeedUp(double factor)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    speedUp = factor > 0 ? factor : 1.0;
-}
-
-std::uint32_t Firmware::framesProduced() const
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    return frameNumber;
-}
-
 std::vector<std::uint8_t> Firmware::renderFrame(std::uint32_t number) const
 {
     FrameSettings settings;
@@ -254,23 +229,6 @@ std::vector<std::uint8_t> Firmware::renderFrame(std::uint32_t number) const
     std::vector<std::uint8_t> frame;
     oneFrame.render(settings, number, frame);
     return frame;
-}
-
-std::uint32_t Firmware::scriptFrameFault(const platform::usb::FrameFault& fault)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    frameFaults.push_back(fault);
-    return frameNumber;
-}
-
-std::uint64_t Firmware::droppedBytes() const
-{
-    return bulkStream ? bulkStream->droppedBytes() : 0;
-}
-
-void Firmware::rejectNextTransfer()
-{
-    if (bulkStream) bulkStream->rejectReads(1);
 }
 
 void Firmware::answerStatus(std::uint8_t status, int count)

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
-
 
 namespace outside::usb2 {
 
 using platform::usb::ControlResult;
 using platform::usb::SetupPacket;
+using usbcamera::reply;
+using usbcamera::replyWord;
 
 namespace {
 
@@ -22,17 +22,7 @@ constexpr double kReferenceExposure = 6400.0;  // rows x (64 + gain) of a scale 
 constexpr auto kShortestPeriod = std::chrono::microseconds(200);
 constexpr auto kLongestPeriod = std::chrono::seconds(10);
 
-ControlResult reply(std::uint8_t* data, std::size_t capacity, std::initializer_list<std::uint8_t> bytes)
-{
-    const std::size_t length = std::min(capacity, bytes.size());
-    std::copy(bytes.begin(), bytes.begin() + length, data);
-    return ControlResult::done(length);
-}
-
-ControlResult replyWord(std::uint8_t* data, std::size_t capacity, std::uint16_t word, std::uint8_t status)
-{
-    return reply(data, capacity, {static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word), status});
-}
+constexpr usbcamera::StreamEndpoint kStreamEndpoint{kBulkInAddress, kBulkPacketBytes, kDeviceFifoPackets};
 
 // The gain whose code this is (the inverse of gainCode), 0 for an unknown code.
 unsigned decodeGain(const ModelFirmware& model, std::uint16_t code)
@@ -56,17 +46,16 @@ unsigned pixelClockDivider(const ModelFirmware& model)
 }  // namespace
 
 Firmware::Firmware(const ModelFirmware& model, int deviceIndex)
-    : model(model), deviceIndex(deviceIndex), registers(model), eeprom(model)
+    : CameraFirmware(kStreamEndpoint), model(model), deviceIndex(deviceIndex), registers(model), eeprom(model)
 {
-    bulkStream = &addBulkIn(kBulkInAddress, kBulkPacketBytes, kDeviceFifoPackets);
     installHandlers();
     eeprom.loadFactoryContents(deviceIndex);
-    streamer = std::make_unique<platform::usb::FrameStreamer>(*this, *bulkStream, *this);
+    startStreamer();
 }
 
 Firmware::~Firmware()
 {
-    streamer.reset();
+    stopStreamer();
 }
 
 void Firmware::installHandlers()
@@ -91,20 +80,10 @@ void Firmware::installHandlers()
     if (handlers[kLegacyStreamRequest] == nullptr) handlers[kLegacyStreamRequest] = &Firmware::onStream;
 }
 
-ControlResult Firmware::control(const SetupPacket& setup, std::uint8_t* data)
+ControlResult Firmware::onRequest(const SetupPacket& setup, std::uint8_t* data)
 {
-    if (setup.type() != platform::usb::kRequestTypeVendor || setup.recipient() != platform::usb::kRecipientDevice)
-        return ControlResult::stall();
     const Handler handler = handlers[setup.request];
-    if (handler == nullptr) return ControlResult::stall();
-    const bool wasStreaming = isStreaming();
-    ControlResult result;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        result = (this->*handler)(setup, data);
-    }
-    if (isStreaming() != wasStreaming) streamer->wake();
-    return result;
+    return handler ? (this->*handler)(setup, data) : ControlResult::stall();
 }
 
 bool Firmware::takeBadStatus()
@@ -203,7 +182,7 @@ void Firmware::connectionChanged(bool nowConnected)
         streamOn = false;
         if (nowConnected) powerOn();
     }
-    if (streamer) streamer->wake();
+    wakeStreamer();
 }
 
 void Firmware::powerOn()
@@ -212,14 +191,12 @@ void Firmware::powerOn()
     eeprom.protect();
     gainCode = 0;
     startReceived = false;
-    frameNumber = 0;
-    frameFaults.clear();
+    restartFramesLocked();
 }
 
-bool Firmware::isStreaming() const
+bool Firmware::streamingLocked() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    return isConnected() && streamOn && registers.read(reg::kModeSelect) != 0;
+    return streamOn && registers.read(reg::kModeSelect) != 0;
 }
 
 platform::usb::FrameJob Firmware::takeFrame(std::vector<std::uint8_t>& frame)
@@ -230,9 +207,7 @@ platform::usb::FrameJob Firmware::takeFrame(std::vector<std::uint8_t>& frame)
     {
         std::lock_guard<std::mutex> lock(mutex);
         settings = currentSettings();
-        number = frameNumber++;
-        job.period = framePeriod();
-        job.faults.swap(frameFaults);
+        job = nextFrameLocked(number);
     }
     outside::usb2::renderFrame(settings, number, frame);
     return job;
@@ -266,7 +241,7 @@ FrameSettings Firmware::currentSettings() const
 
 // Line length x rows per frame (at least the exposure) over the pixel clock that the PLL
 // registers give, shortened by the speed-up factor.
-std::chrono::nanoseconds Firmware::framePeriod() const
+std::chrono::nanoseconds Firmware::framePeriodLocked() const
 {
     const auto valueOr = [this](std::uint16_t preferred, std::uint16_t fallback) {
         const std::uint16_t value = registers.read(preferred);
@@ -295,7 +270,7 @@ void Firmware::setRegisterValue(std::uint16_t address, std::uint16_t value)
         std::lock_guard<std::mutex> lock(mutex);
         registers.poke(address, value);
     }
-    streamer->wake();
+    wakeStreamer();
 }
 
 std::vector<RegisterWrite> Firmware::registerTrace() const
@@ -376,18 +351,6 @@ void Firmware::setSensorResponse(const SensorResponse& response)
     sensor = response;
 }
 
-void Firmware::setSpeedUp(double factor)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    speedUp = factor > 0 ? factor : 1.0;
-}
-
-std::uint32_t Firmware::framesProduced() const
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    return frameNumber;
-}
-
 std::vector<std::uint8_t> Firmware::renderFrame(std::uint32_t number) const
 {
     FrameSettings settings;
@@ -398,12 +361,6 @@ std::vector<std::uint8_t> Firmware::renderFrame(std::uint32_t number) const
     std::vector<std::uint8_t> frame;
     outside::usb2::renderFrame(settings, number, frame);
     return frame;
-}
-
-void Firmware::scriptFrameFault(const FrameFault& fault)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    frameFaults.push_back(fault);
 }
 
 void Firmware::answerBadStatus(int count, int after)

@@ -3,14 +3,11 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 #include <outside/usb2/Protocol.h>
 #include <outside/usb2/Scene.h>
-#include <platform/usb/FrameStreamer.h>
-#include <platform/usb/SimulatedDevice.h>
+#include <outside/usbcamera/CameraFirmware.h>
 
 #include "Eeprom.h"
 #include "RegisterFile.h"
@@ -22,12 +19,10 @@ using platform::usb::FrameFault;
 
 // The camera's firmware and sensor: answers the model's vendor requests and owns the
 // thread that streams frames into its bulk-in endpoint.
-class Firmware : public platform::usb::SimulatedDevice, public platform::usb::FrameSource {
+class Firmware : public usbcamera::CameraFirmware {
 public:
     Firmware(const ModelFirmware& model, int deviceIndex);
     ~Firmware() override;
-
-    platform::usb::ControlResult control(const platform::usb::SetupPacket& setup, std::uint8_t* data) override;
 
     const ModelFirmware& model;
 
@@ -47,19 +42,17 @@ public:
     void lockEeprom(bool locked);
     void setScene(const Scene& scene);
     void setSensorResponse(const SensorResponse& response);
-    void setSpeedUp(double factor);
-    std::uint32_t framesProduced() const;
     std::vector<std::uint8_t> renderFrame(std::uint32_t frameNumber) const;
-    void scriptFrameFault(const FrameFault& fault);
     void answerBadStatus(int count, int after);
 
     // For the streaming thread.
-    bool isStreaming() const override;
     platform::usb::FrameJob takeFrame(std::vector<std::uint8_t>& frame) override;
-    platform::usb::BulkInEndpoint& stream() { return *bulkStream; }
 
 protected:
     void connectionChanged(bool nowConnected) override;
+    platform::usb::ControlResult onRequest(const platform::usb::SetupPacket& setup, std::uint8_t* data) override;
+    bool streamingLocked() const override;
+    std::chrono::nanoseconds framePeriodLocked() const override;
 
 private:
     using Handler = platform::usb::ControlResult (Firmware::*)(const platform::usb::SetupPacket&, std::uint8_t*);
@@ -75,13 +68,11 @@ private:
     void powerOn();        // caller holds mutex
     bool takeBadStatus();  // caller holds mutex
     FrameSettings currentSettings() const;  // caller holds mutex
-    std::chrono::nanoseconds framePeriod() const;  // caller holds mutex
 
     const int deviceIndex;
     std::array<Handler, 256> handlers{};
-    platform::usb::BulkInEndpoint* bulkStream;
 
-    mutable std::mutex mutex;  // guards everything below
+    // Guarded by `mutex`.
     RegisterFile registers;
     Eeprom eeprom;
     std::uint16_t gainCode = 0;
@@ -91,13 +82,8 @@ private:
     bool startReceived = false;
     Scene scene;
     SensorResponse sensor;
-    double speedUp = 1.0;
-    std::uint32_t frameNumber = 0;
-    std::vector<FrameFault> frameFaults;
     int badStatusCount = 0;
     int goodStatusesFirst = 0;  // requests answered normally before the bad statuses
-
-    std::unique_ptr<platform::usb::FrameStreamer> streamer;
 };
 
 }  // namespace outside::usb2

@@ -38,50 +38,30 @@ Channel channelAt(proto::BayerLayout layout, int x, int y)
     return kLayouts[static_cast<int>(layout)][y & 1][x & 1];
 }
 
-ControlResult replyBytes(std::uint8_t* data, std::size_t capacity, std::initializer_list<std::uint8_t> bytes)
-{
-    const std::size_t length = std::min(capacity, bytes.size());
-    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length), data);
-    return ControlResult::done(length);
-}
+constexpr usbcamera::StreamEndpoint kStreamEndpoint{kBulkInAddress, kBulkPacketBytes, kDeviceFifoPackets};
 
 }  // namespace
 
 Firmware2010::Firmware2010(const proto::CameraModel& model, int deviceIndex)
-    : model(model), deviceIndex(deviceIndex), eeprom(kEepromWords, 0xFFFF)
+    : CameraFirmware(kStreamEndpoint), model(model), deviceIndex(deviceIndex), eeprom(kEepromWords, 0xFFFF)
 {
-    bulkStream = &addBulkIn(kBulkInAddress, kBulkPacketBytes, kDeviceFifoPackets);
     std::string serial = "SIM-" + std::string(model.deviceWord) + "-" + std::to_string(deviceIndex);
     std::transform(serial.begin(), serial.end(), serial.begin(), ::toupper);
     serial.resize(proto::kEepromSerialBytes, '\0');
     for (std::size_t i = 0; i < proto::kEepromSerialBytes; i += 2)
         eeprom[(proto::kEepromSerialAddress + i) / 2] =
             static_cast<std::uint16_t>(static_cast<std::uint8_t>(serial[i]) << 8 | static_cast<std::uint8_t>(serial[i + 1]));
-    streamer = std::make_unique<platform::usb::FrameStreamer>(*this, *bulkStream, *this);
+    startStreamer();
 }
 
 Firmware2010::~Firmware2010()
 {
-    streamer.reset();
-}
-
-ControlResult Firmware2010::control(const SetupPacket& setup, std::uint8_t* data)
-{
-    if (setup.type() != platform::usb::kRequestTypeVendor || setup.recipient() != platform::usb::kRecipientDevice)
-        return ControlResult::stall();
-    const bool wasStreaming = isStreaming();
-    ControlResult result;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        result = onRequest(setup, data);
-    }
-    if (isStreaming() != wasStreaming) streamer->wake();
-    return result;
+    stopStreamer();
 }
 
 ControlResult Firmware2010::replyStatus(std::uint8_t* data, std::size_t capacity, std::uint8_t status)
 {
-    return replyBytes(data, capacity, {status});
+    return usbcamera::reply(data, capacity, {status});
 }
 
 ControlResult Firmware2010::onRequest(const SetupPacket& setup, std::uint8_t* data)
@@ -120,12 +100,11 @@ ControlResult Firmware2010::onRequest(const SetupPacket& setup, std::uint8_t* da
     case proto::kRequestEepromRead: {
         if (hostToDevice) return ControlResult::stall();
         const std::uint16_t word = eeprom[(setup.index / 2) % kEepromWords];
-        return replyBytes(data, setup.length, {static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word),
-                                               badStatus ? proto::kStatusFailed : proto::kStatusOk});
+        return usbcamera::replyWord(data, setup.length, word, badStatus ? proto::kStatusFailed : proto::kStatusOk);
     }
     case proto::kRequestFrameCounter:
         if (hostToDevice) return ControlResult::stall();
-        return replyBytes(data, setup.length, {frameCounter()});
+        return usbcamera::reply(data, setup.length, {frameCounter()});
     default: return ControlResult::stall();
     }
 }
@@ -159,7 +138,7 @@ const proto::ResolutionMode& Firmware2010::readout() const
     return proto::resolutionMode(model, readoutIndex);
 }
 
-std::chrono::nanoseconds Firmware2010::framePeriod() const
+std::chrono::nanoseconds Firmware2010::framePeriodLocked() const
 {
     const double rowMicroseconds = double(readout().rowTimeBase) / proto::rowTimeDivider(speed);
     const auto period = std::chrono::nanoseconds(static_cast<long long>(readout().rowsSent * rowMicroseconds * 1000.0 / speedUp));
@@ -170,14 +149,13 @@ std::chrono::nanoseconds Firmware2010::framePeriod() const
 std::uint8_t Firmware2010::frameCounter() const
 {
     if (counterStalled) return stalledCounter;
-    return static_cast<std::uint8_t>((Clock::now() - poweredOn) / framePeriod());
+    return static_cast<std::uint8_t>((Clock::now() - poweredOn) / framePeriodLocked());
 }
 
-bool Firmware2010::isStreaming() const
+bool Firmware2010::streamingLocked() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
     const auto standby = registers.find(proto::kRegisterStandby);
-    return isConnected() && streamOn && (standby == registers.end() || standby->second != kStandbyValue);
+    return streamOn && (standby == registers.end() || standby->second != kStandbyValue);
 }
 
 Firmware2010::Exposure Firmware2010::exposure() const
@@ -287,11 +265,10 @@ void Firmware2010::pack(std::uint32_t number, std::vector<std::uint8_t>& bytes) 
 
 platform::usb::FrameJob Firmware2010::takeFrame(std::vector<std::uint8_t>& frame)
 {
-    platform::usb::FrameJob job;
     std::lock_guard<std::mutex> lock(mutex);
-    pack(frameNumber++, frame);
-    job.period = framePeriod();
-    job.faults.swap(frameFaults);
+    std::uint32_t number;
+    platform::usb::FrameJob job = nextFrameLocked(number);
+    pack(number, frame);
     return job;
 }
 
@@ -302,7 +279,7 @@ void Firmware2010::connectionChanged(bool nowConnected)
         streamOn = false;
         if (nowConnected) powerOn();
     }
-    if (streamer) streamer->wake();
+    wakeStreamer();
 }
 
 void Firmware2010::powerOn()
@@ -311,9 +288,8 @@ void Firmware2010::powerOn()
     readoutIndex = -1;
     wideData = false;
     speed = 0;
-    frameNumber = 0;
+    restartFramesLocked();
     poweredOn = Clock::now();
-    frameFaults.clear();
 }
 
 std::vector<SensorWrite> Firmware2010::registerTrace() const
@@ -386,18 +362,6 @@ void Firmware2010::setSensorResponse(const SensorResponse& response)
     ++sceneVersion;
 }
 
-void Firmware2010::setSpeedUp(double factor)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    speedUp = factor > 0 ? factor : 1.0;
-}
-
-std::uint32_t Firmware2010::framesProduced() const
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    return frameNumber;
-}
-
 SensorImage Firmware2010::sensorImage(std::uint32_t number) const
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -410,12 +374,6 @@ std::vector<std::uint8_t> Firmware2010::renderFrame(std::uint32_t number) const
     std::vector<std::uint8_t> bytes;
     pack(number, bytes);
     return bytes;
-}
-
-void Firmware2010::scriptFrameFault(const platform::usb::FrameFault& fault)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    frameFaults.push_back(fault);
 }
 
 void Firmware2010::answerBadStatus(int count)

@@ -3,29 +3,23 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 #include <outside/usb2/SimulatedCamera2010.h>
-#include <platform/usb/FrameStreamer.h>
-#include <platform/usb/SimulatedDevice.h>
+#include <outside/usbcamera/CameraFirmware.h>
 
 namespace outside::usb2 {
 
 // The firmware and sensor of a 2010 camera: answers its vendor requests and owns the
 // thread that streams its frames into the bulk-in endpoint.
-class Firmware2010 : public platform::usb::SimulatedDevice, public platform::usb::FrameSource {
+class Firmware2010 : public usbcamera::CameraFirmware {
 public:
     explicit Firmware2010(const tqvorere2010::CameraModel& model, int deviceIndex);
     ~Firmware2010() override;
 
-    platform::usb::ControlResult control(const platform::usb::SetupPacket& setup, std::uint8_t* data) override;
-    bool isStreaming() const override;
     platform::usb::FrameJob takeFrame(std::vector<std::uint8_t>& frame) override;
 
     const tqvorere2010::CameraModel& model;
-    platform::usb::BulkInEndpoint& stream() { return *bulkStream; }
 
     // State as tests see it; each call locks.
     std::vector<SensorWrite> registerTrace() const;
@@ -39,16 +33,16 @@ public:
     void setEepromWord(std::uint16_t address, std::uint16_t word);
     void setScene(const Scene& scene);
     void setSensorResponse(const SensorResponse& response);
-    void setSpeedUp(double factor);
-    std::uint32_t framesProduced() const;
     SensorImage sensorImage(std::uint32_t frameNumber) const;
     std::vector<std::uint8_t> renderFrame(std::uint32_t frameNumber) const;
-    void scriptFrameFault(const platform::usb::FrameFault& fault);
     void answerBadStatus(int count);
     void stallFrameCounter(bool stalled);
 
 protected:
     void connectionChanged(bool nowConnected) override;
+    platform::usb::ControlResult onRequest(const platform::usb::SetupPacket& setup, std::uint8_t* data) override;
+    bool streamingLocked() const override;
+    std::chrono::nanoseconds framePeriodLocked() const override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -57,13 +51,11 @@ private:
         double blackLevel;  // added, in 12-bit units
     };
     // The helpers below run with `mutex` held.
-    platform::usb::ControlResult onRequest(const platform::usb::SetupPacket& setup, std::uint8_t* data);
     platform::usb::ControlResult replyStatus(std::uint8_t* data, std::size_t capacity, std::uint8_t status);
     void writeRegister(std::uint8_t address, std::uint32_t value);
     void latchReadout();
     void powerOn();
     const tqvorere2010::ResolutionMode& readout() const;
-    std::chrono::nanoseconds framePeriod() const;
     std::uint8_t frameCounter() const;
     Exposure exposure() const;
     // The sensor rows at the current settings without the frame's stamps, rendered again
@@ -74,9 +66,8 @@ private:
     void pack(std::uint32_t frameNumber, std::vector<std::uint8_t>& bytes) const;
 
     const int deviceIndex;
-    platform::usb::BulkInEndpoint* bulkStream;
 
-    mutable std::mutex mutex;  // guards everything below
+    // Guarded by `mutex`.
     std::map<std::uint8_t, std::uint32_t> registers;
     std::vector<SensorWrite> writes;
     std::vector<std::vector<std::uint16_t>> requests;
@@ -103,15 +94,10 @@ private:
     mutable RenderKey packedKey{-2, 0, 0, 0.0, 0.0};
     mutable bool packedWide = false;
     mutable std::vector<std::uint8_t> packed;
-    double speedUp = 1.0;
-    std::uint32_t frameNumber = 0;
     Clock::time_point poweredOn = Clock::now();
     bool counterStalled = false;
     std::uint8_t stalledCounter = 0;
-    std::vector<platform::usb::FrameFault> frameFaults;
     int badStatusCount = 0;
-
-    std::unique_ptr<platform::usb::FrameStreamer> streamer;
 };
 
 }  // namespace outside::usb2

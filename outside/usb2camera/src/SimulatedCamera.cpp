@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-#include <platform/usb/DeviceRegistry.h>
-
 #include "Firmware.h"
 
 namespace outside::usb2 {
@@ -34,42 +32,20 @@ SensorResponse sensorResponse(const ModelFirmware& model)
 }
 
 SimulatedCamera::SimulatedCamera(const ModelFirmware& model, int index)
-    : deviceIndex(index), firmware(std::make_shared<Firmware>(model, index))
+    : SimulatedCamera(std::make_shared<Firmware>(model, index), index)
 {
 }
 
-SimulatedCamera::~SimulatedCamera()
+SimulatedCamera::SimulatedCamera(std::shared_ptr<Firmware> firmware, int index)
+    : CameraPlug(firmware, std::string(firmware->model.deviceWord) + "-" + std::to_string(index)),
+      deviceIndex(index),
+      firmware(std::move(firmware))
 {
-    unplug();
 }
 
 const ModelFirmware& SimulatedCamera::model() const
 {
     return firmware->model;
-}
-
-std::string SimulatedCamera::deviceName() const
-{
-    return std::string(firmware->model.deviceWord) + "-" + std::to_string(deviceIndex);
-}
-
-void SimulatedCamera::plug()
-{
-    platform::usb::DeviceRegistry::instance().plug(deviceName(), firmware);
-    plugged = true;
-}
-
-void SimulatedCamera::unplug()
-{
-    if (!plugged) return;
-    platform::usb::DeviceRegistry::instance().unplug(std::static_pointer_cast<platform::usb::SimulatedDevice>(firmware));
-    firmware->disconnect();
-    plugged = false;
-}
-
-bool SimulatedCamera::isPlugged() const
-{
-    return plugged && firmware->isConnected();
 }
 
 std::uint16_t SimulatedCamera::registerValue(std::uint16_t address) const { return firmware->registerValue(address); }
@@ -89,34 +65,13 @@ void SimulatedCamera::lockEeprom(bool locked) { firmware->lockEeprom(locked); }
 
 void SimulatedCamera::setScene(const Scene& scene) { firmware->setScene(scene); }
 void SimulatedCamera::setSensorResponse(const SensorResponse& response) { firmware->setSensorResponse(response); }
-void SimulatedCamera::setSpeedUp(double factor) { firmware->setSpeedUp(factor); }
-bool SimulatedCamera::isStreaming() const { return firmware->isStreaming(); }
-std::uint32_t SimulatedCamera::framesProduced() const { return firmware->framesProduced(); }
 std::vector<std::uint8_t> SimulatedCamera::renderFrame(std::uint32_t frameNumber) const { return firmware->renderFrame(frameNumber); }
-std::uint64_t SimulatedCamera::droppedBytes() const { return firmware->stream().droppedBytes(); }
-
-void SimulatedCamera::injectShortTransfer(std::size_t offset)
-{
-    firmware->scriptFrameFault({FrameFault::Kind::ShortTransfer, offset});
-}
-
-void SimulatedCamera::injectLostData(std::size_t offset, std::size_t length)
-{
-    firmware->scriptFrameFault({FrameFault::Kind::LostData, offset, length});
-}
 
 void SimulatedCamera::injectSilence(std::uint32_t milliseconds)
 {
-    firmware->scriptFrameFault({FrameFault::Kind::Silence, 0, 0, milliseconds});
+    CameraPlug::injectSilence(std::chrono::milliseconds(milliseconds));
 }
 
-void SimulatedCamera::injectUnplug(std::size_t offset)
-{
-    firmware->scriptFrameFault({FrameFault::Kind::Unplug, offset});
-}
-
-void SimulatedCamera::injectReadError() { firmware->stream().failNextRead(); }
-void SimulatedCamera::failRequests(int count) { firmware->failControlTransfers(count); }
 void SimulatedCamera::answerBadStatus(int count, int after) { firmware->answerBadStatus(count, after); }
 
 }  // namespace outside::usb2

@@ -2,13 +2,9 @@
 
 #include <strings.h>
 
-#include <platform/usb/DeviceRegistry.h>
-
 #include "Firmware2010.h"
 
 namespace outside::usb2 {
-
-using platform::usb::FrameFault;
 
 const tqvorere2010::CameraModel* model2010ByDeviceWord(const std::string& word)
 {
@@ -34,37 +30,17 @@ SensorResponse sensorResponse2010(const tqvorere2010::CameraModel& model)
 }
 
 SimulatedCamera2010::SimulatedCamera2010(const tqvorere2010::CameraModel& model, int index)
-    : deviceIndex(index), firmware(std::make_shared<Firmware2010>(model, index))
+    : SimulatedCamera2010(std::make_shared<Firmware2010>(model, index), index)
 {
 }
 
-SimulatedCamera2010::~SimulatedCamera2010()
+SimulatedCamera2010::SimulatedCamera2010(std::shared_ptr<Firmware2010> firmware, int index)
+    : CameraPlug(firmware, std::string(firmware->model.deviceWord) + "-" + std::to_string(index)),
+      firmware(std::move(firmware))
 {
-    unplug();
 }
 
 const tqvorere2010::CameraModel& SimulatedCamera2010::model() const { return firmware->model; }
-
-std::string SimulatedCamera2010::deviceName() const
-{
-    return std::string(firmware->model.deviceWord) + "-" + std::to_string(deviceIndex);
-}
-
-void SimulatedCamera2010::plug()
-{
-    platform::usb::DeviceRegistry::instance().plug(deviceName(), firmware);
-    plugged = true;
-}
-
-void SimulatedCamera2010::unplug()
-{
-    if (!plugged) return;
-    platform::usb::DeviceRegistry::instance().unplug(std::static_pointer_cast<platform::usb::SimulatedDevice>(firmware));
-    firmware->disconnect();
-    plugged = false;
-}
-
-bool SimulatedCamera2010::isPlugged() const { return plugged && firmware->isConnected(); }
 
 std::vector<SensorWrite> SimulatedCamera2010::registerTrace() const { return firmware->registerTrace(); }
 void SimulatedCamera2010::clearRegisterTrace() { firmware->clearRegisterTrace(); }
@@ -73,29 +49,18 @@ std::vector<std::vector<std::uint16_t>> SimulatedCamera2010::requestTrace() cons
 int SimulatedCamera2010::readoutMode() const { return firmware->readoutMode(); }
 bool SimulatedCamera2010::sixteenBitData() const { return firmware->sixteenBitData(); }
 int SimulatedCamera2010::frameSpeed() const { return firmware->frameSpeed(); }
-bool SimulatedCamera2010::isStreaming() const { return firmware->isStreaming(); }
 std::uint16_t SimulatedCamera2010::eepromWord(std::uint16_t address) const { return firmware->eepromWord(address); }
 void SimulatedCamera2010::setEepromWord(std::uint16_t address, std::uint16_t word) { firmware->setEepromWord(address, word); }
 void SimulatedCamera2010::setScene(const Scene& scene) { firmware->setScene(scene); }
 void SimulatedCamera2010::setSensorResponse(const SensorResponse& response) { firmware->setSensorResponse(response); }
-void SimulatedCamera2010::setSpeedUp(double factor) { firmware->setSpeedUp(factor); }
-std::uint32_t SimulatedCamera2010::framesProduced() const { return firmware->framesProduced(); }
-std::size_t SimulatedCamera2010::pendingReads() const { return firmware->stream().pendingReads(); }
 SensorImage SimulatedCamera2010::sensorImage(std::uint32_t frameNumber) const { return firmware->sensorImage(frameNumber); }
 std::vector<std::uint8_t> SimulatedCamera2010::renderFrame(std::uint32_t frameNumber) const { return firmware->renderFrame(frameNumber); }
 
-void SimulatedCamera2010::injectShortTransfer(std::size_t offset) { firmware->scriptFrameFault({FrameFault::Kind::ShortTransfer, offset}); }
-void SimulatedCamera2010::injectLostData(std::size_t offset, std::size_t length)
-{
-    firmware->scriptFrameFault({FrameFault::Kind::LostData, offset, length});
-}
 void SimulatedCamera2010::injectSilence(std::uint32_t milliseconds)
 {
-    firmware->scriptFrameFault({FrameFault::Kind::Silence, 0, 0, milliseconds});
+    CameraPlug::injectSilence(std::chrono::milliseconds(milliseconds));
 }
-void SimulatedCamera2010::injectUnplug(std::size_t offset) { firmware->scriptFrameFault({FrameFault::Kind::Unplug, offset}); }
-void SimulatedCamera2010::injectReadError() { firmware->stream().failNextRead(); }
-void SimulatedCamera2010::failRequests(int count) { firmware->failControlTransfers(count); }
+
 void SimulatedCamera2010::answerBadStatus(int count) { firmware->answerBadStatus(count); }
 void SimulatedCamera2010::stallFrameCounter(bool stalled) { firmware->stallFrameCounter(stalled); }
 

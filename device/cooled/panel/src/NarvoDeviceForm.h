@@ -21,9 +21,8 @@
 
 namespace CameraDevice {
 
-// The stop button's icons, from the plug-in's own resources.
+// The stop button's icon, from the plug-in's own resources.
 inline const char* const kStopCameraIcon = ":/cooled/res/img/StopCamera.png";
-inline const char* const kRestartCameraIcon = ":/cooled/res/img/RestartCamera.png";
 
 struct NarvoDeviceForm {
     QWidget *settingsPage, *previewPage, *exposurePage, *colorPage, *enhancementPage, *clipPage, *otherPage;

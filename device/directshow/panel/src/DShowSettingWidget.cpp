@@ -9,32 +9,12 @@
 #include <Gui/HistogramWidget.h>
 
 #include "CameraSettings.h"
+#include "EnhancementControls.h"
+#include "ProfileCommands.h"
 #include "StreamCameraDevice.h"
 #include "ui_DShowSettingWidget.h"
 
 namespace CameraDevice {
-
-namespace {
-
-// Slider positions are hundredths of the spin boxes' values, truncated toward zero.
-int sliderPosition(double value)
-{
-    return static_cast<int>(value * 100.0);
-}
-
-void setSlider(QSlider* slider, double value)
-{
-    const QSignalBlocker blocker(slider);
-    slider->setValue(sliderPosition(value));
-}
-
-void setSpinBox(QDoubleSpinBox* spinBox, int position)
-{
-    const QSignalBlocker blocker(spinBox);
-    spinBox->setValue(position / 100.0);
-}
-
-}  // namespace
 
 class DShowSettingWidgetPrivate {
 public:
@@ -123,14 +103,8 @@ void DShowSettingWidget::setDefaultActions()
 
 void DShowSettingWidget::onStopCamera(bool checked)
 {
-    const QString name = d->device->cameraName();
-    if (checked) {
-        d->ui.actionStopCamera->setIcon(QIcon(QStringLiteral(":/directshow/res/img/RestartCamera.png")));
-        d->device->stopCapture(name);
-    } else {
-        d->ui.actionStopCamera->setIcon(QIcon(QStringLiteral(":/directshow/res/img/StopCamera.png")));
-        d->device->startCapture(name, nullptr);
-    }
+    stopOrRestartCapture(*d->device, d->device->cameraName(), *d->ui.actionStopCamera,
+                         QStringLiteral(":/directshow/res/img"), checked);
 }
 
 void DShowSettingWidget::onRestartCamera(bool) {}
@@ -170,25 +144,25 @@ void DShowSettingWidget::onUsmSharpenCheckBoxChanged(bool)
 
 void DShowSettingWidget::onUsmRadiusDoubleSpinBoxChanged(double value)
 {
-    setSlider(d->ui.usmRadiusHorizontalSlider, value);
+    followSpinBox(d->ui.usmRadiusHorizontalSlider, value);
     saveCurrentSettings();
 }
 
 void DShowSettingWidget::onUsmAmountDoubleSpinBoxChanged(double value)
 {
-    setSlider(d->ui.usmAmountHorizontalSlider, value);
+    followSpinBox(d->ui.usmAmountHorizontalSlider, value);
     saveCurrentSettings();
 }
 
 void DShowSettingWidget::onUsmRadiusSliderChanged(int value)
 {
-    setSpinBox(d->ui.usmRadiusDoubleSpinBox, value);
+    followSlider(d->ui.usmRadiusDoubleSpinBox, value);
     saveCurrentSettings();
 }
 
 void DShowSettingWidget::onUsmAmountSliderChanged(int value)
 {
-    setSpinBox(d->ui.usmAmountDoubleSpinBox, value);
+    followSlider(d->ui.usmAmountDoubleSpinBox, value);
     saveCurrentSettings();
 }
 
@@ -204,37 +178,37 @@ void DShowSettingWidget::onLensDistortCheckBoxChanged(bool)
 
 void DShowSettingWidget::onLensBrightenDoubleSpinBoxChanged(double value)
 {
-    setSlider(d->ui.lensBrightenHorizontalSlider, value);
+    followSpinBox(d->ui.lensBrightenHorizontalSlider, value);
     saveCurrentSettings();
 }
 
 void DShowSettingWidget::onLensBrightenSliderChanged(int value)
 {
-    setSpinBox(d->ui.lensBrightenDoubleSpinBox, value);
+    followSlider(d->ui.lensBrightenDoubleSpinBox, value);
     saveCurrentSettings();
 }
 
 void DShowSettingWidget::onLensParam1DoubleSpinBoxChanged(double value)
 {
-    setSlider(d->ui.lensParam1HorizontalSlider, value);
+    followSpinBox(d->ui.lensParam1HorizontalSlider, value);
     saveCurrentSettings();
 }
 
 void DShowSettingWidget::onLensParam1SliderChanged(int value)
 {
-    setSpinBox(d->ui.lensParam1DoubleSpinBox, value);
+    followSlider(d->ui.lensParam1DoubleSpinBox, value);
     saveCurrentSettings();
 }
 
 void DShowSettingWidget::onLensParam2DoubleSpinBoxChanged(double value)
 {
-    setSlider(d->ui.lensParam2HorizontalSlider, value);
+    followSpinBox(d->ui.lensParam2HorizontalSlider, value);
     saveCurrentSettings();
 }
 
 void DShowSettingWidget::onLensParam2SliderChanged(int value)
 {
-    setSpinBox(d->ui.lensParam2DoubleSpinBox, value);
+    followSlider(d->ui.lensParam2DoubleSpinBox, value);
     saveCurrentSettings();
 }
 
@@ -242,53 +216,18 @@ void DShowSettingWidget::collectSettings(CameraSettings& profile) const
 {
     const Ui::DShowSettingWidget& ui = d->ui;
     profile.ImageType = ui.imageTypeComboBox->currentText();
-    profile.UsmSharpen = ui.usmSharpenGroupBox->isChecked();
-    profile.UsmRadius = ui.usmRadiusDoubleSpinBox->value();
-    profile.UsmAmount = ui.usmAmountDoubleSpinBox->value();
-    profile.UsmThreshold = ui.usmThresholdSpinBox->value();
-    profile.isDenoise = ui.denoiseGroupBox->isChecked();
-    profile.DenoiseMethod =
-        ui.denoiseMethodComboBox->currentIndex() < 0 ? 0 : ui.denoiseMethodComboBox->currentData().toInt();
-    profile.LensDistort = ui.lensDistortGroupBox->isChecked();
-    profile.LensDistortBrighten = ui.lensBrightenDoubleSpinBox->value();
-    profile.LensDistortParam1 = ui.lensParam1DoubleSpinBox->value();
-    profile.LensDistortParam2 = ui.lensParam2DoubleSpinBox->value();
+    EnhancementControls::of(ui).collect(profile);
 }
 
 void DShowSettingWidget::loadSettings(const CameraSettings& profile)
 {
     Ui::DShowSettingWidget& ui = d->ui;
-    QWidget* const controls[] = {ui.imageTypeComboBox,         ui.usmSharpenGroupBox,
-                                 ui.usmRadiusDoubleSpinBox,    ui.usmRadiusHorizontalSlider,
-                                 ui.usmAmountDoubleSpinBox,    ui.usmAmountHorizontalSlider,
-                                 ui.usmThresholdSpinBox,       ui.usmThresholdHorizontalSlider,
-                                 ui.denoiseGroupBox,           ui.denoiseMethodComboBox,
-                                 ui.lensDistortGroupBox,       ui.lensBrightenDoubleSpinBox,
-                                 ui.lensBrightenHorizontalSlider, ui.lensParam1DoubleSpinBox,
-                                 ui.lensParam1HorizontalSlider,   ui.lensParam2DoubleSpinBox,
-                                 ui.lensParam2HorizontalSlider};
-    for (QWidget* control : controls)
-        control->blockSignals(true);
-    // A type the combo does not offer shows (and is saved as) its first type, never as none.
-    ui.imageTypeComboBox->setCurrentIndex(std::max(0, ui.imageTypeComboBox->findText(profile.ImageType)));
-    ui.usmSharpenGroupBox->setChecked(profile.UsmSharpen);
-    ui.usmRadiusDoubleSpinBox->setValue(profile.UsmRadius);
-    ui.usmRadiusHorizontalSlider->setValue(sliderPosition(profile.UsmRadius));
-    ui.usmAmountDoubleSpinBox->setValue(profile.UsmAmount);
-    ui.usmAmountHorizontalSlider->setValue(sliderPosition(profile.UsmAmount));
-    ui.usmThresholdSpinBox->setValue(profile.UsmThreshold);
-    ui.usmThresholdHorizontalSlider->setValue(profile.UsmThreshold);
-    ui.denoiseGroupBox->setChecked(profile.isDenoise);
-    ui.denoiseMethodComboBox->setCurrentIndex(ui.denoiseMethodComboBox->findData(profile.DenoiseMethod));
-    ui.lensDistortGroupBox->setChecked(profile.LensDistort);
-    ui.lensBrightenDoubleSpinBox->setValue(profile.LensDistortBrighten);
-    ui.lensBrightenHorizontalSlider->setValue(sliderPosition(profile.LensDistortBrighten));
-    ui.lensParam1DoubleSpinBox->setValue(profile.LensDistortParam1);
-    ui.lensParam1HorizontalSlider->setValue(sliderPosition(profile.LensDistortParam1));
-    ui.lensParam2DoubleSpinBox->setValue(profile.LensDistortParam2);
-    ui.lensParam2HorizontalSlider->setValue(sliderPosition(profile.LensDistortParam2));
-    for (QWidget* control : controls)
-        control->blockSignals(false);
+    {
+        const QSignalBlocker blocker(ui.imageTypeComboBox);
+        // A type the combo does not offer shows (and is saved as) its first type, never as none.
+        ui.imageTypeComboBox->setCurrentIndex(std::max(0, ui.imageTypeComboBox->findText(profile.ImageType)));
+    }
+    EnhancementControls::of(ui).show(profile);
 }
 
 }  // namespace CameraDevice

@@ -11,6 +11,7 @@
 #include <yrgige/YRGigE_WP.h>
 
 #include "CameraSettingsManager.h"
+#include "EnhancementControls.h"
 #include "GigeSettings.h"
 #include "IndCameraDevice.h"
 #include "Quietly.h"
@@ -172,25 +173,7 @@ void IndCameraDeviceWidget::loadSettings(const CameraSettings& record)
     fillResolutionList(ui.previewModeComboBox, record.Resolution);
     fillResolutionList(ui.captureModeComboBox, record.CaptureResolution);
 
-    quietly(ui.usmSharpenGroupBox, &QGroupBox::setChecked, record.UsmSharpen);
-    quietly(ui.usmRadiusDoubleSpinBox, &QDoubleSpinBox::setValue, record.UsmRadius);
-    quietly(ui.usmRadiusHorizontalSlider, &QSlider::setValue, int(record.UsmRadius * 100));
-    quietly(ui.usmAmountDoubleSpinBox, &QDoubleSpinBox::setValue, record.UsmAmount);
-    quietly(ui.usmAmountHorizontalSlider, &QSlider::setValue, int(record.UsmAmount * 100));
-    quietly(ui.usmThresholdSpinBox, &QSpinBox::setValue, record.UsmThreshold);
-    quietly(ui.usmThresholdHorizontalSlider, &QSlider::setValue, record.UsmThreshold);
-    quietly(ui.denoiseGroupBox, &QGroupBox::setChecked, record.isDenoise);
-    quietly(ui.denoiseMethodComboBox, &QComboBox::setCurrentIndex, ui.denoiseMethodComboBox->findData(record.DenoiseMethod));
-    quietly(ui.lensDistortGroupBox, &QGroupBox::setChecked, record.LensDistort);
-    const QList<QPair<QDoubleSpinBox*, QSlider*>> lens = {
-        {ui.lensBrightenDoubleSpinBox, ui.lensBrightenHorizontalSlider},
-        {ui.lensParam1DoubleSpinBox, ui.lensParam1HorizontalSlider},
-        {ui.lensParam2DoubleSpinBox, ui.lensParam2HorizontalSlider}};
-    const double lensValues[3] = {record.LensDistortBrighten, record.LensDistortParam1, record.LensDistortParam2};
-    for (int i = 0; i < 3; ++i) {
-        quietly(lens[i].first, &QDoubleSpinBox::setValue, lensValues[i]);
-        quietly(lens[i].second, &QSlider::setValue, int(lensValues[i] * 100));
-    }
+    EnhancementControls::of(ui).show(record);
 }
 
 void IndCameraDeviceWidget::collectSettings(CameraSettings& record)
@@ -222,17 +205,7 @@ void IndCameraDeviceWidget::collectSettings(CameraSettings& record)
     setGigeValue(record, GigeKey::IsGamma, ui.gammaCheckBox->isChecked());
     if (const IndCameraDevice::CameraData* camera = device->currentCameraData())
         record.ROI = QRect(camera->windowX, camera->windowY, camera->windowWidth, camera->windowHeight);
-    record.UsmSharpen = ui.usmSharpenGroupBox->isChecked();
-    record.UsmRadius = ui.usmRadiusDoubleSpinBox->value();
-    record.UsmAmount = ui.usmAmountDoubleSpinBox->value();
-    record.UsmThreshold = ui.usmThresholdSpinBox->value();
-    record.isDenoise = ui.denoiseGroupBox->isChecked();
-    record.DenoiseMethod =
-        ui.denoiseMethodComboBox->currentIndex() >= 0 ? ui.denoiseMethodComboBox->currentData().toInt() : 0;
-    record.LensDistort = ui.lensDistortGroupBox->isChecked();
-    record.LensDistortBrighten = ui.lensBrightenDoubleSpinBox->value();
-    record.LensDistortParam1 = ui.lensParam1DoubleSpinBox->value();
-    record.LensDistortParam2 = ui.lensParam2DoubleSpinBox->value();
+    EnhancementControls::of(ui).collect(record);
 }
 
 void IndCameraDeviceWidget::settingsChanged()

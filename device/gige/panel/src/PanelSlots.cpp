@@ -1,17 +1,15 @@
 // The panel's slots: each sends its change to the camera and stores it in the profile.
 
-#include <QApplication>
-#include <QInputDialog>
-#include <QMessageBox>
 #include <QSignalBlocker>
 
-#include <Base/DeviceType.h>
 #include <yrgige/YRGigE_WP.h>
 
 #include "CameraSettingsManager.h"
+#include "EnhancementControls.h"
 #include "GigeSettings.h"
 #include "IndCameraDevice.h"
 #include "IndCameraDeviceWidget.h"
+#include "ProfileCommands.h"
 #include "Quietly.h"
 #include "WaitCursor.h"
 #include "ui_IndCameraDeviceWidget.h"
@@ -20,14 +18,8 @@ namespace CameraDevice {
 
 void IndCameraDeviceWidget::onStopCamera(bool checked)
 {
-    const QString name = device->currentCameraName();
-    if (checked) {
-        form->actionStopCamera->setIcon(QIcon(QStringLiteral(":/gige/res/img/RestartCamera.png")));
-        device->stopCapture(name);
-    } else {
-        form->actionStopCamera->setIcon(QIcon(QStringLiteral(":/gige/res/img/StopCamera.png")));
-        device->startCapture(name, nullptr);
-    }
+    stopOrRestartCapture(*device, device->currentCameraName(), *form->actionStopCamera,
+                         QStringLiteral(":/gige/res/img"), checked);
 }
 
 void IndCameraDeviceWidget::onRestartCamera(bool) {}
@@ -39,61 +31,31 @@ void IndCameraDeviceWidget::onImageTypeChanged(int)
 
 void IndCameraDeviceWidget::onCameraSettingsChanged(int index)
 {
-    const QString name = form->configCombo->itemText(index);
-    if (!store || name.isEmpty() || !store->setCurrentSettings(name))
+    const std::optional<CameraSettings> profile = chooseListedProfile(store.get(), *form->configCombo, index);
+    if (!profile)
         return;
     const WaitCursor wait;
-    const CameraSettings profile = store->settings(name);
-    applySettings(profile);
-    loadSettings(profile);
+    applySettings(*profile);
+    loadSettings(*profile);
 }
 
 void IndCameraDeviceWidget::onAddSettings()
 {
-    if (!store)
-        return;
-    bool accepted = false;
-    const QString name = QInputDialog::getText(this, YrBaseProductName(), tr("Input settings name"), QLineEdit::Normal,
-                                               QString(), &accepted);
-    // Cancel, or a name of nothing but blanks, adds nothing.
-    if (!accepted || name.trimmed().isEmpty())
-        return;
-    if (store->contains(name)) {
-        QMessageBox::information(this, YrBaseProductName(), tr("The settings has exist."), QMessageBox::Ok);
-        return;
-    }
-    CameraSettings profile = store->currentSettings();
-    profile.name = name;
-    store->setSettings(profile);
-    form->configCombo->addItem(QIcon(), name);
-    form->configCombo->setCurrentIndex(form->configCombo->count() - 1);
+    addProfileCopy(this, store.get(), *form->configCombo);
 }
 
 void IndCameraDeviceWidget::onRemoveSettings()
 {
-    if (!store)
-        return;
-    if (store->count() < 2) {
-        QMessageBox::information(this, YrBaseProductName(),
-                                 tr("There are only one settings, You should keep at least one settings."),
-                                 QMessageBox::Ok);
-        return;
-    }
-    if (QMessageBox::information(this, YrBaseProductName(), tr("Are you sure to remove current settings?"),
-                                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return;
-    store->removeSettings(store->currentSettingsName());
-    form->configCombo->removeItem(form->configCombo->currentIndex());
+    removeCurrentProfile(this, store.get(), *form->configCombo);
 }
 
 void IndCameraDeviceWidget::onDefaultSettings()
 {
-    if (!store)
+    const std::optional<CameraSettings> profile = resetCurrentProfile(store.get());
+    if (!profile)
         return;
-    store->resetCurrentSettings();
-    const CameraSettings profile = store->currentSettings();
-    applySettings(profile);
-    loadSettings(profile);
+    applySettings(*profile);
+    loadSettings(*profile);
 }
 
 void IndCameraDeviceWidget::onPreviewMode(int index)
@@ -274,25 +236,25 @@ void IndCameraDeviceWidget::onUsmSharpenCheckBoxChanged(bool)
 
 void IndCameraDeviceWidget::onUsmRadiusDoubleSpinBoxChanged(double value)
 {
-    quietly(form->usmRadiusHorizontalSlider, &QSlider::setValue, int(value * 100));
+    followSpinBox(form->usmRadiusHorizontalSlider, value);
     settingsChanged();
 }
 
 void IndCameraDeviceWidget::onUsmAmountDoubleSpinBoxChanged(double value)
 {
-    quietly(form->usmAmountHorizontalSlider, &QSlider::setValue, int(value * 100));
+    followSpinBox(form->usmAmountHorizontalSlider, value);
     settingsChanged();
 }
 
 void IndCameraDeviceWidget::onUsmRadiusSliderChanged(int value)
 {
-    quietly(form->usmRadiusDoubleSpinBox, &QDoubleSpinBox::setValue, value / 100.0);
+    followSlider(form->usmRadiusDoubleSpinBox, value);
     settingsChanged();
 }
 
 void IndCameraDeviceWidget::onUsmAmountSliderChanged(int value)
 {
-    quietly(form->usmAmountDoubleSpinBox, &QDoubleSpinBox::setValue, value / 100.0);
+    followSlider(form->usmAmountDoubleSpinBox, value);
     settingsChanged();
 }
 
@@ -308,37 +270,37 @@ void IndCameraDeviceWidget::onLensDistortCheckBoxChanged(bool)
 
 void IndCameraDeviceWidget::onLensBrightenDoubleSpinBoxChanged(double value)
 {
-    quietly(form->lensBrightenHorizontalSlider, &QSlider::setValue, int(value * 100));
+    followSpinBox(form->lensBrightenHorizontalSlider, value);
     settingsChanged();
 }
 
 void IndCameraDeviceWidget::onLensBrightenSliderChanged(int value)
 {
-    quietly(form->lensBrightenDoubleSpinBox, &QDoubleSpinBox::setValue, value / 100.0);
+    followSlider(form->lensBrightenDoubleSpinBox, value);
     settingsChanged();
 }
 
 void IndCameraDeviceWidget::onLensParam1DoubleSpinBoxChanged(double value)
 {
-    quietly(form->lensParam1HorizontalSlider, &QSlider::setValue, int(value * 100));
+    followSpinBox(form->lensParam1HorizontalSlider, value);
     settingsChanged();
 }
 
 void IndCameraDeviceWidget::onLensParam1SliderChanged(int value)
 {
-    quietly(form->lensParam1DoubleSpinBox, &QDoubleSpinBox::setValue, value / 100.0);
+    followSlider(form->lensParam1DoubleSpinBox, value);
     settingsChanged();
 }
 
 void IndCameraDeviceWidget::onLensParam2DoubleSpinBoxChanged(double value)
 {
-    quietly(form->lensParam2HorizontalSlider, &QSlider::setValue, int(value * 100));
+    followSpinBox(form->lensParam2HorizontalSlider, value);
     settingsChanged();
 }
 
 void IndCameraDeviceWidget::onLensParam2SliderChanged(int value)
 {
-    quietly(form->lensParam2DoubleSpinBox, &QDoubleSpinBox::setValue, value / 100.0);
+    followSlider(form->lensParam2DoubleSpinBox, value);
     settingsChanged();
 }
 

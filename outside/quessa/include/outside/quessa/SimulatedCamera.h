@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <outside/usbcamera/CameraPlug.h>
 #include <zel/quessa_protocol.h>
 
 namespace outside::quessa {
@@ -59,54 +60,30 @@ struct CameraOptions {
     std::size_t maxPacketSize = 512;
 };
 
-class SimulatedCamera {
+class SimulatedCamera : public usbcamera::CameraPlug {
 public:
-    // Plugged in under "quessa-<index>" (several cameras need different indexes).
+    // Plugged in under "quessa-<index>" (several cameras need different indexes). Plugging
+    // in powers the camera up: registers at their reset values, not streaming, frame
+    // numbers from 0.
     explicit SimulatedCamera(int index = 0, const CameraOptions& options = {});
-    ~SimulatedCamera();  // unplugs
-    SimulatedCamera(const SimulatedCamera&) = delete;
-    SimulatedCamera& operator=(const SimulatedCamera&) = delete;
-
-    // Plugging in powers the camera up: registers at their reset values, not streaming,
-    // frame numbers from 0.
-    void plug();
-    void unplug();
-    bool isPlugged() const;
 
     std::uint16_t registerValue(std::uint16_t address) const;
     void setRegisterValue(std::uint16_t address, std::uint16_t value);  // not traced
     std::vector<Request> requests() const;
     void clearRequests();
 
-    // Frames come this many times faster than the sensor's clock gives (1 = real time).
-    void setSpeedUp(double factor);
-    // The start request received and the sensor's output enabled.
-    bool isStreaming() const;
-    // Frames sent since power-up; the next frame carries this number.
-    std::uint32_t framesProduced() const;
-    // The frame this number would carry at the current settings.
+    // The frame this number would carry at the current settings. (The camera streams once
+    // the start request is received and the sensor's output enabled.)
     std::vector<std::uint8_t> renderFrame(std::uint32_t frameNumber) const;
 
-    // Bytes the sensor produced while the host had no transfer queued and the FIFO was full.
-    std::uint64_t droppedBytes() const;
-
-    // Faults of the next frame, applied in the order of their offsets; each gives the
-    // number of the frame it hits.
-    std::uint32_t injectShortTransfer(std::size_t offset);  // the transfer ends early; the rest follows
-    std::uint32_t injectLostData(std::size_t offset, std::size_t length);
-    std::uint32_t injectSilence(std::chrono::milliseconds duration);  // before the frame
-    std::uint32_t injectUnplug(std::size_t offset);  // the cable is pulled after `offset` bytes
-    // The next transfer the host queues is rejected.
-    void rejectNextTransfer();
-    // Faults of the next `count` requests.
-    void failRequests(int count);  // the driver call fails
+    // Faults of the next `count` requests, beside failRequests.
     void answerStatus(std::uint8_t status, int count);  // register requests answer this status and do nothing
     void shortenReplies(int count);  // replies lack their last byte
 
 private:
-    std::shared_ptr<Firmware> firmware;
-    const std::string name;
-    bool plugged = false;
+    SimulatedCamera(std::shared_ptr<Firmware> firmware, int index);
+
+    const std::shared_ptr<Firmware> firmware;
 };
 
 }  // namespace outside::quessa

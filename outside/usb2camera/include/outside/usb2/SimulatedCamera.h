@@ -14,6 +14,7 @@
 #include <outside/usb2/Export.h>
 #include <outside/usb2/Protocol.h>
 #include <outside/usb2/Scene.h>
+#include <outside/usbcamera/CameraPlug.h>
 
 namespace outside::usb2 {
 
@@ -34,25 +35,19 @@ OUTSIDE_USB2_EXPORT const ModelFirmware* modelByDeviceWord(const std::string& wo
 // takes off.
 OUTSIDE_USB2_EXPORT SensorResponse sensorResponse(const ModelFirmware& model);
 
-class OUTSIDE_USB2_EXPORT SimulatedCamera {
+// Plugging in powers the camera up: registers at their reset values, streaming off, the
+// EEPROM write-protected. It streams while the streaming request is on and the sensor is in
+// streaming mode.
+class OUTSIDE_USB2_EXPORT SimulatedCamera : public usbcamera::CameraPlug {
 public:
     // A camera of the model at a device index 0..7, not plugged in yet. Its EEPROM holds
     // what the factory wrote: the serial number "SIM-<DEVICE WORD>-<index>", the lot date
     // 2012-05-14, the manufacturer tag and empty dead-pixel tables for modes 0..5.
+    // Its device name is "<device word>-<index>" ("quarvel-3").
     SimulatedCamera(const ModelFirmware& model, int index);
-    ~SimulatedCamera();  // unplugs
-    SimulatedCamera(const SimulatedCamera&) = delete;
-    SimulatedCamera& operator=(const SimulatedCamera&) = delete;
 
     const ModelFirmware& model() const;
     int index() const { return deviceIndex; }
-    std::string deviceName() const;  // "quarvel-3"
-
-    // Plugging in powers the camera up: registers at their reset values, streaming off,
-    // the EEPROM write-protected. Unplugging completes pending reads with an error.
-    void plug();
-    void unplug();
-    bool isPlugged() const;
 
     // Sensor registers. Setting the chip identity (0x3000) gives the camera another
     // sensor: the value survives resets and power-ups.
@@ -80,38 +75,22 @@ public:
     void setScene(const Scene& scene);
     // An ideal sensor until set.
     void setSensorResponse(const SensorResponse& response);
-    // Frames come this many times faster than the sensor timing gives (1 = real time).
-    void setSpeedUp(double factor);
-    bool isStreaming() const;  // streaming request on and the sensor in streaming mode
-    // Frames produced since power-up, whether a host took them or not; the next frame
-    // carries this number.
-    std::uint32_t framesProduced() const;
     // The raw frame the camera would send with this number at the current settings.
     std::vector<std::uint8_t> renderFrame(std::uint32_t frameNumber) const;
-    std::uint64_t droppedBytes() const;  // produced while no read was queued
 
-    // Faults. Frame faults apply to the next frame sent, in the order they were scripted.
-    // The transfer ends after `offset` bytes of the frame; the rest follows as a new transfer.
-    void injectShortTransfer(std::size_t offset);
-    // `length` bytes from `offset` of the frame are lost.
-    void injectLostData(std::size_t offset, std::size_t length);
+    // Faults beside those of every simulated camera (frame faults apply to the next frame
+    // sent, in the order they were scripted).
     // Nothing is sent for this many milliseconds (real time) before the next frame.
     void injectSilence(std::uint32_t milliseconds);
-    // The cable is pulled after `offset` bytes of the frame: pending reads fail, requests
-    // fail, and the device is gone until plugged in again.
-    void injectUnplug(std::size_t offset);
-    // The next read that receives data fails with an I/O error.
-    void injectReadError();
-    // The next `count` requests fail in the driver call.
-    void failRequests(int count);
     // The next `count` requests that carry a status byte, after `after` such requests
     // answered normally, answer a status other than 8 and do nothing.
     void answerBadStatus(int count, int after = 0);
 
 private:
+    SimulatedCamera(std::shared_ptr<Firmware> firmware, int index);
+
     const int deviceIndex;
-    std::shared_ptr<Firmware> firmware;
-    bool plugged = false;
+    const std::shared_ptr<Firmware> firmware;
 };
 
 // Plugs in the cameras a setting lists: "<device word>:<index>,<index>;..." such as

@@ -17,6 +17,7 @@
 
 #include <outside/usb2/Export.h>
 #include <outside/usb2/Scene.h>
+#include <outside/usbcamera/CameraPlug.h>
 #include <tqvorere/Protocol2010.h>
 
 namespace outside::usb2 {
@@ -37,23 +38,16 @@ struct SensorImage {
     std::uint16_t at(int x, int y) const { return samples[static_cast<std::size_t>(y) * width + x]; }
 };
 
-class OUTSIDE_USB2_EXPORT SimulatedCamera2010 {
+// Plugging in powers the camera up: registers cleared, streaming off, 8-bit data, frame
+// speed 0, the readout of the model's other mode until a mode update.
+class OUTSIDE_USB2_EXPORT SimulatedCamera2010 : public usbcamera::CameraPlug {
 public:
-    // A camera of the model at device index 0 or 1, not plugged in yet. Its EEPROM holds
-    // the serial number "SIM-<DEVICE WORD>-<index>" and no dead-pixel tables.
+    // A camera of the model at device index 0 or 1, not plugged in yet, named
+    // "<device word>-<index>" ("Sorbax-1"). Its EEPROM holds the serial number
+    // "SIM-<DEVICE WORD>-<index>" and no dead-pixel tables.
     SimulatedCamera2010(const tqvorere2010::CameraModel& model, int index);
-    ~SimulatedCamera2010();  // unplugs
-    SimulatedCamera2010(const SimulatedCamera2010&) = delete;
-    SimulatedCamera2010& operator=(const SimulatedCamera2010&) = delete;
 
     const tqvorere2010::CameraModel& model() const;
-    std::string deviceName() const;  // "Sorbax-1"
-
-    // Plugging in powers the camera up: registers cleared, streaming off, 8-bit data,
-    // frame speed 0, the readout of the model's other mode until a mode update.
-    void plug();
-    void unplug();
-    bool isPlugged() const;
 
     // Sensor registers written by requests, in order.
     std::vector<SensorWrite> registerTrace() const;
@@ -66,7 +60,6 @@ public:
     int readoutMode() const;  // the mode the last mode update selected; -1 for the other mode
     bool sixteenBitData() const;
     int frameSpeed() const;
-    bool isStreaming() const;
 
     std::uint16_t eepromWord(std::uint16_t address) const;
     void setEepromWord(std::uint16_t address, std::uint16_t word);
@@ -74,32 +67,22 @@ public:
     void setScene(const Scene& scene);
     // An ideal sensor until set; the black level is the black-level register's.
     void setSensorResponse(const SensorResponse& response);
-    // Frames come this many times faster than the sensor's row timing gives.
-    void setSpeedUp(double factor);
-    std::uint32_t framesProduced() const;
-    // Reads the host has queued on the frame stream and that have not completed.
-    std::size_t pendingReads() const;
     // The frame numbered n as the sensor sees it at the current settings, and as the bytes
     // it sends.
     SensorImage sensorImage(std::uint32_t frameNumber) const;
     std::vector<std::uint8_t> renderFrame(std::uint32_t frameNumber) const;
 
-    // Faults, applied to the next frame sent.
-    void injectShortTransfer(std::size_t offset);
-    void injectLostData(std::size_t offset, std::size_t length);
+    // Faults beside those of every simulated camera, applied to the next frame sent.
     void injectSilence(std::uint32_t milliseconds);
-    void injectUnplug(std::size_t offset);
-    void injectReadError();
-    void failRequests(int count);
     // The next `count` requests with a status byte answer a status other than 8.
     void answerBadStatus(int count);
     // The frame counter stops (a stalled sensor) or runs again.
     void stallFrameCounter(bool stalled);
 
 private:
-    const int deviceIndex;
-    std::shared_ptr<Firmware2010> firmware;
-    bool plugged = false;
+    SimulatedCamera2010(std::shared_ptr<Firmware2010> firmware, int index);
+
+    const std::shared_ptr<Firmware2010> firmware;
 };
 
 // The 2010 model whose device word this is (without regard to case), or null.
