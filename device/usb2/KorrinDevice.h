@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,9 @@ public:
 
     // The camera model this plug-in was built for.
     const Usb2Model& model() const { return cameraModel; }
+    // The kit pipeline or the library's, as the host's switch stood when the device was
+    // made: the panel, its profiles and the frames follow it until the next start.
+    bool kitPipeline() const { return kitMode; }
 
     // Writes width and height of a listed resolution index and returns true; leaves both
     // untouched and returns false for any other index (the region of interest included).
@@ -103,16 +107,28 @@ public:
     // Asks for zoomFit() after the next library-path frame (a new region of interest).
     void requestZoomFit();
 
+    // Runs work that waits on the camera off the GUI thread while the GUI keeps turning
+    // (ResponsiveWait.h). What the event loop runs meanwhile cannot re-enter the device:
+    // opening, closing, rescanning, snapping and white balance are refused (false, with a
+    // log line), the panel's timer skips its turns and a deleteLater waits for the end.
+    int waitResponsively(const std::function<int()>& work);
+    bool waitingOnCamera() const { return responsiveWaits > 0; }
+
     // The library's frame callback; reaches the device through the plug-in's one instance.
     static int frameCallback(unsigned char* raw);
     // The same for the 2010 form, called once before (stage 0) and once after (stage 1)
     // the library's own pipeline.
     static int stagedFrameCallback(unsigned char* frame, int stage);
 
+protected:
+    bool event(QEvent* event) override;
+
 private slots:
     void onUpdateMiscTimer();
 
 private:
+    // True, with a log line, while a responsive wait runs.
+    bool refusedWhileWaiting(const char* call) const;
     // KorrinDevice.cpp
     void bindCameraLibrary();
     QStringList librarySearchFolders() const;
@@ -153,6 +169,7 @@ private:
     QImage developKitSnapshot(const QByteArray& raw, QSize size, const CameraSettings& profile);
 
     const Usb2Model& cameraModel;
+    const bool kitMode;
     QPointer<CameraSettingWidget> settingWidget;
     // The panel's profile store, kept here as well so the frame callback never reaches it
     // through a panel the host may have destroyed; it has a lock of its own.
@@ -182,6 +199,9 @@ private:
     // waits for it.
     std::shared_ptr<platform::Event> wbEvent;
     bool zoomFitPending = false;
+
+    int responsiveWaits = 0;  // GUI thread only
+    bool deleteAfterWait = false;
 };
 
 }  // namespace CameraDevice

@@ -175,7 +175,7 @@ TEST_F(MainWindowWithCamera, RecordVideoOfADeviceThatDoesNotRecordWritesTheShown
     EXPECT_EQ(probed.value(QStringLiteral("nb_read_frames")), QString::number(kFrames));
 }
 
-// Large frames shown faster than the encoder writes them: every one of them is in the
+// Frames of noise shown faster than the encoder writes them: every one of them is in the
 // video, and the video runs at the rate at which they were shown.
 TEST_F(MainWindowWithCamera, RecordingKeepsEveryShownFrameAtTheRateTheyWereShown)
 {
@@ -184,7 +184,23 @@ TEST_F(MainWindowWithCamera, RecordingKeepsEveryShownFrameAtTheRateTheyWereShown
     Gui::Action* record = YrGuiGetAction(QStringLiteral("RecordVideo"));
     record->trigger();
     ASSERT_TRUE(record->isChecked()) << "recording did not start";
+    // Noise costs the encoder the most.
     constexpr int kFrames = 40;
+    std::vector<QImage> frames;
+    for (int i = 0; i < kFrames; ++i) {
+        QImage noise(1280, 960, QImage::Format_RGB32);
+        quint32 state = 2463534242u + i;
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x) {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                row[x] = 0xFF000000u | (state & 0xFFFFFFu);
+            }
+        }
+        frames.push_back(noise);
+    }
     QElapsedTimer clock;
     clock.start();
     std::vector<qint64> shownAt;
@@ -192,7 +208,7 @@ TEST_F(MainWindowWithCamera, RecordingKeepsEveryShownFrameAtTheRateTheyWereShown
     QObject::connect(window->cameraSession(), &Gui::CameraSession::frameShown, &receiver,
                      [&] { shownAt.push_back(clock.elapsed()); });
     for (int i = 0; i < kFrames; ++i) {
-        device.emitFramesFromThread({HostTest::filledImage(1280, 960, QColor::fromHsv(i * 9, 200, 200))});
+        device.emitFramesFromThread({frames[size_t(i)]});
         ASSERT_TRUE(QTest::qWaitFor([&] { return int(shownAt.size()) == i + 1; }, kWaitMs)) << "frame " << i;
     }
     record->trigger();

@@ -22,7 +22,7 @@ namespace {
 // oneTBB's threads.
 constexpr std::size_t kParallelBytes = 1u << 20;
 // Factor rows beyond this many factors are computed row by row rather than kept.
-constexpr std::size_t kMostKeptFactors = std::size_t{1} << 26;
+constexpr std::size_t kMostKeptFactors = std::size_t{1} << 24; // 64 MiB: a 14 MP frame centred needs 29
 
 // What the factors of an image depend on.
 struct LensKey {
@@ -108,44 +108,54 @@ std::shared_ptr<const LensRows> factorRowsOf(const LensKey& key, const LensModel
     return kept;
 }
 
-// The rows at distance nearest + i above and below the centre row.
-void correctRows(unsigned char* image, int stride, int channels, const LensRows& rows, int i,
-                 std::vector<std::uint32_t>& scratch)
+void scaleRow(unsigned char* row, const std::uint32_t* factors, int channels, const LensRows& rows, double dySquared)
 {
-    const int width = rows.key.width, height = rows.key.height;
-    const double dySquared = rows.dySquared(i);
-    const std::uint32_t* factors = nullptr;
-    if (!rows.factors.empty()) {
-        if (rows.fixed[i])
-            factors = rows.factors.data() + static_cast<std::size_t>(i) * width;
-    } else {
-        scratch.resize(static_cast<std::size_t>(width));
-        if (lensFixedFactors(rows.model, dySquared, width, scratch.data()))
-            factors = scratch.data();
+    if (factors != nullptr)
+        scaleRowFixed(row, factors, rows.key.width, channels, rows.model, dySquared);
+    else
+        scaleRowExactly(row, rows.key.width, channels, rows.model, dySquared);
+}
+
+// Kept factor rows: the image's rows in the order they lie in memory, one stream for the
+// processor to fetch ahead.
+void correctRowsInOrder(unsigned char* image, int stride, int channels, const LensRows& rows, int first, int last)
+{
+    for (int y = first; y != last; ++y) {
+        const int i = static_cast<int>(std::llabs(static_cast<std::int64_t>(y) - rows.key.centreY) - rows.nearest);
+        const std::uint32_t* factors =
+            rows.fixed[i] ? rows.factors.data() + static_cast<std::size_t>(i) * rows.key.width : nullptr;
+        scaleRow(image + static_cast<std::size_t>(y) * stride, factors, channels, rows, rows.dySquared(i));
     }
-    const std::int64_t distance = rows.nearest + i, centreY = rows.key.centreY;
-    const std::int64_t ys[2] = {centreY - distance, centreY + distance};
-    for (int side = 0; side < (distance == 0 ? 1 : 2); ++side) {
-        if (ys[side] < 0 || ys[side] >= height)
-            continue;
-        unsigned char* row = image + static_cast<std::size_t>(ys[side]) * stride;
-        if (factors != nullptr)
-            scaleRowFixed(row, factors, width, channels, rows.model, dySquared);
-        else
-            scaleRowExactly(row, width, channels, rows.model, dySquared);
+}
+
+// Factor rows not kept: each made once for the rows at distance nearest + i above and below
+// the centre row.
+void correctMirroredRows(unsigned char* image, int stride, int channels, const LensRows& rows, int first, int last)
+{
+    std::vector<std::uint32_t> scratch(static_cast<std::size_t>(rows.key.width));
+    for (int i = first; i != last; ++i) {
+        const double dySquared = rows.dySquared(i);
+        const std::uint32_t* factors =
+            lensFixedFactors(rows.model, dySquared, rows.key.width, scratch.data()) ? scratch.data() : nullptr;
+        const std::int64_t distance = rows.nearest + i, centreY = rows.key.centreY;
+        const std::int64_t ys[2] = {centreY - distance, centreY + distance};
+        for (int side = 0; side < (distance == 0 ? 1 : 2); ++side)
+            if (ys[side] >= 0 && ys[side] < rows.key.height)
+                scaleRow(image + static_cast<std::size_t>(ys[side]) * stride, factors, channels, rows, dySquared);
     }
 }
 
 void correctImage(unsigned char* image, int channels, const LensRows& rows)
 {
     const int stride = rgbStride(rows.key.width, channels);
-    const auto correctBand = [&](const tbb::blocked_range<int>& band) {
-        std::vector<std::uint32_t> scratch;
-        for (int i = band.begin(); i != band.end(); ++i)
-            correctRows(image, stride, channels, rows, i, scratch);
-    };
-    overRows(rows.count, static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows.key.height) >= kParallelBytes,
-             correctBand);
+    const bool large = static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows.key.height) >= kParallelBytes;
+    const bool kept = !rows.factors.empty();
+    overRows(kept ? rows.key.height : rows.count, large, [&](const tbb::blocked_range<int>& band) {
+        if (kept)
+            correctRowsInOrder(image, stride, channels, rows, band.begin(), band.end());
+        else
+            correctMirroredRows(image, stride, channels, rows, band.begin(), band.end());
+    });
 }
 
 } // namespace

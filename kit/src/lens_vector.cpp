@@ -89,15 +89,95 @@ ZEL_VECTOR_TARGET __attribute__((noinline)) void scaleExactly(unsigned char* at,
     }
 }
 
-// Rows of 16-pixel steps with whole loads and stores, the last pixels under masks (which
-// are slow on some processors).
+// 32 pixels a step in 16-bit lanes, twice as many samples an instruction: a factor is split
+// into its high and low 16 bits, and three 16-bit multiplies give the product's high word
+// (with the 2^21 added) and low word. wide.low[j] and wide.high[j] pick, for each sample of
+// the j-th 32 samples, its pixel's low and high factor word from the 32 factors of the step.
+struct Wide {
+    __m512i low[kMostChannels], high[kMostChannels];
+};
+
+ZEL_VECTOR_TARGET Wide wideOf(int channels)
+{
+    Wide w{};
+    for (int j = 0; j < channels; ++j) {
+        alignas(64) std::uint16_t low[2 * kLanes], high[2 * kLanes];
+        for (int i = 0; i < 2 * kLanes; ++i) {
+            const int pixel = (2 * kLanes * j + i) / channels;
+            low[i] = static_cast<std::uint16_t>(2 * pixel);
+            high[i] = static_cast<std::uint16_t>(2 * pixel + 1);
+        }
+        w.low[j] = _mm512_load_si512(low);
+        w.high[j] = _mm512_load_si512(high);
+    }
+    return w;
+}
+
+// The doubtful samples of 32 at `at` again in double precision, from their 16-bit samples.
+ZEL_VECTOR_TARGET __attribute__((noinline)) void scaleWideExactly(unsigned char* at, __m512i samples,
+                                                                  __mmask32 doubtful, int first, int x, int channels,
+                                                                  const LensModel& lens, double dySquared)
+{
+    alignas(64) std::uint16_t sample[2 * kLanes];
+    _mm512_store_si512(sample, samples);
+    while (doubtful) {
+        const int lane = __builtin_ctz(doubtful);
+        doubtful &= doubtful - 1;
+        at[lane] = scaledExactly(static_cast<unsigned char>(sample[lane]),
+                                 lensFactor(lens, dySquared, x + (first + lane) / channels));
+    }
+}
+
+// The 32-pixel steps of a row; how many pixels they did.
+template <int kChannels>
+ZEL_VECTOR_TARGET int scaleWideSteps(unsigned char* row, const std::uint32_t* factors, int width,
+                                     const LensModel& lens, double dySquared)
+{
+    constexpr int kStep = 2 * kLanes;
+    const Wide wide = wideOf(kChannels);
+    const __m512i half = _mm512_set1_epi16(1 << (kLensFixedBits - 1 - 16)), top = _mm512_set1_epi16(255);
+    // The product's bits 6 to 21 (the fraction less its lowest 6 bits) within 3 of a multiple
+    // of 2^16: at most 191 units from a rounding boundary, wider than the margin.
+    const __m512i near = _mm512_set1_epi16(3), nearBand = _mm512_set1_epi16(6);
+    int x = 0;
+    for (; x + kStep <= width; x += kStep) {
+        const __m512i first = _mm512_loadu_si512(factors + x), second = _mm512_loadu_si512(factors + x + kLanes);
+        unsigned char* at = row + x * kChannels;
+        __m512i samples[kChannels];
+        __mmask32 doubtful[kChannels], anyDoubtful = 0;
+#pragma GCC unroll 4
+        for (int j = 0; j < kChannels; ++j) {
+            samples[j] = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kStep * j)));
+            const __m512i low = _mm512_permutex2var_epi16(first, wide.low[j], second);
+            const __m512i high = _mm512_permutex2var_epi16(first, wide.high[j], second);
+            const __m512i lowWord = _mm512_mullo_epi16(samples[j], low);
+            const __m512i highWord = _mm512_add_epi16(
+                _mm512_add_epi16(_mm512_mullo_epi16(samples[j], high), _mm512_mulhi_epu16(samples[j], low)), half);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + kStep * j),
+                                _mm512_cvtepi16_epi8(_mm512_min_epu16(_mm512_srli_epi16(highWord, 6), top)));
+            const __m512i fraction = _mm512_or_si512(_mm512_slli_epi16(highWord, 10), _mm512_srli_epi16(lowWord, 6));
+            doubtful[j] = _mm512_cmplt_epu16_mask(_mm512_add_epi16(fraction, near), nearBand);
+            anyDoubtful |= doubtful[j];
+        }
+        if (anyDoubtful == 0)
+            continue;
+#pragma GCC unroll 4
+        for (int j = 0; j < kChannels; ++j)
+            if (doubtful[j])
+                scaleWideExactly(at + kStep * j, samples[j], doubtful[j], kStep * j, x, kChannels, lens, dySquared);
+    }
+    return x;
+}
+
+// Rows of 32-pixel steps, then 16-pixel steps with whole loads and stores, the last pixels
+// under masks (which are slow on some processors).
 template <int kChannels>
 ZEL_VECTOR_TARGET void scaleRow(unsigned char* row, const std::uint32_t* factors, int width, const LensModel& lens,
                                 double dySquared)
 {
     const Constants k = constants();
     const Spread spread = spreadOf(kChannels);
-    int x = 0;
+    int x = scaleWideSteps<kChannels>(row, factors, width, lens, dySquared);
     for (; x + kLanes <= width; x += kLanes) {
         const __m512i pixelFactors = _mm512_loadu_si512(factors + x);
         unsigned char* at = row + x * kChannels;

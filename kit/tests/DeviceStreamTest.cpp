@@ -65,7 +65,7 @@ TEST_F(StreamLifecycle, StopOrPauseRightAfterPlayLeavesNoThread)
     for (int i = 0; i < 8; ++i) {
         ASSERT_TRUE(device->play());
         ASSERT_TRUE(i % 2 ? device->pause() : device->stop());
-        ASSERT_EQ(threadCount(), threadsBefore) << "round " << i;
+        ASSERT_TRUE(threadsSettleAt(threadsBefore)) << "round " << i << ": " << threadCount() << " threads";
         ASSERT_FALSE(device->isPlaying());
     }
 }
@@ -78,7 +78,7 @@ TEST_F(StreamLifecycle, ASecondPlayStartsNoSecondThread)
     EXPECT_EQ(threadCount(), threadsBefore + 1);
     EXPECT_TRUE(device->pause());
     EXPECT_FALSE(device->pause()) << "nothing left to pause";
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_TRUE(threadsSettleAt(threadsBefore));
 }
 
 TEST_F(StreamLifecycle, DestroyingAStreamingDeviceEndsItsStream)
@@ -87,7 +87,7 @@ TEST_F(StreamLifecycle, DestroyingAStreamingDeviceEndsItsStream)
     ASSERT_TRUE(waitUntil([&] { return collector.count() >= 1; }));
     system.destoryDevice(0);
     EXPECT_EQ(system.device(0), nullptr);
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_TRUE(threadsSettleAt(threadsBefore));
     const std::size_t delivered = collector.count();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(collector.count(), delivered) << "no callback after the Device is gone";
@@ -129,6 +129,7 @@ TEST_F(StreamLifecycle, PacketsPerTransferAreBoundedAndAZeroPacketSizeCannotStre
     ASSERT_TRUE(device->play());
     ASSERT_TRUE(waitUntil([&] { return collector.count() >= 2; })) << "streams with smaller transfers";
     ASSERT_TRUE(device->stop());
+    ASSERT_TRUE(threadsSettleAt(threadsBefore));
 
     outside::quessa::CameraOptions noPackets;
     noPackets.maxPacketSize = 0;
@@ -140,7 +141,7 @@ TEST_F(StreamLifecycle, PacketsPerTransferAreBoundedAndAZeroPacketSizeCannotStre
     zel::Device* brokenDevice = system.device(1);
     ASSERT_TRUE(brokenDevice->open(resolution(3)));
     EXPECT_FALSE(brokenDevice->play());
-    EXPECT_EQ(threadCount(), threads);
+    EXPECT_TRUE(threadsSettleAt(threads));
     system.destoryDevice(1);
 }
 
@@ -158,7 +159,7 @@ TEST(StreamWithoutEndpoint, PlayFailsWithoutAThread)
     ASSERT_TRUE(device->open(mode));
     const int threads = threadCount();
     EXPECT_FALSE(device->play());
-    EXPECT_EQ(threadCount(), threads);
+    EXPECT_TRUE(threadsSettleAt(threads));
 
     zel::Resolution nonsense = {0x33, L"", -640, 1 << 30};
     system.destoryDevice(0);
@@ -212,9 +213,9 @@ TEST_P(StreamFaults, LeaveTheProcessRunningAndTheDeviceStoppable)
         EXPECT_EQ(device->badFrames() - badBefore, fault.badFrames) << fault.name;
         device->stop();
     }
-    EXPECT_EQ(threadCount(), threadsBefore) << fault.name;
+    EXPECT_TRUE(threadsSettleAt(threadsBefore)) << fault.name;
     system.destoryDevice(0);
-    EXPECT_EQ(threadCount(), threadsBefore) << fault.name;
+    EXPECT_TRUE(threadsSettleAt(threadsBefore)) << fault.name;
 }
 
 constexpr std::size_t kFrameBytes = 2592 * 1944;

@@ -28,6 +28,11 @@ int threadCount()
     return count;
 }
 
+bool threadsSettleAt(int expected)
+{
+    return waitUntil([expected] { return threadCount() == expected; });
+}
+
 unsigned frameNumberOf(const std::vector<unsigned char>& frame)
 {
     return frame.size() < 2 ? 0u : unsigned(frame[0]) | unsigned(frame[1]) << 8;

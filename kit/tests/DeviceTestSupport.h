@@ -20,6 +20,10 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 // Threads of this process (/proc/self/task).
 int threadCount();
+// Waits, within bounds, until the process has `expected` threads: the kernel lists a thread
+// in /proc/self/task for a moment after a join has returned, so a count taken right after
+// a join may still hold it.
+bool threadsSettleAt(int expected);
 
 // The frame number and row the simulated camera stamps at the start of a row.
 unsigned frameNumberOf(const std::vector<unsigned char>& frame);

@@ -60,7 +60,8 @@ TEST(LensDistort, AgreesWithTheDefinitionEverywhere)
 }
 
 // Large frames (worked on in bands of rows on several threads), the same geometry again on
-// another image, another geometry after it, and centres far outside the frame.
+// another image, another geometry after it, centres far outside the frame, and a frame with
+// more factor rows than are kept (its rows' factors made as they are needed).
 TEST(LensDistort, AgreesWithTheDefinitionOnLargeFramesAndAfterEachOther)
 {
     struct Case {
@@ -71,6 +72,7 @@ TEST(LensDistort, AgreesWithTheDefinitionOnLargeFramesAndAfterEachOther)
         {2592, 1944, 3, 1296, 972, 40.0f, 20.0f, -0.01f}, {2592, 1944, 3, 1296, 972, 40.0f, 20.0f, -0.01f},
         {1921, 1081, 3, 960, 540, 100.0f, 0.0f, -10.0f},  {1280, 1025, 4, -3000, 5000, 30.0f, 60.0f, -2.5f},
         {1025, 700, 1, 512, 350, -60.0f, 90.0f, 15.0f},   {640, 480, 3, 1 << 30, -(1 << 30), 1.0f, 1.0f, 1.0f},
+        {4200, 4200, 1, 0, 0, 20.0f, 10.0f, -3.0f},
     };
     std::mt19937 random(19);
     for (const Case& c : cases) {

@@ -50,17 +50,19 @@ TEST(SystemScan, FindsOnlyTheCameraAndReportsEveryDeviceOnTheDriver)
     EXPECT_EQ(system.device(0), device) << "a second scan keeps the Device of the first";
 }
 
-// The camera keeps streaming while another scan opens every device on the driver in turn.
+// The camera keeps streaming while another scan opens every device on the driver in turn,
+// ending on another device: the camera's requests still reach the camera, none the other
+// device.
 TEST(SystemScan, RescanningLeavesAStreamingCameraAlone)
 {
-    SimulatedCamera other(0, otherProduct()), camera(1);
-    other.plug();
+    SimulatedCamera camera(0), other(1, otherProduct());
     camera.plug();
+    other.plug();
     camera.setSpeedUp(50);
     zel::System system;
     int ids[4];
     ASSERT_EQ(system.scanDevice(zel::DeviceTypeAll, ids), 2);
-    zel::Device* device = system.device(1);
+    zel::Device* device = system.device(0);
     ASSERT_NE(device, nullptr);
     zel::Resolution modes[4];
     device->resolutionList(modes, 4);
@@ -75,9 +77,13 @@ TEST(SystemScan, RescanningLeavesAStreamingCameraAlone)
     const std::size_t before = collector.count();
     EXPECT_TRUE(waitUntil([&] { return collector.count() >= before + 3; })) << "the stream stopped after a scan";
     EXPECT_TRUE(device->isPlaying());
+    camera.clearRequests();
+    other.clearRequests();
     unsigned short value = 0;
     EXPECT_TRUE(device->readSensor(0x00, value));
     EXPECT_EQ(value, 0x1801);
+    EXPECT_EQ(camera.requests().size(), 1U) << "the register read did not reach the camera";
+    EXPECT_TRUE(other.requests().empty()) << "the camera's request went to the device the scan opened last";
     EXPECT_TRUE(device->stop());
 }
 

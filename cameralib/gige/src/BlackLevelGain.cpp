@@ -7,8 +7,8 @@
 
 #include "CameraTypes.h"
 #include "Device.h"
-#include "Requests.h"
 #include "ExportCall.h"
+#include "Requests.h"
 
 using namespace yrgige;
 

@@ -38,6 +38,9 @@ uint64_t handOverSerial(Device& device);
 // into `buffer` (`size` bytes): YR_SUCCESS; YR_ERR_FAILED with the frame last held after the
 // wait; YR_ERR_NO_ANSWER when no frame is held.
 YR_STATUS copyFrameAfter(Device& device, uint64_t serial, uint8_t* buffer, size_t size);
+// Waits up to 1000 ms for the hand-over of a frame whose id is newer than `frameId` (-1: any)
+// and copies it: YR_SUCCESS, or YR_ERR_NO_ANSWER without one.
+YR_STATUS copyFrameNewerThan(Device& device, int frameId, uint8_t* buffer, size_t size);
 
 // Reads the 23 sensor registers in one batch into the register table (1000 ms).
 bool readSensorRegisterTable(Device& device);

@@ -66,12 +66,13 @@ void colourOrGrey(Device& device, BayerPhase phase)
         greyToThree(source, device.processed.data(), w, h);
 }
 
-void handOverFrame(Device& device)
+void handOverFrame(Device& device, uint8_t frameId)
 {
     const size_t bytes = size_t(device.channels) * device.width * device.height;
     const auto copyForClient = [&] {
         std::lock_guard<std::mutex> lock(device.handOver.mutex);
         device.handOver.held = device.handOver.copy.resize(bytes);
+        device.handOver.frameId = frameId;
         if (device.handOver.held)
             std::memcpy(device.handOver.copy.data(), device.processed.data(), bytes);
         ++device.handOver.serial;
@@ -284,7 +285,8 @@ void CaptureThread::run()
                 break;
             }
             ReceivedFrame frame;
-            if (!kept.empty()) {
+            const bool fromLink = kept.empty();  // kept frames were noted when they were read
+            if (!fromLink) {
                 keptFrame = std::move(kept.front());
                 kept.pop_front();
                 frame = {keptFrame.data(), keptFrame.size()};
@@ -297,6 +299,8 @@ void CaptureThread::run()
                 assembler.restartNumbering();
             switch (frameKind(frame.data, frame.length)) {
             case FrameKind::ImagePacket:
+                if (fromLink)
+                    d.reader.noteImagePacket(frame.data, frame.length);
                 assembler.accept(frame.data, frame.length, counters);
                 if (counters.packetsLost != 0 || counters.framesDamaged != 0 || counters.strayPackets != 0) {
                     d.packetsLost += counters.packetsLost;
@@ -327,7 +331,7 @@ void CaptureThread::run()
         // Requests read the link themselves while the frame is processed and handed over.
         d.reader.leave();
         processFrame(d);
-        handOverFrame(d);
+        handOverFrame(d, assembler.frameId());
         assembler.nextFrame();
 
         const uint64_t now = platform::monotonicMs();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <yrgige/StrayPackets.h>
 #include <yrgige/YRGigE_WP.h>
 
 #include "Capture.h"
@@ -20,6 +21,12 @@ namespace {
 constexpr auto kFrameWait = std::chrono::milliseconds(1000);
 
 }  // namespace
+
+int strayPacketCount(int index)
+{
+    const Device* device = deviceAt(index);
+    return device != nullptr ? device->strayPackets.load() : -1;
+}
 
 uint64_t handOverSerial(Device& device)
 {
@@ -38,6 +45,21 @@ YR_STATUS copyFrameAfter(Device& device, uint64_t serial, uint8_t* buffer, size_
         return YR_ERR_NO_ANSWER;
     std::memcpy(buffer, handOver.copy.data(), size);
     return signalled ? YR_SUCCESS : YR_ERR_FAILED;
+}
+
+YR_STATUS copyFrameNewerThan(Device& device, int frameId, uint8_t* buffer, size_t size)
+{
+    const auto newer = [frameId](int id) {
+        return frameId < 0 || (id >= 0 && uint8_t(id - frameId) != 0 && uint8_t(id - frameId) < 128);
+    };
+    WithoutOperationsLock unlocked(device.operations);
+    FrameHandOver& handOver = device.handOver;
+    std::unique_lock<std::mutex> lock(handOver.mutex);
+    if (!handOver.arrived.wait_for(lock, kFrameWait, [&] { return handOver.held && newer(handOver.frameId); }) ||
+        handOver.copy.size() < size)
+        return YR_ERR_NO_ANSWER;
+    std::memcpy(buffer, handOver.copy.data(), size);
+    return YR_SUCCESS;
 }
 
 }  // namespace yrgige
@@ -188,17 +210,6 @@ YRGIGE_API YR_STATUS YR_GetTestInfo(int* frames, int* lostPackets, int* lostFram
         *frames = device->framesCompleted;
         *lostPackets = device->packetsLost;
         *lostFrames = device->framesDamaged;
-        return YR_SUCCESS;
-    });
-}
-
-YRGIGE_API YR_STATUS YR_GetStrayPacketCount(int* count, int index)
-{
-    return exportCall("YR_GetStrayPacketCount", YR_ERR_FAILED, [&]() -> YR_STATUS {
-        Device* device = deviceAt(index);
-        if (device == nullptr || count == nullptr)
-            return YR_ERR_PARAM;
-        *count = device->strayPackets;
         return YR_SUCCESS;
     });
 }

@@ -62,6 +62,10 @@ public:
     void comeBack(std::deque<Frame>& kept);
     // A reply the capture thread read.
     void post(const uint8_t* data, size_t length);
+    // Notes the frame id of an image packet read from the link; the newest so noted (-1
+    // before any).
+    void noteImagePacket(const uint8_t* data, size_t length);
+    int newestFrameIdRead() const { return newestFrameId; }
 
 private:
     bool mayReadDirectly() const { return (!pumping || away) && !directReader; }
@@ -73,6 +77,7 @@ private:
     bool directReader = false;
     std::deque<Frame> mailbox;
     std::deque<Frame> keptForCapture;
+    std::atomic<int> newestFrameId{-1};
 };
 
 // The lock of a device's operations: recursive, and its holder can let go of it entirely
@@ -113,6 +118,7 @@ struct FrameHandOver {
     ByteBuffer copy;
     bool held = false;        // a copy exists
     uint64_t serial = 0;      // counts hand-overs and the link-loss signal
+    int frameId = -1;         // the camera's id of the frame copied
 };
 
 struct Device {

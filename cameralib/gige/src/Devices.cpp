@@ -5,6 +5,8 @@
 #include <platform/Clock.h>
 #include <platform/Log.h>
 
+#include <yrgige/Protocol.h>
+
 #include "CaptureThread.h"
 #include "Device.h"
 #include "ExportCall.h"
@@ -87,8 +89,10 @@ bool LinkReader::await(Link* link, const std::function<bool(const uint8_t*, size
             frame.assign(received.data, received.data + received.length);
         lock.lock();
         directReader = false;
-        if (got && !found && forCapture && keptForCapture.size() < kKeptFrames)
+        if (got && !found && forCapture && keptForCapture.size() < kKeptFrames) {
+            noteImagePacket(received.data, received.length);
             keptForCapture.emplace_back(received.data, received.data + received.length);
+        }
         changed.notify_all();
         if (found)
             return true;
@@ -139,6 +143,12 @@ void LinkReader::post(const uint8_t* data, size_t length)
         mailbox.emplace_back(data, data + length);
     }
     changed.notify_all();
+}
+
+void LinkReader::noteImagePacket(const uint8_t* data, size_t length)
+{
+    if (frameKind(data, length) == FrameKind::ImagePacket && length > protocol::kFrameIdOffset)
+        newestFrameId = data[protocol::kFrameIdOffset];
 }
 
 void OperationsLock::lock()

@@ -11,9 +11,9 @@
 
 #include "CameraTypes.h"
 #include "Device.h"
+#include "ExportCall.h"
 #include "Requests.h"
 #include "RowTime.h"
-#include "ExportCall.h"
 
 using namespace yrgige;
 

@@ -11,8 +11,8 @@
 #include "CameraTypes.h"
 #include "Capture.h"
 #include "Device.h"
-#include "Requests.h"
 #include "ExportCall.h"
+#include "Requests.h"
 
 using namespace yrgige;
 

@@ -4,16 +4,19 @@
 
 #include <platform/Clock.h>
 
+#include <yrgige/Protocol.h>
 #include <yrgige/YRGigE_WP.h>
 
 #include "Capture.h"
 #include "Device.h"
-#include "Requests.h"
 #include "ExportCall.h"
+#include "Requests.h"
 
 using namespace yrgige;
 
 namespace {
+
+namespace p = protocol;
 
 constexpr uint16_t kSensorRowMirror = 0x8000;
 constexpr uint16_t kSensorColumnMirror = 0x4000;
@@ -295,12 +298,19 @@ YRGIGE_API YR_STATUS YR_AKeyWhiteBalance(int index)
         if (!buffer.allocate(size))
             return YR_ERR_FAILED;
         const uint8_t* frame = buffer.data();
+        // Each round's frame is taken with the gains it adjusts, the first with the start gains.
+        YR_SetGainValue(&gains, index);
         for (int round = 0; round < kWhiteBalanceRounds && (adjustRed || adjustBlue); ++round) {
             YR_SetPreviewSnapMode(0, 0, index);
-            // The frame of this trigger is the first handed over after it is sent.
-            const uint64_t serial = handOverSerial(device);
+            // The camera answers this read once it has taken the switch; the frames it sent
+            // in free run, with the gains of before, came ahead of the answer. The frame of the
+            // trigger is the first newer than them.
+            std::vector<uint32_t> control;
+            if (readRegisters(device, p::kRegControl, 1, kReplyTimeoutMs, control) != YR_SUCCESS)
+                continue;
+            const int freeRunFrame = device.reader.newestFrameIdRead();
             YR_SnapSWTrigger(index);
-            if (copyFrameAfter(device, serial, buffer.data(), size) != YR_SUCCESS)
+            if (copyFrameNewerThan(device, freeRunFrame, buffer.data(), size) != YR_SUCCESS)
                 continue;
             double blue = 0;
             double green = 0;

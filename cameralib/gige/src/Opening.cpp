@@ -16,9 +16,9 @@
 #include "Capture.h"
 #include "CaptureThread.h"
 #include "Device.h"
+#include "ExportCall.h"
 #include "Pages.h"
 #include "Requests.h"
-#include "ExportCall.h"
 
 namespace yrgige {
 

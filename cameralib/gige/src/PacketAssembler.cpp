@@ -16,6 +16,8 @@ namespace {
 // Strays in a row after which the assembler follows the ids it is given: a camera whose ids
 // went back (after a restart of its own) would otherwise be ignored for 127 frames.
 constexpr int kLeastStraysBeforeFollowing = 8;
+// Payload bytes of the shortest image packet on a wire that pads frames to 60 bytes.
+constexpr size_t kPaddedPayload = 60 - p::kBodyOffset;
 
 }  // namespace
 
@@ -120,6 +122,12 @@ PacketAssembler::Result PacketAssembler::accept(const uint8_t* frame, size_t len
     // A packet too short for its payload cannot be stored: the frame stays incomplete.
     if (length < p::kBodyOffset + bytesOf(number))
         return Result::Ignore;
+    // A last packet longer than this frame size's last belongs to a frame of another size
+    // (sent before a change of the window): that frame is dropped, nothing was lost.
+    if (number == packetCount && length - p::kBodyOffset > std::max(bytesOf(number), kPaddedPayload)) {
+        inProgress = false;
+        return Result::Ignore;
+    }
     store(number, frame + p::kBodyOffset);
     ++stored;
     straysInARow = 0;

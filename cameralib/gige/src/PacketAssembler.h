@@ -4,7 +4,9 @@
 // id it carries: the frame in progress is complete when every packet number of its id is
 // in, whatever their order. A packet of a newer frame gives the frame in progress up (its
 // missing packets count as lost, the frame as damaged); a packet of an older frame, or a
-// repeat, is a stray: dropped and counted, it changes nothing.
+// repeat, is a stray: dropped and counted, it changes nothing. A last packet longer than
+// this frame size's shows a frame of another size (sent before the window changed): it is
+// dropped without counting.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +17,7 @@ namespace yrgige {
 class PacketAssembler {
 public:
     enum class Result {
-        Ignore,    // not an image packet of this geometry, or too short for its payload
+        Ignore,    // not an image packet of this frame size, or too short for its payload
         Stray,     // a packet of an older frame or a repeat: dropped
         Stored,    // stored into the frame in progress
         Complete,  // stored, and the frame in progress now holds every packet
@@ -40,6 +42,8 @@ public:
     // that the next frame the camera sends starts afresh whatever its id.
     void restartNumbering();
 
+    // The id of the frame in progress, or of the last one finished.
+    uint8_t frameId() const { return newestId; }
     // Packets of the frame in progress stored so far.
     int storedPackets() const { return stored; }
     bool frameComplete() const { return inProgress && stored == packetCount; }

@@ -14,10 +14,10 @@
 #include "CameraTypes.h"
 #include "Capture.h"
 #include "Device.h"
+#include "ExportCall.h"
 #include "Requests.h"
 #include "RowTime.h"
 #include "SetupSequences.h"
-#include "ExportCall.h"
 
 using namespace yrgige;
 

@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include <yrgige/StrayPackets.h>
+
 #include "GigeTestBench.h"
 #include "ProcessingReference.h"
 
@@ -81,13 +83,13 @@ TEST_P(InjectedFaults, MoveTheCountersAndNeverDeliverADamagedFrame)
     const uint64_t good = fingerprint(applyTable(bench.camera().lastRawFrame(), referenceContrastTable(0, 0)));
     int frames = 0, lostBefore = 0, damagedBefore = 0, straysBefore = 0;
     YR_GetTestInfo(&frames, &lostBefore, &damagedBefore, 0);
-    YR_GetStrayPacketCount(&straysBefore, 0);
+    straysBefore = yrgige::strayPacketCount(0);
 
     bench.camera().injectFrameFaults(c.faults);
     ASSERT_TRUE(sink.waitForSettledFrames(bench.camera()));
     int lost = 0, damaged = 0, strays = 0;
     YR_GetTestInfo(&frames, &lost, &damaged, 0);
-    YR_GetStrayPacketCount(&strays, 0);
+    strays = yrgige::strayPacketCount(0);
     EXPECT_EQ(lost - lostBefore, c.lostPackets) << "packets lost";
     EXPECT_EQ(damaged - damagedBefore, c.damagedFrames) << "frames damaged";
     EXPECT_EQ(strays - straysBefore, c.strayPackets) << "stray packets";

@@ -14,7 +14,7 @@ using Result = PacketAssembler::Result;
 namespace {
 
 constexpr int kPayload = 4;
-constexpr int kPackets = 4;
+constexpr int kPacketsPerFrame = 4;
 constexpr int kLastBytes = 2;  // 14-byte frames: the last packet holds 2 bytes
 
 // An image packet of frame `id`, number `n`. Its payload says whose it is: the id and the
@@ -33,7 +33,7 @@ std::vector<uint8_t> packet(int id, int n, int bytes)
 
 int payloadOf(int n)
 {
-    return n == kPackets ? kLastBytes : kPayload;
+    return n == kPacketsPerFrame ? kLastBytes : kPayload;
 }
 
 struct Arrival {
@@ -109,6 +109,8 @@ TEST(PacketAssembler, ScheduleOfPacketsGivesWholeFramesAndExactCounters)
         {"packet 0 and numbers beyond the frame", std::vector<Arrival>{{1, 1}, {1, 0}, {1, 5}, {1, 2}, {1, 3}, {1, 4}},
          {1}, 0, 0, 0},
         {"ids wrap from 255 to 0", whole(254) + whole(255) + whole(0), {254, 255, 0}, 0, 0, 0},
+        {"a frame of another size, sent before the window changed",
+         std::vector<Arrival>{{1, 1}, {1, 2}, {1, 3}, {1, 4, 50}} + whole(2), {2}, 0, 0, 0},
         {"capture joins a frame halfway", std::vector<Arrival>{{7, 3}, {7, 4}} + whole(8), {8}, 0, 0, 0},
         {"a restart of the numbering in the middle of a frame",
          std::vector<Arrival>{{1, 1}, {1, 2}, kRestart, {1, 3}, {1, 4}} + whole(2), {2}, 0, 0, 0},
@@ -117,9 +119,9 @@ TEST(PacketAssembler, ScheduleOfPacketsGivesWholeFramesAndExactCounters)
     };
     for (const ScheduleCase& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8_t> target(size_t(kPackets - 1) * kPayload + kLastBytes, 0);
+        std::vector<uint8_t> target(size_t(kPacketsPerFrame - 1) * kPayload + kLastBytes, 0);
         PacketAssembler assembler;
-        assembler.configure(kPackets, kPayload, kLastBytes, target.data());
+        assembler.configure(kPacketsPerFrame, kPayload, kLastBytes, target.data());
         PacketAssembler::Counters counters;
         std::vector<int> delivered;
         for (const Arrival& a : c.arrivals) {
@@ -143,9 +145,9 @@ TEST(PacketAssembler, ScheduleOfPacketsGivesWholeFramesAndExactCounters)
 
 TEST(PacketAssembler, ClassifiesStoredStrayAndIgnoredPackets)
 {
-    std::vector<uint8_t> target(size_t(kPackets - 1) * kPayload + kLastBytes, 0);
+    std::vector<uint8_t> target(size_t(kPacketsPerFrame - 1) * kPayload + kLastBytes, 0);
     PacketAssembler assembler;
-    assembler.configure(kPackets, kPayload, kLastBytes, target.data());
+    assembler.configure(kPacketsPerFrame, kPayload, kLastBytes, target.data());
     PacketAssembler::Counters counters;
     const struct {
         int id, number;

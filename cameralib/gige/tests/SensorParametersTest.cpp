@@ -317,6 +317,10 @@ TEST(Trigger, FrameBufferWithoutNewFramesGivesTheLastOneAfterItsWait)
     YR_StopCapture(0);
 }
 
+// The balance evens the sums of the three colours over the whole frame: with the sensor's
+// weak red, and this scene's blue below its green, it raises both gains until the frame's
+// ratios lie within the bounds of type 7 (green to red 0.95 to 1.08, green to blue 0.95 to
+// 1.05).
 TEST(WhiteBalance, OneKeyBalanceRaisesTheWeakRedGain)
 {
     outside::gige::SimulatedCamera::Settings settings = stillCamera("JX472DK");
@@ -328,12 +332,33 @@ TEST(WhiteBalance, OneKeyBalanceRaisesTheWeakRedGain)
     EXPECT_EQ(YR_AKeyWhiteBalance(0), YR_SUCCESS);
     YR_GainValue gains{};
     YR_GetGainValue(&gains, 0);
-    EXPECT_GT(gains.r, 8);
-    EXPECT_EQ(gains.b, 8);
+    EXPECT_GT(gains.r, gains.b) << "red is the weaker";
+    EXPECT_GT(gains.b, 8);
     int mode[2] = {};
     YR_GetPreviewSnapMode(mode, 0);
     EXPECT_EQ(mode[0], 1) << "white balance ends in preview";
+
+    // A frame rendered after the gains reached the camera.
+    bench.sync();
+    uint32_t size = 0;
+    uint8_t* frame = nullptr;
+    int width = 0, height = 0;
+    for (int taken = 0; taken < 2; ++taken)
+        ASSERT_EQ(YR_GetFrameBuffer(&size, &frame, &width, &height, 0), YR_SUCCESS) << "frame " << taken;
+    double sums[3] = {};  // blue, green, red
+    for (uint32_t i = 0; i < size; ++i)
+        sums[i % 3] += frame[i];
+    std::free(frame);
+    EXPECT_GE(sums[1] / sums[2], 0.95);
+    EXPECT_LE(sums[1] / sums[2], 1.08) << "green to red";
+    EXPECT_GE(sums[1] / sums[0], 0.95);
+    EXPECT_LE(sums[1] / sums[0], 1.05) << "green to blue";
+
     EXPECT_EQ(YR_AKeyWhiteBalance(0), YR_SUCCESS);
+    YR_GainValue again{};
+    YR_GetGainValue(&again, 0);
+    EXPECT_EQ(again.r, gains.r) << "a balanced camera keeps its gains";
+    EXPECT_EQ(again.b, gains.b);
     YR_StopCapture(0);
 }
 

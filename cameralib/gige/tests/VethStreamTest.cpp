@@ -23,6 +23,7 @@
 #include <outside/gige/Scene.h>
 #include <platform/StateRoot.h>
 #include <yrgige/Link.h>
+#include <yrgige/StrayPackets.h>
 #include <yrgige/YRGigE_WP.h>
 
 #include "GigeTestBench.h"
@@ -234,7 +235,7 @@ Counters countersOf(int index)
 {
     Counters c;
     YR_GetTestInfo(&c.frames, &c.lost, &c.damaged, index);
-    YR_GetStrayPacketCount(&c.strays, index);
+    c.strays = yrgige::strayPacketCount(index);
     return c;
 }
 

@@ -7,6 +7,7 @@
 #include "ModelData.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,13 @@ namespace tqvorere {
 struct Rect16 {
     uint16_t x = 0, y = 0, width = 0, height = 0;
 };
+
+// Bytes of a buffer that a raw frame of this size is read into: room for two bytes a pixel
+// and one packet more.
+inline size_t rawFrameBufferBytes(int width, int height)
+{
+    return 2 * static_cast<size_t>(width) * height + 512;
+}
 
 // The camera object: parameters, sensor programming, pipeline, parameter teams and EEPROM
 // work of the one camera the library drives. Parameters are read by the pipeline on the

@@ -63,7 +63,7 @@ TQVORERE_API int CameraInitDeadPixel()
         if (c.resolutionIndex == 0)
             c.writeLotDate();
         const int width = c.frameWidth, height = c.frameHeight;
-        std::vector<uint8_t> raw(2 * static_cast<size_t>(width) * height + 512);
+        std::vector<uint8_t> raw(tqvorere::rawFrameBufferBytes(width, height));
         c.driver.readFrame(raw.data());
         int result = CAMERA_REFUSED;
         for (int attempt = 0; attempt < 3 && result == CAMERA_REFUSED; ++attempt) {

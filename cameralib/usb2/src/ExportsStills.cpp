@@ -140,7 +140,7 @@ TQVORERE_API int CameraCaptureFile(const char* path, int typeFlags, int jpegQual
         const int width = camera->frameWidth, height = camera->frameHeight;
         std::vector<uint8_t> rgb, raw;
         if (!allocate(rgb, static_cast<size_t>(width) * height * 4) ||
-            !allocate(raw, 2 * static_cast<size_t>(width) * height + 512))
+            !allocate(raw, tqvorere::rawFrameBufferBytes(width, height)))
             return int(CAMERA_NO_MEMORY);
         const int read = readStill(*camera, raw.data(), streamedFrameBytes);
         if (read != CAMERA_OK)
@@ -179,7 +179,7 @@ TQVORERE_API int CameraCaptureToBuf(unsigned char* buffer, int mode, int resolut
         SwitchedResolution resolution(*camera, resolutionIndex);
         const int width = camera->frameWidth, height = camera->frameHeight;
         std::vector<uint8_t> raw;
-        if (!allocate(raw, 2 * static_cast<size_t>(width) * height + 512))
+        if (!allocate(raw, tqvorere::rawFrameBufferBytes(width, height)))
             return int(CAMERA_NO_MEMORY);
         const int read = readStill(*camera, raw.data(), streamedFrameBytes);
         if (read == CAMERA_OK && buffer) {
@@ -203,7 +203,7 @@ TQVORERE_API int CameraSnap(unsigned char* buffer, int mode)
         PausedStream paused(library);
         const int width = camera->frameWidth, height = camera->frameHeight;
         std::vector<uint8_t> raw;
-        if (!allocate(raw, 2 * static_cast<size_t>(width) * height + 512))
+        if (!allocate(raw, tqvorere::rawFrameBufferBytes(width, height)))
             return int(CAMERA_NO_MEMORY);
         const int read = readStill(*camera, raw.data(), 0);
         if (read == CAMERA_OK && buffer) {

@@ -51,7 +51,7 @@ std::unique_ptr<CommUsb> Library::takeCamera()
 bool Library::allocateBuffers(int width, int height)
 {
     freeBuffers();
-    const size_t size = 2 * static_cast<size_t>(width) * height + 512;
+    const size_t size = rawFrameBufferBytes(width, height);
     captureBuffer = zeroedBuffer(size);
     sharedBuffer = zeroedBuffer(size);
     deliveryBuffer = zeroedBuffer(size);

@@ -4,7 +4,6 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -13,10 +12,6 @@
 namespace tqvorere {
 
 namespace {
-
-// One PNG write at a time.
-std::mutex pngMutex;
-
 
 // Kept free of C++ objects with destructors: libpng errors leave through longjmp.
 const char* writeRows(FILE* file, png_bytep* rows, int width, int height)
@@ -29,8 +24,8 @@ const char* writeRows(FILE* file, png_bytep* rows, int width, int height)
         png_destroy_write_struct(&png, nullptr);
         return "[write_png_file] png_create_info_struct failed";
     }
-    static const char* volatile stage;
-    stage = "[write_png_file] Error during init_io";
+    // Volatile: it changes between setjmp and a longjmp back to it.
+    const char* volatile stage = "[write_png_file] Error during init_io";
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return stage;
@@ -52,7 +47,6 @@ const char* writeRows(FILE* file, png_bytep* rows, int width, int height)
 
 bool PngFile::write(const std::string& path, const uint8_t* bgr, int imageWidth, int imageHeight)
 {
-    std::lock_guard<std::mutex> lock(pngMutex);
     width = imageWidth;
     height = imageHeight;
     FILE* file = std::fopen(path.c_str(), "wb");

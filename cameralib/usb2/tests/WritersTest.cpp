@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tqvorere {
@@ -76,6 +77,29 @@ TEST_P(WriterSizes, BmpPngAndJpegReadBackTheSameImage)
 
 // Widths whose rows are not a multiple of 4 bytes need padded BMP rows.
 INSTANTIATE_TEST_SUITE_P(Widths, WriterSizes, ::testing::Values(Size{640, 480}, Size{642, 40}, Size{33, 64}));
+
+// Each write keeps its libpng state to itself, so writes on several threads may overlap.
+TEST_F(Writers, PngWritesOnSeveralThreadsAtOnce)
+{
+    const Size sizes[] = {{64, 48}, {320, 240}, {33, 64}, {642, 40}};
+    bool written[4] = {};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 4; ++i)
+        writers.emplace_back([&, i] {
+            const auto image = testImage(sizes[i].width, sizes[i].height);
+            bool allWritten = true;
+            for (int round = 0; round < 5; ++round)
+                allWritten = PngFile().write(file("thread" + std::to_string(i) + ".png"), image.data(), sizes[i].width,
+                                             sizes[i].height) && allWritten;
+            written[i] = allWritten;
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(written[i]) << "writer " << i;
+        expectLayout(cv::imread(file("thread" + std::to_string(i) + ".png")), sizes[i].width, sizes[i].height, 0);
+    }
+}
 
 TEST_F(Writers, BmpOf640x480HasTheDocumentedSize)
 {

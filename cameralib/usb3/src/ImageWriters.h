@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include <camerajpeg/JpegFile.h>
+
 namespace vantri {
 
 enum class WriteResult { Written, CannotCreate, WriteFailed };
@@ -16,7 +18,10 @@ WriteResult writePngFile(const std::string& path, const uint8_t* bgr, int width,
 
 // Baseline JFIF, quality clamped to 1..100, density in dots per inch. 1 written, 0 failed
 // (after a message box: "No Image!", "JpegFile :\nCan't open <path>\n" or "Write Error").
-int writeJpegFile(const std::string& path, const uint8_t* bgr, int width, int height, int dpi, int quality);
+inline int writeJpegFile(const std::string& path, const uint8_t* bgr, int width, int height, int dpi, int quality)
+{
+    return camerajpeg::writeJpegFile(path, bgr, width, height, quality, static_cast<uint16_t>(dpi));
+}
 
 // BMP with its two headers written here; rows padded with zeros to 4 bytes, in the order
 // handed over. A file whose pixels cannot be written is deleted.

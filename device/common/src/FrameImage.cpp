@@ -73,13 +73,14 @@ RowFunction rowFunction()
 
 }  // namespace
 
-void bottomUpBgrToRgb(const std::uint8_t* sample, int stride, QImage& image)
+void bottomUpBgrToRgb(const std::uint8_t* sample, int stride, QImage& image, FrameWrites writes)
 {
     const int height = image.height();
     const int rowBytes = image.width() * 3;
     std::uint8_t* bits = image.bits();
     const std::size_t bytesPerLine = static_cast<std::size_t>(image.bytesPerLine());
-    const bool stream = bytesPerLine * static_cast<std::size_t>(height) >= kStreamingBytes;
+    const bool stream =
+        writes == FrameWrites::BySize && bytesPerLine * static_cast<std::size_t>(height) >= kStreamingBytes;
     const RowFunction swapRow = rowFunction();
     // The sample is read front to back, where the processor's prefetching follows it; read
     // from its last row up, the same pass takes about three times as long.

@@ -32,3 +32,20 @@ TEST(FrameImage, BottomUpBgrRowsBecomeTopDownRgb)
         }
     }
 }
+
+
+// A frame of some megabytes, written past the caches or into them: the same image either way.
+TEST(FrameImage, LargeFramesAreTheSameWrittenIntoTheCachesOrPastThem)
+{
+    constexpr int kWidth = 1921, kHeight = 1081, kStride = (kWidth * 3 + 3) & ~3;
+    std::mt19937 random(5);
+    std::vector<std::uint8_t> sample(static_cast<size_t>(kStride) * kHeight);
+    for (auto& byte : sample)
+        byte = static_cast<std::uint8_t>(random());
+    QImage pastCaches(kWidth, kHeight, QImage::Format_RGB888), cached(kWidth, kHeight, QImage::Format_RGB888);
+    CameraDevice::bottomUpBgrToRgb(sample.data(), kStride, pastCaches, CameraDevice::FrameWrites::BySize);
+    CameraDevice::bottomUpBgrToRgb(sample.data(), kStride, cached, CameraDevice::FrameWrites::Cached);
+    ASSERT_EQ(cached, pastCaches);
+    const std::uint8_t* corner = &sample[static_cast<size_t>(kHeight - 1) * kStride];
+    EXPECT_EQ(cached.pixel(0, 0), qRgb(corner[2], corner[1], corner[0]));
+}

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSlider>
 
 #include <Base/CameraDeviceInterface.h>
+#include <Gui/CameraSession.h>
 
 #include "CooledTestHost.h"
 
@@ -127,6 +130,30 @@ TEST(LiveView, ClipAndMirrorShapeTheShownFrame)
     host.control<QSlider>("clipTopHorizontalSlider")->setValue(1000);
     frame = host.settledFrame();
     EXPECT_EQ(frame.size(), QSize(60, 24));
+}
+
+// A camera at its full size, at its own pace: the transport holds every frame the camera
+// sends whole, so the view shows at least nine in ten of them over ten seconds, however
+// long this build takes to process one.
+TEST(LiveView, FullSizeFramesAreShownAtTheCamerasPace)
+{
+    auto camera = plugCamera(0x40500);
+    camera->setSpeedUp(1.0);
+    QVariantMap profile = quickProfile(0x40500);
+    profile.insert("Resolution", 0);  // 2560 x 1920
+    writeProfileFile(0x40500, profile);
+    Host host;
+    ASSERT_EQ(host.scan(), QStringList{"Kelo-C2-0"});
+    ASSERT_TRUE(host.open("Kelo-C2-0"));
+    ASSERT_EQ(host.nextFrame(2).size(), QSize(2560, 1920));
+    QSignalSpy shown(host.window().cameraSession(), &Gui::CameraSession::frameShown);
+    const std::uint32_t sentBefore = camera->framesSent();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) shown.wait(200);
+    const std::uint32_t sent = camera->framesSent() - sentBefore;
+    EXPECT_GE(sent, 5u);
+    EXPECT_GE(10 * shown.count(), 9 * static_cast<int>(sent)) << shown.count() << " of " << sent << " frames shown";
 }
 
 }  // namespace

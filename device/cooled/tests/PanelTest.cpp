@@ -19,6 +19,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 
 #include <Base/CameraDeviceInterface.h>
 #include <Base/Log.h>
@@ -223,6 +224,27 @@ TEST(Panel, AutoWhiteBalanceShowsTheLibrarysFactors)
 // A type without 16-bit snapshots offers 8 bits only, whatever the profile held, and the
 // choices never grow when profiles load again; a type with a readout-speed control shows
 // it and restarts at the chosen speed.
+// The first tool button shows its icon: the stop symbol while the camera runs, the restart
+// symbol once a click has stopped it, and the stop symbol again after the click that
+// starts it.
+TEST(Panel, TheStopButtonShowsTheIconOfWhatItDoes)
+{
+    OpenCamera open(kType, {});
+    ASSERT_NE(open.handle, nullptr);
+    auto* stop = open.host.control<QToolButton>("stopCameraToolButton");
+    const auto shown = [stop] { return stop->icon().pixmap(QSize(16, 16)).toImage(); };
+    const QImage running = shown();
+    ASSERT_FALSE(running.isNull()) << "the running camera's button is blank";
+    QTest::mouseClick(stop, Qt::LeftButton);
+    ASSERT_TRUE(stop->isChecked());
+    const QImage stopped = shown();
+    ASSERT_FALSE(stopped.isNull()) << "the stopped camera's button is blank";
+    EXPECT_NE(stopped, running) << "the stopped camera's button shows the restart symbol";
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_FALSE(stop->isChecked());
+    EXPECT_EQ(shown(), running);
+}
+
 TEST(Panel, ChoicesFollowTheCameraType)
 {
     OpenCamera open(0x40500, {{"ImageBits", 20}, {"16BitsImageType", "tif"}});
@@ -242,6 +264,9 @@ TEST(Panel, ChoicesFollowTheCameraType)
         profiles->setCurrentIndex(0);
     }
     EXPECT_EQ(bits->count(), 1);
+    // The default profile shows the camera's full size: frames of it come before the speed
+    // changes, so that the speed's restart is what the frames after it show.
+    EXPECT_FALSE(host.nextFrame(2).isNull()) << "the camera streams at the default profile's size";
 
     auto* speeds = host.control<QGroupBox>("frameSpeedGroupBox");
     EXPECT_FALSE(speeds->isHidden());

@@ -91,27 +91,97 @@ INSTANTIATE_TEST_SUITE_P(
                                "snap.jpg", "jpg", "300 200 8", false}),
     [](const ::testing::TestParamInfo<SnapCase>& info) { return std::string(info.param.label); });
 
-TEST(SnapshotRefused, FastSnapAndClosedCameraWriteNothing)
+struct RefusedCase {
+    const char* label;
+    bool fastSnap;
+    bool closed;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out)
 {
+    *out << c.label;
+}
+
+class RefusedSnapshot : public ::testing::TestWithParam<RefusedCase> {};
+
+// A fast snapshot writes nothing and leaves live capture running; a closed camera has no
+// frame to give and is not started by the snapshot.
+TEST_P(RefusedSnapshot, WritesNothing)
+{
+    const RefusedCase& c = GetParam();
     auto camera = plugCamera(kType);
     QVariantMap profile = quickProfile(kType);
-    profile.insert("IsFastSnap", true);
+    profile.insert("IsFastSnap", c.fastSnap);
     writeProfileFile(kType, profile);
     Host host;
     ASSERT_EQ(host.scan(), QStringList{kName});
     ASSERT_TRUE(host.open(kName));
     ASSERT_FALSE(host.nextFrame(2).isNull());
+    if (c.closed) host.close();
     QTemporaryDir folder;
     const std::uint32_t sent = camera->framesSent();
-    EXPECT_FALSE(host.device()->snapPhoto(folder.filePath("fast.bmp")));
-    EXPECT_FALSE(QFile::exists(folder.filePath("fast.bmp")));
-    EXPECT_FALSE(host.nextFrame(2).isNull()) << "live capture runs on";
-    EXPECT_GT(camera->framesSent(), sent);
-
-    host.close();
-    EXPECT_FALSE(host.device()->snapPhoto(folder.filePath("closed.bmp"))) << "a closed camera has no frame to give";
-    EXPECT_FALSE(QFile::exists(folder.filePath("closed.bmp")));
+    EXPECT_FALSE(host.device()->snapPhoto(folder.filePath("snap.bmp")));
+    EXPECT_FALSE(QFile::exists(folder.filePath("snap.bmp")));
+    if (c.closed) {
+        EXPECT_TRUE(qCamBeginCapture(host.handle(), 1)) << "the snapshot left the closed camera capturing";
+        qCamStopCapture(host.handle());
+    } else {
+        EXPECT_FALSE(host.nextFrame(2).isNull()) << "live capture runs on";
+        EXPECT_GT(camera->framesSent(), sent);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(SnapshotRefused, RefusedSnapshot,
+                         ::testing::Values(RefusedCase{"FastSnapOnAnOpenCamera", true, false},
+                                           RefusedCase{"ClosedCamera", false, true}),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
+
+// The column in the row where the level rises most from one sample to the next, between
+// `from` and `to`.
+int steepestRise(const cv::Mat& image, int row, int from, int to)
+{
+    int best = from, rise = 0;
+    for (int x = from; x + 1 < to; ++x) {
+        const int step = int(image.at<std::uint16_t>(row, x + 1)) - int(image.at<std::uint16_t>(row, x));
+        if (step > rise) {
+            rise = step;
+            best = x + 1;
+        }
+    }
+    return best;
+}
+
+class DeepSnapshot : public ::testing::TestWithParam<const char*> {};
+
+// A 16-bit snapshot of an odd width: the library's rows are padded to 4 bytes, and the file
+// keeps every row in place. The scene's grey patch begins at the same column in every row
+// of the upper half; a row read from the wrong place would move it one sample per row.
+TEST_P(DeepSnapshot, RowsOfAnOddWidthStayInPlace)
+{
+    constexpr std::uint32_t kDeepType = 0x20611;  // monochrome, 16 bits, 1375 x 1100 at key 1
+    auto camera = plugCamera(kDeepType);
+    QVariantMap profile = quickProfile(kDeepType);
+    profile.insert("CaptureResolution", 1);
+    profile.insert("ImageBits", 20);
+    profile.insert("16BitsImageType", GetParam());
+    writeProfileFile(kDeepType, profile);
+    Host host;
+    ASSERT_EQ(host.scan(), QStringList{"Kelo-B3-0"});
+    ASSERT_TRUE(host.open("Kelo-B3-0"));
+    ASSERT_FALSE(host.nextFrame(2).isNull());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QString("snap.") + GetParam());
+    ASSERT_TRUE(host.device()->snapPhoto(path));
+    const cv::Mat file = cv::imread(path.toStdString(), cv::IMREAD_ANYDEPTH | cv::IMREAD_GRAYSCALE);
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(file.cols, 1375);
+    ASSERT_EQ(file.rows, 1100);
+    ASSERT_EQ(file.depth(), CV_16U);
+    const int edge = steepestRise(file, 20, file.cols / 2, file.cols);
+    for (int row = 20; row < 500; row += 60) EXPECT_EQ(steepestRise(file, row, file.cols / 2, file.cols), edge) << "row " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DeepSnapshot, ::testing::Values("png", "tif"));
 
 // A camera pulled out before the snapshot: the snapshot gives up in bounded time and the
 // camera can still be closed.

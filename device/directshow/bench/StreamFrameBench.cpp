@@ -10,7 +10,6 @@
 
 #include <platform/capture/MediaFormat.h>
 
-#include "FrameImage.h"
 #include "PostProcess.h"
 #include "RatioReporter.h"
 #include "StreamSettings.h"
@@ -57,31 +56,37 @@ void Sample_memcpy(benchmark::State& state)
 void SampleToFrame(benchmark::State& state)
 {
     QImage frame(kWidth, kHeight, QImage::Format_RGB888);
-    CameraDevice::bottomUpBgrToRgb(sample().data(), kStride, frame);
+    CameraDevice::sampleToFrame(sample().data(), kStride, frame);
     for (auto _ : state) {
-        CameraDevice::bottomUpBgrToRgb(sample().data(), kStride, frame);
+        CameraDevice::sampleToFrame(sample().data(), kStride, frame);
         benchmark::DoNotOptimize(frame.bits());
     }
 }
 
+// Each correction starts from the converted sample again: corrected over and over, the
+// samples would settle where their products lie on a half.
 void LensDistort(benchmark::State& state)
 {
     QImage frame(kWidth, kHeight, QImage::Format_RGB888);
-    CameraDevice::bottomUpBgrToRgb(sample().data(), kStride, frame);
+    CameraDevice::sampleToFrame(sample().data(), kStride, frame);
     const CameraDevice::CameraSettings profile = lensProfile();
     CameraDevice::postProcess(frame, profile);
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        CameraDevice::sampleToFrame(sample().data(), kStride, frame);
+        state.ResumeTiming();
         CameraDevice::postProcess(frame, profile);
+    }
 }
 
 void PerFrameWork(benchmark::State& state)
 {
     QImage frame(kWidth, kHeight, QImage::Format_RGB888);
     const CameraDevice::CameraSettings profile = lensProfile();
-    CameraDevice::bottomUpBgrToRgb(sample().data(), kStride, frame);
+    CameraDevice::sampleToFrame(sample().data(), kStride, frame);
     CameraDevice::postProcess(frame, profile);
     for (auto _ : state) {
-        CameraDevice::bottomUpBgrToRgb(sample().data(), kStride, frame);
+        CameraDevice::sampleToFrame(sample().data(), kStride, frame);
         CameraDevice::postProcess(frame, profile);
         benchmark::DoNotOptimize(frame.bits());
     }

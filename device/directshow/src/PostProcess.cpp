@@ -1,6 +1,7 @@
 #include "PostProcess.h"
 
 #include <Image/Blur.h>
+#include "FrameImage.h"
 #include <zel/finishing.h>
 
 namespace CameraDevice {
@@ -26,6 +27,11 @@ void reduceNoise(QImage& image, int method)
 }
 
 }  // namespace
+
+void sampleToFrame(const std::uint8_t* sample, int stride, QImage& image)
+{
+    bottomUpBgrToRgb(sample, stride, image, FrameWrites::Cached);
+}
 
 void postProcess(QImage& image, const CameraSettings& profile)
 {

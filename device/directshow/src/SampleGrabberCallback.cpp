@@ -4,7 +4,7 @@
 
 #include <platform/capture/MediaFormat.h>
 
-#include "FrameImage.h"
+#include "PostProcess.h"
 #include "SetupLog.h"
 #include "StreamCameraDevice.h"
 
@@ -42,7 +42,7 @@ void SampleGrabberCallback::sampleCB(double, const platform::capture::Sample& sa
     // A frame still held by a receiver is left to it: writing into it would copy it first.
     if (frameImage.width() != frameWidth || frameImage.height() != frameHeight || !frameImage.isDetached())
         frameImage = QImage(frameWidth, frameHeight, QImage::Format_RGB888);
-    bottomUpBgrToRgb(sample.data, stride, frameImage);
+    sampleToFrame(sample.data, stride, frameImage);
     owner->handleFrame(graph, frameImage);
 }
 

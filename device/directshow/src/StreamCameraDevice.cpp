@@ -4,7 +4,10 @@
 #include <QWidget>
 #include <algorithm>
 
+#include <Base/Log.h>
+#include <Base/MainWindowRef.h>
 #include <Base/WideText.h>
+#include <Gui/Dialogs.h>
 
 #include "CameraSettingsManager.h"
 #include "CaptureGraph.h"
@@ -15,6 +18,7 @@
 #include "PropertyPages.h"
 #include "SampleGrabberCallback.h"
 #include "SetupLog.h"
+#include "SnapshotFile.h"
 #include "StreamSettings.h"
 
 namespace CameraDevice {
@@ -22,6 +26,14 @@ namespace CameraDevice {
 namespace {
 
 const QString kDeviceType = QStringLiteral("WDM Camera");
+
+// A snapshot that was not written says why, in the log and in the window.
+void reportSnapshotFailure(const QString& problem)
+{
+    const QString text = QStringLiteral("Snap image failed: %1.").arg(problem);
+    YrBaseLog(8, text);
+    Gui::showMessage(YrBaseMainWindow(), QMessageBox::Warning, QStringLiteral("Snap"), text, QMessageBox::Ok);
+}
 
 }  // namespace
 
@@ -248,7 +260,11 @@ bool StreamCameraDevice::snapPhoto(const QString& path)
     }
     if (frame.isNull() || !frames->copyFrame(frame))
         return false;
-    return frame.save(path);
+    const QString problem = writeSnapshotFile(frame, path);
+    if (problem.isEmpty())
+        return true;
+    reportSnapshotFailure(problem);
+    return false;
 }
 
 double StreamCameraDevice::fps(const QString& name)

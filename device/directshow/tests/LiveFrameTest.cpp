@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <cmath>
+#include <mutex>
 
 #include <Base/CameraDeviceInterface.h>
+#include <Base/Log.h>
 #include <Base/StateRoot.h>
+#include <Gui/Dialogs.h>
 #include <platform/capture/MediaFormat.h>
 
 #include "StreamTestHost.h"
@@ -39,6 +44,16 @@ void expectQuarters(const QImage& frame)
 QString stateFile(const QString& name)
 {
     return QDir(Base::stateRoot()).filePath(name);
+}
+
+// Width and height of an image file as ImageMagick reads it.
+QString identifiedSize(const QString& path)
+{
+    QProcess identify;
+    identify.start("identify", {"-format", "%w %h", path});
+    if (!identify.waitForFinished(20000))
+        return QStringLiteral("identify did not finish");
+    return QString::fromLatin1(identify.readAllStandardOutput().trimmed());
 }
 
 }  // namespace
@@ -126,13 +141,71 @@ TEST(StreamLiveFrames, SnapshotsWriteTheNewestFrameAndNeedAnOpenCamera)
     ASSERT_FALSE(host.nextFrame(2).isNull());
     const QString path = stateFile("snap.bmp");
     ASSERT_TRUE(host.device()->snapPhoto(path));
-    QProcess identify;
-    identify.start("identify", {"-format", "%w %h", path});
-    ASSERT_TRUE(identify.waitForFinished(20000));
-    EXPECT_EQ(identify.readAllStandardOutput().trimmed(), "640 480");
+    EXPECT_EQ(identifiedSize(path), "640 480");
     expectQuarters(QImage(path).convertToFormat(QImage::Format_RGB888));
     host.close();
     EXPECT_FALSE(host.device()->snapPhoto(stateFile("after.bmp")));
+}
+
+// Every snapshot type the panel offers, picked there: a type written here holds the whole
+// frame at the capture size as ImageMagick reads it (lossless types pixel for pixel); one
+// that cannot be says which type and why, in the log and in a message, and leaves no file.
+TEST(StreamSnapshotTypes, WritableTypesHoldTheWholeFrameAndTheOthersSayWhy)
+{
+    const struct {
+        const char* type;
+        bool lossless;
+        const char* problem;  // null for a type written here
+    } cases[] = {
+        {"bmp", true, nullptr},
+        {"jpeg", false, nullptr},
+        {"jpg", false, nullptr},
+        {"tif", true, nullptr},
+        {"tiff", true, nullptr},
+        {"png", true, nullptr},
+        {"ico", true, "the image type \"ico\" cannot hold the whole frame: an icon has at most 256 x 256 pixels, "
+                      "the frame 640 x 480"},
+        {"gif", true, "the image type \"gif\" cannot be written here: no image writer for it is installed"},
+    };
+    plugCamera("Cam");
+    Host host;
+    ASSERT_TRUE(host.open("Cam_0"));
+    ASSERT_FALSE(host.nextFrame(2).isNull());
+    auto* types = host.device()->cameraSettingsWidget()->findChild<QComboBox*>("imageTypeComboBox");
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->count(), int(std::size(cases)));
+    std::mutex linesMutex;  // guards lines
+    QStringList lines;
+    Base::setLogObserver([&](int, const QString& text) {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        lines.append(text);
+    });
+    for (int i = 0; i < types->count(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.type);
+        ASSERT_EQ(types->itemText(i), c.type) << "the panel's list";
+        types->setCurrentIndex(i);
+        ASSERT_EQ(host.device()->imageType(), c.type);
+        const QString path = stateFile(QStringLiteral("snap.") + host.device()->imageType());
+        Gui::DialogScript dialogs;
+        const bool written = host.device()->snapPhoto(path);
+        if (!c.problem) {
+            ASSERT_TRUE(written);
+            EXPECT_EQ(identifiedSize(path), "640 480");
+            if (c.lossless)
+                expectQuarters(QImage(path).convertToFormat(QImage::Format_RGB888));
+            EXPECT_TRUE(dialogs.asked().isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(QFile::exists(path));
+        const QString said = QStringLiteral("Snap image failed: %1.").arg(QLatin1String(c.problem));
+        ASSERT_EQ(dialogs.asked().size(), 1);
+        EXPECT_EQ(dialogs.asked()[0].text, said);
+        std::lock_guard<std::mutex> lock(linesMutex);
+        EXPECT_TRUE(lines.contains(said)) << "not in the log";
+    }
+    Base::setLogObserver({});
 }
 
 // stopCapture with any name releases every camera of the plug-in.

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -71,6 +72,15 @@ TEST_F(StreamPanel, ShowsTwoOpenPagesAndKeepsTheHistogramHidden)
     ASSERT_EQ(methods->count(), 3);
     EXPECT_EQ(methods->itemText(2), "Bilateral blur");
     EXPECT_EQ(methods->itemData(2).toInt(), 2);
+}
+
+// The snapshot type's label shows its whole text in the platform's font.
+TEST_F(StreamPanel, TheImageTypeLabelShowsItsWholeText)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    auto* label = control<QLabel>("label");
+    EXPECT_EQ(label->text(), "Image Type:");
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()));
 }
 
 TEST_F(StreamPanel, SlidersAndSpinBoxesMoveTogetherAndReachTheProfile)

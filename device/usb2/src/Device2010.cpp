@@ -8,7 +8,6 @@
 #include <QMutexLocker>
 
 #include <Base/DeviceType.h>
-#include <Base/KitSwitch.h>
 #include <platform/Event.h>
 
 #include "CameraLibrary2010.h"
@@ -67,14 +66,14 @@ void KorrinDevice::resumeStream2010()
     if (!currentProfile(profile))
         return;
     if (auto setAeState = libraryFunction<Usb2::CameraSetIntFn>("CameraSetAeState"))
-        setAeState(!YrBaseIsUseZel() && profile.AeState ? 1 : 0);
+        setAeState(!kitPipeline() && profile.AeState ? 1 : 0);
 }
 
 // Kit mode takes the raw frame before the library's pipeline, library mode its image after
 // it; the other stage of each frame is not shown.
 int KorrinDevice::handleStagedFrame(unsigned char* frame, int stage)
 {
-    const bool kitPath = YrBaseIsUseZel();
+    const bool kitPath = kitPipeline();
     if (stage != (kitPath ? Usb2::kRawStage : Usb2::kImageStage))
         return 1;
     int width = 0;

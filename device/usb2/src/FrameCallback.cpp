@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include <Base/KitSwitch.h>
 #include <Base/Log.h>
 #include <platform/Event.h>
 #include <zel/finishing.h>
@@ -40,7 +39,7 @@ int KorrinDevice::handleFrame(unsigned char* raw)
     CameraSettings profile;
     if (!currentProfile(profile))
         return 1;
-    const bool kitPath = YrBaseIsUseZel();
+    const bool kitPath = kitPipeline();
     const bool converted = kitPath ? convertWithKit(raw, width, height, profile, cameraModel.liveBayerCode)
                                    : convertWithLibrary(raw, width, height);
     if (converted)

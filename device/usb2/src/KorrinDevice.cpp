@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 
 #include <Base/DeviceType.h>
+#include <Base/KitSwitch.h>
 #include <Base/Log.h>
 #include <platform/Event.h>
 #include <platform/Module.h>
@@ -19,11 +21,8 @@
 #include "CameraSettingsManager.h"
 #include "FrameMath.h"
 #include "MessageWindow.h"
+#include "PluginName.h"
 #include "ResponsiveWait.h"
-
-#ifndef OVIK_USB2_PLUGIN_NAME
-#error "each USB2 plug-in build names its model with OVIK_USB2_PLUGIN_NAME"
-#endif
 
 namespace CameraDevice {
 
@@ -37,7 +36,7 @@ constexpr int kMiscTimerMs = 500;
 
 const Usb2Model& builtModel()
 {
-    const Usb2Model* model = findUsb2Model(QStringLiteral(OVIK_USB2_PLUGIN_NAME));
+    const Usb2Model* model = findUsb2Model(QString::fromLatin1(kUsb2PluginName));
     Q_ASSERT(model);
     return *model;
 }
@@ -46,6 +45,7 @@ const Usb2Model& builtModel()
 
 KorrinDevice::KorrinDevice()
     : cameraModel(builtModel())
+    , kitMode(YrBaseIsUseZel())
     , hiddenWindow(std::make_unique<MessageWindow>())
     , userDefMsg(MessageWindow::userDefMsg())
 {
@@ -147,6 +147,8 @@ QString KorrinDevice::deviceType()
 
 QStringList KorrinDevice::scanDevice()
 {
+    if (refusedWhileWaiting("scanDevice"))
+        return cameraRecords.keys();
     const QStringList previous = cameraRecords.keys();
     for (const QString& name : previous)
         stopCapture(name);
@@ -168,12 +170,15 @@ QStringList KorrinDevice::scanDevice()
     return cameraRecords.keys();
 }
 
+// The settings panel holds every setting and both resolutions: there is no dialog to open.
 void KorrinDevice::cameraSetting(const QString&, const QWidget*) {}
 
 void KorrinDevice::cameraResolution(const QString&, const QWidget*) {}
 
 bool KorrinDevice::startCapture(const QString& name, QWidget*)
 {
+    if (refusedWhileWaiting("startCapture"))
+        return false;
     CameraRecord record;
     {
         QMutexLocker lock(&mutex);
@@ -187,7 +192,7 @@ bool KorrinDevice::startCapture(const QString& name, QWidget*)
         return false;
     const bool opened =
         cameraModel.is2010()
-            ? runWhileResponsive([&] { return openCamera2010(profile.Resolution, true) ? 1 : 0; }) == 1
+            ? waitResponsively([&] { return openCamera2010(profile.Resolution, true) ? 1 : 0; }) == 1
             : openCamera(record, profile);
     if (!opened)
         return false;
@@ -228,7 +233,7 @@ bool KorrinDevice::openCamera(const CameraRecord& record, const CameraSettings& 
     auto unInit = libraryFunction<Usb2::CameraVoidFn>("CameraUnInit");
     const bool regionOfInterest = profile.Resolution == cameraModel.roiIndex();
     void* window = hiddenWindow->handle();
-    return runWhileResponsive([&] {
+    return waitResponsively([&] {
         if (loadDefault)
             loadDefault();
         if (regionOfInterest && setRoi)
@@ -244,6 +249,8 @@ bool KorrinDevice::openCamera(const CameraRecord& record, const CameraSettings& 
 
 bool KorrinDevice::stopCapture(const QString& name)
 {
+    if (refusedWhileWaiting("stopCapture"))
+        return false;
     return closeCamera(name, true);
 }
 
@@ -267,7 +274,7 @@ bool KorrinDevice::closeCamera(const QString& name, bool keepGuiTurning)
         return 1;
     };
     if (keepGuiTurning)
-        runWhileResponsive(release);
+        waitResponsively(release);
     else
         release();
     QMutexLocker lock(&mutex);
@@ -365,6 +372,8 @@ bool KorrinDevice::writeFrame(const QString&, const QImage&)
 
 void KorrinDevice::onUpdateMiscTimer()
 {
+    if (waitingOnCamera())
+        return;
     QImage frame;
     {
         QMutexLocker lock(&mutex);
@@ -383,8 +392,38 @@ void KorrinDevice::requestZoomFit()
     zoomFitPending = true;
 }
 
+int KorrinDevice::waitResponsively(const std::function<int()>& work)
+{
+    ++responsiveWaits;
+    const int result = runWhileResponsive(work);
+    if (--responsiveWaits == 0 && deleteAfterWait)
+        deleteLater();
+    return result;
+}
+
+bool KorrinDevice::refusedWhileWaiting(const char* call) const
+{
+    if (!waitingOnCamera())
+        return false;
+    YrBaseLog(8, QStringLiteral("%1 refused: the device waits for its camera").arg(QLatin1String(call)));
+    return true;
+}
+
+// A deletion asked for while a wait runs comes after it: the wait's caller still uses the
+// device.
+bool KorrinDevice::event(QEvent* event)
+{
+    if (event->type() == QEvent::DeferredDelete && waitingOnCamera()) {
+        deleteAfterWait = true;
+        return true;
+    }
+    return Base::CameraDeviceInterface::event(event);
+}
+
 bool KorrinDevice::runWhiteBalance(int mode, QPoint whitePoint, std::array<float, 3>& gains, int timeoutMs)
 {
+    if (refusedWhileWaiting("runWhiteBalance"))
+        return false;
     CameraSettings profile;
     if (!currentProfile(profile))
         return false;
@@ -409,7 +448,7 @@ bool KorrinDevice::runWhiteBalance(int mode, QPoint whitePoint, std::array<float
         answer = wbEvent;
     }
     // The next frame answers; the window keeps turning meanwhile.
-    const bool answered = runWhileResponsive([&] {
+    const bool answered = waitResponsively([&] {
         return answer->wait(static_cast<std::uint32_t>(timeoutMs)) == platform::WaitResult::Signalled ? 1 : 0;
     }) == 1;
     QMutexLocker lock(&mutex);

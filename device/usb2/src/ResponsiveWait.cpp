@@ -4,7 +4,7 @@
 #include <QEventLoop>
 #include <QThread>
 
-#include <thread>
+#include <platform/Thread.h>
 
 namespace CameraDevice {
 
@@ -15,11 +15,14 @@ int runWhileResponsive(const std::function<int()>& work)
         return work();
     QEventLoop loop;
     int result = 0;
-    std::thread worker([&] {
+    platform::Thread worker;
+    const bool started = worker.start([&] {
         result = work();
         // Queued, so it ends the loop even when it comes before the loop runs.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    if (!started)
+        return work();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     return result;

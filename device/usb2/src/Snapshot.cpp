@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include <Base/KitSwitch.h>
 #include <Base/Log.h>
 #include <zel/finishing.h>
 
@@ -66,6 +65,8 @@ QByteArray highBytes(const QByteArray& wide)
 
 bool KorrinDevice::snapPhoto(const QString& path)
 {
+    if (refusedWhileWaiting("snapPhoto"))
+        return false;
     const bool rawTarget = QFileInfo(path).completeSuffix() == QLatin1String("raw");
     CameraSettings profile;
     if (!currentProfile(profile) || !cameraLibraryFunction(QStringLiteral("CameraCaptureFile"))) {
@@ -83,7 +84,7 @@ bool KorrinDevice::snapPhoto(const QString& path)
         return false;
     }
     const QString base = folder.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    const bool captureRaw = YrBaseIsUseZel() || rawTarget;
+    const bool captureRaw = kitPipeline() || rawTarget;
     const int typeFlags = captureRaw ? Usb2::kCaptureRaw : Usb2::kCaptureBmp;
     bool captured = false;
     if (cameraModel.is2010()) {
@@ -124,7 +125,7 @@ bool KorrinDevice::writeSnapshot(const QString& path, const QString& capturedFil
                                  const CameraSettings& profile)
 {
     QImage image;
-    if (rawTarget || YrBaseIsUseZel()) {
+    if (rawTarget || kitPipeline()) {
         QByteArray raw;
         if (!readWholeFile(capturedFile, raw))
             return false;

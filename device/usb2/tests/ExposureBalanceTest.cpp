@@ -156,24 +156,25 @@ TEST(LibraryColours, OpeningKeepsTheProfilesGains)
     EXPECT_EQ(libraryGains(model), (std::array<int, 3>{97, 64, 72}));
 }
 
-// The camera sends nothing for 20 s, so no frame answers a one-shot white balance of the kit
-// pipeline: the request gives up after its bound of 3 s, the GUI thread goes on, and the
-// gains stay as they were.
+// The camera sends nothing from the moment it streams, so no frame answers a one-shot white
+// balance of the kit pipeline: the request gives up after its bound of 3 s, the GUI thread
+// goes on, and the gains stay as they were. (A frame that came after all would balance the
+// red-tinted scene and change them.)
 TEST(WhiteBalanceWithoutFrames, GivesUpAfterItsBoundAndKeepsTheGains)
 {
     const ModelUnderTest& model = Usb2Test::model("QuessoDevice");
     auto camera = plugCamera(model, 0);
     writeProfileFile(model, true, neutralProfile(model, true));
+    outside::usb2::Scene tinted;
+    tinted.redTint = 1.2;
+    exposeSceneAt(*camera, 0.6, tinted);
+    camera->injectSilence(120000);
     Host host(true);
     host.start();
     Base::CameraDeviceInterface* device = host.device(model);
     ASSERT_NE(device, nullptr);
     device->scanDevice();
     ASSERT_TRUE(host.open(model, YrBaseDeviceTypeName(QStringLiteral("QUESSA")) + QStringLiteral("-0")));
-    outside::usb2::Scene tinted;
-    tinted.redTint = 1.2;
-    exposeSceneAt(*camera, 0.6, tinted);
-    ASSERT_FALSE(host.settledFrame().isNull());
     QWidget* panel = device->cameraSettingsWidget();
     auto* red = panel->findChild<QSpinBox*>(QStringLiteral("redSpinBox"));
     auto* blue = panel->findChild<QSpinBox*>(QStringLiteral("blueSpinBox"));
@@ -181,14 +182,13 @@ TEST(WhiteBalanceWithoutFrames, GivesUpAfterItsBoundAndKeepsTheGains)
     ASSERT_TRUE(red && blue && awb);
     const int redBefore = red->value(), blueBefore = blue->value();
 
-    camera->injectSilence(20000);
-    QTest::qWait(300);  // a frame already on its way arrives first
     QElapsedTimer clock;
     clock.start();
     awb->click();
     EXPECT_LT(clock.elapsed(), 15000) << "the request waited for a frame beyond its bound";
     EXPECT_EQ(red->value(), redBefore);
     EXPECT_EQ(blue->value(), blueBefore);
+    EXPECT_EQ(device->frames(device->cameraName()), 0) << "a frame came during the silence";
 }
 
 }  // namespace

@@ -13,6 +13,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <Base/CameraDeviceInterface.h>
 #include <Base/DeviceType.h>
 #include <Base/StateRoot.h>
@@ -21,6 +27,7 @@
 #include <Gui/CameraSession.h>
 #include <Gui/ImageDocument.h>
 #include <Gui/MainWindow.h>
+#include <platform/Clock.h>
 
 #include "Usb2TestHost.h"
 
@@ -28,13 +35,11 @@ using namespace Usb2Test;
 
 namespace {
 
-// How long the GUI thread may stand still in all while cameras are switched ten times.
-// Opening a camera takes its library most of a second (sensor start-up times), closing one
-// a few tenths: a call of either on the GUI thread passes the bound within a few switches.
-// On a loaded machine the thread is now and then scheduled late, which a tick's grace and
-// the sum (rather than the longest pause) absorb.
-constexpr qint64 kStalledBoundMs = 1500;
-constexpr qint64 kTickGraceMs = 50;
+// How long the GUI thread may stand still at once while cameras are switched. Opening a
+// camera takes its library most of a second, most of it the sensor's start-up pauses; those
+// pauses are checked to run off the GUI thread, and no single stall may come near a whole
+// opening. A loaded machine schedules the thread late now and then, by far less.
+constexpr qint64 kLongestStallBoundMs = 1000;
 
 QPushButton* button(QWidget* parent, const QString& text)
 {
@@ -85,21 +90,44 @@ protected:
     QListWidget* list = nullptr;
 };
 
-// Ten quick switches between the cameras: the event loop stands still no longer than the
-// bound in all; while a camera opens the wait cursor and a status line say so; the last camera
-// then shows its frames and its status.
+// Counts the camera libraries' long pauses (the sensor's start-up and reset times, EEPROM
+// writes: 100 ms and more) taken on the GUI thread; the few milliseconds a setter's register
+// program pauses are left out.
+class PausesOnTheGuiThread {
+public:
+    PausesOnTheGuiThread()
+        : previous(platform::setSleepFunction([this](std::uint32_t ms) {
+              if (ms >= kLongPauseMs && QThread::currentThread() == qApp->thread())
+                  ++count;
+              if (previous)
+                  previous(ms);
+              else
+                  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+          }))
+    {
+    }
+    ~PausesOnTheGuiThread() { platform::setSleepFunction(previous); }
+    int taken() const { return count; }
+
+private:
+    static constexpr std::uint32_t kLongPauseMs = 100;
+    std::atomic<int> count{0};
+    platform::SleepFunction previous;
+};
+
+// Ten quick switches between the cameras: the cameras' waits run off the GUI thread and the
+// event loop never stands still for long; while a camera opens the wait cursor and a status
+// line say so; the last camera then shows its frames and its status.
 TEST_F(HostWindow, SwitchingCamerasKeepsTheWindowTurning)
 {
+    PausesOnTheGuiThread pauses;
     QElapsedTimer sinceTick;
     qint64 longestStall = 0;
-    qint64 stalled = 0;
     bool busyWhileOpening = false;
     QTimer ticker;
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 pause = sinceTick.restart();
-        longestStall = std::max(longestStall, pause);
-        stalled += std::max<qint64>(0, pause - kTickGraceMs);
+        longestStall = std::max(longestStall, sinceTick.restart());
         const QCursor* cursor = QApplication::overrideCursor();
         if (cursor && cursor->shape() == Qt::WaitCursor
             && window->statusBar()->currentMessage().startsWith(QStringLiteral("Opening")))
@@ -112,8 +140,8 @@ TEST_F(HostWindow, SwitchingCamerasKeepsTheWindowTurning)
         QTest::qWait(100);
     }
     ticker.stop();
-    EXPECT_LT(stalled, kStalledBoundMs) << "the window stood still for " << stalled << " ms in all, at most "
-                                        << longestStall << " ms at once";
+    EXPECT_EQ(pauses.taken(), 0) << "the camera library waited for its camera on the GUI thread";
+    EXPECT_LT(longestStall, kLongestStallBoundMs) << "the window stood still for " << longestStall << " ms at once";
     EXPECT_TRUE(busyWhileOpening) << "no wait cursor and status line while a camera opened";
 
     Gui::CameraSession* session = window->cameraSession();

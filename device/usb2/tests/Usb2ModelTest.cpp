@@ -1,39 +1,49 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include "Usb2Model.h"
 
 using CameraDevice::findUsb2Model;
+using CameraDevice::Usb2Model;
+using CameraDevice::usb2Models;
 
 namespace {
 
-struct ModelCase {
-    const char* plugin;
-    const char* word;
-    int roiIndex;
-    int captureCount;
-    bool superSpeed;
-};
-
-TEST(Usb2Model, EachPluginHasItsModelData)
+// The plug-ins the build makes, each picking its model by its own name.
+QStringList builtPlugins()
 {
-    const ModelCase cases[] = {
-        {"QuessoDevice", "QUESSA", 4, 4, true}, {"FerrioDevice", "FERROW", 5, 4, true},
-        {"LumboDevice", "LUMBRA", 5, 5, true},  {"OstivoDevice", "OSTIVA", 5, 5, true},
-        {"TarvoDevice", "TARVEL", 3, 3, false}, {"ZathDevice", "ZATHEN", -1, 3, true},
-        {"OmbrDevice", "OMBREL", -1, 1, false},
-    };
-    for (const ModelCase& c : cases) {
-        const auto* model = findUsb2Model(QString::fromLatin1(c.plugin));
-        ASSERT_NE(model, nullptr) << c.plugin;
-        EXPECT_EQ(model->deviceTypeWord, QLatin1String(c.word));
-        EXPECT_EQ(model->libraryFile, QString::fromLatin1(c.plugin).replace("Device", "DeviceSDK.dll"));
-        EXPECT_EQ(model->roiIndex(), c.roiIndex) << c.plugin;
-        EXPECT_EQ(model->captureResolutionCount, c.captureCount) << c.plugin;
-        EXPECT_EQ(model->hasSuperSpeed, c.superSpeed) << c.plugin;
+    return QString::fromLatin1(OVIK_USB2_PLUGINS).split(QLatin1Char(','));
+}
+
+TEST(Usb2Model, EveryBuiltPluginFindsItsModelAndLibrary)
+{
+    for (const QString& plugin : builtPlugins()) {
+        const Usb2Model* model = findUsb2Model(plugin);
+        ASSERT_NE(model, nullptr) << plugin.toStdString();
+        EXPECT_EQ(model->libraryFile, plugin + QStringLiteral("SDK.dll")) << "the loader looks for this file";
     }
-    EXPECT_EQ(findUsb2Model("KorrinDevice"), nullptr);
-    EXPECT_EQ(findUsb2Model("ZathDevice")->largestFrame(), QSize(2560, 1944));
-    EXPECT_EQ(findUsb2Model("ZathDevice")->resolutions.at(2), QSize(1280, 980));
+    EXPECT_EQ(usb2Models().size(), builtPlugins().size()) << "a model that no plug-in serves";
+    EXPECT_EQ(findUsb2Model(QStringLiteral("KorrinDevice")), nullptr);
+}
+
+TEST(Usb2Model, ListsFitTheResolutions)
+{
+    for (const Usb2Model& model : usb2Models()) {
+        const std::string name = model.pluginName.toStdString();
+        ASSERT_FALSE(model.resolutions.isEmpty()) << name;
+        EXPECT_GE(model.captureResolutionCount, 1) << name;
+        EXPECT_LE(model.captureResolutionCount, model.resolutions.size()) << name << ": capture list beyond the resolutions";
+        if (model.is2010()) {
+            EXPECT_GE(model.stageZeroWidth, model.largestFrame().width()) << name << ": raw rows narrower than a frame";
+        }
+    }
+}
+
+// The 2010 build's largest frame is not its first resolution.
+TEST(Usb2Model, LargestFrameIsFoundAtAnyIndex)
+{
+    EXPECT_EQ(findUsb2Model(QStringLiteral("ZathDevice"))->largestFrame(), QSize(2560, 1944));
 }
 
 }  // namespace

@@ -11,12 +11,9 @@
 
 #include <qImg/qImg.h>
 
-namespace {
+#include "QImgRows.h"
 
-std::size_t strideOf(int width, int bits)
-{
-    return (static_cast<std::size_t>(width) * bits / 8 + 3) / 4 * 4;
-}
+namespace {
 
 std::vector<std::uint8_t> randomBytes(std::size_t count, unsigned seed)
 {

@@ -7,12 +7,9 @@
 
 #include <qImg/qImg.h>
 
-namespace {
+#include "QImgRows.h"
 
-std::size_t strideOf(int width, int bits)
-{
-    return (static_cast<std::size_t>(width) * bits / 8 + 3) / 4 * 4;
-}
+namespace {
 
 // A mosaic of one colour seen through a pattern: red, green and blue sites hold 200, 100, 50.
 std::vector<std::uint8_t> flatMosaic(int w, int h, int pattern)

@@ -271,12 +271,13 @@ void SimulatedCamera::stream()
     while (running) {
         const auto now = Clock::now();
         bool frameDue = false;
+        bool inFreeRun = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
             const auto period = std::chrono::microseconds(static_cast<int64_t>(1e6 / framesPerSecond));
             if (streamingLocked()) {
                 if (freeRun && now - lastFrame >= period) {
-                    frameDue = true;
+                    frameDue = inFreeRun = true;
                     lastFrame = now;
                 } else if (!freeRun && pendingTriggerFrames > 0) {
                     frameDue = true;
@@ -285,10 +286,16 @@ void SimulatedCamera::stream()
             }
         }
         if (frameDue)
-            sendFrame();
+            sendFrame(inFreeRun);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+bool SimulatedCamera::stillInFreeRun() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return freeRun;
 }
 
 bool SimulatedCamera::streamingLocked() const
@@ -319,6 +326,11 @@ void SimulatedCamera::handle(const uint8_t* frame, size_t length)
         return;
     const uint8_t* requester = frame + p::kSourceOffset;
     const char* tag = reinterpret_cast<const char*>(frame + p::kTagOffset);
+    // A switch between free run and trigger operation waits for a frame's first packet on its
+    // way (sendFrame).
+    std::unique_lock<std::mutex> betweenFrames(frameInTransit, std::defer_lock);
+    if (std::memcmp(tag, p::kSnapshotMode, 4) == 0)
+        betweenFrames.lock();
     std::unique_lock<std::mutex> lock(mutex);
     requestLog.emplace_back(frame, frame + length);
     std::copy(requester, requester + 6, hostAddress.begin());
@@ -471,7 +483,7 @@ RawLayout SimulatedCamera::layoutLocked() const
     return sensor->layout(settings.colourCast);
 }
 
-void SimulatedCamera::sendFrame()
+void SimulatedCamera::sendFrame(bool inFreeRun)
 {
     FrameFaults faults;
     int payload = 0;
@@ -524,6 +536,12 @@ void SimulatedCamera::sendFrame()
             ++i;
         }
     std::vector<uint8_t> packet;
+    // A switch to trigger operation waits until the first packet of a frame is out, so that
+    // every free-run frame begins ahead of the camera's later replies; a free-run frame
+    // rendered meanwhile is not sent.
+    std::unique_lock<std::mutex> firstPacket(frameInTransit);
+    if (inFreeRun && !stillInFreeRun())
+        return;
     for (int n : order) {
         const size_t offset = size_t(n - 1) * size_t(payload);
         size_t bytes = std::min(size_t(payload), raw.size() - offset);
@@ -538,6 +556,8 @@ void SimulatedCamera::sendFrame()
         put16(packet, 16, uint16_t(n));
         std::copy(raw.begin() + long(offset), raw.begin() + long(offset + bytes), packet.begin() + 18);
         link->send(packet.data(), packet.size());
+        if (firstPacket.owns_lock())
+            firstPacket.unlock();
         if (settings.packetGapMicros != 0)
             std::this_thread::sleep_for(std::chrono::microseconds(settings.packetGapMicros));
     }

@@ -7,6 +7,7 @@
 
 #include <outside/usb2/SimulatedCamera.h>
 #include <outside/usb2/SimulatedCamera2010.h>
+#include <outside/usb2/Specimen.h>
 #include <platform/usb/DeviceRegistry.h>
 
 namespace {
@@ -15,12 +16,6 @@ namespace {
 constexpr const char* kSettingVariable = "OVIK_SIMULATED_USB2";
 // One camera of each model at device index 0.
 constexpr const char* kDefaultSetting = "quarvel:0;dennor:0;pellit:0;quesso:0;tarvo:0;sorbax:0;ombrel:0";
-// The specimen as the application's cameras see it: the chart on its grey card, dim enough
-// that the cameras' default exposure lies near the auto-exposure target, where its row
-// steps are fine adjustments.
-constexpr double kSpecimenBrightness = 0.15;
-// The 2010 cameras start at their longest exposure, where the scene shows at its own values.
-constexpr double kSpecimenBrightness2010 = 0.5;
 
 std::vector<std::unique_ptr<outside::usb2::SimulatedCamera>>& pluggedCameras()
 {
@@ -41,14 +36,8 @@ extern "C" __attribute__((visibility("default"))) void ovikPlugSimulatedDevices(
     const char* setting = std::getenv(kSettingVariable);
     pluggedCameras() = outside::usb2::plugCamerasFromSetting(setting != nullptr ? setting : kDefaultSetting);
     plugged2010Cameras() = outside::usb2::plug2010CamerasFromSetting(setting != nullptr ? setting : kDefaultSetting);
-    outside::usb2::Scene specimen;
-    specimen.brightness = kSpecimenBrightness;
-    specimen.chartWidth = outside::usb2::kHalfWidthChart;
-    for (const auto& camera : pluggedCameras()) {
-        camera->setSensorResponse(outside::usb2::sensorResponse(camera->model()));
-        camera->setScene(specimen);
-    }
-    specimen.brightness = kSpecimenBrightness2010;
+    for (const auto& camera : pluggedCameras())
+        outside::usb2::showApplicationSpecimen(*camera);
     for (const auto& camera : plugged2010Cameras())
-        camera->setScene(specimen);
+        outside::usb2::showApplicationSpecimen(*camera);
 }

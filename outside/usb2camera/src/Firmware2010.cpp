@@ -198,7 +198,10 @@ const SensorImage& Firmware2010::sceneImage() const
     const RenderKey key{readoutIndex, speed, sceneVersion, light.scale, light.blackLevel};
     if (key == renderedKey) return rendered;
     const proto::BayerLayout layout = speed == 0 ? model.layoutAtSpeed0 : model.layoutAtOtherSpeeds;
-    const double tints[] = {scene.redTint, scene.greenTint, scene.blueTint};
+    const double tints[] = {scene.redTint * sensor.red, scene.greenTint * sensor.green, scene.blueTint * sensor.blue};
+    SensorResponse withBlackLevel = sensor;
+    withBlackLevel.blackLevel = light.blackLevel;
+    const double responses[] = {sensor.red, sensor.green, sensor.blue};
     rendered.width = model.lineWidth;
     rendered.rows = mode.rowsSent;
     rendered.samples.resize(static_cast<std::size_t>(rendered.width) * rendered.rows);
@@ -212,7 +215,8 @@ const SensorImage& Firmware2010::sceneImage() const
                 const Channel channel = channelAt(layout, x, parity);
                 const double level = light.blackLevel + 16.0 * sceneValue(scene, rendered.width, x, band == 1, channel)
                                                             * scene.brightness * tints[channel] * light.scale;
-                row[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(std::clamp(std::lround(level), 0L, long(kMaxSample)));
+                const double top = saturationOf(withBlackLevel, responses[channel], kMaxSample);
+                row[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(std::lround(std::clamp(level, 0.0, top)));
             }
         }
     }
@@ -372,6 +376,13 @@ void Firmware2010::setScene(const Scene& newScene)
 {
     std::lock_guard<std::mutex> lock(mutex);
     scene = newScene;
+    ++sceneVersion;
+}
+
+void Firmware2010::setSensorResponse(const SensorResponse& response)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    sensor = response;
     ++sceneVersion;
 }
 

@@ -38,6 +38,7 @@ public:
     std::uint16_t eepromWord(std::uint16_t address) const;
     void setEepromWord(std::uint16_t address, std::uint16_t word);
     void setScene(const Scene& scene);
+    void setSensorResponse(const SensorResponse& response);
     void setSpeedUp(double factor);
     std::uint32_t framesProduced() const;
     SensorImage sensorImage(std::uint32_t frameNumber) const;
@@ -85,7 +86,8 @@ private:
     bool wideData = false;
     int speed = 0;
     Scene scene;
-    int sceneVersion = 0;
+    SensorResponse sensor;  // its black level comes from the black-level register
+    int sceneVersion = 0;   // counts changes of scene and sensor
     struct RenderKey {
         int readout, speed, sceneVersion;
         double scale, blackLevel;

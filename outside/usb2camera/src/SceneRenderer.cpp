@@ -28,9 +28,12 @@ double tint(const FrameSettings& settings, Channel channel)
 
 std::uint8_t expose(double value, const FrameSettings& settings, Channel channel)
 {
-    const double level = settings.sensor.blackLevel
+    const SensorResponse& sensor = settings.sensor;
+    const double responses[] = {sensor.red, sensor.green, sensor.blue};
+    const double level = sensor.blackLevel
                          + value * settings.scene.brightness * tint(settings, channel) * settings.exposureScale;
-    return static_cast<std::uint8_t>(std::clamp(std::lround(level), 0L, 255L));
+    const double top = saturationOf(sensor, responses[channel], 255.0);
+    return static_cast<std::uint8_t>(std::lround(std::clamp(level, 0.0, top)));
 }
 
 int sensorCoordinate(int output, int outputSize, int start, int end)

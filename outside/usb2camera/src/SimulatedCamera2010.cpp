@@ -18,6 +18,21 @@ const tqvorere2010::CameraModel* model2010ByDeviceWord(const std::string& word)
     return nullptr;
 }
 
+SensorResponse sensorResponse2010(const tqvorere2010::CameraModel& model)
+{
+    struct Gains {
+        const char* deviceWord;
+        double red;
+        double blue;
+    };
+    static constexpr Gains kWhiteBalance[] = {{"Sorbax", 112, 76}, {"Ombrel", 63, 112}};
+    for (const Gains& gains : kWhiteBalance) {
+        if (strcasecmp(gains.deviceWord, model.deviceWord) == 0)
+            return {64.0 / gains.red, 1.0, 64.0 / gains.blue, 0.0};
+    }
+    return {};
+}
+
 SimulatedCamera2010::SimulatedCamera2010(const tqvorere2010::CameraModel& model, int index)
     : deviceIndex(index), firmware(std::make_shared<Firmware2010>(model, index))
 {
@@ -62,8 +77,10 @@ bool SimulatedCamera2010::isStreaming() const { return firmware->isStreaming(); 
 std::uint16_t SimulatedCamera2010::eepromWord(std::uint16_t address) const { return firmware->eepromWord(address); }
 void SimulatedCamera2010::setEepromWord(std::uint16_t address, std::uint16_t word) { firmware->setEepromWord(address, word); }
 void SimulatedCamera2010::setScene(const Scene& scene) { firmware->setScene(scene); }
+void SimulatedCamera2010::setSensorResponse(const SensorResponse& response) { firmware->setSensorResponse(response); }
 void SimulatedCamera2010::setSpeedUp(double factor) { firmware->setSpeedUp(factor); }
 std::uint32_t SimulatedCamera2010::framesProduced() const { return firmware->framesProduced(); }
+std::size_t SimulatedCamera2010::pendingReads() const { return firmware->stream().pendingReads(); }
 SensorImage SimulatedCamera2010::sensorImage(std::uint32_t frameNumber) const { return firmware->sensorImage(frameNumber); }
 std::vector<std::uint8_t> SimulatedCamera2010::renderFrame(std::uint32_t frameNumber) const { return firmware->renderFrame(frameNumber); }
 

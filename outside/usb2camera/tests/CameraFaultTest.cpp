@@ -69,19 +69,41 @@ struct DataFaultCase {
     std::vector<std::vector<std::uint32_t>> transfers;  // chunks up to each end of a transfer
 };
 
-class CameraDataFaults : public CameraFaults, public ::testing::WithParamInterface<DataFaultCase> {};
+class CameraDataFaults : public CameraFaults, public ::testing::WithParamInterface<DataFaultCase> {
+protected:
+    // Scripts the fault and reads the transfers it shapes and the next frame after them.
+    std::vector<std::vector<std::uint32_t>> scriptedTransfers(const DataFaultCase& c)
+    {
+        std::vector<std::vector<std::uint32_t>> transfers;
+        skipToFrameStart();
+        if (::testing::Test::HasFatalFailure()) return transfers;
+        c.script(camera);
+        transfers.push_back(chunksToNextEnd());
+        if (transfers.front() == kWholeFrame) transfers.front() = chunksToNextEnd();
+        for (std::size_t i = 0; i < c.transfers.size(); ++i) transfers.push_back(chunksToNextEnd());
+        return transfers;
+    }
 
+    const std::vector<std::uint32_t> kWholeFrame{kBlock, kBlock, kBlock, 61440};
+};
+
+// A reader that falls behind on a loaded machine lets the camera's small FIFO overflow,
+// which reshapes the transfers as a real camera's would; such a run says nothing of the
+// fault and is tried again.
 TEST_P(CameraDataFaults, ScriptedFrameEndsAsTheFaultDictates)
 {
+    constexpr int kAttempts = 5;
     const DataFaultCase& c = GetParam();
-    const std::vector<std::uint32_t> wholeFrame{kBlock, kBlock, kBlock, 61440};
-    ASSERT_NO_FATAL_FAILURE(skipToFrameStart());
-    c.script(camera);
-    std::vector<std::uint32_t> transfer = chunksToNextEnd();
-    if (transfer == wholeFrame) transfer = chunksToNextEnd();
-    EXPECT_EQ(transfer, c.transfers.front()) << c.name;
-    for (std::size_t i = 1; i < c.transfers.size(); ++i) EXPECT_EQ(chunksToNextEnd(), c.transfers[i]) << c.name << " transfer " << i;
-    EXPECT_EQ(chunksToNextEnd(), wholeFrame) << "the next frame is whole again";
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::uint64_t droppedBefore = camera.droppedBytes();
+        const std::vector<std::vector<std::uint32_t>> transfers = scriptedTransfers(c);
+        if (HasFatalFailure()) return;
+        if (camera.droppedBytes() != droppedBefore) continue;
+        for (std::size_t i = 0; i < c.transfers.size(); ++i) EXPECT_EQ(transfers[i], c.transfers[i]) << c.name << " transfer " << i;
+        EXPECT_EQ(transfers.back(), kWholeFrame) << "the next frame is whole again";
+        return;
+    }
+    FAIL() << "the camera dropped bytes while the reader fell behind in each of " << kAttempts << " attempts";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, CameraDataFaults,

@@ -173,6 +173,21 @@ TEST_F(CameraStream, SensorResponseAndChartWidthShowInTheRawMosaic)
     EXPECT_EQ(frame[20 * 640 + 160 + 20], 8 + 40) << "the red patch's green sample";
 }
 
+// A burnt-out highlight reads as the sensor's white does: each channel tops out where the
+// most responsive one (red, 64/63 of green) does, so white balance keeps it white.
+TEST_F(CameraStream, BurntOutHighlightKeepsTheProportionsOfWhite)
+{
+    ASSERT_TRUE(client.writeRegister(0x034C, 640));
+    ASSERT_TRUE(client.writeRegister(0x034E, 480));
+    ASSERT_TRUE(client.writeRegister(0x3012, 4000));
+    camera.setSensorResponse(sensorResponse(kQuarvel));
+    const auto frame = camera.renderFrame(0);
+    const std::size_t greyRow = 20 * 640 + 3 * 640 / 6 + 20;
+    EXPECT_EQ(frame[greyRow + 1], 255) << "red sample";
+    EXPECT_EQ(frame[greyRow], 251) << "green sample: 8 + 247 x 63 / 64";
+    EXPECT_EQ(frame[greyRow + 640], 147) << "blue sample: 8 + 247 x 63 / 112";
+}
+
 TEST_F(CameraStream, RegionOfInterestShowsThePartOfTheSceneItsWindowCovers)
 {
     // A window over the sensor's left sixth shows only the red patch in its upper half.

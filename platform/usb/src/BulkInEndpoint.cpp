@@ -109,6 +109,17 @@ std::size_t BulkInEndpoint::pendingReads() const
     return reads.size();
 }
 
+std::size_t BulkInEndpoint::pendingReadBytes() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::size_t room = 0;
+    for (const auto& read : reads) {
+        std::lock_guard<std::mutex> readLock(read->mutex);
+        room += read->length - read->filled;
+    }
+    return room;
+}
+
 void BulkInEndpoint::disconnect()
 {
     std::lock_guard<std::mutex> lock(mutex);

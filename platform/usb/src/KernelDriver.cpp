@@ -1,11 +1,12 @@
 #include <platform/usb/KernelDriver.h>
 
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <vector>
 
 #include <platform/usb/DeviceRegistry.h>
+
+#include "DeviceHandleTable.h"
 
 namespace platform::usb {
 
@@ -19,44 +20,19 @@ bool fail(IoError error)
     return false;
 }
 
-// Open handles. Each open gets its own number; the device stays referenced until close.
-class HandleTable {
-public:
-    DeviceHandle add(std::shared_ptr<SimulatedDevice> device)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        const DeviceHandle handle = nextHandle++;
-        devices.emplace(handle, std::move(device));
-        return handle;
-    }
-
-    std::shared_ptr<SimulatedDevice> find(DeviceHandle handle) const
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto it = devices.find(handle);
-        return it == devices.end() ? nullptr : it->second;
-    }
-
-    std::shared_ptr<SimulatedDevice> remove(DeviceHandle handle)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto it = devices.find(handle);
-        if (it == devices.end()) return nullptr;
-        auto device = std::move(it->second);
-        devices.erase(it);
-        return device;
-    }
-
-private:
-    mutable std::mutex mutex;  // guards devices, nextHandle
-    std::map<DeviceHandle, std::shared_ptr<SimulatedDevice>> devices;
-    DeviceHandle nextHandle = 0x100;
-};
-
-HandleTable& handles()
+DeviceHandleTable<DeviceHandle>& handles()
 {
-    static HandleTable table;
+    static DeviceHandleTable<DeviceHandle> table(0x100);
     return table;
+}
+
+std::mutex traceMutex;  // guards activeTrace
+VendorRequestTrace* activeTrace = nullptr;
+
+void traceRequest(const void* input, std::uint32_t inputSize)
+{
+    std::lock_guard<std::mutex> lock(traceMutex);
+    if (activeTrace != nullptr) activeTrace->add(static_cast<const std::uint8_t*>(input), inputSize);
 }
 
 // The device behind an open handle, with lastError set when there is none or it is gone.
@@ -151,6 +127,7 @@ bool deviceIoControl(DeviceHandle handle, std::uint32_t code, const void* input,
     if (!device) return false;
     if (code != kIoctlVendorRequest) return fail(IoError::InvalidFunction);
     if (input == nullptr || inputSize < sizeof(VendorRequestRecord)) return fail(IoError::InvalidParameter);
+    traceRequest(input, inputSize);
     const auto* bytes = static_cast<const std::uint8_t*>(input);
     SetupPacket setup{};
     if (!decodeRecord(bytes, setup)) return fail(IoError::InvalidParameter);
@@ -225,6 +202,36 @@ bool cancelIo(DeviceHandle handle)
     if (!device) return fail(IoError::InvalidHandle);
     if (BulkInEndpoint* endpoint = device->defaultBulkIn()) endpoint->cancelOwner(readOwner(handle));
     return true;
+}
+
+VendorRequestTrace::VendorRequestTrace()
+{
+    std::lock_guard<std::mutex> lock(traceMutex);
+    activeTrace = this;
+}
+
+VendorRequestTrace::~VendorRequestTrace()
+{
+    std::lock_guard<std::mutex> lock(traceMutex);
+    activeTrace = nullptr;
+}
+
+std::vector<std::vector<std::uint8_t>> VendorRequestTrace::requests() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return recorded;
+}
+
+void VendorRequestTrace::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    recorded.clear();
+}
+
+void VendorRequestTrace::add(const std::uint8_t* bytes, std::size_t length)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    recorded.emplace_back(bytes, bytes + length);
 }
 
 }  // namespace platform::usb

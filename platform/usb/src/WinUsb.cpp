@@ -1,54 +1,21 @@
 #include <platform/usb/WinUsb.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <strings.h>
 
 #include <platform/usb/DeviceRegistry.h>
+
+#include "DeviceHandleTable.h"
 
 namespace platform::usb {
 
 namespace {
 
 // Initialised interfaces; each keeps its device referenced until freed.
-class InterfaceTable {
-public:
-    WinUsbHandle add(std::shared_ptr<SimulatedDevice> device)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        const WinUsbHandle handle = nextHandle++;
-        devices.emplace(handle, std::move(device));
-        return handle;
-    }
-
-    std::shared_ptr<SimulatedDevice> find(WinUsbHandle handle) const
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto it = devices.find(handle);
-        return it == devices.end() ? nullptr : it->second;
-    }
-
-    std::shared_ptr<SimulatedDevice> remove(WinUsbHandle handle)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto it = devices.find(handle);
-        if (it == devices.end()) return nullptr;
-        auto device = std::move(it->second);
-        devices.erase(it);
-        return device;
-    }
-
-private:
-    mutable std::mutex mutex;  // guards devices, nextHandle
-    std::map<WinUsbHandle, std::shared_ptr<SimulatedDevice>> devices;
-    WinUsbHandle nextHandle = 0x5000;
-};
-
-InterfaceTable& interfaces()
+DeviceHandleTable<WinUsbHandle>& interfaces()
 {
-    static InterfaceTable table;
+    static DeviceHandleTable<WinUsbHandle> table(0x5000);
     return table;
 }
 

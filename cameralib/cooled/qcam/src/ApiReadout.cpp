@@ -6,6 +6,7 @@
 #include <qCam/qCam.h>
 
 #include "CameraTable.h"
+#include "ExportCall.h"
 #include "Setters.h"
 #include "UsbAppliers.h"
 
@@ -66,7 +67,9 @@ void raiseForReader(Camera& camera, Flag& changed)
 
 }  // namespace
 
-uint8_t qCamSetMode(qCamHandle handle, uint8_t mode)
+namespace qcam::api {
+
+uint8_t setMode(qCamHandle handle, uint8_t mode)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr) return 0;
@@ -78,7 +81,7 @@ uint8_t qCamSetMode(qCamHandle handle, uint8_t mode)
     });
 }
 
-uint8_t qCamSetResolution(qCamHandle handle, uint32_t width, uint32_t height)
+uint8_t setResolution(qCamHandle handle, uint32_t width, uint32_t height)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr || !acceptsResolution(camera->type)) return 0;
@@ -96,7 +99,7 @@ uint8_t qCamSetResolution(qCamHandle handle, uint32_t width, uint32_t height)
     });
 }
 
-uint8_t qCamSetBinning(qCamHandle handle, uint8_t binX, uint8_t binY)
+uint8_t setBinning(qCamHandle handle, uint8_t binX, uint8_t binY)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr) return 0;
@@ -117,7 +120,7 @@ uint8_t qCamSetBinning(qCamHandle handle, uint8_t binX, uint8_t binY)
     });
 }
 
-uint8_t qCamSetDepth(qCamHandle handle, uint8_t depth)
+uint8_t setDepth(qCamHandle handle, uint8_t depth)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr || (depth != kDepth8 && depth != kDepth16) || !depthAccepted(camera->type, depth)) return 0;
@@ -129,7 +132,7 @@ uint8_t qCamSetDepth(qCamHandle handle, uint8_t depth)
     });
 }
 
-uint8_t qCamSetTriggerMode(qCamHandle handle, uint8_t mode)
+uint8_t setTriggerMode(qCamHandle handle, uint8_t mode)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr || (mode != 10 && mode != 20 && mode != 30)) return 0;
@@ -140,7 +143,7 @@ uint8_t qCamSetTriggerMode(qCamHandle handle, uint8_t mode)
     });
 }
 
-uint8_t qCamSetReadoutSpeed(qCamHandle handle, uint8_t speed)
+uint8_t setReadoutSpeed(qCamHandle handle, uint8_t speed)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr || (speed != 10 && speed != 20 && speed != 30)) return 0;
@@ -153,7 +156,7 @@ uint8_t qCamSetReadoutSpeed(qCamHandle handle, uint8_t speed)
     return 1;
 }
 
-uint8_t qCamSetUsbTraffic(qCamHandle handle, uint8_t traffic)
+uint8_t setUsbTraffic(qCamHandle handle, uint8_t traffic)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr || traffic > 100) return 0;
@@ -167,7 +170,7 @@ uint8_t qCamSetUsbTraffic(qCamHandle handle, uint8_t traffic)
     return 1;
 }
 
-uint8_t qCamSetLiveFrameSize(qCamHandle handle, uint32_t width, uint32_t height)
+uint8_t setLiveFrameSize(qCamHandle handle, uint32_t width, uint32_t height)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr) return 0;
@@ -178,7 +181,7 @@ uint8_t qCamSetLiveFrameSize(qCamHandle handle, uint32_t width, uint32_t height)
     return 1;
 }
 
-uint8_t qCamSetExposure(qCamHandle handle, double milliseconds)
+uint8_t setExposure(qCamHandle handle, double milliseconds)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr || !inRange(milliseconds, 0.0, kMaxExposureMs)) return 0;
@@ -201,13 +204,13 @@ uint8_t qCamSetExposure(qCamHandle handle, double milliseconds)
     return 1;
 }
 
-double qCamGetExposure(qCamHandle handle)
+double getExposure(qCamHandle handle)
 {
     Camera* camera = openCamera(handle);
     return camera != nullptr ? camera->exposure.load() : 0.0;
 }
 
-uint8_t qCamSetGain(qCamHandle handle, uint8_t gain)
+uint8_t setGain(qCamHandle handle, uint8_t gain)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr || gain > 100) return 0;
@@ -227,13 +230,13 @@ uint8_t qCamSetGain(qCamHandle handle, uint8_t gain)
     return 1;
 }
 
-uint8_t qCamGetGain(qCamHandle handle)
+uint8_t getGain(qCamHandle handle)
 {
     Camera* camera = openCamera(handle);
     return camera != nullptr ? camera->gain.load() : 255;
 }
 
-uint8_t qCamSetAutoExposure(qCamHandle handle, uint8_t on)
+uint8_t setAutoExposure(qCamHandle handle, uint8_t on)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr) return 0;
@@ -241,7 +244,7 @@ uint8_t qCamSetAutoExposure(qCamHandle handle, uint8_t on)
     return 1;
 }
 
-uint8_t qCamSetAeCompensation(qCamHandle handle, int32_t value)
+uint8_t setAeCompensation(qCamHandle handle, int32_t value)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr || value < -2 || value > 2) return 0;
@@ -249,12 +252,12 @@ uint8_t qCamSetAeCompensation(qCamHandle handle, int32_t value)
     return 1;
 }
 
-uint8_t qCamSetAeRoi(qCamHandle handle, int32_t, int32_t, int32_t, int32_t)
+uint8_t setAeRoi(qCamHandle handle, int32_t, int32_t, int32_t, int32_t)
 {
     return openCamera(handle) != nullptr ? 1 : 0;
 }
 
-uint8_t qCamSetLineNoiseRmv(qCamHandle handle, uint8_t on)
+uint8_t setLineNoiseRmv(qCamHandle handle, uint8_t on)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr || camera->type != 0x40110) return 0;
@@ -269,7 +272,7 @@ uint8_t qCamSetLineNoiseRmv(qCamHandle handle, uint8_t on)
     return 1;
 }
 
-uint8_t qCamSetHighGainBoost(qCamHandle handle, uint8_t on)
+uint8_t setHighGainBoost(qCamHandle handle, uint8_t on)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr || (camera->type != 0x40100 && camera->type != 0x40101)) return 0;
@@ -283,7 +286,7 @@ uint8_t qCamSetHighGainBoost(qCamHandle handle, uint8_t on)
     return 1;
 }
 
-uint8_t qCamSetFinetune(qCamHandle handle, const uint8_t* values)
+uint8_t setFinetune(qCamHandle handle, const uint8_t* values)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr || values == nullptr) return 0;
@@ -315,7 +318,7 @@ uint8_t qCamSetFinetune(qCamHandle handle, const uint8_t* values)
     return 1;
 }
 
-uint8_t qCamSetBaseGainCompensation(qCamHandle handle, uint8_t on)
+uint8_t setBaseGainCompensation(qCamHandle handle, uint8_t on)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr) return 0;
@@ -325,4 +328,103 @@ uint8_t qCamSetBaseGainCompensation(qCamHandle handle, uint8_t on)
     camera->tables.toneAChanged = true;
     camera->tables.toneBChanged = true;
     return 1;
+}
+
+}  // namespace qcam::api
+
+uint8_t qCamSetMode(qCamHandle handle, uint8_t mode)
+{
+    return exportCall("qCamSetMode", uint8_t{0}, [&] { return api::setMode(handle, mode); });
+}
+
+uint8_t qCamSetResolution(qCamHandle handle, uint32_t width, uint32_t height)
+{
+    return exportCall("qCamSetResolution", uint8_t{0}, [&] { return api::setResolution(handle, width, height); });
+}
+
+uint8_t qCamSetBinning(qCamHandle handle, uint8_t binX, uint8_t binY)
+{
+    return exportCall("qCamSetBinning", uint8_t{0}, [&] { return api::setBinning(handle, binX, binY); });
+}
+
+uint8_t qCamSetDepth(qCamHandle handle, uint8_t depth)
+{
+    return exportCall("qCamSetDepth", uint8_t{0}, [&] { return api::setDepth(handle, depth); });
+}
+
+uint8_t qCamSetTriggerMode(qCamHandle handle, uint8_t mode)
+{
+    return exportCall("qCamSetTriggerMode", uint8_t{0}, [&] { return api::setTriggerMode(handle, mode); });
+}
+
+uint8_t qCamSetReadoutSpeed(qCamHandle handle, uint8_t speed)
+{
+    return exportCall("qCamSetReadoutSpeed", uint8_t{0}, [&] { return api::setReadoutSpeed(handle, speed); });
+}
+
+uint8_t qCamSetUsbTraffic(qCamHandle handle, uint8_t traffic)
+{
+    return exportCall("qCamSetUsbTraffic", uint8_t{0}, [&] { return api::setUsbTraffic(handle, traffic); });
+}
+
+uint8_t qCamSetLiveFrameSize(qCamHandle handle, uint32_t width, uint32_t height)
+{
+    return exportCall("qCamSetLiveFrameSize", uint8_t{0}, [&] { return api::setLiveFrameSize(handle, width, height); });
+}
+
+uint8_t qCamSetExposure(qCamHandle handle, double milliseconds)
+{
+    return exportCall("qCamSetExposure", uint8_t{0}, [&] { return api::setExposure(handle, milliseconds); });
+}
+
+double qCamGetExposure(qCamHandle handle)
+{
+    return exportCall("qCamGetExposure", double{0.0}, [&] { return api::getExposure(handle); });
+}
+
+uint8_t qCamSetGain(qCamHandle handle, uint8_t gain)
+{
+    return exportCall("qCamSetGain", uint8_t{0}, [&] { return api::setGain(handle, gain); });
+}
+
+uint8_t qCamGetGain(qCamHandle handle)
+{
+    return exportCall("qCamGetGain", uint8_t{255}, [&] { return api::getGain(handle); });
+}
+
+uint8_t qCamSetAutoExposure(qCamHandle handle, uint8_t on)
+{
+    return exportCall("qCamSetAutoExposure", uint8_t{0}, [&] { return api::setAutoExposure(handle, on); });
+}
+
+uint8_t qCamSetAeCompensation(qCamHandle handle, int32_t value)
+{
+    return exportCall("qCamSetAeCompensation", uint8_t{0}, [&] { return api::setAeCompensation(handle, value); });
+}
+
+uint8_t qCamSetAeRoi(qCamHandle handle, int32_t, int32_t, int32_t, int32_t)
+{
+    return exportCall("qCamSetAeRoi", uint8_t{0}, [&] { return api::setAeRoi(handle, 0, 0, 0, 0); });
+}
+
+uint8_t qCamSetLineNoiseRmv(qCamHandle handle, uint8_t on)
+{
+    return exportCall("qCamSetLineNoiseRmv", uint8_t{0}, [&] { return api::setLineNoiseRmv(handle, on); });
+}
+
+uint8_t qCamSetHighGainBoost(qCamHandle handle, uint8_t on)
+{
+    return exportCall("qCamSetHighGainBoost", uint8_t{0}, [&] { return api::setHighGainBoost(handle, on); });
+}
+
+uint8_t qCamSetFinetune(qCamHandle handle, const uint8_t* values)
+{
+    return exportCall("qCamSetFinetune", uint8_t{0}, [&] { return api::setFinetune(handle, values); });
+}
+
+uint8_t qCamSetBaseGainCompensation(qCamHandle handle, uint8_t on)
+{
+    return exportCall("qCamSetBaseGainCompensation", uint8_t{0}, [&] {
+        return api::setBaseGainCompensation(handle, on);
+    });
 }

@@ -7,6 +7,7 @@
 
 #include <platform/Clock.h>
 
+#include "Api.h"
 #include "Pipelines.h"
 #include "TypeCodes.h"
 
@@ -92,7 +93,7 @@ void firstRoadExposureStep(Camera& camera, const FrameSlot& slot)
     }
     next = std::clamp(next, kMinExposureFirstRoad, kMaxExposureFirstRoad);
     if (std::fabs(next - exposure) >= 1.0) {
-        qCamSetExposure(&camera, next);
+        api::setExposure(&camera, next);
         camera.settleCountdown = kSettleFrames;
         camera.lastChangeTick = now;
     }

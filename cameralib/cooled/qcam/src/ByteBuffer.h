@@ -9,7 +9,9 @@
 namespace qcam {
 
 // An owned byte buffer whose contents start undefined (frames are written whole before
-// they are read). Allocation failure throws std::bad_alloc.
+// they are read). Allocation failure throws std::bad_alloc; the memory is asked for in the
+// way that may fail (an allocator that refuses a large block ends the process when the
+// throwing form is used under the sanitizers).
 class ByteBuffer {
 public:
     ByteBuffer() = default;
@@ -17,8 +19,9 @@ public:
 
     void allocate(std::size_t newSize)
     {
-        bytes.reset(new std::uint8_t[newSize]);
-        length = newSize;
+        bytes.reset(new (std::nothrow) std::uint8_t[newSize]);
+        length = bytes ? newSize : 0;
+        if (!bytes) throw std::bad_alloc();
     }
     void release()
     {

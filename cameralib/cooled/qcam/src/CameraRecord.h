@@ -11,9 +11,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
 
 #include <platform/CriticalSection.h>
+#include <platform/Thread.h>
 #include <qCam/qCam.h>
 
 #include "ByteBuffer.h"
@@ -140,8 +140,8 @@ struct qCamCamera {
     std::atomic<bool> readerActive{false};
     std::atomic<bool> longExposureWait{false};
     std::atomic<bool> processorActive{false};
-    std::thread readerThread;
-    std::thread processorThread;
+    platform::Thread readerThread;
+    platform::Thread processorThread;
     std::atomic<std::uint32_t> workerCount{1};
 
     // Processing settings.
@@ -172,7 +172,7 @@ struct qCamCamera {
     std::atomic<double> targetTemperature{-50.0};
     std::atomic<double> sensorTemperature{0.0};
     std::atomic<bool> coolerThreadActive{false};
-    std::thread coolerThread;
+    platform::Thread coolerThread;
 };
 
 namespace qcam {

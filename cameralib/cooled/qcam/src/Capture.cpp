@@ -8,6 +8,7 @@
 #include <qImg/qImg.h>
 
 #include "CameraTable.h"
+#include "ExportCall.h"
 #include "Readers.h"
 #include "Requests.h"
 #include "TypeCodes.h"
@@ -61,11 +62,13 @@ void settleSecondRoadDepth(Camera& camera, bool live)
 
 void joinThreads(Camera& camera)
 {
-    if (camera.readerThread.joinable()) camera.readerThread.join();
-    if (camera.processorThread.joinable()) camera.processorThread.join();
+    camera.readerThread.join();
+    camera.processorThread.join();
 }
 
-void startThreads(Camera& camera, bool firstRoad)
+// Starts the reader and the processor of the camera's road; false when one of them could
+// not be started (the active flag of each thread that did not start is cleared).
+bool startThreads(Camera& camera, bool firstRoad)
 {
     void (*reader)(Camera&) = nullptr;
     void (*processor)(Camera&) = nullptr;
@@ -87,10 +90,39 @@ void startThreads(Camera& camera, bool firstRoad)
         camera.running = false;
         camera.readerActive = false;
         camera.processorActive = false;
-        return;
+        return true;
     }
-    camera.readerThread = std::thread(reader, std::ref(camera));
-    camera.processorThread = std::thread(processor, std::ref(camera));
+    if (!camera.readerThread.start([&camera, reader] { reader(camera); })) {
+        camera.readerActive = false;
+        camera.processorActive = false;
+        return false;
+    }
+    if (!camera.processorThread.start([&camera, processor] { processor(camera); })) {
+        camera.processorActive = false;
+        return false;
+    }
+    return true;
+}
+
+// Ends the capture's threads: running is cleared, a reader waiting in the transport is
+// released (again and again, since it may enter a read just after a release), and both
+// are joined. The caller holds the camera's lock; the threads never take it.
+void endThreads(Camera& camera)
+{
+    camera.running = false;
+    const bool usb = camera.transport != QCAM_TRANSPORT_GIGE;
+    if (isFamily2(camera.type)) camera.longExposureWait = false;
+    else if (usb) cancelExposure(camera);
+    std::uint32_t lastAbort = platform::tickCount() - kAbortRepeatMs;
+    while (camera.readerActive) {
+        if (usb && platform::tickCount() - lastAbort >= kAbortRepeatMs) {
+            abortRead(camera);
+            lastAbort = platform::tickCount();
+        }
+        platform::sleepMs(1);
+    }
+    while (camera.processorActive) platform::sleepMs(1);
+    joinThreads(camera);
 }
 
 // Copies the read slot's frame to the client, mirrored by the flip code.
@@ -157,31 +189,22 @@ bool beginCapture(Camera& camera, bool live)
         releaseCaptureBuffers(camera);
         return false;
     }
-    startThreads(camera, firstRoad);
+    // A capture that cannot start both threads ends the one it started and fails.
+    if (!startThreads(camera, firstRoad)) {
+        endThreads(camera);
+        releaseCaptureBuffers(camera);
+        return false;
+    }
     return true;
 }
 
 void stopCapture(Camera& camera)
 {
-    if (!camera.readerActive && !camera.processorActive && !camera.readerThread.joinable() &&
-        !camera.processorThread.joinable())
+    if (!camera.readerActive && !camera.processorActive && !camera.readerThread.isStarted() &&
+        !camera.processorThread.isStarted())
         return;
     platform::CriticalSectionLock lock(*camera.lock);
-    camera.running = false;
-    const bool usb = camera.transport != QCAM_TRANSPORT_GIGE;
-    if (isFamily2(camera.type)) camera.longExposureWait = false;
-    else if (usb) cancelExposure(camera);
-    // A reader may enter a blocking read just after an abort: repeat it until it is out.
-    std::uint32_t lastAbort = platform::tickCount() - kAbortRepeatMs;
-    while (camera.readerActive) {
-        if (usb && platform::tickCount() - lastAbort >= kAbortRepeatMs) {
-            abortRead(camera);
-            lastAbort = platform::tickCount();
-        }
-        platform::sleepMs(1);
-    }
-    while (camera.processorActive) platform::sleepMs(1);
-    joinThreads(camera);
+    endThreads(camera);
     releaseCaptureBuffers(camera);
 }
 
@@ -189,18 +212,20 @@ void stopCapture(Camera& camera)
 
 using namespace qcam;
 
-uint8_t qCamBeginCapture(qCamHandle handle, uint32_t live)
+namespace qcam::api {
+
+uint8_t beginCapture(qCamHandle handle, uint32_t live)
 {
     Camera* camera = openCamera(handle);
-    return camera != nullptr && beginCapture(*camera, (live & 0xFF) != 0) ? 1 : 0;
+    return camera != nullptr && qcam::beginCapture(*camera, (live & 0xFF) != 0) ? 1 : 0;
 }
 
-void qCamStopCapture(qCamHandle handle)
+void stopCapture(qCamHandle handle)
 {
-    if (Camera* camera = openCamera(handle)) stopCapture(*camera);
+    if (Camera* camera = openCamera(handle)) qcam::stopCapture(*camera);
 }
 
-uint8_t qCamGetFrame(qCamHandle handle, uint8_t* buffer, uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel)
+uint8_t getFrame(qCamHandle handle, uint8_t* buffer, uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr || !camera->ring || (!camera->ring->hasFresh() && !camera->ring->heldForRead)) return 0;
@@ -223,7 +248,7 @@ uint8_t qCamGetFrame(qCamHandle handle, uint8_t* buffer, uint32_t* width, uint32
     return 1;
 }
 
-uint8_t qCamSnapshot(qCamHandle handle, uint8_t* buffer, uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel)
+uint8_t snapshot(qCamHandle handle, uint8_t* buffer, uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr || !camera->continuous || !camera->ring) return 0;
@@ -235,4 +260,30 @@ uint8_t qCamSnapshot(qCamHandle handle, uint8_t* buffer, uint32_t* width, uint32
     reportSize(*slot, width, height, bitsPerPixel);
     if (buffer != nullptr) copyOut(*camera, *slot, buffer);
     return 1;
+}
+
+}  // namespace qcam::api
+
+uint8_t qCamBeginCapture(qCamHandle handle, uint32_t live)
+{
+    return exportCall("qCamBeginCapture", uint8_t{0}, [&] { return api::beginCapture(handle, live); });
+}
+
+void qCamStopCapture(qCamHandle handle)
+{
+    exportCall("qCamStopCapture", [&] { api::stopCapture(handle); });
+}
+
+uint8_t qCamGetFrame(qCamHandle handle, uint8_t* buffer, uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel)
+{
+    return exportCall("qCamGetFrame", uint8_t{0}, [&] {
+        return api::getFrame(handle, buffer, width, height, bitsPerPixel);
+    });
+}
+
+uint8_t qCamSnapshot(qCamHandle handle, uint8_t* buffer, uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel)
+{
+    return exportCall("qCamSnapshot", uint8_t{0}, [&] {
+        return api::snapshot(handle, buffer, width, height, bitsPerPixel);
+    });
 }

@@ -6,12 +6,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <emmintrin.h>
 #include <sys/mman.h>
-
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 namespace qcam {
 
@@ -103,26 +102,41 @@ LinearColourMap linearMapOf(const qimg::ColourLevelTerms& terms, int black, int 
     return map;
 }
 
-// Every entry of the table from the levels, slab by slab on the task pool.
+// The 256 pixels (b0, b1, b2) of b0 = 0..255, written 16 bytes at a time: the b0 bytes of
+// `ramp` with the b1 and b2 bytes put in.
+void fillRow(const __m128i* ramp, int b1, int b2, std::uint8_t* row)
+{
+    alignas(16) std::uint8_t pattern[48] = {};
+    for (int i = 0; i < 16; ++i) {
+        pattern[3 * i + 1] = static_cast<std::uint8_t>(b1);
+        pattern[3 * i + 2] = static_cast<std::uint8_t>(b2);
+    }
+    const __m128i* others = reinterpret_cast<const __m128i*>(pattern);
+    for (int i = 0; i < 48; ++i)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row) + i, _mm_or_si128(ramp[i], others[i % 3]));
+}
+
+// Every entry of the table from the levels, slabs of one b2 level on every core (threads
+// of their own, as qImg builds the table: a rebuild is rare), a slab a call.
 bool levelsGiveTheTable(const ColourLevels& levels, const std::uint8_t* table)
 {
+    alignas(16) std::uint8_t ramp[256 * 3] = {};
+    for (int b0 = 0; b0 < 256; ++b0) ramp[3 * b0] = static_cast<std::uint8_t>(b0);
     std::atomic<bool> same{true};
-    tbb::parallel_for(tbb::blocked_range<int>(0, 256), [&](const tbb::blocked_range<int>& slabs) {
-        std::uint8_t row[256 * 3];
-        for (int b2 = slabs.begin(); b2 != slabs.end() && same; ++b2)
-            for (int b1 = 0; b1 < 256; ++b1) {
-                for (int b0 = 0; b0 < 256; ++b0) {
-                    row[3 * b0] = static_cast<std::uint8_t>(b0);
-                    row[3 * b0 + 1] = static_cast<std::uint8_t>(b1);
-                    row[3 * b0 + 2] = static_cast<std::uint8_t>(b2);
-                }
-                colourRow(row, 256, levels, identityTone());
-                if (std::memcmp(row, table + (std::size_t(b2) << 16 | std::size_t(b1) << 8) * 3, sizeof row) != 0) {
-                    same = false;
-                    return;
-                }
-            }
-    });
+    const auto checkSlabs = [&](int first, int last) {
+        constexpr std::size_t kSlabBytes = std::size_t{3} << 16;
+        std::vector<std::uint8_t> slab(kSlabBytes);
+        for (int b2 = first; b2 < last && same; ++b2) {
+            for (int b1 = 0; b1 < 256; ++b1)
+                fillRow(reinterpret_cast<const __m128i*>(ramp), b1, b2, slab.data() + std::size_t{768} * b1);
+            colourRow(slab.data(), 1u << 16, levels, identityTone());
+            if (std::memcmp(slab.data(), table + kSlabBytes * b2, kSlabBytes) != 0) same = false;
+        }
+    };
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    std::vector<std::thread> checkers;
+    for (int i = 0; i < threads; ++i) checkers.emplace_back(checkSlabs, i * 256 / threads, (i + 1) * 256 / threads);
+    for (std::thread& checker : checkers) checker.join();
     return same;
 }
 

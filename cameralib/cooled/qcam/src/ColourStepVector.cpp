@@ -92,12 +92,40 @@ QCAM_VECTOR_TARGET __m512i exactNear(__m512i entries, const __mmask16 near[3], c
     return _mm512_load_si512(bytes);
 }
 
-QCAM_VECTOR_TARGET void countEntries(__m512i entries, const Vectors& v, std::uint32_t pixels,
-                                     std::uint32_t* histogram)
+// A row's histogram as four tables counted in turn: counts of one level close together
+// would otherwise wait on each other.
+struct Counts {
+    alignas(64) std::uint32_t table[4][256];
+};
+
+// The 12 entry samples of the 4 pixels of a 128-bit lane, from registers.
+QCAM_VECTOR_TARGET inline void countLane(__m128i lane, Counts& counts)
 {
+    std::uint64_t first = static_cast<std::uint64_t>(_mm_cvtsi128_si64(lane));
+    std::uint32_t rest = static_cast<std::uint32_t>(_mm_extract_epi32(lane, 2));
+    for (int i = 0; i < 8; ++i, first >>= 8) ++counts.table[i & 3][first & 0xFF];
+    for (int i = 0; i < 4; ++i, rest >>= 8) ++counts.table[i][rest & 0xFF];
+}
+
+QCAM_VECTOR_TARGET void countEntries(__m512i entries, const Vectors& v, std::uint32_t pixels, Counts& counts)
+{
+    if (pixels == kLanes) {
+        countLane(_mm512_castsi512_si128(entries), counts);
+        countLane(_mm512_extracti32x4_epi32(entries, 1), counts);
+        countLane(_mm512_extracti32x4_epi32(entries, 2), counts);
+        countLane(_mm512_extracti32x4_epi32(entries, 3), counts);
+        return;
+    }
     alignas(64) std::uint8_t counted[64];
     _mm512_store_si512(counted, _mm512_permutexvar_epi8(v.join, entries));
-    for (std::uint32_t i = 0; i < 3 * pixels; ++i) ++histogram[counted[i]];
+    for (std::uint32_t i = 0; i < 3 * pixels; ++i) ++counts.table[0][counted[i]];
+}
+
+QCAM_VECTOR_TARGET void addCounts(const Counts& counts, std::uint32_t* histogram)
+{
+    for (int level = 0; level < 256; ++level)
+        histogram[level] += counts.table[0][level] + counts.table[1][level] + counts.table[2][level] +
+                            counts.table[3][level];
 }
 
 // 16 pixels at `at`: only the last pixels of a row are loaded and stored under a mask, which
@@ -122,6 +150,8 @@ QCAM_VECTOR_TARGET void colourRowVector(std::uint8_t* row, std::uint32_t width, 
                                         const std::uint8_t* tone, std::uint32_t* histogram)
 {
     const Vectors v = vectorsOf(levels, tone);
+    Counts counts;
+    if (histogram != nullptr) counts = Counts{};
     constexpr __mmask64 kLowBytes = 0x1111111111111111u;
     for (std::uint32_t x = 0; x < width; x += kLanes) {
         const std::uint32_t pixels = width - x < kLanes ? width - x : kLanes;
@@ -142,12 +172,13 @@ QCAM_VECTOR_TARGET void colourRowVector(std::uint8_t* row, std::uint32_t width, 
             for (__mmask16& lanesNear : near) lanesNear &= lanes;
             entries = exactNear(entries, near, levels, at);
         }
-        if (histogram != nullptr) countEntries(entries, v, pixels, histogram);
+        if (histogram != nullptr) countEntries(entries, v, pixels, counts);
         const __m512i toned = _mm512_mask_blend_epi8(_mm512_movepi8_mask(entries),
                                                      _mm512_permutex2var_epi8(v.tone[0], entries, v.tone[1]),
                                                      _mm512_permutex2var_epi8(v.tone[2], entries, v.tone[3]));
         storePixels(at, pixels, _mm512_permutexvar_epi8(v.join, toned));
     }
+    if (histogram != nullptr) addCounts(counts, histogram);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <qCam/CooledProtocol.h>
 
 #include "CameraTable.h"
+#include "ExportCall.h"
 #include "Requests.h"
 #include "TypeCodes.h"
 
@@ -150,14 +151,16 @@ void stopCooling(Camera& camera)
         return;
     }
     camera.cooling = false;
-    if (camera.coolerThread.joinable()) camera.coolerThread.join();
+    camera.coolerThread.join();
 }
 
 }  // namespace qcam
 
 using namespace qcam;
 
-uint8_t qCamSetTargetTemperature(qCamHandle handle, double celsius)
+namespace qcam::api {
+
+uint8_t setTargetTemperature(qCamHandle handle, double celsius)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr || std::isnan(celsius)) return 0;
@@ -167,7 +170,7 @@ uint8_t qCamSetTargetTemperature(qCamHandle handle, double celsius)
     return 1;
 }
 
-uint8_t qCamBeginCooling(qCamHandle handle)
+uint8_t beginCooling(qCamHandle handle)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr) return 0;
@@ -184,23 +187,53 @@ uint8_t qCamBeginCooling(qCamHandle handle)
         return 1;
     }
     if (!isThreadDriven(type) || camera->coolerThreadActive) return 0;
-    if (camera->coolerThread.joinable()) camera->coolerThread.join();
+    camera->coolerThread.join();
     camera->cooling = true;
     camera->coolerThreadActive = true;
-    camera->coolerThread = std::thread(regulate, std::ref(*camera));
+    if (!camera->coolerThread.start([camera] { regulate(*camera); })) {
+        camera->cooling = false;
+        camera->coolerThreadActive = false;
+        return 0;
+    }
     return 1;
 }
 
-void qCamStopCooling(qCamHandle handle)
+void stopCooling(qCamHandle handle)
 {
-    if (Camera* camera = openCamera(handle)) stopCooling(*camera);
+    if (Camera* camera = openCamera(handle)) qcam::stopCooling(*camera);
 }
 
-uint8_t qCamGetCoolerStatus(qCamHandle handle, double* celsius, uint8_t* powerPercent)
+uint8_t getCoolerStatus(qCamHandle handle, double* celsius, uint8_t* powerPercent)
 {
     Camera* camera = openCamera(handle);
     if (camera == nullptr || !camera->cooling) return 0;
     if (celsius != nullptr) *celsius = camera->sensorTemperature;
     if (powerPercent != nullptr) *powerPercent = static_cast<uint8_t>(camera->coolerDrive * 100 / 255);
     return 1;
+}
+
+}  // namespace qcam::api
+
+uint8_t qCamSetTargetTemperature(qCamHandle handle, double celsius)
+{
+    return exportCall("qCamSetTargetTemperature", uint8_t{0}, [&] {
+        return api::setTargetTemperature(handle, celsius);
+    });
+}
+
+uint8_t qCamBeginCooling(qCamHandle handle)
+{
+    return exportCall("qCamBeginCooling", uint8_t{0}, [&] { return api::beginCooling(handle); });
+}
+
+void qCamStopCooling(qCamHandle handle)
+{
+    exportCall("qCamStopCooling", [&] { api::stopCooling(handle); });
+}
+
+uint8_t qCamGetCoolerStatus(qCamHandle handle, double* celsius, uint8_t* powerPercent)
+{
+    return exportCall("qCamGetCoolerStatus", uint8_t{0}, [&] {
+        return api::getCoolerStatus(handle, celsius, powerPercent);
+    });
 }

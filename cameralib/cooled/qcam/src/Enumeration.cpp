@@ -14,6 +14,7 @@
 #include "Capture.h"
 #include "Cooler.h"
 #include "Eeprom.h"
+#include "ExportCall.h"
 #include "Identification.h"
 #include "Requests.h"
 #include "TypeCodes.h"
@@ -183,8 +184,8 @@ void openEntry(Camera& camera)
 
 void releaseEntry(Camera& camera)
 {
-    if (camera.readerActive || camera.processorActive || camera.readerThread.joinable() ||
-        camera.processorThread.joinable())
+    if (camera.readerActive || camera.processorActive || camera.readerThread.isStarted() ||
+        camera.processorThread.isStarted())
         stopCapture(camera);
     stopCooling(camera);
     clearRecord(camera);
@@ -200,6 +201,12 @@ void releaseAll()
 }
 
 }  // namespace
+
+std::shared_mutex& tableUse()
+{
+    static std::shared_mutex use;
+    return use;
+}
 
 std::array<Camera, kMaxCameras>& cameraTable()
 {
@@ -226,26 +233,29 @@ using namespace qcam;
 
 void qCamInit(qCamHandle* handles, uint32_t* count)
 {
-    releaseAll();
-    std::size_t filled = enumerateCyUsb(0);
-    filled = enumerateWinUsb(filled);
-    filled = enumerateGigE(filled);
-    auto& table = cameraTable();
-    std::size_t opened = 0;
-    for (std::size_t i = 0; i < filled; ++i) {
-        try {
-            openEntry(table[i]);
-        } catch (const std::bad_alloc&) {
-            clearRecord(table[i]);  // not listed: its tables do not fit in memory
-            continue;
+    if (count != nullptr) *count = 0;
+    exclusiveExportCall("qCamInit", [&] {
+        releaseAll();
+        std::size_t filled = enumerateCyUsb(0);
+        filled = enumerateWinUsb(filled);
+        filled = enumerateGigE(filled);
+        auto& table = cameraTable();
+        std::size_t opened = 0;
+        for (std::size_t i = 0; i < filled; ++i) {
+            try {
+                openEntry(table[i]);
+            } catch (const std::bad_alloc&) {
+                clearRecord(table[i]);  // not listed: its tables do not fit in memory
+                continue;
+            }
+            if (handles != nullptr) handles[opened] = &table[i];
+            ++opened;
         }
-        if (handles != nullptr) handles[opened] = &table[i];
-        ++opened;
-    }
-    if (count != nullptr) *count = static_cast<uint32_t>(opened);
+        if (count != nullptr) *count = static_cast<uint32_t>(opened);
+    });
 }
 
 void qCamUninit()
 {
-    releaseAll();
+    exclusiveExportCall("qCamUninit", [] { releaseAll(); });
 }

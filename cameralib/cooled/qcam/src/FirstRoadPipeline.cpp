@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include <qImg/qImg.h>
 
+#include "Bands.h"
 #include "FirstRoadSteps.h"
 #include "Pipelines.h"
 #include "SampleRows.h"
@@ -143,15 +143,11 @@ void filterBands(std::uint8_t* buffer, std::uint32_t w, std::uint32_t h, std::ui
 {
     const std::size_t stride = strideOf(w, bpp);
     const std::uint32_t bands = std::max(1u, std::min(workers, h));
-    std::vector<std::thread> threads;
-    for (std::uint32_t i = 0; i < bands; ++i) {
+    runBands(bands, [=](std::uint32_t i) {
         const std::uint32_t first = i * h / bands, last = (i + 1) * h / bands;
         std::uint8_t* band = buffer + stride * first;
-        threads.emplace_back([=] {
-            qImgFunc_E1AA358C(band, static_cast<int>(w), static_cast<int>(last - first), static_cast<int>(bpp), band, 3);
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
+        qImgFunc_E1AA358C(band, static_cast<int>(w), static_cast<int>(last - first), static_cast<int>(bpp), band, 3);
+    });
 }
 
 // Step 5 (0x50101, 0x90600): the camera reads every second row; the rows between are means.

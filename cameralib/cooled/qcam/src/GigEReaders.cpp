@@ -150,7 +150,7 @@ void runGigEFirstRoadReader(Camera& camera)
             lastPacket = platform::tickCount();
             if (!collector.add(number, packet.data()) || !collector.complete()) continue;
             publishRawFrame(camera);
-            collector.startFrame();
+            collector.frameTaken();
             if (live && type == 0x60800) restart = true;
             continue;
         }
@@ -173,6 +173,7 @@ void runGigESecondRoadReader(Camera& camera)
     const bool live = camera.continuous;
     const std::size_t rawSize = framing.rawSize();
     PacketCollector collector(camera.rawFrame.data(), rawSize);
+    collector.openWithPattern();
     std::vector<std::uint8_t> packet(g::kPacketData);
     qGigEBeginRawDataRead(gigE(camera));
     bool restart = true;
@@ -192,11 +193,11 @@ void runGigESecondRoadReader(Camera& camera)
         if (qGigEGetDataPacket(gigE(camera), &number, packet.data())) {
             lastPacket = platform::tickCount();
             // Every frame opens with the camera's pattern.
-            if (std::memcmp(packet.data(), framing.marker, framing.markerLength) == 0) collector.frameOpensWith(number);
-            if (!collector.add(number, packet.data()) || !collector.complete()) continue;
+            const bool opens = std::memcmp(packet.data(), framing.marker, framing.markerLength) == 0;
+            if (!collector.add(number, packet.data(), opens) || !collector.complete()) continue;
             if (!closed()) continue;
             publishRawFrame(camera);
-            collector.startFrame();
+            collector.frameTaken();
             if (!live) break;
             continue;
         }

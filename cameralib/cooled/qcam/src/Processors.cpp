@@ -41,13 +41,14 @@ void startSlot(FrameSlot& slot, const RawFraming& framing)
     slot.snapshotMark = false;
 }
 
-// A pipeline that runs out of memory ends the capture with an empty frame.
+// A pipeline that fails (it runs out of memory, say) ends the capture with an empty frame;
+// nothing leaves the thread.
 template <typename Pipeline>
 void runGuarded(Camera& camera, FrameSlot& slot, Pipeline pipeline)
 {
     try {
         pipeline();
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         slot.width = 0;
         slot.height = 0;
         camera.running = false;

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 #include <vector>
 
 #include <qImg/qImg.h>
 
 #include "ColourStep.h"
+#include "Bands.h"
 #include "FrameAccess.h"
 #include "Pipelines.h"
 #include "TypeCodes.h"
@@ -111,14 +111,11 @@ void lookUpColour24(Camera& camera, FrameSlot& slot)
     const std::uint32_t bands = std::max(1u, std::min<std::uint32_t>(camera.workerCount, h));
     const std::size_t stride = strideOf(w, 24);
     std::vector<std::array<std::uint32_t, 256>> histograms(bands);
-    std::vector<std::thread> workers;
-    for (std::uint32_t i = 0; i < bands; ++i) {
+    runBands(bands, [&](std::uint32_t i) {
         const std::uint32_t first = i * h / bands, last = (i + 1) * h / bands;
         histograms[i].fill(0);
-        workers.emplace_back(lookUpColourBand, slot.buffer.data() + stride * first, w, last - first,
-                             std::cref(camera.tables), std::ref(histograms[i]));
-    }
-    for (std::thread& worker : workers) worker.join();
+        lookUpColourBand(slot.buffer.data() + stride * first, w, last - first, camera.tables, histograms[i]);
+    });
     for (const auto& histogram : histograms)
         for (int i = 0; i < 256; ++i) slot.histogram[i] += histogram[i];
 }

@@ -2,6 +2,7 @@
 // each USB transport: finished frames equal the camera's scene after the corrections of
 // its readout, computed here from the scene the camera rendered.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -215,6 +216,68 @@ TEST(Capture, SingleFrameWithoutABufferTellsTheSizeAndKeepsTheFrame)
     EXPECT_TRUE(qCamGetFrame(handle, buffer.data(), &width, &height, &bits));
     EXPECT_EQ(width, 1280u);
     EXPECT_FALSE(qCamGetFrame(handle, buffer.data(), &width, &height, &bits));
+}
+
+struct SnapshotCase {
+    const char* label;
+    std::uint32_t type;
+    bool live;
+    bool handsOut;  // a frame marked for the snapshot comes
+};
+
+// qCamSnapshot asks the processor to mark a live frame for it and hands out only marked
+// frames; only the second road's qCyUsb processor marks them, so on other cameras it takes
+// the frames and gives none. Single-frame capture has no snapshot.
+TEST(Snapshot, HandsOutOnlyLiveFramesMarkedForIt)
+{
+    const SnapshotCase cases[] = {
+        {"second road on qCyUsb, live", 0x31200, true, true},
+        {"first road, live", 0x40100, true, false},
+        {"second road on qCyUsb, single frame", 0x31200, false, false},
+    };
+    for (const SnapshotCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        PluggedCameras cameras({c.type});
+        qCamHandle handle = cameras.open().at(0);
+        if (c.type == 0x31200) {
+            ASSERT_TRUE(qCamSetMode(handle, 21));
+        }
+        ASSERT_TRUE(qCamBeginCapture(handle, c.live ? 1 : 0));
+        Frame frame;
+        frame.bytes.assign(qCamGetFrameBufferSize(handle), 0);
+        bool handedOut = false;
+        int finished = 0;  // frames that qCamGetFrame took (without a buffer) between the calls
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // Until a frame comes, or three frames were finished without one for the snapshot:
+        // finished frames go in turn to the snapshot and to qCamGetFrame.
+        for (int call = 0; !handedOut && finished < 3 && std::chrono::steady_clock::now() < deadline; ++call) {
+            if (call % 2 == 0)
+                handedOut = qCamSnapshot(handle, frame.bytes.data(), &frame.width, &frame.height, &frame.bitsPerPixel) != 0;
+            else if (!c.handsOut && qCamGetFrame(handle, nullptr, nullptr, nullptr, nullptr))
+                ++finished;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(handedOut, c.handsOut);
+        if (handedOut) {
+            EXPECT_EQ(frame.width, 1328u);
+            EXPECT_EQ(frame.height, 1000u);
+            EXPECT_EQ(frame.bitsPerPixel, 24u);
+            EXPECT_TRUE(std::any_of(frame.bytes.begin(), frame.bytes.end(), [](std::uint8_t b) { return b != 0; }));
+            // Without a buffer it reports the size of the next marked frame and copies nothing.
+            std::uint32_t width = 0, height = 0, bits = 0;
+            bool sized = false;
+            while (!sized && std::chrono::steady_clock::now() < deadline) {
+                sized = qCamSnapshot(handle, nullptr, &width, &height, &bits) != 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_TRUE(sized);
+            EXPECT_EQ(width, 1328u);
+        } else {
+            EXPECT_EQ(finished, 3) << "no frame was finished";
+        }
+        qCamStopCapture(handle);
+    }
+    EXPECT_FALSE(qCamSnapshot(nullptr, nullptr, nullptr, nullptr, nullptr));
 }
 
 }  // namespace

@@ -42,11 +42,12 @@ struct Frame {
     std::uint8_t sample8(std::uint32_t x, std::uint32_t y, int channel = 0) const;
 };
 
-// Waits up to timeoutMs (real time) for a frame; false when none came.
-bool waitForFrame(qCamHandle handle, Frame& frame, int timeoutMs = 10000);
+// Waits up to timeoutMs (real time) for a frame; false when none came. The bound leaves a
+// loaded machine room for the largest frames (tens of megabytes under the sanitizers).
+bool waitForFrame(qCamHandle handle, Frame& frame, int timeoutMs = 30000);
 // Takes live frames until one of the given size comes (frames of an earlier setting may
 // still be in the ring).
 bool waitForFrameOfSize(qCamHandle handle, std::uint32_t width, std::uint32_t height, Frame& frame,
-                        int timeoutMs = 10000);
+                        int timeoutMs = 30000);
 
 }  // namespace qcam::testing

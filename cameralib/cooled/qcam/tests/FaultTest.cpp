@@ -57,6 +57,45 @@ TEST(Faults, UnplugAndReplugMidStreamRecoversWithEverySettingSentAgain)
     qCamStopCapture(handle);
 }
 
+struct ReadErrorCase {
+    const char* label;
+    std::uint32_t type;
+    std::uint8_t mode;  // 0: none set
+    int failures;
+};
+
+// Reads of the stream fail with an I/O error, one in each of several frames: the transport
+// queues the reads again and live capture goes on. The first road passes over failed
+// reads; the second road recovers through its reset steps (a camera that still fails after
+// being bound again, at the sixth failure in a row, is given up).
+TEST(Faults, LiveCaptureGoesOnAfterReadErrors)
+{
+    const ReadErrorCase cases[] = {
+        {"first road, eight failures", 0x40500, 0, 8},
+        {"second road, three failures", 0x31200, 21, 3},
+    };
+    for (const ReadErrorCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        PluggedCameras cameras({c.type});
+        qCamHandle handle = cameras.open().at(0);
+        if (c.mode != 0) {
+            ASSERT_TRUE(qCamSetMode(handle, c.mode));
+        }
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        Frame frame;
+        ASSERT_TRUE(waitForFrame(handle, frame));
+        auto& camera = cameras.camera(0);
+        camera.failNextReads(c.failures);
+        const std::uint32_t sent = camera.framesSent();
+        ASSERT_TRUE(eventually([&] { return camera.framesSent() >= sent + 10; }, "the camera sends on"));
+        // Frames finished before the errors are taken out first; three more must come.
+        while (qCamGetFrame(handle, nullptr, nullptr, nullptr, nullptr)) {
+        }
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(waitForFrame(handle, frame)) << "frame " << i << " after the errors";
+        qCamStopCapture(handle);
+    }
+}
+
 // A capture whose reader blocks: it waits in a transport read or in a long exposure.
 struct BlockedReader {
     std::uint32_t type;

@@ -8,6 +8,7 @@
 #include <qCam/CooledProtocol.h>
 #include <qCam/qCam.h>
 #include <qGigE/qGigE.h>
+#include <qImg/qImg.h>
 
 #include "CooledTestSupport.h"
 #include "GigEPeer.h"
@@ -60,6 +61,27 @@ TEST_F(GigE, TheCameraIsIdentifiedAndItsEepromReadInFrames)
     EXPECT_TRUE(qCamCommunicationTest(handle));
 }
 
+// The unchecked request writes the reply over the caller's data within the length the
+// caller gave; a longer, zero-padded request takes more of the reply.
+TEST_F(GigE, TheUncheckedRequestWritesTheReplyWithinTheCallersLength)
+{
+    ASSERT_TRUE(start(0x80500));
+    constexpr std::uint8_t kUntouched = 0xEE;
+    for (const int length : {3, 50}) {
+        SCOPED_TRACE(length);
+        std::vector<std::uint8_t> data(length + 8, kUntouched);
+        std::fill_n(data.begin(), length, 0);
+        data[0] = 0xFF;  // identify: the type string comes in reply bytes 1 to 16
+        ASSERT_TRUE(qCamGigESendUncheckedRequest(handle, 1, 0x8886, data.data(), length));
+        const std::string typeString = "Gira-Series";
+        for (int i = 1; i < length; ++i)
+            EXPECT_EQ(data[i], i <= int(typeString.size()) ? std::uint8_t(typeString[i - 1]) : 0) << "byte " << i;
+        for (std::size_t i = length; i < data.size(); ++i) ASSERT_EQ(data[i], kUntouched) << "byte " << i;
+    }
+    std::vector<std::uint8_t> tooLong(51, 0);
+    EXPECT_FALSE(qCamGigESendUncheckedRequest(handle, 1, 0x8886, tooLong.data(), 51)) << "more than a frame carries";
+}
+
 TEST_F(GigE, LiveFramesOfAFirstRoadCameraEqualItsSensorImage)
 {
     ASSERT_TRUE(start(0x80500));
@@ -99,6 +121,60 @@ TEST_F(GigE, DuplicatedPacketsCannotCompleteAFrameThatLostOne)
     }
     qCamStopCapture(handle);
 }
+
+struct StreamCase {
+    const char* label;
+    std::uint32_t firstNumber;  // of the camera's packets after each stream start
+    bool strayAhead;            // a packet far ahead of the stream reaches the host
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class FirstRoadStream : public GigE, public ::testing::WithParamInterface<StreamCase> {};
+
+// The first road has no pattern that opens a frame: frames are placed on a grid that
+// begins with the stream, whatever number the camera starts from, and a stray packet far
+// ahead of the stream neither stops it nor moves the grid. Every frame handed out is the
+// camera's image.
+TEST_P(FirstRoadStream, EveryFrameIsTheCamerasImage)
+{
+    const StreamCase& c = GetParam();
+    ASSERT_TRUE(start(0x80500));
+    peer.camera().setFirstPacketNumber(c.firstNumber);
+    ASSERT_TRUE(qCamSetBinning(handle, 4, 4));
+    ASSERT_TRUE(qCamSetRaw(handle, 1));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    Frame first;
+    ASSERT_TRUE(waitForFrameOfSize(handle, 640, 480, first, 20000));
+    const Ideal ideal = peer.camera().idealImage();  // of the camera's programming now
+    const auto expectFrames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            Frame frame;
+            ASSERT_TRUE(waitForFrameOfSize(handle, 640, 480, frame, 20000)) << "frame " << i;
+            for (std::uint32_t y = 0; y < 480; ++y)
+                for (std::uint32_t x = 0; x < 640; x += 3)
+                    ASSERT_EQ(frame.sample8(x, y), ideal[y * 640 + x]) << "frame " << i << " at " << x << "," << y;
+        }
+    };
+    expectFrames(3);
+    if (c.strayAhead) {
+        std::vector<std::uint8_t> packet(4 + 4096, 0xEE);
+        const std::uint32_t farAhead = c.firstNumber + 1000000;
+        for (int i = 0; i < 4; ++i) packet[i] = static_cast<std::uint8_t>(farAhead >> (24 - 8 * i));
+        ASSERT_TRUE(peer.inject(0x8887, packet, 4114));
+    }
+    expectFrames(5);
+    qCamStopCapture(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, FirstRoadStream,
+                         ::testing::Values(StreamCase{"from 0 with a stray far ahead", 0, true},
+                                           StreamCase{"from 1000", 1000, false},
+                                           StreamCase{"from 2^32 - 256, over the wrap", 0xFFFFFF00u, true},
+                                           StreamCase{"from 2^31 - 16", 0x7FFFFFF0u, true}));
 
 // A single frame of 0x60100, prepared (binned, filtered and sharpened) by the library.
 Frame singleFrame(qCamHandle handle)
@@ -149,6 +225,70 @@ TEST_F(GigE, PacketNumbersThatWrapPlaceEveryPacket)
     const Frame wrapped = singleFrame(handle);
     EXPECT_EQ(wrapped.bytes, ordinary.bytes);
 }
+
+struct PreparationCase {
+    const char* label;
+    int mosaic;  // the sensor's colour mosaic: 0 none
+    bool live;
+};
+
+void PrintTo(const PreparationCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class Type60500 : public GigE, public ::testing::WithParamInterface<PreparationCase> {};
+
+// The frames of 0x60500 leave as 8-bit grey of its active area (rows 10 to 1845, samples
+// 60 to 2795): a colour sensor's mosaic is demosaiced and turned to grey, single frames
+// are median-filtered, and every frame is sharpened (gently when live). The expected frame
+// is made here from the camera's image with the image library's own steps.
+TEST_P(Type60500, FramesAreCroppedTurnedGreyFilteredAndSharpened)
+{
+    const PreparationCase& c = GetParam();
+    constexpr std::uint32_t kWidth = 2736, kHeight = 1836, kSensorRow = 2820;
+    ASSERT_TRUE(start(0x60500));
+    peer.camera().setMosaic(c.mosaic);
+    Frame frame;
+    if (c.live) {
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        ASSERT_TRUE(waitForFrameOfSize(handle, kWidth, kHeight, frame, 20000));
+        qCamStopCapture(handle);
+    } else {
+        exposeLong(handle, peer.camera());
+        frame = singleFrame(handle);
+    }
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+    ASSERT_EQ(frame.bitsPerPixel, 8u);
+
+    const Ideal ideal = peer.camera().idealImage();
+    const std::size_t stride = frame.stride();
+    std::vector<std::uint8_t> grey(stride * kHeight), scratch(stride * kHeight * 3);
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x)
+            grey[stride * y + x] = static_cast<std::uint8_t>(ideal[std::size_t{y + 10} * kSensorRow + x + 60]);
+    const int w = kWidth, h = kHeight;
+    if (c.mosaic != 0) {
+        ASSERT_EQ(qImgFunc_4116767A(grey.data(), w, h, 8, scratch.data(), 10, 20), 0);
+        ASSERT_EQ(qImgAdaptBpp(scratch.data(), w, h, 24, grey.data(), 8), 0);
+    }
+    if (!c.live) {
+        ASSERT_EQ(qImgFunc_E1AA358C(grey.data(), w, h, 8, scratch.data(), 3), 0);
+        std::copy_n(scratch.begin(), grey.size(), grey.begin());
+    }
+    std::vector<std::uint8_t> expected(grey.size());
+    ASSERT_EQ((c.live ? qImgFunc_69A39956 : qImgFunc_4AA867D1)(grey.data(), w, h, 8, expected.data(), 1.0), 0);
+    for (std::uint32_t y = 0; y < kHeight; y += 3)
+        for (std::uint32_t x = 0; x < kWidth; x += 7)
+            ASSERT_EQ(frame.sample8(x, y), expected[stride * y + x]) << "at " << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Type60500,
+                         ::testing::Values(PreparationCase{"monochrome sensor, live", 0, true},
+                                           PreparationCase{"monochrome sensor, single frame", 0, false},
+                                           PreparationCase{"colour sensor, live", 10, true},
+                                           PreparationCase{"colour sensor, single frame", 10, false}));
 
 TEST_F(GigE, TheCoolerOfType60800IsRegulatedByRequests)
 {

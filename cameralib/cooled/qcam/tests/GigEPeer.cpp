@@ -4,9 +4,12 @@
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
 #include <net/if.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace qcam::testing {
@@ -71,6 +74,7 @@ int openPeerSocket()
 GigEPeer::~GigEPeer()
 {
     if (simulated) simulated->stop();
+    if (injector >= 0) ::close(injector);
 }
 
 std::string GigEPeer::unavailableReason()
@@ -89,22 +93,64 @@ bool GigEPeer::start(std::uint32_t type, double speedUp)
         lastError = "no socket pair";
         return false;
     }
+    // The camera's socket, then the injector's.
     const pid_t peer = pair.startPeerFunction([&] {
-        const int descriptor = openPeerSocket();
-        return descriptor >= 0 && sendDescriptor(channel[1], descriptor) ? 0 : 1;
+        for (int i = 0; i < 2; ++i) {
+            const int descriptor = openPeerSocket();
+            if (descriptor < 0 || !sendDescriptor(channel[1], descriptor)) return 1;
+        }
+        return 0;
     });
     const int descriptor = peer > 0 ? receiveDescriptor(channel[0]) : -1;
+    injector = peer > 0 ? receiveDescriptor(channel[0]) : -1;
     if (peer > 0) pair.waitPeer(peer, 5000);
     ::close(channel[0]);
     ::close(channel[1]);
-    if (descriptor < 0) {
-        lastError = "no packet socket on the peer end";
+    if (descriptor < 0 || injector < 0) {
+        lastError = "no packet sockets on the peer end";
         return false;
     }
     simulated = std::make_unique<outside::cooled::SimulatedGigECamera>(type);
     simulated->setSpeedUp(speedUp);
     simulated->start(descriptor);
     return true;
+}
+
+}  // namespace qcam::testing
+
+namespace qcam::testing {
+
+namespace {
+
+constexpr std::uint8_t kCameraAddress[6] = {0x02, 0xC0, 0x01, 0xED, 0x00, 0x01};
+
+}  // namespace
+
+bool GigEPeer::inject(std::uint16_t etherType, const std::vector<std::uint8_t>& payload, std::size_t frameLength)
+{
+    std::vector<std::uint8_t> frame(std::max<std::size_t>(frameLength, 14 + payload.size()), 0);
+    std::fill_n(frame.begin(), 6, 0xFF);
+    std::copy(std::begin(kCameraAddress), std::end(kCameraAddress), frame.begin() + 6);
+    frame[12] = static_cast<std::uint8_t>(etherType >> 8);
+    frame[13] = static_cast<std::uint8_t>(etherType);
+    std::copy(payload.begin(), payload.end(), frame.begin() + 14);
+    frame.resize(frameLength);
+    return ::send(injector, frame.data(), frame.size(), 0) == static_cast<ssize_t>(frame.size());
+}
+
+std::vector<std::uint8_t> GigEPeer::awaitRequest(std::uint8_t opcode, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::vector<std::uint8_t> frame(65536);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd wait{injector, POLLIN, 0};
+        if (::poll(&wait, 1, 10) <= 0) continue;
+        const ssize_t length = ::recv(injector, frame.data(), frame.size(), 0);
+        if (length < 14 || std::equal(frame.begin() + 6, frame.begin() + 12, kCameraAddress)) continue;
+        if ((frame[12] << 8 | frame[13]) != 0x8886 || length < 15 || frame[14] != opcode) continue;
+        return std::vector<std::uint8_t>(frame.begin() + 14, frame.begin() + length);
+    }
+    return {};
 }
 
 }  // namespace qcam::testing

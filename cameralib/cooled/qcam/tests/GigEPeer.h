@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <outside/cooled/SimulatedGigECamera.h>
 
@@ -17,6 +18,8 @@ class GigEPeer {
 public:
     GigEPeer() = default;
     ~GigEPeer();  // stops the camera before the wire goes
+    GigEPeer(const GigEPeer&) = delete;
+    GigEPeer& operator=(const GigEPeer&) = delete;
 
     // Why the wire cannot be made here ("" when it can).
     static std::string unavailableReason();
@@ -25,9 +28,18 @@ public:
     const std::string& error() const { return lastError; }
     outside::cooled::SimulatedGigECamera& camera() { return *simulated; }
 
+    // A second raw socket on the far end, beside the camera, for frames a test writes
+    // itself: `frameLength` bytes (at least 14 + the payload) of the ether type, sent as if
+    // from the camera. False when the frame could not be sent.
+    bool inject(std::uint16_t etherType, const std::vector<std::uint8_t>& payload, std::size_t frameLength);
+    // The payload of the next request frame (0x8886) with this opcode that the host sent
+    // since the wire was made; empty when none comes within timeoutMs.
+    std::vector<std::uint8_t> awaitRequest(std::uint8_t opcode, int timeoutMs);
+
 private:
     ovik::testing::VethPair pair;
     std::unique_ptr<outside::cooled::SimulatedGigECamera> simulated;
+    int injector = -1;
     std::string lastError;
 };
 

@@ -12,10 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <platform/Clock.h>
+#include <platform/ExportBarrier.h>
+#include <platform/Thread.h>
 #include <platform/pcap/Adapter.h>
 #include <platform/pcap/Capture.h>
 #include <qCam/CooledProtocol.h>
@@ -64,7 +65,7 @@ struct qGigECamera {
     std::atomic<std::size_t> readCell{0};   // written by the reader only
     std::atomic<std::size_t> writeCell{0};  // written by the capture thread only
     std::atomic<std::uint32_t> dropped{0};
-    std::thread captureThread;
+    platform::Thread captureThread;
 };
 
 namespace {
@@ -163,7 +164,7 @@ void closeCamera(qGigECamera& camera)
 {
     if (camera.capture == nullptr) return;
     pcap_breakloop(camera.capture);
-    if (camera.captureThread.joinable()) camera.captureThread.join();
+    camera.captureThread.join();
     pcap_close(camera.capture);
     camera.capture = nullptr;
     camera.lock.reset();
@@ -205,9 +206,12 @@ bool probeAdapter(const std::string& captureName, qGigECamera& camera)
     platform::pcap::setBuff(capture, kKernelBufferBytes);
     platform::pcap::setMinToCopy(capture, kMinToCopyBytes);
     camera.ring.resize(kRingCells);
-    camera.captureThread = std::thread([&camera] {
-        pcap_loop(camera.capture, -1, packetHandler, reinterpret_cast<u_char*>(&camera));
-    });
+    if (!camera.captureThread.start([&camera] {
+            pcap_loop(camera.capture, -1, packetHandler, reinterpret_cast<u_char*>(&camera));
+        })) {
+        closeCamera(camera);
+        return false;
+    }
     platform::pcap::adapterHardwareAddress(adapter, camera.adapterAddress.data());
 
     std::uint8_t hello[6];
@@ -227,12 +231,14 @@ bool probeAdapter(const std::string& captureName, qGigECamera& camera)
 
 }  // namespace
 
-void qGigEReleaseCam()
+namespace qgige {
+
+void releaseCam()
 {
     for (qGigECamera& camera : cameras()) closeCamera(camera);
 }
 
-void qGigEEnumCam(qGigEHandle* handles, int32_t* count)
+void enumCam(qGigEHandle* handles, int32_t* count)
 {
     qGigEReleaseCam();
     std::int32_t found = 0;
@@ -250,13 +256,13 @@ void qGigEEnumCam(qGigEHandle* handles, int32_t* count)
     if (count != nullptr) *count = found;
 }
 
-const char* qGigEGetCamTypeString(qGigEHandle handle)
+const char* getCamTypeString(qGigEHandle handle)
 {
     qGigECamera* camera = validCamera(handle);
     return camera != nullptr ? camera->typeString : "";
 }
 
-uint8_t qGigESendUncheckedRequest(qGigEHandle handle, uint8_t waitReply, int32_t etherType, uint8_t* data,
+uint8_t sendUncheckedRequest(qGigEHandle handle, uint8_t waitReply, int32_t etherType, uint8_t* data,
                                   int32_t length)
 {
     qGigECamera* camera = validCamera(handle);
@@ -278,12 +284,12 @@ uint8_t qGigESendUncheckedRequest(qGigEHandle handle, uint8_t waitReply, int32_t
     return replied ? 1 : 0;
 }
 
-uint8_t qGigESendRequest(qGigEHandle, uint32_t, uint32_t, uint32_t)
+uint8_t sendRequest(qGigEHandle, uint32_t, uint32_t, uint32_t)
 {
     return 0;
 }
 
-uint8_t qGigEBeginRawDataRead(qGigEHandle handle)
+uint8_t beginRawDataRead(qGigEHandle handle)
 {
     qGigECamera* camera = validCamera(handle);
     if (camera == nullptr) return 0;
@@ -293,7 +299,7 @@ uint8_t qGigEBeginRawDataRead(qGigEHandle handle)
     return 1;
 }
 
-uint8_t qGigEGetDataPacket(qGigEHandle handle, uint32_t* number, uint8_t* payload)
+uint8_t getDataPacket(qGigEHandle handle, uint32_t* number, uint8_t* payload)
 {
     qGigECamera* camera = validCamera(handle);
     if (camera == nullptr || number == nullptr || payload == nullptr) return 0;
@@ -306,7 +312,7 @@ uint8_t qGigEGetDataPacket(qGigEHandle handle, uint32_t* number, uint8_t* payloa
     return 1;
 }
 
-uint8_t qGigEDropAllDataPackets(qGigEHandle handle)
+uint8_t dropAllDataPackets(qGigEHandle handle)
 {
     qGigECamera* camera = validCamera(handle);
     if (camera == nullptr) return 0;
@@ -314,7 +320,7 @@ uint8_t qGigEDropAllDataPackets(qGigEHandle handle)
     return 1;
 }
 
-uint8_t qGigEStopRawDataRead(qGigEHandle handle)
+uint8_t stopRawDataRead(qGigEHandle handle)
 {
     qGigECamera* camera = validCamera(handle);
     if (camera == nullptr) return 0;
@@ -322,8 +328,80 @@ uint8_t qGigEStopRawDataRead(qGigEHandle handle)
     return 1;
 }
 
-uint32_t qGigEDroppedPacketCount(qGigEHandle handle)
+uint32_t droppedPacketCount(qGigEHandle handle)
 {
     qGigECamera* camera = validCamera(handle);
     return camera != nullptr ? camera->dropped.load() : 0;
+}
+
+}  // namespace qgige
+
+void qGigEReleaseCam()
+{
+    platform::guardedExport("qGigEReleaseCam", 0, [&] {
+        qgige::releaseCam();
+        return 0;
+    });
+}
+
+void qGigEEnumCam(qGigEHandle* handles, int32_t* count)
+{
+    platform::guardedExport("qGigEEnumCam", 0, [&] {
+        qgige::enumCam(handles, count);
+        return 0;
+    });
+}
+
+const char* qGigEGetCamTypeString(qGigEHandle handle)
+{
+    return platform::guardedExport("qGigEGetCamTypeString", static_cast<const char*>(""), [&] {
+        return qgige::getCamTypeString(handle);
+    });
+}
+
+uint8_t qGigESendUncheckedRequest(qGigEHandle handle, uint8_t waitReply, int32_t etherType, uint8_t* data, int32_t length)
+{
+    return platform::guardedExport("qGigESendUncheckedRequest", uint8_t(0), [&] {
+        return qgige::sendUncheckedRequest(handle, waitReply, etherType, data, length);
+    });
+}
+
+uint8_t qGigESendRequest(qGigEHandle unused0, uint32_t unused1, uint32_t unused2, uint32_t unused3)
+{
+    return platform::guardedExport("qGigESendRequest", uint8_t(0), [&] {
+        return qgige::sendRequest(unused0, unused1, unused2, unused3);
+    });
+}
+
+uint8_t qGigEBeginRawDataRead(qGigEHandle handle)
+{
+    return platform::guardedExport("qGigEBeginRawDataRead", uint8_t(0), [&] {
+        return qgige::beginRawDataRead(handle);
+    });
+}
+
+uint8_t qGigEGetDataPacket(qGigEHandle handle, uint32_t* number, uint8_t* payload)
+{
+    return platform::guardedExport("qGigEGetDataPacket", uint8_t(0), [&] {
+        return qgige::getDataPacket(handle, number, payload);
+    });
+}
+
+uint8_t qGigEDropAllDataPackets(qGigEHandle handle)
+{
+    return platform::guardedExport("qGigEDropAllDataPackets", uint8_t(0), [&] {
+        return qgige::dropAllDataPackets(handle);
+    });
+}
+
+uint8_t qGigEStopRawDataRead(qGigEHandle handle)
+{
+    return platform::guardedExport("qGigEStopRawDataRead", uint8_t(0), [&] { return qgige::stopRawDataRead(handle); });
+}
+
+uint32_t qGigEDroppedPacketCount(qGigEHandle handle)
+{
+    return platform::guardedExport("qGigEDroppedPacketCount", uint32_t(0), [&] {
+        return qgige::droppedPacketCount(handle);
+    });
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include <platform/ExportBarrier.h>
 #include <platform/usb/KernelDriver.h>
 #include <platform/usb/WinUsb.h>
 #include <qCam/CooledProtocol.h>
@@ -87,7 +88,9 @@ bool controlTransfer(qWinUsbHandle handle, std::uint8_t requestType, std::uint8_
 
 }  // namespace
 
-void qWinUsbReleaseCam()
+namespace qwinusb {
+
+void releaseCam()
 {
     for (qWinUsbDevice& device : devices()) {
         if (device.file == usb::kInvalidDeviceHandle) continue;
@@ -97,7 +100,7 @@ void qWinUsbReleaseCam()
     }
 }
 
-void qWinUsbEnumCam(qWinUsbHandle* handles, int32_t* count)
+void enumCam(qWinUsbHandle* handles, int32_t* count)
 {
     qWinUsbReleaseCam();
     std::size_t found = 0;
@@ -113,25 +116,25 @@ void qWinUsbEnumCam(qWinUsbHandle* handles, int32_t* count)
     if (count != nullptr) *count = static_cast<int32_t>(found);
 }
 
-int32_t qWinUsbGetCamTypeIndex(qWinUsbHandle handle)
+int32_t getCamTypeIndex(qWinUsbHandle handle)
 {
     qWinUsbDevice* device = validDevice(handle);
     return device != nullptr ? device->classIndex : -1;
 }
 
-uint8_t qWinUsbVendorReqRead(qWinUsbHandle handle, uint8_t request, uint16_t value, uint16_t index, uint8_t* buffer,
+uint8_t vendorReqRead(qWinUsbHandle handle, uint8_t request, uint16_t value, uint16_t index, uint8_t* buffer,
                              uint32_t length)
 {
     return controlTransfer(handle, kRequestTypeIn, request, value, index, buffer, length) ? 1 : 0;
 }
 
-uint8_t qWinUsbVendorReqWrite(qWinUsbHandle handle, uint8_t request, uint16_t value, uint16_t index, uint8_t* buffer,
+uint8_t vendorReqWrite(qWinUsbHandle handle, uint8_t request, uint16_t value, uint16_t index, uint8_t* buffer,
                               uint32_t length)
 {
     return controlTransfer(handle, kRequestTypeOut, request, value, index, buffer, length) ? 1 : 0;
 }
 
-uint8_t qWinUsbInterruptRead(qWinUsbHandle handle, uint8_t* buffer, uint32_t length)
+uint8_t interruptRead(qWinUsbHandle handle, uint8_t* buffer, uint32_t length)
 {
     qWinUsbDevice* device = validDevice(handle);
     std::uint32_t moved = 0;
@@ -140,7 +143,7 @@ uint8_t qWinUsbInterruptRead(qWinUsbHandle handle, uint8_t* buffer, uint32_t len
                : 0;
 }
 
-uint8_t qWinUsbInterruptWrite(qWinUsbHandle handle, uint8_t* buffer, uint32_t length)
+uint8_t interruptWrite(qWinUsbHandle handle, uint8_t* buffer, uint32_t length)
 {
     qWinUsbDevice* device = validDevice(handle);
     std::uint32_t moved = 0;
@@ -149,7 +152,7 @@ uint8_t qWinUsbInterruptWrite(qWinUsbHandle handle, uint8_t* buffer, uint32_t le
                : 0;
 }
 
-uint8_t qWinUsbRawDataRead(qWinUsbHandle handle, uint8_t* buffer, uint32_t length)
+uint8_t rawDataRead(qWinUsbHandle handle, uint8_t* buffer, uint32_t length)
 {
     qWinUsbDevice* device = validDevice(handle);
     if (device == nullptr) return 0;
@@ -158,8 +161,73 @@ uint8_t qWinUsbRawDataRead(qWinUsbHandle handle, uint8_t* buffer, uint32_t lengt
     return ok && moved == length ? 1 : 0;
 }
 
-uint8_t qWinUsbAbortRead(qWinUsbHandle handle)
+uint8_t abortRead(qWinUsbHandle handle)
 {
     qWinUsbDevice* device = validDevice(handle);
     return device != nullptr && usb::winUsbAbortPipe(device->interface, device->rawPipe) ? 1 : 0;
+}
+
+}  // namespace qwinusb
+
+void qWinUsbReleaseCam()
+{
+    platform::guardedExport("qWinUsbReleaseCam", 0, [&] {
+        qwinusb::releaseCam();
+        return 0;
+    });
+}
+
+void qWinUsbEnumCam(qWinUsbHandle* handles, int32_t* count)
+{
+    platform::guardedExport("qWinUsbEnumCam", 0, [&] {
+        qwinusb::enumCam(handles, count);
+        return 0;
+    });
+}
+
+int32_t qWinUsbGetCamTypeIndex(qWinUsbHandle handle)
+{
+    return platform::guardedExport("qWinUsbGetCamTypeIndex", int32_t(-1), [&] {
+        return qwinusb::getCamTypeIndex(handle);
+    });
+}
+
+uint8_t qWinUsbVendorReqRead(qWinUsbHandle handle, uint8_t request, uint16_t value, uint16_t index, uint8_t* buffer, uint32_t length)
+{
+    return platform::guardedExport("qWinUsbVendorReqRead", uint8_t(0), [&] {
+        return qwinusb::vendorReqRead(handle, request, value, index, buffer, length);
+    });
+}
+
+uint8_t qWinUsbVendorReqWrite(qWinUsbHandle handle, uint8_t request, uint16_t value, uint16_t index, uint8_t* buffer, uint32_t length)
+{
+    return platform::guardedExport("qWinUsbVendorReqWrite", uint8_t(0), [&] {
+        return qwinusb::vendorReqWrite(handle, request, value, index, buffer, length);
+    });
+}
+
+uint8_t qWinUsbInterruptRead(qWinUsbHandle handle, uint8_t* buffer, uint32_t length)
+{
+    return platform::guardedExport("qWinUsbInterruptRead", uint8_t(0), [&] {
+        return qwinusb::interruptRead(handle, buffer, length);
+    });
+}
+
+uint8_t qWinUsbInterruptWrite(qWinUsbHandle handle, uint8_t* buffer, uint32_t length)
+{
+    return platform::guardedExport("qWinUsbInterruptWrite", uint8_t(0), [&] {
+        return qwinusb::interruptWrite(handle, buffer, length);
+    });
+}
+
+uint8_t qWinUsbRawDataRead(qWinUsbHandle handle, uint8_t* buffer, uint32_t length)
+{
+    return platform::guardedExport("qWinUsbRawDataRead", uint8_t(0), [&] {
+        return qwinusb::rawDataRead(handle, buffer, length);
+    });
+}
+
+uint8_t qWinUsbAbortRead(qWinUsbHandle handle)
+{
+    return platform::guardedExport("qWinUsbAbortRead", uint8_t(0), [&] { return qwinusb::abortRead(handle); });
 }

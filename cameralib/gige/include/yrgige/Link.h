@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#ifndef YRGIGE_CPP_API
 #define YRGIGE_CPP_API __attribute__((visibility("default")))
+#endif
 
 namespace yrgige {
 

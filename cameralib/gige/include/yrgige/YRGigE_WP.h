@@ -131,9 +131,6 @@ YRGIGE_API YR_STATUS YR_GetRawData(YR_FrameInfo* info, int index);
 YRGIGE_API YR_STATUS YR_GetRGBData(YR_FrameInfo* info, int index);
 YRGIGE_API YR_STATUS YR_GetFrameRate(double* fps, int index);
 YRGIGE_API YR_STATUS YR_GetTestInfo(int* frames, int* lostPackets, int* lostFrames, int index);
-// Image packets dropped because they belonged to no frame in progress: packets of older
-// frames and repeats of packets already in.
-YRGIGE_API YR_STATUS YR_GetStrayPacketCount(int* count, int index);
 YRGIGE_API YR_STATUS YR_GetTriggerCount(int* count, int reset, int index);
 
 // Geometry

@@ -20,9 +20,6 @@ constexpr auto kCallbackPausedPoll = std::chrono::milliseconds(100);
 constexpr auto kCallbackPoll = std::chrono::milliseconds(1);
 constexpr std::size_t kBufferSlack = 512;
 
-// How deep the calling thread is in the client's frame callback.
-thread_local int frameCallbackDepth = 0;
-
 std::unique_ptr<std::uint8_t[]> zeroedBuffer(std::size_t size)
 {
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size]);
@@ -52,18 +49,21 @@ Library::~Library()
     stop();
 }
 
-bool Library::inFrameCallback()
+bool Library::inFrameCallback() const
 {
-    return frameCallbackDepth > 0;
+    const std::thread::id self = std::this_thread::get_id();
+    return self == callbackThreadId.load() || self == stillThreadId.load();
 }
 
 void Library::callClient(CamUsb& cam, std::uint8_t* frame, int stage)
 {
     FrameCallback callback = cam.frameCallback.load();
     if (callback == nullptr) return;
-    ++frameCallbackDepth;
+    const std::thread::id self = std::this_thread::get_id();
+    const bool stillThread = self != callbackThreadId.load();
+    if (stillThread) stillThreadId = self;
     callback(frame, stage);
-    --frameCallbackDepth;
+    if (stillThread) stillThreadId = std::thread::id();
 }
 
 void Library::setCamera(std::unique_ptr<CamUsb> camera)
@@ -231,6 +231,7 @@ void Library::captureLoop()
 
 void Library::callbackLoop()
 {
+    callbackThreadId = std::this_thread::get_id();
     while (streamState.load() != kStopped) {
         std::unique_lock<std::mutex> lock(exchangeMutex);
         if (streamState.load() == kPaused) {
@@ -254,6 +255,7 @@ void Library::callbackLoop()
             platform::logExportFailure("live frame dropped", error.what());
         }
     }
+    callbackThreadId = std::thread::id();
 }
 
 void Library::copySnapshot(std::uint8_t* destination, std::size_t bytes)

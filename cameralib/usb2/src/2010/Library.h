@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tqvorere2010 {
@@ -33,9 +34,9 @@ public:
     std::mutex slotMutex;
 
     CamUsb* camera() const { return slot.load(); }
-    // Whether the caller runs inside the client's frame callback, on the callback thread or
-    // on a thread that processes a still.
-    static bool inFrameCallback();
+    // Whether the caller runs inside the client's frame callback: it is the callback thread,
+    // or the thread that processes a still while it calls the callback.
+    bool inFrameCallback() const;
     // CameraInit's steps after the message window: 1, -1 or -2.
     int init(FrameCallback callback, int mode, platform::WindowHandle display, platform::WindowHandle messages);
     void release();
@@ -73,7 +74,7 @@ private:
     void freeBuffers();
     void postFrameRead(int result);
     // Calls the client's frame callback, if any, marking the thread as inside it.
-    static void callClient(CamUsb& cam, std::uint8_t* frame, int stage);
+    void callClient(CamUsb& cam, std::uint8_t* frame, int stage);
     // The pipeline on a raw frame into `bgr`, calling the client's callback with both
     // stages; one caller at a time.
     void process(std::uint8_t* raw, std::uint8_t* bgr);
@@ -107,6 +108,8 @@ private:
 
     platform::Thread captureThread;
     platform::Thread callbackThread;
+    std::atomic<std::thread::id> callbackThreadId{};
+    std::atomic<std::thread::id> stillThreadId{};  // stills run one at a time
 };
 
 }  // namespace tqvorere2010

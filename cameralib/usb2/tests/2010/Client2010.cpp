@@ -67,8 +67,10 @@ void StageRecorder::record(const unsigned char* frame, int stage)
     if (callbackDelay.count() > 0) std::this_thread::sleep_for(callbackDelay);
     {
         std::unique_lock<std::mutex> lock(mutex);
+        ++waitingHeld;
         arrived.notify_all();
         arrived.wait(lock, [this] { return !held; });
+        --waitingHeld;
         recorded.push_back({stage, std::move(bytes)});
     }
     --running;
@@ -84,10 +86,10 @@ void StageRecorder::holdCallbacks(bool hold)
     arrived.notify_all();
 }
 
-bool StageRecorder::waitUntilInCallback(std::chrono::seconds limit)
+bool StageRecorder::waitUntilHeld(std::chrono::seconds limit)
 {
     std::unique_lock<std::mutex> lock(mutex);
-    return arrived.wait_for(lock, limit, [this] { return running.load() > 0; });
+    return arrived.wait_for(lock, limit, [this] { return held && waitingHeld > 0; });
 }
 
 bool StageRecorder::waitForStage(int stage, std::size_t wanted, std::chrono::seconds limit)

@@ -93,12 +93,13 @@ public:
     std::size_t count(int stage) const;
     // Most callbacks that ran at the same time.
     int mostAtOnce() const { return mostConcurrent.load(); }
-    bool inCallback() const { return running.load() > 0; }
     // Each call waits this long before it returns.
     void setCallbackDelay(std::chrono::milliseconds delay) { callbackDelay = delay; }
-    // While held, calls wait inside the callback until released.
+    // While held, calls wait inside the callback, before they record their frame, until
+    // released.
     void holdCallbacks(bool hold);
-    bool waitUntilInCallback(std::chrono::seconds limit = std::chrono::seconds(30));
+    // Waits until a call waits inside the callback while callbacks are held.
+    bool waitUntilHeld(std::chrono::seconds limit = std::chrono::seconds(30));
 
 private:
     void record(const unsigned char* frame, int stage);
@@ -107,8 +108,9 @@ private:
     std::atomic<int> running{0};
     std::atomic<int> mostConcurrent{0};
     std::chrono::milliseconds callbackDelay{0};
-    mutable std::mutex mutex;  // guards recorded, held
+    mutable std::mutex mutex;  // guards recorded, held, waitingHeld
     bool held = false;
+    int waitingHeld = 0;
     std::condition_variable arrived;
     std::vector<StageFrame> recorded;
 };

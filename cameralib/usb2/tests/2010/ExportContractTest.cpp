@@ -4,7 +4,7 @@
 // nothing running.
 
 #include "Client2010.h"
-#include "../Watchdog.h"
+#include "Watchdog.h"
 
 #include <platform/ThreadStartFault.h>
 
@@ -15,7 +15,7 @@
 namespace tqvorere2010::testing {
 namespace {
 
-using tqvorere::testing::Watchdog;
+using ovik::testing::Watchdog;
 
 // A client whose frame callback calls back into the library at both stages.
 struct ReentrantClient {
@@ -66,7 +66,7 @@ using Contract2010 = Camera2010Test;
 // camera, or process a still inside a still, is refused at once.
 TEST_F(Contract2010, CallbackCallsParametersAndIsRefusedLifecycleCallsAndStills)
 {
-    Watchdog watchdog(std::chrono::seconds(90));
+    Watchdog watchdog(std::chrono::seconds(90), "calls from the frame callback and from a still");
     writeTeamValue("Sorbat", "setupa", "bAutoExposure", 0);
     plug(kSorbat, 0, 15.0);
     Client library(TQVORERE_ZATH_PATH);
@@ -90,7 +90,7 @@ TEST_F(Contract2010, CallbackCallsParametersAndIsRefusedLifecycleCallsAndStills)
 // keeps calling parameter functions: every call answers, none uses a released camera.
 TEST_F(Contract2010, StopAndCloseFromTwoThreadsWhileAThirdCallsParameters)
 {
-    Watchdog watchdog(std::chrono::seconds(120));
+    Watchdog watchdog(std::chrono::seconds(120), "stop and close from two threads");
     writeTeamValue("Sorbat", "setupa", "bAutoExposure", 0);
     plug(kSorbat, 0, 15.0);
     Client library(TQVORERE_ZATH_PATH);

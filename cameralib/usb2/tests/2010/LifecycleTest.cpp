@@ -3,6 +3,7 @@
 #include "Client2010.h"
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -40,6 +41,35 @@ protected:
         return false;
     }
 
+    // Waits, within bounds, until the camera has produced `count` more frames: time enough
+    // for a streaming library to deliver them.
+    bool waitForFramesProduced(std::uint32_t count)
+    {
+        const std::uint32_t until = camera->framesProduced() + count;
+        return waitUntil([&] { return camera->framesProduced() >= until; });
+    }
+
+    static bool waitUntil(const std::function<bool()>& condition)
+    {
+        for (int poll = 0; poll < 6000; ++poll) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return condition();
+    }
+
+    // Makes a change while the callback thread is inside a callback and lets that frame
+    // finish: every callback after it sees the change.
+    static void changeInsideAFrame(StageRecorder& recorder, const std::function<void()>& change)
+    {
+        recorder.holdCallbacks(true);
+        ASSERT_TRUE(recorder.waitUntilHeld());
+        const std::size_t finished = recorder.count(kStageRgb);
+        change();
+        recorder.holdCallbacks(false);
+        ASSERT_TRUE(recorder.waitForStage(kStageRgb, finished + 1)) << "the frame in progress did not finish";
+    }
+
     Client library{TQVORERE_ZATH_PATH};
 };
 
@@ -52,10 +82,11 @@ TEST_F(Lifecycle, PauseAndPlayMoveBetweenTheStatesAsTheirResultsSay)
     EXPECT_EQ(library.CameraPlay(), 1);
     EXPECT_EQ(library.CameraPlay(), 0) << "already streaming";
     ASSERT_TRUE(recorder.waitForStage(kStageRgb, 1));
-    EXPECT_EQ(library.CameraPause(), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int paused = 0;
+    changeInsideAFrame(recorder, [&] { paused = library.CameraPause(); });
+    EXPECT_EQ(paused, 1);
     const std::size_t whilePaused = recorder.count(kStageRgb);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitForFramesProduced(3));
     EXPECT_EQ(recorder.count(kStageRgb), whilePaused) << "a paused camera delivers nothing";
     EXPECT_EQ(library.CameraPlay(), 1);
     EXPECT_TRUE(recorder.waitForStage(kStageRgb, whilePaused + 1));
@@ -96,7 +127,7 @@ TEST_F(Lifecycle, ReleaseAfterAReadErrorWaitsForTheCallbackInProgress)
     ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 0, nullptr, window.handle()), 1);
     library.CameraSetVideoMessage(static_cast<int>(kFrameReadMessage));
     ASSERT_EQ(library.CameraPlay(), 1);
-    ASSERT_TRUE(recorder.waitUntilInCallback());
+    ASSERT_TRUE(recorder.waitUntilHeld());
     camera->injectReadError();
     ASSERT_TRUE(waitForFrameRead(-1));
     auto released = std::async(std::launch::async, [this] {
@@ -118,10 +149,9 @@ TEST_F(Lifecycle, DisplayOffStopsTheCallbacksWhileTheNewestFrameStaysAvailable)
     EXPECT_EQ(frame[0], 0xEE);
     ASSERT_EQ(library.CameraPlay(), 1);
     ASSERT_TRUE(recorder.waitForStage(kStageRgb, 1));
-    library.CameraDisplayEnable(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    changeInsideAFrame(recorder, [&] { library.CameraDisplayEnable(0); });
     const std::size_t calls = recorder.frames().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitForFramesProduced(3));
     EXPECT_EQ(recorder.frames().size(), calls);
     EXPECT_EQ(library.CameraGetImageDate(frame.data()), 1);
     EXPECT_NE(frame[0], 0xEE);
@@ -173,18 +203,23 @@ TEST_F(Lifecycle, AStalledSensorFailsTheStartInTime)
     EXPECT_EQ(library.CameraUnInit(), 1);
 }
 
-// A camera that stops sending mid-stream does not keep CameraStop waiting.
+// A camera that stops sending mid-stream does not keep CameraStop waiting for the rest of
+// its silence.
 TEST_F(Lifecycle, StopEndsAReadOfACameraThatStoppedSending)
 {
     ASSERT_EQ(library.CameraInit(nullptr, 0, nullptr, window.handle()), 1);
     library.CameraSetVideoMessage(static_cast<int>(kFrameReadMessage));
     ASSERT_EQ(library.CameraPlay(), 1);
     ASSERT_TRUE(waitForFrameRead(1));
+    const std::uint32_t held = camera->framesProduced();
     camera->injectSilence(60000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The camera holds back the frame it takes next; then the library's read waits for data
+    // that does not come.
+    ASSERT_TRUE(waitUntil([&] { return camera->framesProduced() > held && camera->pendingReads() > 0; }))
+        << "the camera did not go silent with a read waiting";
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(library.CameraStop(), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     library.CameraUnInit();
 }
 

@@ -89,7 +89,7 @@ void NarvoDeviceForm::setupUi(Controls::TaskPanel* panel)
     actionStopCamera = named(new QAction(QObject::tr("stopCamera"), panel), "actionStopCamera");
     actionStopCamera->setCheckable(true);
     actionStopCamera->setToolTip(QObject::tr("Stop/Start camera."));
-    actionStopCamera->setIcon(QIcon(":/res/img/StopCamera.png"));
+    actionStopCamera->setIcon(QIcon(kStopCameraIcon));
     stopCameraToolButton = named(new QToolButton, "stopCameraToolButton");
     recordCameraToolButton = named(new QToolButton, "recordCameraToolButton");
     snapToolButton = named(new QToolButton, "snapToolButton");

@@ -21,6 +21,10 @@
 
 namespace CameraDevice {
 
+// The stop button's icons, from the plug-in's own resources.
+inline const char* const kStopCameraIcon = ":/cooled/res/img/StopCamera.png";
+inline const char* const kRestartCameraIcon = ":/cooled/res/img/RestartCamera.png";
+
 struct NarvoDeviceForm {
     QWidget *settingsPage, *previewPage, *exposurePage, *colorPage, *enhancementPage, *clipPage, *otherPage;
     QAction* actionStopCamera;

@@ -1,14 +1,11 @@
-#include <QPointer>
 #include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-#include <Db/DataBase.h>
-#include <Db/MeasureRect.h>
 #include <Gui/Document.h>
-#include <Gui/PointPicking.h>
+#include <ViewPicking.h>
 
 #include "NarvoDevice.h"
 #include "NarvoDeviceForm.h"
@@ -21,57 +18,10 @@ namespace CameraDevice {
 
 namespace {
 
-constexpr int kAskPointMode = 2;
 // The manual white balance measures a square of this fraction of the frame's smaller side
 // around the point (at least kMinimumBlock pixels).
 constexpr int kBlockFraction = 16;
 constexpr int kMinimumBlock = 8;
-
-// Holds the views in the picking mode while it lives; restores the previous mode on every
-// way out.
-class PickingMode {
-public:
-    PickingMode() : previousMode(YrGuiSetViewOpMode(Gui::kViewModePickPoint)) {}
-    ~PickingMode() { YrGuiSetViewOpMode(previousMode); }
-    PickingMode(const PickingMode&) = delete;
-    PickingMode& operator=(const PickingMode&) = delete;
-
-private:
-    int previousMode;
-};
-
-class AllSelectableOff {
-public:
-    AllSelectableOff() { YrGuiSetAllSelectable(false); }
-    ~AllSelectableOff() { YrGuiSetAllSelectable(true); }
-    AllSelectableOff(const AllSelectableOff&) = delete;
-    AllSelectableOff& operator=(const AllSelectableOff&) = delete;
-};
-
-// What the pointer callback needs while the second corner moves.
-struct RectangleContext {
-    Db::MeasureRect* rect = nullptr;
-    QPointer<Db::DataBase> dataBase;  // holds rect; the rectangle goes with it
-    QPointF corners[2];
-    int movingCorner = 1;
-};
-
-void followPointer(const QPointF& point, void* context)
-{
-    auto* picking = static_cast<RectangleContext*>(context);
-    if (picking == nullptr || picking->rect == nullptr || !picking->dataBase) return;
-    picking->corners[picking->movingCorner] = point;
-    picking->rect->reset(picking->corners[0], picking->corners[1]);
-}
-
-std::optional<QPointF> askPoint(const QString& prompt, int flags = 0, Gui::PointMovedCallback moved = nullptr,
-                                void* context = nullptr)
-{
-    QVariant point;
-    if (YrGuiAskForPoint(prompt, kAskPointMode, point, flags, moved, context) != Gui::kAskPointGiven)
-        return std::nullopt;
-    return point.toPointF();
-}
 
 }  // namespace
 
@@ -110,35 +60,12 @@ void NarvoDeviceWidget::onManualWhiteBalance()
 
 void NarvoDeviceWidget::onSelectClipRect()
 {
-    Gui::Document* document = YrGuiGetActiveDocument();
-    if (document == nullptr) return;
-    const PickingMode pickingMode;
-    const std::optional<QPointF> first = askPoint(tr("Please input the first point:"));
-    if (!first) return;
-
-    auto* rect = new Db::MeasureRect(*first, *first);
-    rect->setTextVisible(false);
-    rect->setTemp(true);
-    RectangleContext context;
-    context.corners[0] = context.corners[1] = *first;
-    Db::DataBase* dataBase = document->dataBase();
-    if (dataBase != nullptr && dataBase->addObject(rect)) {
-        context.rect = rect;
-        context.dataBase = dataBase;
-    } else {
-        delete rect;
-    }
-    std::optional<QPointF> second;
-    {
-        const AllSelectableOff notSelectable;
-        second = askPoint(tr("Please input the second point:"), Gui::kAskPointTrackMoves, &followPointer, &context);
-        // The database deletes the rectangle it gives back.
-        if (context.dataBase) context.dataBase->removeObject(context.rect);
-    }
-    if (!second) return;
+    const std::optional<PickedCorners> corners =
+        askRectangle(tr("Please input the first point:"), tr("Please input the second point:"));
+    if (!corners) return;
 
     // The corners as frame pixels, whichever way they were dragged, within the controls' ranges.
-    const QPointF a = framePoint(*first), b = framePoint(*second);
+    const QPointF a = framePoint(corners->first), b = framePoint(corners->second);
     NarvoDeviceForm& ui = *form;
     const auto within = [](const QSlider* slider, double value) {
         return std::clamp(static_cast<int>(value), slider->minimum(), slider->maximum());

@@ -71,10 +71,10 @@ void NarvoDeviceWidget::onStopCamera(bool checked)
     if (device->currentCameraData() == nullptr) return;
     const QString name = device->cameraName();
     if (checked) {
-        form->actionStopCamera->setIcon(QIcon(QStringLiteral(":/res/img/RestartCamera.png")));
+        form->actionStopCamera->setIcon(QIcon(kRestartCameraIcon));
         device->stopCapture(name);
     } else {
-        form->actionStopCamera->setIcon(QIcon(QStringLiteral(":/res/img/StopCamera.png")));
+        form->actionStopCamera->setIcon(QIcon(kStopCameraIcon));
         device->startCapture(name, nullptr);
     }
 }

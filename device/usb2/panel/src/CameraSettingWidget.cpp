@@ -5,7 +5,6 @@
 #include <QSignalBlocker>
 
 #include <Base/DeviceType.h>
-#include <Base/KitSwitch.h>
 #include <Gui/Action.h>
 #include <Gui/HistogramWidget.h>
 
@@ -61,7 +60,7 @@ CameraSettingWidget::CameraSettingWidget(KorrinDevice* device, QWidget* parent)
 {
     d->device = device;
     const Usb2Model& model = device->model();
-    const bool kitLists = YrBaseIsUseZel();
+    const bool kitLists = d->device->kitPipeline();
     // Kit mode and library mode keep separate profile files.
     const QString storeName = kitLists ? model.deviceTypeWord + QStringLiteral("_ZEL")
                                        : YrBaseDeviceTypeName(model.deviceTypeWord);
@@ -113,7 +112,7 @@ CameraSettingWidget::CameraSettingWidget(KorrinDevice* device, QWidget* parent)
     {
         const QSignalBlocker demosaicBlocker(ui.demosaicMethodComboBox);
         const QSignalBlocker awbBlocker(ui.awbMethodComboBox);
-        if (YrBaseIsUseZel()) {
+        if (d->device->kitPipeline()) {
             fillList(ui.demosaicMethodComboBox, kKitDemosaicMethods);
             fillList(ui.awbMethodComboBox, kWhiteBalanceMethods);
         } else {

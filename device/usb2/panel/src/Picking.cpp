@@ -1,21 +1,16 @@
-#include <QPointer>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
 
-#include <Base/KitSwitch.h>
 #include <Controls/SpinBoxSlider.h>
-#include <Db/DataBase.h>
-#include <Db/MeasureRect.h>
 #include <Gui/Document.h>
-#include <Gui/PointPicking.h>
+#include <ViewPicking.h>
 
 #include "CameraSettingWidget.h"
 #include "CameraSettingWidgetPrivate.h"
 #include "LibraryCalls.h"
-#include "ResponsiveWait.h"
 
 // White balance over the frame or from the image, and the picking of a region of
 // interest in the host's image view.
@@ -24,46 +19,7 @@ namespace CameraDevice {
 
 namespace {
 
-constexpr int kAskPointMode = 2;
 constexpr int kLibraryWhiteBalanceTimeoutMs = 3000;
-
-// Holds the views in the picking mode while it lives; restores the previous mode on
-// every way out.
-class PickingMode {
-public:
-    PickingMode() : previousMode(YrGuiSetViewOpMode(Gui::kViewModePickPoint)) {}
-    ~PickingMode() { YrGuiSetViewOpMode(previousMode); }
-    PickingMode(const PickingMode&) = delete;
-    PickingMode& operator=(const PickingMode&) = delete;
-
-private:
-    int previousMode;
-};
-
-class AllSelectableOff {
-public:
-    AllSelectableOff() { YrGuiSetAllSelectable(false); }
-    ~AllSelectableOff() { YrGuiSetAllSelectable(true); }
-    AllSelectableOff(const AllSelectableOff&) = delete;
-    AllSelectableOff& operator=(const AllSelectableOff&) = delete;
-};
-
-// What the point callback needs while the second corner moves.
-struct PickingContext {
-    Db::MeasureRect* rect = nullptr;
-    QPointer<Db::DataBase> dataBase;  // holds rect; the rectangle goes with it
-    std::array<QPointF, 2> corners;
-    int movingCorner = 1;
-};
-
-std::optional<QPointF> askPoint(const QString& prompt, int flags = 0, Gui::PointMovedCallback moved = nullptr,
-                                void* context = nullptr)
-{
-    QVariant point;
-    if (YrGuiAskForPoint(prompt, kAskPointMode, point, flags, moved, context) != Gui::kAskPointGiven)
-        return std::nullopt;
-    return point.toPointF();
-}
 
 using Gains = std::array<int, 3>;
 
@@ -89,13 +45,13 @@ std::optional<Gains> kitWhiteBalance(KorrinDevice& device, int mode, QPoint whit
 // The library measures the window on the next colour frame it processes and clears its
 // request then; its gains are read once that has happened, never before. A request that
 // no frame answers in time is withdrawn and the gains shown stay.
-std::optional<Gains> libraryWhiteBalance(const KorrinDevice& device, int x, int y, int width, int height)
+std::optional<Gains> libraryWhiteBalance(KorrinDevice& device, int x, int y, int width, int height)
 {
     callLibrary<Usb2::CameraRectFn>(device, "CameraSetWBWindow", asWord(x), asWord(y), asWord(width),
                                     asWord(height));
     // The library takes its time over the request and the next frame: the window keeps
     // turning meanwhile.
-    const bool measured = runWhileResponsive([&] {
+    const bool measured = device.waitResponsively([&] {
         setValue(device, "CameraSetAWBState", 1);
         if (libraryWhiteBalanceDone(device, kLibraryWhiteBalanceTimeoutMs))
             return 1;
@@ -111,38 +67,7 @@ std::optional<Gains> libraryWhiteBalance(const KorrinDevice& device, int x, int 
 
 void CameraSettingWidget::measureRectCallback(const QPointF& point, void* context)
 {
-    auto* picking = static_cast<PickingContext*>(context);
-    if (!picking || !picking->rect || !picking->dataBase)
-        return;
-    picking->corners[picking->movingCorner] = point;
-    picking->rect->reset(picking->corners[0], picking->corners[1]);
-}
-
-// Shows a temporary rectangle from the first point while the user gives the second one.
-static std::optional<QPointF> pickSecondPoint(Gui::Document* document, const QPointF& first)
-{
-    auto* rect = new Db::MeasureRect(first, first);
-    rect->setTextVisible(false);
-    rect->setTemp(true);
-    PickingContext context;
-    context.corners = {first, first};
-    Db::DataBase* dataBase = document->dataBase();
-    if (dataBase && dataBase->addObject(rect)) {
-        context.rect = rect;
-        context.dataBase = dataBase;
-    } else {
-        delete rect;
-    }
-    std::optional<QPointF> second;
-    {
-        const AllSelectableOff notSelectable;
-        second = askPoint(CameraSettingWidget::tr("Please input the second point:"), Gui::kAskPointTrackMoves,
-                          &CameraSettingWidget::measureRectCallback, &context);
-    }
-    // The database deletes the rectangle it gives back.
-    if (context.dataBase)
-        context.dataBase->removeObject(context.rect);
-    return second;
+    followPointer(point, context);
 }
 
 void CameraSettingWidget::onAWB()
@@ -152,7 +77,7 @@ void CameraSettingWidget::onAWB()
     int height = 0;
     callLibrary<Usb2::CameraGetImageSizeFn>(device, "CameraGetImageSize", &width, &height);
     std::optional<Gains> gains;
-    if (YrBaseIsUseZel())
+    if (d->device->kitPipeline())
         gains = kitWhiteBalance(device, 0, QPoint());
     else
         gains = libraryWhiteBalance(device, 0, 0, width, height);
@@ -170,10 +95,11 @@ void CameraSettingWidget::onManualWB()
     if (!first)
         return;
     std::optional<Gains> gains;
-    if (YrBaseIsUseZel()) {
+    if (d->device->kitPipeline()) {
         const QPoint whitePoint(static_cast<int>(first->x()), static_cast<int>(first->y()));
         gains = kitWhiteBalance(*d->device, 1, whitePoint);
-    } else if (const std::optional<QPointF> second = pickSecondPoint(document, *first)) {
+    } else if (const std::optional<QPointF> second = askSecondCorner(*document, *first, tr("Please input the second point:"),
+                                                                        &measureRectCallback)) {
         const int x = static_cast<int>(std::min(first->x(), second->x()));
         const int y = static_cast<int>(std::min(first->y(), second->y()));
         const int width = static_cast<int>(std::abs(second->x() - first->x()));
@@ -186,13 +112,9 @@ void CameraSettingWidget::onManualWB()
 
 void CameraSettingWidget::onManualROI()
 {
-    if (Gui::Document* document = YrGuiGetActiveDocument()) {
-        const PickingMode pickingMode;
-        if (const std::optional<QPointF> first = askPoint(tr("Please input the first point:"))) {
-            if (const std::optional<QPointF> second = pickSecondPoint(document, *first))
-                setPickedRegion(*first, *second);
-        }
-    }
+    if (const std::optional<PickedCorners> corners = askRectangle(
+            tr("Please input the first point:"), tr("Please input the second point:"), &measureRectCallback))
+        setPickedRegion(corners->first, corners->second);
     updateCurrentSettings();
 }
 

@@ -2,7 +2,6 @@
 #include <iterator>
 #include <vector>
 
-#include <Base/KitSwitch.h>
 #include <Controls/SpinBoxSlider.h>
 
 #include "CameraSettingWidget.h"
@@ -63,7 +62,7 @@ void CameraSettingWidget::applyToCamera(const CameraSettings& record)
 {
     const KorrinDevice& device = *d->device;
     setValue(device, "CameraSetFrameSpeed", record.FrameSpeed);
-    if (YrBaseIsUseZel()) {
+    if (d->device->kitPipeline()) {
         // The device object's software auto exposure works instead of the library's.
         setValue(device, "CameraSetAeState", 0);
     } else {
@@ -94,7 +93,7 @@ void CameraSettingWidget::applyToCamera(const CameraSettings& record)
 void CameraSettingWidget::writeToControls(const CameraSettings& record)
 {
     Ui::CameraSettingWidget& ui = d->ui;
-    const bool kitMode = YrBaseIsUseZel();
+    const bool kitMode = d->device->kitPipeline();
     const KorrinDevice& device = *d->device;
 
     QObject* const controls[] = {
@@ -282,7 +281,7 @@ void CameraSettingWidget::readFromControls(CameraSettings& record)
     record.LensDistortParam1 = ui.lensParam1DoubleSpinBox->value();
     record.LensDistortParam2 = ui.lensParam2DoubleSpinBox->value();
     if (d->device->model().is2010())
-        keepUnreadValues2010(*d->device, before, record, YrBaseIsUseZel());
+        keepUnreadValues2010(*d->device, before, record, d->device->kitPipeline());
 }
 
 void CameraSettingWidget::updateExposure()
@@ -293,7 +292,7 @@ void CameraSettingWidget::updateExposure()
     const KorrinDevice& device = *d->device;
     std::uint16_t gain = 0;
     callLibrary<Usb2::CameraGetUInt16Fn>(device, "CameraGetAnalogGain", &gain);
-    if (!YrBaseIsUseZel()) {
+    if (!d->device->kitPipeline()) {
         const QSignalBlocker sliderBlocker(ui.agScrollBar);
         const QSignalBlocker spinBlocker(ui.agSpinBox);
         ui.agScrollBar->setValue(gain);

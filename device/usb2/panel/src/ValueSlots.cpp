@@ -1,7 +1,6 @@
 #include <QDebug>
 #include <QSignalBlocker>
 
-#include <Base/KitSwitch.h>
 #include <Controls/SpinBoxSlider.h>
 
 #include "CameraSettingWidget.h"
@@ -66,9 +65,9 @@ void CameraSettingWidget::onAutoExposure(bool on)
     Ui::CameraSettingWidget& ui = d->ui;
     // A 2010-form library runs its own auto exposure on every frame it streams; in kit mode
     // the device's software auto exposure works instead, so the library's stays off.
-    const bool libraryKeepsItsOwnOff = d->device->model().is2010() && YrBaseIsUseZel();
+    const bool libraryKeepsItsOwnOff = d->device->model().is2010() && d->device->kitPipeline();
     setValue(*d->device, "CameraSetAeState", on && !libraryKeepsItsOwnOff ? 1 : 0);
-    if (!YrBaseIsUseZel()) {
+    if (!d->device->kitPipeline()) {
         ui.agScrollBar->setEnabled(!on);
         ui.agSpinBox->setEnabled(!on);
     }
@@ -86,14 +85,14 @@ void CameraSettingWidget::onAwbMethodChanged(int)
 
 void CameraSettingWidget::onDemosaicMethodChanged(int index)
 {
-    if (!YrBaseIsUseZel())
+    if (!d->device->kitPipeline())
         setValue(*d->device, "CameraSetB2RGBMode", d->ui.demosaicMethodComboBox->itemData(index).toInt());
     updateCurrentSettings();
 }
 
 void CameraSettingWidget::onRedSpinChanged(int)
 {
-    if (!YrBaseIsUseZel()) {
+    if (!d->device->kitPipeline()) {
         const Ui::CameraSettingWidget& ui = d->ui;
         callLibrary<Usb2::CameraSetGainFn>(*d->device, "CameraSetGain", asWord(ui.redSpinBox->value()),
                                            asWord(ui.greenSpinBox->value()), asWord(ui.blueSpinBox->value()));
@@ -113,27 +112,27 @@ void CameraSettingWidget::onBlueSpinChanged(int value)
 
 void CameraSettingWidget::onBrightnessSliderChanged(int)
 {
-    if (YrBaseIsUseZel())
+    if (d->device->kitPipeline())
         updateCurrentSettings();
 }
 
 void CameraSettingWidget::onGammaSpinChanged(int value)
 {
-    if (!YrBaseIsUseZel())
+    if (!d->device->kitPipeline())
         setValue(*d->device, "CameraSetGamma", asByte(value));
     updateCurrentSettings();
 }
 
 void CameraSettingWidget::onContrastSpinChanged(int value)
 {
-    if (!YrBaseIsUseZel())
+    if (!d->device->kitPipeline())
         setValue(*d->device, "CameraSetContrast", asByte(value));
     updateCurrentSettings();
 }
 
 void CameraSettingWidget::onSaturationSpinChanged(int value)
 {
-    if (!YrBaseIsUseZel())
+    if (!d->device->kitPipeline())
         setValue(*d->device, "CameraSetSaturation", asByte(value));
     updateCurrentSettings();
 }
@@ -348,6 +347,8 @@ void CameraSettingWidget::onLaroche(bool)
     updateCurrentSettings();
 }
 
+// No control is connected to these: every control applies its change at once, and the host
+// takes the snapshots.
 void CameraSettingWidget::onApply() {}
 
 void CameraSettingWidget::onMultiSnap() {}

@@ -9,13 +9,13 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
-#include <QMetaObject>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <dlfcn.h>
 #include <functional>
 
@@ -174,10 +174,10 @@ TEST(Panel2010Profile, ZathControlsCallTheirSettersAndKeepWhatTheLibraryLacks)
         {"exposure rows", [&] { loaded.control<QSlider>("etScrollBar")->setValue(300); }, {"CameraSetExposureTime(300)"}},
         {"H flip", [&] { loaded.control<QCheckBox>("hFlipCheckBox")->click(); }, {"CameraSetMirror(0,1)"}},
         {"normal speed", [&] { loaded.control<QRadioButton>("normalFSRadioButton")->click(); }, {"CameraSetFrameSpeed(0)"}},
-        {"demosaic modes, not connected",
+        {"light frequency, disabled",
          [&] {
-             for (const char* slot : {"onLine", "onHamilton", "onLaroche", "on50Hz", "on60Hz"})
-                 QMetaObject::invokeMethod(loaded.panel(), slot, Q_ARG(bool, true));
+             for (const char* button : {"lf50RadioButton", "lf60RadioButton"})
+                 QTest::mouseClick(loaded.control<QRadioButton>(button), Qt::LeftButton);
          },
          {}},
         {"auto exposure off", [&] { loaded.control<QCheckBox>("aeChkBox")->click(); }, {"CameraSetAeState(0)"}},
@@ -249,8 +249,9 @@ TEST(Panel2010Profile, OmbrAppliesFlipsItDoesNotShow)
     EXPECT_NE(std::find(opening.begin(), opening.end(), "CameraSetMirror(0,1)"), opening.end());
     EXPECT_TRUE(loaded.control<QRadioButton>("normalFSRadioButton")->isChecked());
 
-    QMetaObject::invokeMethod(loaded.panel(), "onSuper", Q_ARG(bool, true));
-    EXPECT_EQ(loaded.takeCalls(), Calls{});
+    QTest::mouseClick(loaded.control<QRadioButton>("superFSRadioButton"), Qt::LeftButton);
+    EXPECT_EQ(loaded.takeCalls(), Calls{}) << "the Ombr camera has no super speed";
+    EXPECT_TRUE(loaded.control<QRadioButton>("normalFSRadioButton")->isChecked());
     loaded.control<QPushButton>("awbBtn")->click();
     EXPECT_EQ(loaded.takeCalls(), Calls{"CameraSetAWBState(1)"});
     EXPECT_EQ(loaded.control<QSlider>("blueScrollBar")->value(), kFakeGains[2]);

@@ -1,14 +1,9 @@
-#include <QPointer>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 
-#include <Db/DataBase.h>
-#include <Db/MeasureRect.h>
-#include <Gui/Document.h>
-#include <Gui/PointPicking.h>
+#include <ViewPicking.h>
 #include <vantri/CameraApi.h>
 
 #include "CameraSettingWidget.h"
@@ -23,49 +18,6 @@ namespace CameraDevice {
 using LibraryValues::kPreviewSelection;
 
 namespace {
-
-constexpr int kAskPointMode = 2;
-
-// What the point callback needs while the second corner follows the pointer.
-struct PickingContext {
-    Db::MeasureRect* rect = nullptr;
-    QPointer<Db::DataBase> dataBase;  // holds rect; the rectangle goes with it
-    QPointF corners[2];
-    std::int32_t movingCorner = 1;
-};
-
-std::optional<QPointF> askPoint(const QString& prompt, int flags = 0, Gui::PointMovedCallback moved = nullptr,
-                                void* context = nullptr)
-{
-    QVariant point;
-    if (YrGuiAskForPoint(prompt, kAskPointMode, point, flags, moved, context) != Gui::kAskPointGiven)
-        return std::nullopt;
-    return point.toPointF();
-}
-
-// Restores the view mode and the selectability of measurement objects on every way out.
-class PickingState {
-public:
-    PickingState() : previousMode(YrGuiSetViewOpMode(Gui::kViewModePickPoint)) {}
-    ~PickingState()
-    {
-        if (selectionOff)
-            YrGuiSetAllSelectable(true);
-        YrGuiSetViewOpMode(previousMode);
-    }
-    PickingState(const PickingState&) = delete;
-    PickingState& operator=(const PickingState&) = delete;
-
-    void switchSelectionOff()
-    {
-        YrGuiSetAllSelectable(false);
-        selectionOff = true;
-    }
-
-private:
-    int previousMode;
-    bool selectionOff = false;
-};
 
 // Both corners inside the image of width x height, as the library's 16-bit window.
 struct Window {
@@ -85,11 +37,7 @@ Window windowInside(const QPointF& first, const QPointF& second, int width, int 
 
 void CameraSettingWidget::measureRectCallback(const QPointF& point, void* context)
 {
-    auto* picking = static_cast<PickingContext*>(context);
-    if (!picking || !picking->rect || !picking->dataBase)
-        return;
-    picking->corners[picking->movingCorner] = point;
-    picking->rect->reset(picking->corners[0], picking->corners[1]);
+    followPointer(point, context);
 }
 
 void CameraSettingWidget::onOneShotWB()
@@ -106,32 +54,14 @@ void CameraSettingWidget::onOneShotWB()
 // otherwise wrap to huge unsigned coordinates.
 void CameraSettingWidget::onManualWB()
 {
-    Gui::Document* document = YrGuiGetActiveDocument();
-    if (!document)
+    const std::optional<PickedCorners> corners = askRectangle(
+        tr("Please input the first point:"), tr("Please input the second point:"), &measureRectCallback);
+    if (!corners)
         return;
-    PickingState picking;
-    const std::optional<QPointF> first = askPoint(tr("Please input the first point:"));
-    if (!first)
-        return;
-    PickingContext context;
-    context.corners[0] = context.corners[1] = *first;
-    context.rect = new Db::MeasureRect(*first, *first, nullptr);
-    context.rect->setTextVisible(false);
-    context.rect->setTemp(true);
-    context.dataBase = document->dataBase();
-    if (!context.dataBase || !context.dataBase->addObject(context.rect)) {
-        delete context.rect;
-        context.rect = nullptr;
-    }
-    picking.switchSelectionOff();
-    const std::optional<QPointF> second = askPoint(tr("Please input the second point:"), Gui::kAskPointTrackMoves,
-                                                   &CameraSettingWidget::measureRectCallback, &context);
-    if (context.dataBase && context.rect)
-        context.dataBase->removeObject(context.rect);
     int roi = 0, left = 0, top = 0, width = 0, height = 0;
-    if (!second || CameraGetImageSize(cameraId(), &roi, &left, &top, &width, &height, kPreviewSelection) != HALIX_OK)
+    if (CameraGetImageSize(cameraId(), &roi, &left, &top, &width, &height, kPreviewSelection) != HALIX_OK)
         return;
-    const Window window = windowInside(*first, *second, width, height);
+    const Window window = windowInside(corners->first, corners->second, width, height);
     CameraSetWBWindow(cameraId(), static_cast<std::uint16_t>(window.left), static_cast<std::uint16_t>(window.top),
                       static_cast<std::uint16_t>(window.width), static_cast<std::uint16_t>(window.height));
     CameraSetOnceWB(cameraId());

@@ -290,11 +290,15 @@ StreamGeometry GigEFirmware::geometry(bool singleFrame) const
     return {framing.image.width, framing.image.height, framing.bytesPerSample, framing.head, framing.tail};
 }
 
+int GigEFirmware::mosaicPattern() const
+{
+    return mosaic != 0 ? mosaic : qcam::demosaicMode(type, deep ? qcam::kDepth16 : qcam::kDepth8, outputSize());
+}
+
 std::vector<std::uint16_t> GigEFirmware::idealImage(const StreamGeometry& geometry) const
 {
-    const int mosaic = qcam::demosaicMode(type, deep ? qcam::kDepth16 : qcam::kDepth8, outputSize());
-    return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, mosaic, scene, {exposureMs, gain},
-                             qcam::blackLevel(type, true));
+    return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, mosaicPattern(), scene,
+                             {exposureMs, gain}, qcam::blackLevel(type, true));
 }
 
 bool GigEFirmware::RenderSettings::operator==(const RenderSettings& other) const
@@ -308,8 +312,7 @@ bool GigEFirmware::RenderSettings::operator==(const RenderSettings& other) const
 
 GigEFirmware::RenderSettings GigEFirmware::renderSettings(bool singleFrame) const
 {
-    return {geometry(singleFrame), qcam::demosaicMode(type, deep ? qcam::kDepth16 : qcam::kDepth8, outputSize()), scene,
-            exposureMs, gain};
+    return {geometry(singleFrame), mosaicPattern(), scene, exposureMs, gain};
 }
 
 const std::vector<std::uint8_t>& GigEFirmware::rendered(const RenderSettings& settings)

@@ -38,6 +38,7 @@ public:
     std::vector<std::uint16_t> etherTypes;
     std::map<std::uint16_t, std::uint32_t> registers;
     Scene scene;
+    int mosaic = 0;  // 0: the model table's
     double speedUp = 1.0;
     std::uint32_t firstPacketNumber = 0;
     std::vector<std::uint32_t> lostPackets;
@@ -50,6 +51,7 @@ public:
     // Caller holds mutex.
     StreamGeometry geometry(bool singleFrame) const;
     std::vector<std::uint16_t> idealImage(const StreamGeometry& geometry) const;
+    int mosaicPattern() const;
 
 private:
     // What one frame is made of, taken under the lock.

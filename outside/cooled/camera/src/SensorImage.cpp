@@ -28,20 +28,26 @@ std::vector<std::uint16_t> renderSensorImage(std::uint32_t width, std::uint32_t 
     const double top = bytesPerSample == 2 ? 65535.0 : 255.0;
     const double black = pedestal / 255.0;
     const double signal = scene.brightness * exposure.milliseconds / kFullScaleExposureMs * (1 + exposure.gain / 100.0);
-    std::vector<std::uint16_t> image(std::size_t{width} * height);
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const SceneLight light = sceneLight(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
-                                                static_cast<int>(height));
-            double level = (light.red + light.green + light.blue) / 3;
-            if (mosaic != 0) {
-                const int colour = mosaicColour(mosaic, x, y);
-                level = colour == 0 ? light.red : colour == 1 ? light.green : light.blue * kBlueSensitivity;
-            }
-            if (x < maskedColumns) level = 0;
-            image[std::size_t{y} * width + x] =
-                static_cast<std::uint16_t>(std::lround(std::clamp(black + level * signal, 0.0, 1.0) * top));
+    const auto sample = [&](std::uint32_t x, std::uint32_t y) {
+        const SceneLight light = sceneLight(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
+                                            static_cast<int>(height));
+        double level = (light.red + light.green + light.blue) / 3;
+        if (mosaic != 0) {
+            const int colour = mosaicColour(mosaic, x, y);
+            level = colour == 0 ? light.red : colour == 1 ? light.green : light.blue * kBlueSensitivity;
         }
+        if (x < maskedColumns) level = 0;
+        return static_cast<std::uint16_t>(std::clamp(black + level * signal, 0.0, 1.0) * top + 0.5);
+    };
+    std::vector<std::uint16_t> image(std::size_t{width} * height);
+    // The patches of the upper half are the same in every row of one mosaic row parity.
+    const std::uint32_t patchRows = std::min(height / 2, 2u);
+    for (std::uint32_t y = 0; y < patchRows; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) image[std::size_t{y} * width + x] = sample(x, y);
+    for (std::uint32_t y = patchRows; y < height / 2; ++y)
+        std::copy_n(image.begin() + std::size_t{y % 2} * width, width, image.begin() + std::size_t{y} * width);
+    for (std::uint32_t y = height / 2; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) image[std::size_t{y} * width + x] = sample(x, y);
     return image;
 }
 

@@ -63,6 +63,12 @@ void SimulatedGigECamera::setScene(const Scene& scene)
     firmware->scene = scene;
 }
 
+void SimulatedGigECamera::setMosaic(int pattern)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->mosaic = pattern;
+}
+
 void SimulatedGigECamera::setSpeedUp(double factor)
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);

@@ -126,6 +126,13 @@ void SimulatedUsbCamera::setHotColumn(int column)
     firmware->hotColumn = column;
 }
 
+void SimulatedUsbCamera::setLineDefect(int row, double level)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->defectRow = row;
+    firmware->defectLevel = level;
+}
+
 StreamGeometry SimulatedUsbCamera::geometry() const
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);

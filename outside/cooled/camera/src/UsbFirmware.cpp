@@ -24,7 +24,9 @@ constexpr double kBusBytesPerMs = 400.0 * 1000;
 constexpr std::uint16_t kFamily2DarkLevel = 700;
 // The masked columns at the left edge from which family 2 takes its dark level.
 constexpr std::uint32_t kFamily2MaskedColumns = 21;
-constexpr std::uint8_t kLineNoiseDark = 30;
+// The 0x40110 sensor's masked row ends read its dark level; its image stands on the dark
+// level less 10, as the library's row trimming expects.
+constexpr std::uint8_t kLineNoiseDark = 12;
 constexpr std::chrono::milliseconds kIdlePeriod{5};
 
 bool inFamily(std::uint32_t type, std::uint32_t family)
@@ -298,7 +300,8 @@ bool UsbFirmware::FrameRecipe::operator==(const FrameRecipe& other) const
     return a.width == b.width && a.height == b.height && a.bytesPerSample == b.bytesPerSample && a.head == b.head &&
            a.tail == b.tail && size == other.size && pattern == other.pattern && family2Binning == other.family2Binning &&
            deep == other.deep && modeCode == other.modeCode && exposure.milliseconds == other.exposure.milliseconds &&
-           exposure.gain == other.exposure.gain && brightness == other.brightness && hotColumn == other.hotColumn;
+           exposure.gain == other.exposure.gain && brightness == other.brightness && hotColumn == other.hotColumn &&
+           defectRow == other.defectRow && defectLevel == other.defectLevel;
 }
 
 UsbFirmware::FrameRecipe UsbFirmware::recipe() const
@@ -313,6 +316,8 @@ UsbFirmware::FrameRecipe UsbFirmware::recipe() const
     made.exposure = {exposureMs, gain};
     made.brightness = scene.brightness;
     made.hotColumn = hotColumn;
+    made.defectRow = defectRow;
+    made.defectLevel = defectLevel;
     return made;
 }
 
@@ -344,14 +349,19 @@ std::vector<std::uint8_t> UsbFirmware::renderFrame(const FrameRecipe& recipe) co
     std::vector<std::uint8_t> frame(geometry.head + imageBytes + geometry.tail, 0);
     // qCyUsb streams end each frame with the head (its end marker); qWinUsb frames begin with it.
     std::uint8_t* image = frame.data() + (winUsb ? geometry.head : 0);
+    const bool family2 = inFamily(type, 2);
+    const std::uint32_t defectValue = static_cast<std::uint32_t>(std::lround(recipe.defectLevel * top));
     for (std::uint32_t row = 0; row < h; ++row) {
         const std::uint32_t sensorRow = fields ? (row < h / 2 ? 2 * row : 2 * (row - h / 2) + 1) : row;
+        const bool darkerRow = type == 0x20000 && sensorRow % 2 == 1;
+        const bool defectRow = static_cast<int>(sensorRow) == recipe.defectRow;
         for (std::uint32_t x = 0; x < w; ++x) {
             std::uint32_t value = ideal[std::size_t{sensorRow} * w + x];
-            if (type == 0x20000 && sensorRow % 2 == 1) value = value * 95 / 100;
-            if (inFamily(type, 2)) value = std::min(top, value + kFamily2DarkLevel);
+            if (darkerRow) value = value * 95 / 100;
+            if (family2) value = std::min(top, value + kFamily2DarkLevel);
             if (lineNoise) value = (x <= 13 || (x >= 1305 && x <= 1310)) ? kLineNoiseDark : std::min(top, value + kLineNoiseDark - 10);
             if (static_cast<int>(x) == recipe.hotColumn) value = top;
+            if (defectRow) value = defectValue;
             std::uint8_t* sample = image + (std::size_t{row} * w + x) * bytes;
             if (bytes == 1) {
                 sample[0] = static_cast<std::uint8_t>(value);
@@ -382,8 +392,13 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
     {
         std::lock_guard<std::mutex> lock(mutex);
         sendingArmedFrame = false;
-        // Frames are made only while the host reads; a camera whose host stopped reading idles.
-        if (stream.pendingReads() == 0 || (!streamOn && armedFrames == 0)) return {kIdlePeriod, {}};
+        if (!streamOn && armedFrames == 0) return {kIdlePeriod, {}};
+        wanted = recipe();
+        // A frame is read out only when the reads the host has queued can take it whole: the
+        // camera never sends faster than its host queues reads, and idles while it reads none.
+        const StreamGeometry& g = wanted.geometry;
+        const std::size_t frameBytes = g.head + std::size_t{g.width} * g.height * g.bytesPerSample + g.tail;
+        if (stream.pendingReadBytes() < frameBytes) return {kIdlePeriod, {}};
         if (armedFrames > 0) {
             --armedFrames;
             sendingArmedFrame = true;
@@ -392,7 +407,6 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
             --readFailures;
             stream.failNextRead();
         }
-        wanted = recipe();
         exposure = exposureMs;
         speed = speedUp;
         ++framesSent;

@@ -54,6 +54,8 @@ public:
     Scene scene;
     double speedUp = 1.0;
     int hotColumn = -1;
+    int defectRow = -1;
+    double defectLevel = 0;
     std::uint32_t framesSent = 0;
     ThermalModel thermal;
     bool coolerSwitchedOn = false;
@@ -79,6 +81,8 @@ private:
         Exposure exposure;
         double brightness = 1.0;
         int hotColumn = -1;
+        int defectRow = -1;
+        double defectLevel = 0;
         bool operator==(const FrameRecipe& other) const;
     };
 

@@ -1,9 +1,10 @@
 // qCyUsb: the cooled cameras bound to the CyUSB driver, over the simulated USB bus. The
 // raw stream keeps a queue of bulk reads on the device's bulk-in pipe; each completed
 // read is one chunk handed out by qCyUsbWaitForData and queued again by Resume. As a host
-// driver does, it keeps at least a whole transfer (one frame of the camera) of reads
-// queued, so a frame that the camera sends faster than the caller takes its chunks is
-// held rather than dropped; a read that failed or was cancelled is queued again.
+// driver does, it keeps a whole transfer (one frame of the camera) and one read more
+// queued: at the start of a stream, reads for the largest frame of these cameras, and once
+// a transfer has come whole, for the longest transfer of the stream. A read that failed or
+// was cancelled is queued again.
 
 #include <qCyUsb/qCyUsb.h>
 
@@ -28,8 +29,8 @@ namespace {
 
 constexpr std::size_t kMaxDevices = 16;
 constexpr std::size_t kChunkBytes = 256 * 1024;
-constexpr std::size_t kQueuedChunks = 8;  // at the start of a stream
-constexpr std::size_t kMostQueuedChunks = 256;  // 64 MiB
+// The largest raw frame of the cameras on this transport: 5472 x 3648 samples of 16 bits.
+constexpr std::size_t kLargestFrameBytes = std::size_t{5472} * 3648 * 2 + 8 * kChunkBytes;
 constexpr std::uint8_t kRequestTypeIn = 0xC0;
 constexpr std::uint8_t kRequestTypeOut = 0x40;
 
@@ -48,7 +49,7 @@ struct qCyUsbDevice {
     std::deque<std::unique_ptr<Chunk>> queued;  // reads in the order they complete
     std::unique_ptr<Chunk> handedOut;           // the chunk the caller reads until Resume
     std::size_t transferBytes = 0;              // of the transfer being received
-    std::size_t largestTransfer = 0;            // the longest transfer received whole
+    std::size_t largestTransfer = 0;            // the longest transfer of the stream so far
     bool abortRequested = false;
     // Set by every completed read and by an abort; a waiter resets it before it looks.
     std::shared_ptr<platform::Event> activity = std::make_shared<platform::Event>(platform::Event::Reset::Manual);
@@ -104,6 +105,7 @@ void stopStream(qCyUsbDevice& device)
     device.queued.clear();
     device.handedOut.reset();
     device.transferBytes = 0;
+    device.largestTransfer = 0;
 }
 
 // A transfer ends with a read that it does not fill. Caller holds device.mutex.
@@ -115,12 +117,18 @@ void countTransfer(qCyUsbDevice& device, std::size_t bytes)
     device.transferBytes = 0;
 }
 
-// Queues reads until they hold the longest transfer and one read more. Caller holds
-// device.mutex.
+// The reads to keep queued: a whole transfer and one read more. Caller holds device.mutex.
+std::size_t readsWanted(const qCyUsbDevice& device)
+{
+    const std::size_t transfer = device.largestTransfer != 0 ? device.largestTransfer : kLargestFrameBytes;
+    return (transfer + kChunkBytes - 1) / kChunkBytes + 1;
+}
+
+// Caller holds device.mutex.
 void queueWholeTransfer(qCyUsbDevice& device)
 {
-    const std::size_t wanted = std::min(kMostQueuedChunks, device.largestTransfer / kChunkBytes + 2);
-    while (device.streaming && device.queued.size() < wanted && queueChunk(device, std::make_unique<Chunk>())) {
+    while (device.streaming && device.queued.size() < readsWanted(device) &&
+           queueChunk(device, std::make_unique<Chunk>())) {
     }
 }
 
@@ -252,9 +260,8 @@ uint8_t qCyUsbBeginRawDataRead(qCyUsbHandle handle)
     std::lock_guard<std::mutex> lock(entry->mutex);
     stopStream(*entry);
     entry->streaming = true;
-    for (std::size_t i = 0; i < kQueuedChunks; ++i)
-        if (!queueChunk(*entry, std::make_unique<Chunk>())) return 0;
-    return 1;
+    queueWholeTransfer(*entry);
+    return entry->queued.empty() ? 0 : 1;
 }
 
 int32_t qCyUsbWaitForData(qCyUsbHandle handle, uint32_t waitMs, uint8_t** chunk, int32_t* length)
@@ -310,9 +317,10 @@ uint8_t qCyUsbResumeRawDataRead(qCyUsbHandle handle)
     std::lock_guard<std::mutex> lock(entry->mutex);
     if (!entry->handedOut) return 0;
     std::unique_ptr<Chunk> chunk = std::move(entry->handedOut);
-    if (!entry->streaming || !queueChunk(*entry, std::move(chunk))) return 0;
-    queueWholeTransfer(*entry);
-    return 1;
+    if (!entry->streaming) return 0;
+    // Once the transfers are known, the queue shrinks to what they need.
+    if (entry->queued.size() >= readsWanted(*entry)) return 1;
+    return queueChunk(*entry, std::move(chunk)) ? 1 : 0;
 }
 
 uint8_t qCyUsbStopRawDataRead(qCyUsbHandle handle, uint8_t)

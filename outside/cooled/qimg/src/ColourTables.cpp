@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -14,16 +15,18 @@ int32_t qImgFunc_9D0F8015(int32_t blackLevel, const double* matrix, double wb1, 
 {
     if (matrix == nullptr || table == nullptr || blackLevel < 0 || blackLevel > 254) return -1;
     const qimg::ColourLevelTerms terms = qimg::colourLevelTerms(blackLevel, matrix, wb1, wb2, saturation);
-    // The table is 48 MiB: its slabs of one blue level are built on every core.
+    // The table is 48 MiB: its slabs of one blue level are built on every core, a row of 256
+    // entries at a time.
     const auto buildSlabs = [&](int first, int last) {
+        uint8_t row[256 * 3];
         for (int b2 = first; b2 < last; ++b2)
             for (int b1 = 0; b1 < 256; ++b1) {
-                uint8_t* entry = table + (std::size_t(b2) << 16 | std::size_t(b1) << 8) * 3;
-                for (int b0 = 0; b0 < 256; ++b0, entry += 3)
+                for (int b0 = 0; b0 < 256; ++b0)
                     for (int r = 0; r < 3; ++r) {
                         const double v = terms[r][0][b0] + terms[r][1][b1] + terms[r][2][b2];
-                        entry[r] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+                        row[3 * b0 + r] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
                     }
+                std::memcpy(table + (std::size_t(b2) << 16 | std::size_t(b1) << 8) * 3, row, sizeof row);
             }
     };
     const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));

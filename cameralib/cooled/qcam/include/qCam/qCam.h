@@ -3,7 +3,17 @@
 // qCam: the cooled-camera library. Plain exported functions; the camera handle comes
 // first. Setters and actions give a success flag (1 success, 0 failure); getters give the
 // value, or 0 for a null handle; qCamSetParam and qCamGetParam give 0 for success and 1
-// for an error. No function throws.
+// for an error. No function throws: a failure inside one (memory, threads) gives its error
+// value and a line in the log.
+//
+// Threads: the library calls no code of its client; there is no frame callback, frames are
+// taken with qCamGetFrame. Every function may be called from any thread, also while
+// another thread is inside one, for the same camera too: a stop, a frame hand-out and the
+// setters of one camera take their turns, and qCamInit and qCamUninit (which close every
+// camera) wait for the calls in progress and let none start until they are done, so a
+// close never frees what a concurrent stop still uses. A stop waits for the camera's
+// capture threads, which never wait for a caller. A capture that cannot start its threads
+// gives false and leaves the camera stopped; so does a cooler whose thread cannot start.
 
 #include <stdint.h>
 
@@ -84,8 +94,10 @@ QCAM_EXPORT uint8_t qCamBeginCooling(qCamHandle handle);
 QCAM_EXPORT void qCamStopCooling(qCamHandle handle);
 QCAM_EXPORT uint8_t qCamGetCoolerStatus(qCamHandle handle, double* celsius, uint8_t* powerPercent);
 
-// Direct device access. The GigE request writes at most 67 reply bytes over `data` when
-// it waits for a reply.
+// Direct device access. The unchecked GigE request sends `length` (0 to 50) bytes of `data`;
+// waiting for the reply, it writes the reply's first `length` bytes over `data`, which holds
+// `length` bytes (a request frame is padded with zeros, so a caller that wants more of a
+// reply sends a longer request ending in zeros).
 QCAM_EXPORT uint8_t qCamUsbVendorReqRead(qCamHandle handle, uint8_t request, uint16_t value, uint16_t index,
                                          uint8_t* buffer, uint32_t length);
 QCAM_EXPORT uint8_t qCamUsbVendorReqWrite(qCamHandle handle, uint8_t request, uint16_t value, uint16_t index,

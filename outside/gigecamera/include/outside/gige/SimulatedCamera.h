@@ -103,7 +103,8 @@ private:
     void handle(const uint8_t* frame, size_t length);
     void handleSensorAccess(const uint8_t* frame, size_t length, const uint8_t* requester);
     void reply(const std::vector<uint8_t>& frame);
-    void sendFrame();
+    void sendFrame(bool inFreeRun);
+    bool stillInFreeRun() const;
     void sendHeartbeat();
     RawLayout layoutLocked() const;
     bool streamingLocked() const;
@@ -112,6 +113,7 @@ private:
     const std::shared_ptr<yrgige::Link> link;
     const Settings settings;
 
+    std::mutex frameInTransit;  // held by the streaming thread while it sends a frame's first packet
     mutable std::mutex mutex;  // guards everything below but the thread flags
     std::unique_ptr<Sensor> sensor;
     std::map<uint16_t, uint32_t> registers;

@@ -72,9 +72,13 @@ public:
     void setEepromWord(std::uint16_t address, std::uint16_t word);
 
     void setScene(const Scene& scene);
+    // An ideal sensor until set; the black level is the black-level register's.
+    void setSensorResponse(const SensorResponse& response);
     // Frames come this many times faster than the sensor's row timing gives.
     void setSpeedUp(double factor);
     std::uint32_t framesProduced() const;
+    // Reads the host has queued on the frame stream and that have not completed.
+    std::size_t pendingReads() const;
     // The frame numbered n as the sensor sees it at the current settings, and as the bytes
     // it sends.
     SensorImage sensorImage(std::uint32_t frameNumber) const;
@@ -100,6 +104,10 @@ private:
 
 // The 2010 model whose device word this is (without regard to case), or null.
 OUTSIDE_USB2_EXPORT const tqvorere2010::CameraModel* model2010ByDeviceWord(const std::string& word);
+
+// The response of the model's sensor, as the application's cameras have it: the model's
+// white-balance gains as the device plug-ins keep them (64 = 1.0) make its grey grey.
+OUTSIDE_USB2_EXPORT SensorResponse sensorResponse2010(const tqvorere2010::CameraModel& model);
 
 // Plugs in the 2010 cameras a setting lists ("sorbax:0,1;ombrel:0"; the entries of 2012
 // models are left to plugCamerasFromSetting). Unknown words, indexes other than 0 and 1

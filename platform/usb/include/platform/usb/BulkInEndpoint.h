@@ -90,6 +90,8 @@ public:
     std::uint64_t droppedBytes() const;
     // Number of reads queued and not yet completed.
     std::size_t pendingReads() const;
+    // Bytes the reads queued and not yet completed can still take.
+    std::size_t pendingReadBytes() const;
     // Empties the FIFO: a device that restarts its stream drops what the host has not read.
     void clearFifo();
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include <platform/Event.h>
 #include <platform/Export.h>
@@ -113,6 +115,25 @@ PLATFORM_EXPORT bool readFile(DeviceHandle handle, void* buffer, std::uint32_t l
 // *bytesTransferred then holds the bytes that did arrive.
 PLATFORM_EXPORT bool getOverlappedResult(DeviceHandle handle, Overlapped& overlapped,
                                          std::uint32_t* bytesTransferred, bool wait);
+
+// While it lives, keeps every vendor request handed to deviceIoControl as the caller's
+// bytes: the 10-byte record and the data after it. For tests that state the bytes on the
+// wire. One at a time.
+class PLATFORM_EXPORT VendorRequestTrace {
+public:
+    VendorRequestTrace();
+    ~VendorRequestTrace();
+    VendorRequestTrace(const VendorRequestTrace&) = delete;
+    VendorRequestTrace& operator=(const VendorRequestTrace&) = delete;
+
+    std::vector<std::vector<std::uint8_t>> requests() const;
+    void clear();
+    void add(const std::uint8_t* bytes, std::size_t length);
+
+private:
+    mutable std::mutex mutex;  // guards recorded
+    std::vector<std::vector<std::uint8_t>> recorded;
+};
 
 // The simulated device behind an open handle, for the other driver shapes that start
 // from a device file (WinUsb.h); null when the handle is not open.

@@ -43,6 +43,9 @@ public:
     std::uint32_t registerValue(std::uint16_t reg) const;
 
     void setScene(const Scene& scene);
+    // A sensor under a colour mosaic of the library's pattern code (10 to 40), where the
+    // type's model table names none; 0: the model table's.
+    void setMosaic(int pattern);
     void setSpeedUp(double factor);
     // The number of the first data packet after each stream reset (numbers wrap at 2^32).
     void setFirstPacketNumber(std::uint32_t number);

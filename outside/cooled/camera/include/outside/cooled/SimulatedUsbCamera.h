@@ -75,6 +75,9 @@ public:
     void setFamily4Depth16(bool deep);
     // A raw column that always reads full scale (a hot column of the sensor).
     void setHotColumn(int column);
+    // A raw row that reads `level` of full scale across (a line defect of the sensor); -1:
+    // none.
+    void setLineDefect(int row, double level);
     StreamGeometry geometry() const;
     std::uint32_t framesSent() const;
     // Reads the host has queued on the stream and that wait for data.

@@ -1,3 +1,5 @@
+#include <camerajpeg/JpegFile.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstddef>
@@ -7,9 +9,7 @@
 
 #include <platform/MessageBox.h>
 
-#include "ImageWriters.h"
-
-namespace vantri {
+namespace camerajpeg {
 
 namespace {
 
@@ -23,8 +23,10 @@ struct JpegError {
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->recovery, 1);
 }
 
-// libjpeg stage: bottom-up blue-green-red rows go in last row first, so the file is top-down.
-bool compress(FILE* file, const uint8_t* bgr, int width, int height, int dpi, int quality)
+// Kept free of C++ objects with destructors: libjpeg errors leave through longjmp. The
+// bottom-up rows go in last row first, so the file is top-down.
+bool compress(std::FILE* file, const std::uint8_t* bgr, int width, int height, int quality,
+              std::optional<std::uint16_t> dotsPerInch)
 {
     jpeg_compress_struct info{};
     JpegError error{};
@@ -41,14 +43,16 @@ bool compress(FILE* file, const uint8_t* bgr, int width, int height, int dpi, in
     info.input_components = 3;
     info.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&info);
-    info.density_unit = 1;
-    info.X_density = static_cast<UINT16>(dpi);
-    info.Y_density = static_cast<UINT16>(dpi);
+    if (dotsPerInch) {
+        info.density_unit = 1;
+        info.X_density = *dotsPerInch;
+        info.Y_density = *dotsPerInch;
+    }
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
-    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(bgr + (static_cast<size_t>(height) - 1 - info.next_scanline) * rowBytes);
+        JSAMPROW row = const_cast<JSAMPROW>(bgr + (static_cast<std::size_t>(height) - 1 - info.next_scanline) * rowBytes);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -58,7 +62,8 @@ bool compress(FILE* file, const uint8_t* bgr, int width, int height, int dpi, in
 
 }  // namespace
 
-int writeJpegFile(const std::string& path, const uint8_t* bgr, int width, int height, int dpi, int quality)
+int writeJpegFile(const std::string& path, const std::uint8_t* bgr, int width, int height, int quality,
+                  std::optional<std::uint16_t> dotsPerInch)
 {
     if (!bgr) {
         platform::messageBox("No Image!", "");
@@ -66,12 +71,12 @@ int writeJpegFile(const std::string& path, const uint8_t* bgr, int width, int he
     }
     if (width <= 0 || height <= 0)
         return 0;
-    FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         platform::messageBox("JpegFile :\nCan't open " + path + "\n", "");
         return 0;
     }
-    const bool compressed = compress(file, bgr, width, height, dpi, std::clamp(quality, 1, 100));
+    const bool compressed = compress(file, bgr, width, height, std::clamp(quality, 1, 100), dotsPerInch);
     const bool closed = std::fclose(file) == 0;
     if (!compressed || !closed) {
         platform::messageBox("Write Error", "");
@@ -80,4 +85,4 @@ int writeJpegFile(const std::string& path, const uint8_t* bgr, int width, int he
     return 1;
 }
 
-}  // namespace vantri
+}  // namespace camerajpeg

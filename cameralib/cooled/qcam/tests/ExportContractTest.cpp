@@ -1,0 +1,134 @@
+// The contract of the exports between the client's threads: calls from the thread that
+// takes the frames, a stop and a close of one streaming camera from two threads, and a
+// capture or a cooler whose threads cannot be started.
+
+#include <dirent.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <platform/ThreadStartFault.h>
+
+#include "CooledTestSupport.h"
+#include "Watchdog.h"
+
+namespace qcam::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The threads of this process, as the kernel lists them.
+int threadCount()
+{
+    int count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (dirent* entry = ::readdir(tasks))
+            if (entry->d_name[0] != '.') ++count;
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+// A joined thread leaves the kernel's list a moment after the join returns.
+::testing::AssertionResult threadsBackTo(int count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (threadCount() != count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return ::testing::AssertionFailure() << threadCount() << " threads, " << count << " before";
+        std::this_thread::sleep_for(2ms);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The client's frame loop takes a frame and then calls back in from the same thread: a
+// getter and a setter work, a stop ends the capture, and a close releases the camera.
+TEST(ExportContract, TheFrameTakingThreadMayCallEveryFunction)
+{
+    PluggedCameras cameras({0x40100});
+    qCamHandle handle = cameras.open().at(0);
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    ovik::testing::Watchdog watchdog(60s, "calls from the frame-taking thread");
+    std::thread frameLoop([&] {
+        Frame frame;
+        ASSERT_TRUE(waitForFrame(handle, frame));
+        EXPECT_EQ(qCamGetGain(handle), 0);
+        EXPECT_TRUE(qCamSetGain(handle, 30));
+        EXPECT_TRUE(waitForFrame(handle, frame)) << "frames after the setter";
+        qCamStopCapture(handle);
+        EXPECT_FALSE(qCamGetFrame(handle, frame.bytes.data(), &frame.width, &frame.height, &frame.bitsPerPixel));
+        qCamUninit();
+        EXPECT_EQ(qCamGetCamType(handle), 0u) << "the camera is closed";
+    });
+    frameLoop.join();
+}
+
+// A stop on one thread and a close on another, while the camera streams: the close waits
+// for the stop, and nothing the stop uses is freed under it.
+TEST(ExportContract, StopAndCloseFromTwoThreadsAreSafe)
+{
+    PluggedCameras cameras({0x40101, 0x10111});
+    ovik::testing::Watchdog watchdog(240s, "stops and closes from two threads");
+    for (int round = 0; round < 20; ++round) {
+        const auto handles = cameras.open();
+        ASSERT_EQ(handles.size(), 2u);
+        for (qCamHandle handle : handles) ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        Frame frame;
+        ASSERT_TRUE(waitForFrame(handles[round % 2], frame));
+        std::thread stopper([&] {
+            for (qCamHandle handle : handles) qCamStopCapture(handle);
+        });
+        std::thread closer([] { qCamUninit(); });
+        stopper.join();
+        closer.join();
+        for (qCamHandle handle : handles) EXPECT_EQ(qCamGetCamType(handle), 0u);
+    }
+}
+
+struct FailedStart {
+    const char* label;
+    int startsThatSucceed;
+};
+
+// A capture whose reader or processor thread cannot be started gives false and leaves the
+// camera stopped with no thread of it running; the next start works.
+TEST(ExportContract, ACaptureWhoseThreadsCannotStartIsStopped)
+{
+    PluggedCameras cameras({0x40100});
+    qCamHandle handle = cameras.open().at(0);
+    for (const FailedStart& c : {FailedStart{"no thread", 0}, FailedStart{"the reader only", 1}}) {
+        SCOPED_TRACE(c.label);
+        const int before = threadCount();
+        {
+            platform::ThreadStartFault fault(c.startsThatSucceed);
+            EXPECT_FALSE(qCamBeginCapture(handle, 1));
+            EXPECT_EQ(fault.failedStarts(), 1);
+        }
+        EXPECT_TRUE(threadsBackTo(before));
+        Frame frame;
+        EXPECT_FALSE(qCamGetFrame(handle, frame.bytes.data(), &frame.width, &frame.height, &frame.bitsPerPixel));
+        ASSERT_TRUE(qCamBeginCapture(handle, 1)) << "the failed start left the camera stopped";
+        EXPECT_TRUE(waitForFrame(handle, frame));
+        qCamStopCapture(handle);
+    }
+}
+
+TEST(ExportContract, ACoolerWhoseThreadCannotStartIsOff)
+{
+    PluggedCameras cameras({0x50100});
+    qCamHandle handle = cameras.open().at(0);
+    {
+        platform::ThreadStartFault fault;
+        EXPECT_FALSE(qCamBeginCooling(handle));
+    }
+    double celsius = 0;
+    std::uint8_t power = 0;
+    EXPECT_FALSE(qCamGetCoolerStatus(handle, &celsius, &power)) << "the cooler is off";
+    ASSERT_TRUE(qCamBeginCooling(handle));
+    qCamStopCooling(handle);
+}
+
+}  // namespace
+}  // namespace qcam::testing

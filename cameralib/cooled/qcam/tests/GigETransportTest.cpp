@@ -1,0 +1,160 @@
+// The raw-Ethernet transport qGigE through its exports, with frames written on the far end
+// of a veth pair: replies of any length fill at most their slot, and the data ring holds
+// 1023 packets and counts the ones it drops.
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <qGigE/qGigE.h>
+
+#include "GigEPeer.h"
+
+namespace qcam::testing {
+namespace {
+
+constexpr std::uint16_t kRequest = 0x8886;
+constexpr std::uint16_t kData = 0x8887;
+constexpr std::size_t kSlotBytes = 67;
+constexpr std::size_t kRingPackets = 1023;
+
+class GigETransport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string reason = GigEPeer::unavailableReason(); !reason.empty())
+            GTEST_SKIP() << "GigE wire tests skipped: " << reason;
+        ASSERT_TRUE(peer.start(0x80500)) << peer.error();
+        qGigEHandle handles[16] = {};
+        std::int32_t count = 0;
+        // The camera may answer the identify request late on a loaded machine: scan again.
+        for (int scan = 0; scan < 5 && count == 0; ++scan) qGigEEnumCam(handles, &count);
+        ASSERT_EQ(count, 1) << "the camera was not found in five scans";
+        handle = handles[0];
+    }
+    void TearDown() override { qGigEReleaseCam(); }
+
+    GigEPeer peer;
+    qGigEHandle handle = nullptr;
+};
+
+struct ReplyCase {
+    const char* label;
+    std::uint8_t opcode;  // one per case, so that no reply of another case can match
+    std::size_t frameLength;
+    bool answered;
+    std::size_t copied;  // reply bytes written over the caller's data, opcode first
+};
+
+TEST_F(GigETransport, RepliesFillAtMostTheirSlot)
+{
+    // The camera's own answers come too late to count; the test's reply is the one taken.
+    peer.camera().delayReplies(500);
+    const ReplyCase cases[] = {
+        {"header only", 0x21, 14, false, 0},
+        {"opcode only", 0x22, 15, true, 1},
+        {"a request-sized frame", 0x23, 64, true, 50},
+        {"a frame longer than the slot", 0x24, 1514, true, kSlotBytes},
+    };
+    for (const ReplyCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::uint8_t> reply(c.frameLength > 14 ? c.frameLength - 14 : 0);
+        for (std::size_t i = 0; i < reply.size(); ++i) reply[i] = static_cast<std::uint8_t>(0x40 + i);
+        if (!reply.empty()) reply[0] = c.opcode;
+        std::thread answer([&] {
+            if (!peer.awaitRequest(c.opcode, 5000).empty()) peer.inject(kRequest, reply, c.frameLength);
+        });
+        // The caller's 67 bytes, and 8 bytes behind them that no reply may reach.
+        std::vector<std::uint8_t> data(kSlotBytes + 8, 0xEE);
+        data[0] = c.opcode;
+        const bool answered = qGigESendUncheckedRequest(handle, 1, kRequest, data.data(), 1) != 0;
+        answer.join();
+        EXPECT_EQ(answered, c.answered);
+        for (std::size_t i = 0; i < data.size(); ++i)
+            ASSERT_EQ(data[i], i < c.copied ? reply[i] : (i == 0 ? c.opcode : 0xEE)) << "byte " << i;
+    }
+}
+
+// A data packet: the number, then 4096 bytes that name it.
+std::vector<std::uint8_t> dataPacket(std::uint32_t number)
+{
+    std::vector<std::uint8_t> payload(4 + 4096, static_cast<std::uint8_t>(number));
+    payload[0] = static_cast<std::uint8_t>(number >> 24);
+    payload[1] = static_cast<std::uint8_t>(number >> 16);
+    payload[2] = static_cast<std::uint8_t>(number >> 8);
+    payload[3] = static_cast<std::uint8_t>(number);
+    return payload;
+}
+
+// Writes the packets a few at a time, as a camera's bursts come, so that the kernel's
+// capture buffer is not what drops them.
+void injectPackets(GigEPeer& peer, std::uint32_t first, std::uint32_t count, std::size_t frameLength)
+{
+    for (std::uint32_t i = 0; i < count; ++i) {
+        ASSERT_TRUE(peer.inject(kData, dataPacket(first + i), frameLength));
+        if (i % 8 == 7) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// The packets stored, taken out in order; waits until the ring holds `expected` or 10 s
+// have passed.
+std::vector<std::uint32_t> takePackets(qGigEHandle handle, std::size_t expected)
+{
+    std::vector<std::uint32_t> numbers;
+    std::vector<std::uint8_t> payload(4096);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (numbers.size() < expected && std::chrono::steady_clock::now() < deadline) {
+        std::uint32_t number = 0;
+        if (!qGigEGetDataPacket(handle, &number, payload.data())) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        numbers.push_back(number);
+        EXPECT_TRUE(std::all_of(payload.begin(), payload.end(), [&](std::uint8_t b) { return b == std::uint8_t(number); }))
+            << "packet " << number;
+    }
+    return numbers;
+}
+
+TEST_F(GigETransport, FramesShorterThanADataPacketAreNotStored)
+{
+    ASSERT_TRUE(qGigEBeginRawDataRead(handle));
+    // 4113 bytes lack the last data byte; 4114 is a whole packet; longer ones keep 4096 bytes.
+    injectPackets(peer, 1, 1, 4113);
+    injectPackets(peer, 2, 1, 4114);
+    injectPackets(peer, 3, 1, 5000);
+    injectPackets(peer, 4, 1, 4000);
+    injectPackets(peer, 5, 1, 4114);
+    EXPECT_EQ(takePackets(handle, 3), (std::vector<std::uint32_t>{2, 3, 5}));
+    EXPECT_EQ(qGigEDroppedPacketCount(handle), 0u);
+}
+
+TEST_F(GigETransport, TheRingHolds1023PacketsAndCountsWhatItDrops)
+{
+    ASSERT_TRUE(qGigEBeginRawDataRead(handle));
+    std::uint32_t number = 0;
+    std::vector<std::uint8_t> payload(4096);
+    EXPECT_FALSE(qGigEGetDataPacket(handle, &number, payload.data())) << "an empty ring";
+
+    // Nobody takes packets: the ring fills and drops the ones beyond 1023.
+    injectPackets(peer, 0, kRingPackets + 40, 4114);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (qGigEDroppedPacketCount(handle) < 40 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(qGigEDroppedPacketCount(handle), 40u);
+    std::vector<std::uint32_t> expected(kRingPackets);
+    for (std::uint32_t i = 0; i < kRingPackets; ++i) expected[i] = i;
+    EXPECT_EQ(takePackets(handle, kRingPackets), expected);
+    EXPECT_FALSE(qGigEGetDataPacket(handle, &number, payload.data())) << "the 1024th cell is never filled";
+
+    // Once emptied, it stores again; packets dropped before stay counted.
+    injectPackets(peer, 5000, 3, 4114);
+    EXPECT_EQ(takePackets(handle, 3), (std::vector<std::uint32_t>{5000, 5001, 5002}));
+    EXPECT_EQ(qGigEDroppedPacketCount(handle), 40u);
+}
+
+}  // namespace
+}  // namespace qcam::testing

@@ -1,0 +1,175 @@
+// Every USB2 camera the README names, opened at its default profile as the application's
+// simulated camera (its sensor, the specimen it looks at): once the auto exposure has
+// settled, the grey patch shows grey and the picture is neither black nor burnt out.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <Base/CameraDeviceInterface.h>
+#include <Base/DeviceType.h>
+#include <Base/KitSwitch.h>
+#include <outside/usb2/SimulatedCamera2010.h>
+#include <outside/usb2/Specimen.h>
+#include <tqvorere/Protocol2010.h>
+
+#include "Usb2TestHost.h"
+
+using namespace Usb2Test;
+
+namespace {
+
+// The grey patch's channels lie this close together.
+constexpr double kGreyTolerance = 3.0;
+// The mean luminance of a picture that is neither dark nor burnt out, and the least a
+// white patch reads (the default contrast of the kit pipeline halves the tonal range).
+constexpr double kDarkest = 80.0;
+constexpr double kBrightest = 200.0;
+constexpr double kDimmestWhite = 110.0;
+
+struct DefaultCase {
+    const char* plugin;
+    bool kit;
+};
+
+void PrintTo(const DefaultCase& c, std::ostream* out)
+{
+    *out << c.plugin << (c.kit ? " kit" : " library");
+}
+
+std::string caseName(const ::testing::TestParamInfo<DefaultCase>& info)
+{
+    return std::string(info.param.plugin) + (info.param.kit ? "Kit" : "Library");
+}
+
+QString cameraName(const char* typeWord)
+{
+    return YrBaseDeviceTypeName(QString::fromLatin1(typeWord)) + QStringLiteral("-0");
+}
+
+// The 2010 cameras' patches: over the middle half of the sensor's width in its upper half,
+// turned over in the Zath library's frames.
+PatchLayout patches2010(QSize frame, bool turnedOver)
+{
+    PatchLayout layout;
+    layout.row = turnedOver ? frame.height() - 1 - frame.height() / 4 : frame.height() / 4;
+    for (int patch = 0; patch < 6; ++patch) {
+        layout.centre[patch] = frame.width() / 4 + (2 * patch + 1) * frame.width() / 24;
+        layout.halfWidth[patch] = frame.width() / 24;
+    }
+    return layout;
+}
+
+// The auto exposure of the largest frames settles within this, even on a loaded machine.
+constexpr qint64 kSettleTimeoutMs = 3 * kFrameTimeoutMs;
+
+// Frames until the auto exposure has settled: three in a row within a level of the mean
+// before; the last frame, or a null image when frames stop or never settle in time.
+QImage settledDefaultFrame(Host& host)
+{
+    QElapsedTimer clock;
+    clock.start();
+    double previous = -100.0;
+    int steady = 0;
+    while (clock.elapsed() < kSettleTimeoutMs) {
+        const QImage frame = host.nextFrame(4);
+        if (frame.isNull())
+            return frame;
+        const double mean = meanLuminance(frame);
+        steady = std::abs(mean - previous) <= 1.0 ? steady + 1 : 0;
+        previous = mean;
+        if (steady == 3)
+            return frame;
+    }
+    return QImage();
+}
+
+void expectGreyAndExposed(const QImage& frame, const PatchLayout& layout)
+{
+    const MeanColour grey = patchColour(frame, layout, 3);
+    const double low = std::min({grey.red, grey.green, grey.blue});
+    const double high = std::max({grey.red, grey.green, grey.blue});
+    EXPECT_LE(high - low, kGreyTolerance) << "grey patch reads " << grey.red << "," << grey.green << "," << grey.blue;
+    const double mean = meanLuminance(frame);
+    EXPECT_GT(mean, kDarkest) << "a dark picture";
+    EXPECT_LT(mean, kBrightest) << "a burnt-out picture";
+    EXPECT_GT(patchColour(frame, layout, 4).luminance(), kDimmestWhite) << "white shows dim";
+}
+
+class DefaultPicture : public ::testing::TestWithParam<DefaultCase> {};
+
+TEST_P(DefaultPicture, GreyPatchIsGreyAndThePictureExposed)
+{
+    const ModelUnderTest& model = Usb2Test::model(GetParam().plugin);
+    const bool kit = GetParam().kit;
+    auto camera = std::make_unique<outside::usb2::SimulatedCamera>(*model.firmware, 0);
+    camera->setSpeedUp(2.0);
+    outside::usb2::showApplicationSpecimen(*camera);
+    camera->plug();
+    QFile::remove(profileFilePath(model, kit));
+    Host host(kit);
+    host.start();
+    Base::CameraDeviceInterface* device = host.device(model);
+    ASSERT_NE(device, nullptr);
+    device->scanDevice();
+    ASSERT_TRUE(host.open(model, cameraName(model.typeWord)));
+    const QImage frame = settledDefaultFrame(host);
+    ASSERT_FALSE(frame.isNull()) << "no settled frames within " << kSettleTimeoutMs << " ms";
+    const PatchLayout layout = findPatches(*camera, frame.width(), frame.height());
+    ASSERT_GE(layout.centre[3], 0) << "the grey patch is out of view";
+    expectGreyAndExposed(frame, layout);
+}
+
+std::vector<DefaultCase> defaultCases()
+{
+    std::vector<DefaultCase> cases;
+    for (const ModelUnderTest& model : allModels()) {
+        cases.push_back({model.plugin, true});
+        cases.push_back({model.plugin, false});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModelBothPipelines, DefaultPicture, ::testing::ValuesIn(defaultCases()), caseName);
+
+class DefaultPicture2010 : public ::testing::TestWithParam<DefaultCase> {};
+
+// The kit pipeline, the default one. (In library mode the 2010 library stretches the tones
+// before it applies its gains, so its default gains tint grey on any sensor whose grey the
+// kit shows grey; only exposure is checked there.)
+TEST_P(DefaultPicture2010, GreyPatchIsGreyInTheKitAndThePictureExposed)
+{
+    const bool zath = QLatin1String(GetParam().plugin) == QLatin1String("ZathDevice");
+    const bool kit = GetParam().kit;
+    const ModelUnderTest model{GetParam().plugin, zath ? "ZATHEN" : "OMBREL", nullptr, 0};
+    auto camera = std::make_unique<outside::usb2::SimulatedCamera2010>(zath ? tqvorere2010::kSorbat
+                                                                            : tqvorere2010::kOmbrel, 0);
+    camera->setSpeedUp(2.0);
+    outside::usb2::showApplicationSpecimen(*camera);
+    camera->plug();
+    QFile::remove(profileFilePath(model, kit));
+    Host host(kit);
+    host.start();
+    Base::CameraDeviceInterface* device = host.device(model);
+    ASSERT_NE(device, nullptr);
+    device->scanDevice();
+    ASSERT_TRUE(host.open(model, cameraName(model.typeWord)));
+    const QImage frame = settledDefaultFrame(host);
+    ASSERT_FALSE(frame.isNull()) << "no settled frames within " << kSettleTimeoutMs << " ms";
+    const PatchLayout layout = patches2010(frame.size(), zath && !kit);
+    if (kit) {
+        expectGreyAndExposed(frame, layout);
+    } else {
+        const double mean = meanLuminance(frame);
+        EXPECT_GT(mean, kDarkest);
+        EXPECT_LT(mean, kBrightest);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPluginsBothPipelines, DefaultPicture2010,
+                         ::testing::Values(DefaultCase{"ZathDevice", true}, DefaultCase{"ZathDevice", false},
+                                           DefaultCase{"OmbrDevice", true}, DefaultCase{"OmbrDevice", false}),
+                         caseName);
+
+}  // namespace
