@@ -99,6 +99,8 @@ TEST_F(LegacyFaults, FailedFrameReadReachesTheStatusWord)
     auto camera = plug();
     int status = 0;
     int id = 0;
+    goodReads = 0;
+    failedReads = 0;
     ASSERT_EQ(library.Halix1_CameraInit2(statusCallback, "USB3 Camera@0", nullptr, &status, &id), 1);
     ASSERT_EQ(library.Halix1_CameraPlay(id), 1);
     ASSERT_TRUE(waitUntil([] { return goodReads >= 2; })) << "frames before the failures";

@@ -5,12 +5,16 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <memory>
+#include <thread>
 #include <regex>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 #include <outside/usb3/EncoderSim.h>
 #include <outside/usb3/Scene.h>
+#include <platform/Clock.h>
 #include <platform/DiskSpace.h>
 #include <platform/ManualClock.h>
 #include <platform/MessageBox.h>
@@ -139,6 +143,60 @@ TEST_F(LegacyFiles, RecordingGivesAnAviWhoseFramesFfprobeCounts)
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_GE(opens[0].framesPerSecond, 1.0f);
     EXPECT_EQ(opens[0].quality, 30);
+}
+
+// The image rate by the clock seam, which moves only where the test moves it: 12 frames
+// 100 ms apart read 10 fps, a recording started then has 10 fps in its file, and more than
+// a second without frames reads 0.
+TEST_F(LegacyFiles, FrameRateFollowsTheFramesAndTheRecordingCarriesIt)
+{
+    platform::ManualClock clock(1000);
+    platform::setSleepFunction([](uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    const std::unique_ptr<void, void (*)(void*)> restoreSleep(nullptr, [](void*) { platform::setSleepFunction({}); });
+    std::atomic<int> paced{0};
+    std::atomic<bool> endFrames{false};
+    std::atomic<bool> framesEnded{false};
+    setFrameReceiver(id, [&](int cameraId, unsigned char* frame, HalixFrameInfo* info) {
+        unsigned char* rgb = library.Halix1_CameraISP(cameraId, frame, info);
+        if (recording && rgb && library.Halix1_CameraRecordFrame(cameraId, rgb, info) == 1)
+            ++recorded;
+        // Every frame's bookkeeping follows its callback.
+        if (paced < 12) {
+            ++paced;
+            clock.advance(100);
+        }
+        if (endFrames) {
+            camera->failFrames(-1000, std::numeric_limits<int>::max());
+            framesEnded = true;
+        }
+        frames.add();
+    });
+    ASSERT_EQ(library.Halix1_CameraPlay(id), 1);
+    ASSERT_TRUE(frames.waitFor(14));
+    float rate = -1.0f;
+    ASSERT_EQ(library.Halix1_CameraGetRecordRate(id, &rate), 1);
+    EXPECT_FLOAT_EQ(rate, 10.0f) << "12 frames 100 ms apart";
+
+    const std::string path = freshFolder("legacy-rate") + "/rate.avi";
+    ASSERT_EQ(library.Halix1_CameraStartRecordVideoEx(id, path.c_str()), 1);
+    recording = true;
+    ASSERT_TRUE(waitUntil([&] { return recorded >= 5; })) << "frames recorded";
+    recording = false;
+    ASSERT_EQ(library.Halix1_CameraStopRecordVideo(id), 1);
+    EXPECT_EQ(toolOutput("ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 '" +
+                         path + "'"),
+              "10/1");
+
+    endFrames = true;
+    // Once a read after the last frame failed, that frame's bookkeeping is done.
+    ASSERT_TRUE(waitUntil([&] { return framesEnded && camera->frameFailuresLeft() < std::numeric_limits<int>::max(); }))
+        << "frames end";
+    clock.advance(1100);
+    EXPECT_TRUE(waitUntil([&] {
+        library.Halix1_CameraGetRecordRate(id, &rate);
+        return rate == 0.0f;
+    })) << "1.1 s without frames, rate " << rate;
+    EXPECT_EQ(library.Halix1_CameraStop(id), 1);
 }
 
 TEST_F(LegacyFiles, SmallSizeLimitRollsTheRecordingOverIntoSeveralFiles)

@@ -843,6 +843,12 @@ void SimulatedLegacyCamera::failFrames(int result, int count)
     }
 }
 
+int SimulatedLegacyCamera::frameFailuresLeft() const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return device ? device->failFrameCount : 0;
+}
+
 void SimulatedLegacyCamera::setFrameCounters(uint32_t first, uint32_t second, uint32_t third)
 {
     std::lock_guard<std::mutex> guard(mutex);

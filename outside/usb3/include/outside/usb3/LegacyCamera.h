@@ -73,6 +73,8 @@ public:
     void failSlot(int slot, int result);
     // The next `count` frame reads fail with `result`.
     void failFrames(int result, int count);
+    // Failing reads still to come of those asked for.
+    int frameFailuresLeft() const;
     // Frame counters the library reads from the device.
     void setFrameCounters(uint32_t first, uint32_t second, uint32_t third);
     void setFramePeriod(uint32_t milliseconds);
