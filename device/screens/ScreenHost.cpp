@@ -188,16 +188,16 @@ QImage ScreenHost::settledFrame(QString* failure, int framesFirst)
     return {};
 }
 
-Rgb meanAround(const QImage& image, double fx, double fy)
+namespace {
+
+// The mean colour of the pixels of [left, right] x [top, bottom] on every step-th row and column.
+Rgb meanOverRect(const QImage& image, int left, int top, int right, int bottom, int step)
 {
-    const int radius = std::max(3, std::min(image.width(), image.height()) / 40);
-    const int cx = int(fx * image.width());
-    const int cy = int(fy * image.height());
     Rgb sum;
     int pixels = 0;
-    for (int y = std::max(0, cy - radius); y <= std::min(image.height() - 1, cy + radius); ++y) {
+    for (int y = std::max(0, top); y <= std::min(image.height() - 1, bottom); y += step) {
         const uchar* row = image.constScanLine(y);
-        for (int x = std::max(0, cx - radius); x <= std::min(image.width() - 1, cx + radius); ++x) {
+        for (int x = std::max(0, left); x <= std::min(image.width() - 1, right); x += step) {
             sum.red += row[3 * x];
             sum.green += row[3 * x + 1];
             sum.blue += row[3 * x + 2];
@@ -212,26 +212,20 @@ Rgb meanAround(const QImage& image, double fx, double fy)
     return sum;
 }
 
+}  // namespace
+
+Rgb meanAround(const QImage& image, double fx, double fy)
+{
+    const int radius = std::max(3, std::min(image.width(), image.height()) / 40);
+    const int cx = int(fx * image.width());
+    const int cy = int(fy * image.height());
+    return meanOverRect(image, cx - radius, cy - radius, cx + radius, cy + radius, 1);
+}
+
 Rgb meanOf(const QImage& image)
 {
-    Rgb sum;
     // Every fourth row and column: plenty for a mean, quick for large frames.
-    int pixels = 0;
-    for (int y = 0; y < image.height(); y += 4) {
-        const uchar* row = image.constScanLine(y);
-        for (int x = 0; x < image.width(); x += 4) {
-            sum.red += row[3 * x];
-            sum.green += row[3 * x + 1];
-            sum.blue += row[3 * x + 2];
-            ++pixels;
-        }
-    }
-    if (pixels > 0) {
-        sum.red /= pixels;
-        sum.green /= pixels;
-        sum.blue /= pixels;
-    }
-    return sum;
+    return meanOverRect(image, 0, 0, image.width() - 1, image.height() - 1, 4);
 }
 
 }  // namespace Screens

@@ -48,19 +48,6 @@ QString cameraName(const char* typeWord)
     return YrBaseDeviceTypeName(QString::fromLatin1(typeWord)) + QStringLiteral("-0");
 }
 
-// The 2010 cameras' patches: over the middle half of the sensor's width in its upper half,
-// turned over in the Zath library's frames.
-PatchLayout patches2010(QSize frame, bool turnedOver)
-{
-    PatchLayout layout;
-    layout.row = turnedOver ? frame.height() - 1 - frame.height() / 4 : frame.height() / 4;
-    for (int patch = 0; patch < 6; ++patch) {
-        layout.centre[patch] = frame.width() / 4 + (2 * patch + 1) * frame.width() / 24;
-        layout.halfWidth[patch] = frame.width() / 24;
-    }
-    return layout;
-}
-
 // The auto exposure of the largest frames settles within this, even on a loaded machine.
 constexpr qint64 kSettleTimeoutMs = 3 * kFrameTimeoutMs;
 
@@ -85,6 +72,29 @@ QImage settledDefaultFrame(Host& host)
     return QImage();
 }
 
+// Plugs the camera looking at the application's specimen, opens it in a fresh host at its
+// default profile and answers its first settled frame (null when none settles).
+template <typename Camera>
+QImage settledFrameAtDefaults(Camera& camera, const ModelUnderTest& model, Host& host)
+{
+    camera.setSpeedUp(2.0);
+    outside::usb2::showApplicationSpecimen(camera);
+    camera.plug();
+    QFile::remove(profileFilePath(model, host.kitMode()));
+    host.start();
+    Base::CameraDeviceInterface* device = host.device(model);
+    if (device == nullptr) {
+        ADD_FAILURE() << "no device plug-in " << model.plugin;
+        return QImage();
+    }
+    device->scanDevice();
+    if (!host.open(model, cameraName(model.typeWord))) {
+        ADD_FAILURE() << "the camera did not open";
+        return QImage();
+    }
+    return settledDefaultFrame(host);
+}
+
 void expectGreyAndExposed(const QImage& frame, const PatchLayout& layout)
 {
     const MeanColour grey = patchColour(frame, layout, 3);
@@ -104,17 +114,8 @@ TEST_P(DefaultPicture, GreyPatchIsGreyAndThePictureExposed)
     const ModelUnderTest& model = Usb2Test::model(GetParam().plugin);
     const bool kit = GetParam().kit;
     auto camera = std::make_unique<outside::usb2::SimulatedCamera>(*model.firmware, 0);
-    camera->setSpeedUp(2.0);
-    outside::usb2::showApplicationSpecimen(*camera);
-    camera->plug();
-    QFile::remove(profileFilePath(model, kit));
     Host host(kit);
-    host.start();
-    Base::CameraDeviceInterface* device = host.device(model);
-    ASSERT_NE(device, nullptr);
-    device->scanDevice();
-    ASSERT_TRUE(host.open(model, cameraName(model.typeWord)));
-    const QImage frame = settledDefaultFrame(host);
+    const QImage frame = settledFrameAtDefaults(*camera, model, host);
     ASSERT_FALSE(frame.isNull()) << "no settled frames within " << kSettleTimeoutMs << " ms";
     const PatchLayout layout = findPatches(*camera, frame.width(), frame.height());
     ASSERT_GE(layout.centre[3], 0) << "the grey patch is out of view";
@@ -145,17 +146,8 @@ TEST_P(DefaultPicture2010, GreyPatchIsGreyInTheKitAndThePictureExposed)
     const ModelUnderTest model{GetParam().plugin, zath ? "ZATHEN" : "OMBREL", nullptr, 0};
     auto camera = std::make_unique<outside::usb2::SimulatedCamera2010>(zath ? tqvorere2010::kSorbat
                                                                             : tqvorere2010::kOmbrel, 0);
-    camera->setSpeedUp(2.0);
-    outside::usb2::showApplicationSpecimen(*camera);
-    camera->plug();
-    QFile::remove(profileFilePath(model, kit));
     Host host(kit);
-    host.start();
-    Base::CameraDeviceInterface* device = host.device(model);
-    ASSERT_NE(device, nullptr);
-    device->scanDevice();
-    ASSERT_TRUE(host.open(model, cameraName(model.typeWord)));
-    const QImage frame = settledDefaultFrame(host);
+    const QImage frame = settledFrameAtDefaults(*camera, model, host);
     ASSERT_FALSE(frame.isNull()) << "no settled frames within " << kSettleTimeoutMs << " ms";
     const PatchLayout layout = patches2010(frame.size(), zath && !kit);
     if (kit) {

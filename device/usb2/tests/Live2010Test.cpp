@@ -83,20 +83,6 @@ std::unique_ptr<outside::usb2::SimulatedCamera2010> plugCamera2010(const Model20
     return camera;
 }
 
-// The six patches side by side over the middle half of the sensor's width, in its upper
-// half: at a quarter of the frame's height, or three quarters when the frame is shown
-// turned over.
-PatchLayout scenePatches(QSize frame, bool turnedOver)
-{
-    PatchLayout layout;
-    layout.row = turnedOver ? frame.height() - 1 - frame.height() / 4 : frame.height() / 4;
-    for (int patch = 0; patch < 6; ++patch) {
-        layout.centre[patch] = frame.width() / 4 + (2 * patch + 1) * frame.width() / 24;
-        layout.halfWidth[patch] = frame.width() / 24;
-    }
-    return layout;
-}
-
 struct LiveCase {
     const char* plugin;
     bool kit;
@@ -127,7 +113,7 @@ TEST_P(Live2010, ListsOpensAndShowsTheScene)
     EXPECT_EQ(frame.size(), model.frame);
     // Only the Zath library's frames are shown turned over, in library mode.
     const bool turnedOver = !kit && &model == &zath();
-    expectScenePatches(frame, scenePatches(frame.size(), turnedOver));
+    expectScenePatches(frame, patches2010(frame.size(), turnedOver));
     EXPECT_GT(device->frames(name), 0);
 
     host.close();

@@ -233,6 +233,17 @@ int nearestPatch(int green, int red, double scale, const fw::SensorResponse& sen
 
 }  // namespace
 
+PatchLayout patches2010(QSize frame, bool turnedOver)
+{
+    PatchLayout layout;
+    layout.row = turnedOver ? frame.height() - 1 - frame.height() / 4 : frame.height() / 4;
+    for (int patch = 0; patch < 6; ++patch) {
+        layout.centre[patch] = frame.width() / 4 + (2 * patch + 1) * frame.width() / 24;
+        layout.halfWidth[patch] = frame.width() / 24;
+    }
+    return layout;
+}
+
 PatchLayout findPatches(const fw::SimulatedCamera& camera, int width, int height)
 {
     PatchLayout layout;

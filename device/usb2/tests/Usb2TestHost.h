@@ -101,6 +101,10 @@ struct PatchLayout {
     int halfWidth[6] = {0, 0, 0, 0, 0, 0};
 };
 PatchLayout findPatches(const outside::usb2::SimulatedCamera& camera, int width, int height);
+// The 2010 cameras' six patches side by side over the middle half of the sensor's width, in
+// its upper half: at a quarter of the frame's height, or three quarters when the frame is
+// shown turned over.
+PatchLayout patches2010(QSize frame, bool turnedOver);
 // The mean colour of a patch in a frame; all zero for a patch out of view.
 MeanColour patchColour(const QImage& frame, const PatchLayout& layout, int patch);
 
