@@ -10,35 +10,16 @@
 
 #include <platform/StateRoot.h>
 
+#include "AllocationLimit.h"
 #include "GigeTestBench.h"
 
-// The sanitizers' allocator refuses larger blocks: operator new ends the process, malloc
-// returns null. (Visible, so that the sanitizer runtime finds them.)
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
-{
-    return "max_allocation_size_mb=16:allocator_may_return_null=1";
-}
-extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options()
-{
-    return "max_allocation_size_mb=16:allocator_may_return_null=1";
-}
+OVIK_ALLOCATION_LIMIT_MB(16)
 
 using namespace gigetest;
 
-namespace {
-
-void skipWithoutASanitizer()
-{
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the allocation limit needs a sanitizer build";
-#endif
-}
-
-}  // namespace
-
 TEST(MemoryLimit, ACameraWhoseFramesCannotBeAllocatedAnswersErrors)
 {
-    skipWithoutASanitizer();
+    OVIK_SKIP_WITHOUT_ALLOCATION_LIMIT();
     // 3664 x 2748 colour pixels: each frame buffer takes 30 MB.
     Bench bench(std::vector<outside::gige::SimulatedCamera::Settings>{slowCamera("JX237DK")});
     YR_DeviceInfo* list = nullptr;
@@ -60,7 +41,7 @@ TEST(MemoryLimit, ACameraWhoseFramesCannotBeAllocatedAnswersErrors)
 
 TEST(MemoryLimit, ACameraWhoseFramesFitStreamsAndSnaps)
 {
-    skipWithoutASanitizer();
+    OVIK_SKIP_WITHOUT_ALLOCATION_LIMIT();
     Bench bench("JX716DK");
     ASSERT_TRUE(openAndInitialise());
     FrameSink sink(0);

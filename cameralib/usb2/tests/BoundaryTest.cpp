@@ -2,18 +2,10 @@
 // counting cameras allocates no frame buffers, and an initialisation whose buffers cannot be
 // allocated reports it. (The sanitizers' throwing operator new ends the process instead of
 // throwing, so only allocations that may fail are made on these paths.)
+#include "AllocationLimit.h"
 #include "CameraFixture.h"
 
-// The sanitizers' allocator refuses larger blocks: operator new throws, malloc returns null.
-// (Visible, so that the sanitizer runtime finds them.)
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
-{
-    return "max_allocation_size_mb=16:allocator_may_return_null=1";
-}
-extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options()
-{
-    return "max_allocation_size_mb=16:allocator_may_return_null=1";
-}
+OVIK_ALLOCATION_LIMIT_MB(16)
 
 namespace tqvorere::testing {
 namespace {
@@ -22,9 +14,7 @@ using MemoryLimit = CameraTest;
 
 TEST_F(MemoryLimit, CountingAndInitialisingReportWhatCannotBeAllocated)
 {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the allocation limit needs a sanitizer build";
-#endif
+    OVIK_SKIP_WITHOUT_ALLOCATION_LIMIT();
     const Build& build = buildNamed("Ferrio");  // 4384 x 3288: a full frame's buffers exceed the limit
     auto camera = plug(build, 0);
     CameraLibrary library(build.path);

@@ -12,20 +12,12 @@
 #include <platform/ManualClock.h>
 #include <platform/PrivateProfile.h>
 
+#include "AllocationLimit.h"
 #include "FrameWaiter.h"
 #include "NewModelFixture.h"
 #include "Usb3Library.h"
 
-// The sanitizers' allocator refuses larger blocks: malloc returns null. (Visible, so that
-// the sanitizer runtime finds them.)
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
-{
-    return "max_allocation_size_mb=16:allocator_may_return_null=1";
-}
-extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options()
-{
-    return "max_allocation_size_mb=16:allocator_may_return_null=1";
-}
+OVIK_ALLOCATION_LIMIT_MB(16)
 
 using namespace vantri::testing;
 using namespace outside::usb3;
@@ -41,9 +33,7 @@ class MemoryLimit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        GTEST_SKIP() << "the allocation limit needs a sanitizer build";
-#endif
+        OVIK_SKIP_WITHOUT_ALLOCATION_LIMIT();
         setHalix2Value("WorkPath", freshFolder("work"));
     }
     void TearDown() override { clearFrameReceivers(); }

@@ -7,31 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include "AllocationLimit.h"
 #include "CooledTestSupport.h"
 
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
-{
-    return "max_allocation_size_mb=56:allocator_may_return_null=1";
-}
-extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options()
-{
-    return "max_allocation_size_mb=56:allocator_may_return_null=1";
-}
+OVIK_ALLOCATION_LIMIT_MB(56)
 
 namespace qcam::testing {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kLimitApplies = true;
-#else
-constexpr bool kLimitApplies = false;
-#endif
 
 // 0x32000 frames take 63 MB each; live and single captures answer false, and the camera
 // stays usable for calls that need no frame.
 TEST(MemoryLimit, ACameraWhoseFramesCannotBeAllocatedAnswersErrors)
 {
-    if (!kLimitApplies) GTEST_SKIP() << "the allocation limit needs a sanitizer build";
+    OVIK_SKIP_WITHOUT_ALLOCATION_LIMIT();
     PluggedCameras cameras({0x32000});
     const auto handles = cameras.open();
     ASSERT_EQ(handles.size(), 1u);
@@ -53,7 +41,7 @@ TEST(MemoryLimit, ACameraWhoseFramesCannotBeAllocatedAnswersErrors)
 
 TEST(MemoryLimit, ACameraWhoseFramesFitStreamsAndTakesSingleFrames)
 {
-    if (!kLimitApplies) GTEST_SKIP() << "the allocation limit needs a sanitizer build";
+    OVIK_SKIP_WITHOUT_ALLOCATION_LIMIT();
     PluggedCameras cameras({0x10110});
     const qCamHandle handle = cameras.open().at(0);
     ASSERT_LT(qCamGetFrameBufferSize(handle), 56u << 20);

@@ -5,20 +5,14 @@
 // lack. (The sanitizers' throwing operator new ends the process instead of throwing, so
 // only allocations that may fail are made on these paths.)
 
+#include "AllocationLimit.h"
 #include "Client2010.h"
 
 #include <platform/Log.h>
 
 #include <thread>
 
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
-{
-    return "max_allocation_size_mb=12:allocator_may_return_null=1";
-}
-extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options()
-{
-    return "max_allocation_size_mb=12:allocator_may_return_null=1";
-}
+OVIK_ALLOCATION_LIMIT_MB(12)
 
 namespace tqvorere2010::testing {
 namespace {
@@ -29,9 +23,7 @@ class MemoryLimit2010 : public Camera2010Test {
 protected:
     void SetUp() override
     {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        GTEST_SKIP() << "the allocation limit needs a sanitizer build";
-#endif
+        OVIK_SKIP_WITHOUT_ALLOCATION_LIMIT();
     }
 
     // Waits, within bounds, for `count` complete frames read by the capture thread.
