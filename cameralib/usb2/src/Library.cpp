@@ -90,6 +90,13 @@ bool Library::stop()
     return wasStreaming;
 }
 
+bool Library::hasBuffers() const
+{
+    // The callback thread swaps the delivery buffer while it streams.
+    std::lock_guard<std::mutex> lock(exchangeMutex);
+    return deliveryBuffer != nullptr;
+}
+
 bool Library::exchange(std::unique_ptr<uint8_t[]>& own, bool publish)
 {
     std::lock_guard<std::mutex> lock(exchangeMutex);

@@ -44,7 +44,7 @@ public:
 
     bool allocateBuffers(int width, int height);
     void freeBuffers();
-    bool hasBuffers() const { return deliveryBuffer != nullptr; }
+    bool hasBuffers() const;
     const uint8_t* newestDelivered() const { return deliveryBuffer.get(); }
 
     bool isStreaming() const { return streamState.load() == kStreaming; }
@@ -74,7 +74,7 @@ private:
     std::atomic<uint8_t> streamState{kStopped};
 
     std::unique_ptr<uint8_t[]> captureBuffer, sharedBuffer, deliveryBuffer;
-    std::mutex exchangeMutex;  // guards sharedBuffer, newFrame
+    mutable std::mutex exchangeMutex;  // guards sharedBuffer, newFrame and the swaps of deliveryBuffer
     std::condition_variable frameArrived;
     bool newFrame = false;
 

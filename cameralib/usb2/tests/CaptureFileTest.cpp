@@ -81,7 +81,8 @@ TEST_F(CaptureFile, SmallStillWhileTheFullFrameStreams)
     FrameRecorder recorder(4384, 3288);
     ASSERT_EQ(library.CameraInit(&FrameRecorder::callback, 0, window.handle(), 1, window.handle()), 1);
     ASSERT_EQ(library.CameraPlay(), 1);
-    ASSERT_TRUE(recorder.waitFor(1));
+    // The first full 14 MP frame takes most of a minute under ThreadSanitizer alone.
+    ASSERT_TRUE(recorder.waitFor(1, std::chrono::seconds(300))) << "no full frame";
     for (int attempt = 0; attempt < 3; ++attempt) {
         const std::string base = stateFile("small" + std::to_string(attempt));
         ASSERT_EQ(library.CameraCaptureFile(base.c_str(), 4, 80, build.smallIndex), 1) << "attempt " << attempt;
