@@ -71,7 +71,7 @@ void StageRecorder::record(const unsigned char* frame, int stage)
         arrived.notify_all();
         arrived.wait(lock, [this] { return !held; });
         --waitingHeld;
-        recorded.push_back({stage, std::move(bytes)});
+        recorded.push_back({stage, std::move(bytes), std::this_thread::get_id()});
     }
     --running;
     arrived.notify_all();

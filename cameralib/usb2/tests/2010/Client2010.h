@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tqvorere2010::testing {
@@ -75,10 +76,11 @@ public:
     CameraSetIntFn CameraSetContrast = bind<CameraSetIntFn>("CameraSetContrast");
 };
 
-// One frame as the callback saw it.
+// One frame as the callback saw it, and the thread that called.
 struct StageFrame {
     int stage;
     std::vector<std::uint8_t> bytes;
+    std::thread::id caller;
 };
 
 // Records the frames of the callback; the sizes of each stage are told beforehand.

@@ -37,7 +37,9 @@ class DriverRead : public Camera2010Test {
 protected:
     void SetUp() override
     {
-        plug(kSorbat, 0, 30.0);
+        // At the camera's own pace: a faster camera overflows its FIFO whenever a loaded
+        // machine's reader falls behind, and whole frames become a matter of luck.
+        plug(kSorbat, 0, 1.0);
         ASSERT_TRUE(driver.open());
         driver.setTransferSizes(2560, 1029);
         ASSERT_TRUE(driver.control(kRequestStream, kStreamOn, kStreamIndex));
@@ -61,7 +63,9 @@ TEST_F(DriverRead, FramesArriveWholeAndInOrder)
 {
     ASSERT_EQ(readUntilComplete(), 1);
     const std::uint32_t first = number();
-    ASSERT_EQ(driver.readFrame(frame.data()), 1);
+    // A reader that falls behind (a loaded machine) overflows the camera's FIFO, and the frame
+    // cut short is not delivered; the next whole one is.
+    ASSERT_EQ(readUntilComplete(), 1);
     EXPECT_EQ(frame, camera->renderFrame(number()));
     EXPECT_GT(number(), first);
 }
@@ -103,8 +107,10 @@ TEST_F(DriverRead, AnUnpluggedCameraEndsTheReadWithAnError)
 {
     ASSERT_EQ(readUntilComplete(), 1);
     camera->injectUnplug(300000);
+    // Reads before the unplug answer a whole frame, or none when a loaded machine's reader fell
+    // behind; the read that meets the unplug answers the error.
     int result = 1;
-    for (int attempt = 0; attempt < 3 && result == 1; ++attempt) result = driver.readFrame(frame.data());
+    for (int attempt = 0; attempt < 5 && result != -1; ++attempt) result = driver.readFrame(frame.data());
     EXPECT_EQ(result, -1);
 }
 

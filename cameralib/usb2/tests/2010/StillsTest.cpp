@@ -4,6 +4,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -142,8 +143,9 @@ TEST_F(Camera2010Test, SaveCurrentImageWhileStreamingNeverCallsTheCallbackTwiceA
 namespace tqvorere2010::testing {
 namespace {
 
-// On a paused camera no live frame interferes: the still's own pipeline run is what the
-// callback sees, once per capture that needs an image and never for a RAW file alone.
+// On a paused camera the still's own pipeline run is what the callback sees on the capturing
+// thread, once per capture that needs an image and never for a RAW file alone. (A live frame
+// already past the pause when it came finishes on the library's callback thread.)
 TEST_F(Camera2010Test, ImageFilesComeFromOnePipelineRunAndRawFilesFromNone)
 {
     writeTeamValue("Sorbat", "setupa", "bAutoExposure", 0);
@@ -161,7 +163,11 @@ TEST_F(Camera2010Test, ImageFilesComeFromOnePipelineRunAndRawFilesFromNone)
         const std::size_t before = recorder.frames().size();
         const std::string base = stateFile("flags" + std::to_string(c.flags));
         EXPECT_EQ(library.CameraCaptureFile(base.c_str(), c.flags, 80), 1);
-        EXPECT_EQ(recorder.frames().size() - before, c.calls) << "flags " << c.flags;
+        const std::vector<StageFrame> frames = recorder.frames();
+        const auto fromThisThread = std::count_if(frames.begin() + before, frames.end(), [](const StageFrame& frame) {
+            return frame.caller == std::this_thread::get_id();
+        });
+        EXPECT_EQ(static_cast<std::size_t>(fromThisThread), c.calls) << "flags " << c.flags;
         EXPECT_EQ(std::filesystem::exists(base + ".jpg"), (c.flags & kCaptureJpeg) != 0);
         EXPECT_EQ(std::filesystem::exists(base + ".RAW"), (c.flags & kCaptureRaw) != 0);
     }
