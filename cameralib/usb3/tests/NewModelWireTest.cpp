@@ -234,6 +234,36 @@ TEST_F(NewModelWire, PauseIsAOneByteFlagOfCode0x122)
     EXPECT_EQ(library->CameraStop(id), 1);
 }
 
+// Codes whose record is the caller's own buffer or none at all.
+TEST_F(NewModelWire, CodesOfCallersBuffersAndOfRecordlessRequests)
+{
+    char serial[8] = "SN";
+    int moved = 0;
+    uint8_t data[4] = {1, 2, 3, 4};
+    int connected = 0;
+    camera->clearJournal();
+    const std::pair<const char*, std::function<int()>> calls[] = {
+        {"WriteSN level 1", [&] { return library->CameraWriteSN(id, 1, serial, 8, &moved); }},
+        {"ReadSN level 2", [&] { return library->CameraReadSN(id, 2, serial, 8, &moved); }},
+        {"WriteUserData", [&] { return library->CameraWriteUserData(id, 0, data, 4); }},
+        {"ReadUserData", [&] { return library->CameraReadUserData(id, 0, data, 4); }},
+        {"GetConnectionStatus", [&] { return library->CameraGetConnectionStatus(id, &connected); }},
+        {"LoadDefaultParameter", [&] { return library->CameraLoadDefaultParameter(id); }},
+    };
+    for (const auto& [name, call] : calls)
+        EXPECT_EQ(call(), 1) << name;
+    std::vector<std::pair<std::string, int>> seen;
+    for (const outside::usb3::NewModelCall& call : camera->journal())
+        if (call.operation == "SetParam" || (call.operation == "GetParam" && call.code != 0x100 && call.code != 0x110 &&
+                                             call.code != 0x200))
+            seen.emplace_back(call.operation, call.code);
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"SetParam", 0x31}, {"GetParam", 0x32}, {"SetParam", 0x10}, {"GetParam", 0x10}, {"GetParam", 0x6}, {"SetParam", 0x4},
+    };
+    EXPECT_EQ(seen, expected) << "the refresh after loading the defaults reads 0x110, 0x100 and 0x200";
+    EXPECT_TRUE(camera->calls("SetParam", 0x4)[0].record.empty()) << "the defaults carry no record";
+}
+
 struct WireRead {
     const char* name;
     int code;
