@@ -147,8 +147,9 @@ TEST_P(MemoryLimit, CallsNeedingBlocksOverTheLimitFailAndTheRestWorks)
     streamAndRecord(id, frames, recording, recordFailures);
     ASSERT_EQ(library.CameraPlay(id), 1);
     ASSERT_TRUE(frames.waitFor(3)) << "no frames";
-    if (model.refusedWhileStreaming)
+    if (model.refusedWhileStreaming) {
         EXPECT_EQ(model.refusedWhileStreaming(library, id), HALIX_NO_MEMORY) << "a block over the limit";
+    }
 
     const std::string folder = freshFolder(std::string(model.name) + "-limit");
     EXPECT_EQ(library.CameraCaptureFileEx(id, (folder + "/still").c_str(), kJpeg | kBmp | kPng, 90), 1)
