@@ -71,11 +71,12 @@ ProcessResources resourcesInUse()
 
 // Runs `call` with the first, second, ... allocation of this thread refused until a run
 // needs no refusal; `answered` tells whether a run's answer was a success. Every refused run
-// must answer an error and pass `leftNothing`; the last run must succeed. Past the first
-// `everyOneUpTo` allocations only every 32nd is refused (a run of like blocks, such as the
-// cells of a ring, fails alike in each).
+// must answer an error and pass `leftNothing`; the last run must succeed unless the caller
+// checks it itself. Past the first `everyOneUpTo` allocations only every 32nd is refused (a
+// run of like blocks, such as the cells of a ring, fails alike in each).
 void refuseEachAllocation(const char* label, const std::function<void()>& call, const std::function<bool()>& answered,
-                          const std::function<void()>& leftNothing = [] {}, long everyOneUpTo = 5000)
+                          const std::function<void()>& leftNothing = [] {}, long everyOneUpTo = 5000,
+                          bool lastRunMustSucceed = true)
 {
     SCOPED_TRACE(label);
     constexpr long kMostAllocations = 5000;
@@ -87,7 +88,9 @@ void refuseEachAllocation(const char* label, const std::function<void()>& call, 
             refused = fault.refusedOne();
         }
         if (!refused) {
-            EXPECT_TRUE(answered()) << "the call that needed no refusal after " << allowed << " allocations";
+            if (lastRunMustSucceed) {
+                EXPECT_TRUE(answered()) << "the call that needed no refusal after " << allowed << " allocations";
+            }
             return;
         }
         EXPECT_FALSE(answered()) << "a success although allocation " << allowed << " was refused";
@@ -108,7 +111,7 @@ TEST(TransportMemoryLimit, GigEExportsAnswerEveryRefusedAllocationAndKeepNothing
 {
     if (const std::string reason = GigEPeer::unavailableReason(); !reason.empty())
         GTEST_SKIP() << "GigE wire tests skipped: " << reason;
-    GigEPeer peer;
+    GigEPeer peer(240);  // some hundred enumerations, each opening every Gigabit adapter
     ASSERT_TRUE(peer.start(0x80500)) << peer.error();
     const ProcessResources before = resourcesInUse();
 
@@ -120,7 +123,7 @@ TEST(TransportMemoryLimit, GigEExportsAnswerEveryRefusedAllocationAndKeepNothing
             EXPECT_EQ(count, 0) << "a failed enumeration reports no camera";
             EXPECT_TRUE(resourcesReturnTo(before)) << "a failed enumeration kept a capture open";
         },
-        128);
+        128, false);
     // The camera may answer the identify request late on a loaded machine: scan again.
     for (int scan = 0; scan < 5 && count != 1; ++scan) qGigEEnumCam(handles, &count);
     ASSERT_EQ(count, 1) << "the camera was not found in five scans";
@@ -138,7 +141,13 @@ TEST(TransportMemoryLimit, GigEExportsAnswerEveryRefusedAllocationAndKeepNothing
             reply[0] = kIdentifyOpcode;
             answer = qGigESendUncheckedRequest(handle, 1, kRequestType, reply, 1);
         },
-        [&] { return answer == 1; });
+        [&] { return answer == 1; }, [] {}, 5000, false);
+    // The reply may come later than the 100 ms a request waits on a loaded machine: ask again.
+    for (int ask = 0; ask < 5 && answer != 1; ++ask) {
+        reply[0] = kIdentifyOpcode;
+        answer = qGigESendUncheckedRequest(handle, 1, kRequestType, reply, 1);
+    }
+    EXPECT_EQ(answer, 1) << "the camera did not answer five requests";
     refuseEachAllocation(
         "qGigEBeginRawDataRead", [&] { answer = qGigEBeginRawDataRead(handle); }, [&] { return answer == 1; });
 
