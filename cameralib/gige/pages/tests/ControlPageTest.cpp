@@ -57,25 +57,21 @@ TEST(ControlPage, FrameSizeStopsCentresTheWindowReappliesTheExposureAndRestarts)
 TEST(ControlPage, FrameSizesBelowWhatTheTypeOffersAreRaised)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
-    fixture.settleAndClearLog();
 
     auto* frameSize = control<QComboBox>(page, 1008);
     choose(frameSize, "3664x2748");
 
     // The largest frame of the type is shown already: nothing is sent.
     EXPECT_EQ(frameSize->currentText(), "2592x1944");
-    EXPECT_TRUE(fixture.registerWrites().empty());
-    EXPECT_TRUE(fixture.sensorWrites().empty());
+    EXPECT_TRUE(fixture.nothingWritten());
 }
 
 TEST(ControlPage, MirrorChoicesProgramTheSensorOnce)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* mirror = control<QComboBox>(page, 1009);
     EXPECT_EQ(mirror->currentText(), "H+V Mirror");
@@ -100,8 +96,7 @@ TEST(ControlPage, MirrorChoicesProgramTheSensorOnce)
 TEST(ControlPage, ColourAndGammaSwitches)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* colour = control<QCheckBox>(page, 1034);
     auto* gamma = control<QCheckBox>(page, 1050);
@@ -131,8 +126,7 @@ TEST(ControlPage, ColourAndGammaSwitches)
 TEST(ControlPage, GreyCamerasOfferNeitherColourNorWhiteBalance)
 {
     PageFixture fixture("JX472DW");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(control<QCheckBox>(page, 1034)->isEnabled());
     EXPECT_FALSE(control<QPushButton>(page, 1114)->isEnabled());
@@ -141,8 +135,7 @@ TEST(ControlPage, GreyCamerasOfferNeitherColourNorWhiteBalance)
 TEST(ControlPage, BrightnessAndContrastEditsAndArrows)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* brightness = control<QLineEdit>(page, 1108);
     auto* contrast = control<QLineEdit>(page, 1110);
@@ -172,8 +165,7 @@ TEST(ControlPage, BrightnessAndContrastEditsAndArrows)
 TEST(ControlPage, TriggerModesSwitchTheCameraBetweenPreviewAndSnapshots)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* mode = control<QComboBox>(page, 1026);
     EXPECT_EQ(mode->currentText(), "Preview");
@@ -196,8 +188,7 @@ TEST(ControlPage, TriggerModesSwitchTheCameraBetweenPreviewAndSnapshots)
 TEST(ControlPage, Snap3TakesTheFlashValueAndSendsTypedTimesAsFlashExposure)
 {
     PageFixture fixture("JX472DW");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* flash = control<QLineEdit>(page, 1000);
     auto* rows = control<QSlider>(page, 1018);
@@ -221,8 +212,7 @@ TEST(ControlPage, Snap3TakesTheFlashValueAndSendsTypedTimesAsFlashExposure)
 TEST(ControlPage, IoModesKeepTheOtherHalfOfThePair)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* input = control<QComboBox>(page, 1045);
     auto* output = control<QComboBox>(page, 1047);
@@ -248,8 +238,7 @@ TEST(ControlPage, IoModesKeepTheOtherHalfOfThePair)
 TEST(ControlPage, SetSendsDebounceFrequencyAndCountWithinTheTypesRange)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* frequency = control<QLineEdit>(page, 1024);
     EXPECT_EQ(shownText(page, 1020), "20");
@@ -281,10 +270,8 @@ TEST(ControlPage, SetSendsDebounceFrequencyAndCountWithinTheTypesRange)
 TEST(ControlPage, SoftwareTriggerSendsTheTriggerCommand)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
-    fixture.settleAndClearLog();
     click(control<QPushButton>(page, 1037));
     EXPECT_EQ(fixture.commandsSent(), (std::vector<Command>{{"ZZZ\x03", {}}}));
 }
@@ -324,10 +311,8 @@ TEST(ControlPage, WhiteBalanceShowsAndAppliesTheGainsItFound)
 TEST(ControlPage, WhiteBalanceThatCannotRunSaysNotSupport)
 {
     PageFixture fixture("JX263DW");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
-    fixture.settleAndClearLog();
     platform::MessageBoxCapture boxes;
 
     click(control<QPushButton>(page, 1114));
@@ -341,8 +326,7 @@ TEST(ControlPage, WhiteBalanceThatCannotRunSaysNotSupport)
 TEST(ControlPage, SaveParamWritesTheParameterFileWithTheLanguageChosen)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* language = control<QPushButton>(page, 1049);
     click(language);
