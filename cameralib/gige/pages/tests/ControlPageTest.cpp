@@ -18,6 +18,16 @@ using namespace pagetest;
 
 namespace {
 
+// The two values a getter of device 0 fills in (mode and trigger, input and output), or
+// none when it fails.
+std::vector<int> twoValues(YR_STATUS (*get)(int*, int))
+{
+    int values[2] = {-1, -1};
+    if (get(values, 0) != YR_SUCCESS)
+        return {};
+    return {values[0], values[1]};
+}
+
 QString shownText(QWidget* page, int id)
 {
     if (auto* edit = control<QLineEdit>(page, id))
@@ -179,10 +189,7 @@ TEST(ControlPage, TriggerModesSwitchTheCameraBetweenPreviewAndSnapshots)
     choose(mode, "Preview");
     EXPECT_EQ(fixture.commandsSent(), (std::vector<Command>{{"ZZZ^", {0x80, 0x00, 0x00, 0x00}}}));
     EXPECT_EQ(fixture.sensorWrites(), (SensorWrites{r8(0x1E, 0x4006)}));
-    int modeAndTrigger[2] = {-1, -1};
-    ASSERT_EQ(YR_GetPreviewSnapMode(modeAndTrigger, 0), YR_SUCCESS);
-    EXPECT_EQ(modeAndTrigger[0], 1);
-    EXPECT_EQ(modeAndTrigger[1], 0);
+    EXPECT_EQ(twoValues(YR_GetPreviewSnapMode), (std::vector<int>{1, 0})) << "preview, trigger state 0";
 }
 
 TEST(ControlPage, Snap3TakesTheFlashValueAndSendsTypedTimesAsFlashExposure)
@@ -229,10 +236,7 @@ TEST(ControlPage, IoModesKeepTheOtherHalfOfThePair)
     EXPECT_EQ(fixture.commandsSent(), (std::vector<Command>{{"ZZZ^", {0x80, 0x00, 0x20, 0x00}},
                                                             {"ZZZ^", {0x80, 0x00, 0x20, 0x10}},
                                                             {"ZZZ^", {0x80, 0x00, 0x10, 0x10}}}));
-    int modes[2] = {-1, -1};
-    ASSERT_EQ(YR_GetSnapIOMode(modes, 0), YR_SUCCESS);
-    EXPECT_EQ(modes[0], 3);
-    EXPECT_EQ(modes[1], 1);
+    EXPECT_EQ(twoValues(YR_GetSnapIOMode), (std::vector<int>{3, 1})) << "input and output modes";
 }
 
 TEST(ControlPage, SetSendsDebounceFrequencyAndCountWithinTheTypesRange)
