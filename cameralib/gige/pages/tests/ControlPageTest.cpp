@@ -85,7 +85,6 @@ TEST(ControlPage, MirrorChoicesProgramTheSensorOnce)
     ASSERT_NE(page, nullptr);
     auto* mirror = control<QComboBox>(page, 1009);
     EXPECT_EQ(mirror->currentText(), "H+V Mirror");
-    fixture.settleAndClearLog();
 
     choose(mirror, "Normal");
     // Column start 16 without column mirroring, then the read mode without both flips.
@@ -179,7 +178,6 @@ TEST(ControlPage, TriggerModesSwitchTheCameraBetweenPreviewAndSnapshots)
     ASSERT_NE(page, nullptr);
     auto* mode = control<QComboBox>(page, 1026);
     EXPECT_EQ(mode->currentText(), "Preview");
-    fixture.settleAndClearLog();
 
     choose(mode, "Snap 1");
     EXPECT_EQ(fixture.commandsSent(), (std::vector<Command>{{"ZZZ^", {0x00, 0x00, 0x00, 0x01}}}));
@@ -201,7 +199,6 @@ TEST(ControlPage, Snap3TakesTheFlashValueAndSendsTypedTimesAsFlashExposure)
     auto* rows = control<QSlider>(page, 1018);
     EXPECT_FALSE(flash->isVisible());
     EXPECT_TRUE(rows->isEnabled());
-    fixture.settleAndClearLog();
 
     choose(control<QComboBox>(page, 1026), "Snap 3");
     EXPECT_EQ(fixture.commandsSent(), (std::vector<Command>{{"ZZZ^", {0x00, 0x00, 0x00, 0x03}}}));
@@ -225,7 +222,6 @@ TEST(ControlPage, IoModesKeepTheOtherHalfOfThePair)
     auto* output = control<QComboBox>(page, 1047);
     EXPECT_EQ(input->currentText(), "0 falling edge");
     EXPECT_EQ(output->currentText(), "0 low level");
-    fixture.settleAndClearLog();
 
     choose(input, "1 rising edge");
     choose(output, "1 high level");
@@ -248,7 +244,6 @@ TEST(ControlPage, SetSendsDebounceFrequencyAndCountWithinTheTypesRange)
     EXPECT_EQ(shownText(page, 1020), "20");
     EXPECT_EQ(frequency->text(), "14");
     EXPECT_EQ(shownText(page, 1028), "1");
-    fixture.settleAndClearLog();
 
     paste(control<QLineEdit>(page, 1020), "30");
     paste(frequency, "50");

@@ -49,7 +49,6 @@ TEST(Gains, GlobalGainOfType1IsLimitedToFourAndSentWithTheChannelsShown)
     auto* global = control<QLineEdit>(page, 1014);
     EXPECT_EQ(global->text(), "1");
     EXPECT_EQ(control<QSlider>(page, 1016)->maximum(), 4);
-    fixture.settleAndClearLog();
 
     typeOver(global, "7");
 
@@ -151,7 +150,6 @@ TEST(BlackLevel, AutoManualAndDisableSwitchTheSensor)
     auto* slider = control<QSlider>(page, 1013);
     EXPECT_TRUE(control<QRadioButton>(page, 1010)->isChecked());
     EXPECT_FALSE(edit->isEnabled());
-    fixture.settleAndClearLog();
 
     // Register 0x62: bit 1 set disables the black level, bit 0 set makes it manual.
     click(control<QRadioButton>(page, 1012));
