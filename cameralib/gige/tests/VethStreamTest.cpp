@@ -100,6 +100,9 @@ private:
     std::string errorText;
 };
 
+// A loaded machine reading the camera beside tcpdump may lose the first frames it is sent.
+constexpr int kFrameWaitMs = 30000;
+
 class VethStream : public ::testing::Test {
 protected:
     void SetUp() override
@@ -139,7 +142,8 @@ protected:
         return result;
     }
 
-    VethPair pair;
+    // Time enough for every frame wait of a test on a machine whose every core is busy.
+    VethPair pair{180};
 };
 
 // The frame the library delivers for the still scene in a window of the sensor.
@@ -302,9 +306,9 @@ TEST_F(VethStream, ColourCameraIsFoundOpenedAndStreamsTheReferenceFrames)
     FrameSink sink(0);
     ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
     // Frames of the old settings may still arrive at first.
-    ASSERT_TRUE(sink.waitForFrames(4, 10000));
+    ASSERT_TRUE(sink.waitForFrames(4, kFrameWaitMs));
     const int settled = sink.frames();
-    ASSERT_TRUE(sink.waitForFrames(settled + 2, 10000));
+    ASSERT_TRUE(sink.waitForFrames(settled + 2, kFrameWaitMs));
     EXPECT_TRUE(sink.lastFrame() == expectedColourFrame(976, 732, 640, 480, true, "GBRG", 0.25F, true));
     int frames = 0, lost = 0, damaged = 0;
     YR_GetTestInfo(&frames, &lost, &damaged, 0);
@@ -341,9 +345,9 @@ TEST_F(VethStream, GreyCameraWithOldFirmwareStreamsInSmallPackets)
     ASSERT_EQ(YR_SetImageMirror(0, 0), YR_SUCCESS);
     FrameSink sink(0);
     ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
-    ASSERT_TRUE(sink.waitForFrames(4, 10000));
+    ASSERT_TRUE(sink.waitForFrames(4, kFrameWaitMs));
     const int settled = sink.frames();
-    ASSERT_TRUE(sink.waitForFrames(settled + 2, 10000));
+    ASSERT_TRUE(sink.waitForFrames(settled + 2, kFrameWaitMs));
     outside::gige::RawLayout layout;
     layout.sensorWidth = layout.width = 752;
     layout.sensorHeight = layout.height = 480;
@@ -362,13 +366,13 @@ TEST_F(VethStream, StrayAndLostPacketsNeverReachADeliveredFrame)
     ASSERT_EQ(YR_SetImageMirror(0, 0), YR_SUCCESS);
     FrameSink sink(0);
     ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
-    ASSERT_TRUE(sink.waitForFrames(2, 10000)) << "no frames within 10 s";
+    ASSERT_TRUE(sink.waitForFrames(2, kFrameWaitMs));
 
     const std::string countFile = platform::stateRoot() + "/stray-packets-sent";
     const pid_t sender = pair.startPeerFunction([&] { return sendStrayPackets(countFile, 30); });
     ASSERT_GT(sender, 0);
     ASSERT_EQ(pair.waitPeer(sender, 40000), 0) << "the stray sender did not see 30 frames of the camera";
-    ASSERT_TRUE(sink.waitForFrames(sink.frames() + 2, 10000)) << "no frames after the stray packets";
+    ASSERT_TRUE(sink.waitForFrames(sink.frames() + 2, kFrameWaitMs)) << "no frames after the stray packets";
     ASSERT_EQ(YR_StopCapture(0), YR_SUCCESS);
 
     outside::gige::RawLayout layout;
