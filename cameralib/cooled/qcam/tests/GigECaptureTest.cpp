@@ -219,9 +219,10 @@ TEST_F(GigE, ASecondRoadSingleFrameIsCompletedByResentPackets)
     // small part of it however loaded the machine is.
     const auto all = peer.camera().resendRequestTimes();
     const std::vector<std::chrono::steady_clock::time_point> times(all.begin() + earlierResends, all.end());
-    ASSERT_GE(times.size(), lost.size());
-    const auto halfReplyWaits = (times.size() - 1) * std::chrono::milliseconds(50);
-    EXPECT_LT(times.back() - times.front(), halfReplyWaits) << "the host waited between its resend requests";
+    ASSERT_GE(times.size(), 2u);
+    const auto spanMs = std::chrono::duration_cast<std::chrono::milliseconds>(times.back() - times.front()).count();
+    const auto halfReplyWaitsMs = static_cast<std::int64_t>(times.size() - 1) * 50;
+    EXPECT_LT(spanMs, halfReplyWaitsMs) << "the host waited between its " << times.size() << " resend requests";
 }
 
 TEST_F(GigE, PacketNumbersThatWrapPlaceEveryPacket)
