@@ -132,6 +132,7 @@ void GigEFirmware::handle(const std::uint8_t* frame, std::size_t length)
             endStream();
             break;
         case g::kResend:
+            resendRequestTimes.push_back(std::chrono::steady_clock::now());
             if (!current.bytes.empty()) {
                 sendPacket(big32(payload.data()));
                 ++resendsAnswered;

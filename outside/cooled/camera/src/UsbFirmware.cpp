@@ -28,6 +28,8 @@ constexpr std::uint32_t kFamily2MaskedColumns = 21;
 // level less 10, as the library's row trimming expects.
 constexpr std::uint8_t kLineNoiseDark = 12;
 constexpr std::chrono::milliseconds kIdlePeriod{5};
+// A held host call goes on by itself after this, so that no test hangs on a hold.
+constexpr std::chrono::seconds kLongestHold{60};
 
 bool inFamily(std::uint32_t type, std::uint32_t family)
 {
@@ -93,7 +95,8 @@ usb::ControlResult UsbFirmware::control(const usb::SetupPacket& setup, std::uint
 {
     usb::ControlResult result = usb::ControlResult::stall();
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
+        holdIfAsked(setup, lock);
         ReceivedRequest request{setup.deviceToHost() ? ReceivedRequest::Kind::VendorIn : ReceivedRequest::Kind::VendorOut,
                                 setup.request, setup.value, setup.index, {}};
         if (!setup.deviceToHost()) request.data.assign(data, data + setup.length);
@@ -107,6 +110,15 @@ usb::ControlResult UsbFirmware::control(const usb::SetupPacket& setup, std::uint
         streamer->restartStream();
     streamer->wake();
     return result;
+}
+
+void UsbFirmware::holdIfAsked(const usb::SetupPacket& setup, std::unique_lock<std::mutex>& lock)
+{
+    if (setup.deviceToHost() || setup.request != heldRequest) return;
+    heldRequest = -1;
+    holding = true;
+    holdReleased.wait_for(lock, kLongestHold, [this] { return !holding; });
+    holding = false;
 }
 
 usb::ControlResult UsbFirmware::onVendorIn(const usb::SetupPacket& setup, std::uint8_t* data)
