@@ -6,6 +6,7 @@
 
 #include "CameraSettingWidgetPrivate.h"
 #include "FastlinkDevice.h"
+#include "LibraryValues.h"
 
 namespace CameraDevice {
 
@@ -15,6 +16,9 @@ CameraSettingWidget::CameraSettingWidget(FastlinkDevice* device, QWidget* parent
     d->device = device;
     Ui::CameraSettingWidget& ui = d->ui;
     ui.setupUi(this);
+    // The exposure slider counts units of 100 ns over a range of seconds: Page Up and Page
+    // Down move it by a millisecond, so that the keys change the picture visibly.
+    ui.etScrollBar->setPageStep(static_cast<int>(LibraryValues::kExposureUnitsPerMs));
 
     const std::pair<QWidget*, QString> pages[] = {
         {ui.cameraControlPage, tr("Camera Control")}, {ui.resolutionPage, tr("Resolution")},
