@@ -1,12 +1,11 @@
 #include "CameraSettingWidget.h"
 
-#include <QIcon>
-
 #include <Gui/Action.h>
 
 #include "CameraSettingWidgetPrivate.h"
 #include "FastlinkDevice.h"
 #include "LibraryValues.h"
+#include "ProfileCommands.h"
 
 namespace CameraDevice {
 
@@ -69,14 +68,8 @@ void CameraSettingWidget::enableWhiteBalanceButtons(bool automatic)
 
 void CameraSettingWidget::onStopCamera(bool stop)
 {
-    const QString name = d->device->cameraName();
-    if (stop) {
-        d->ui.actionStopCamera->setIcon(QIcon(QStringLiteral(":/res/img/RestartCamera.png")));
-        d->device->stopCapture(name);
-    } else {
-        d->ui.actionStopCamera->setIcon(QIcon(QStringLiteral(":/res/img/StopCamera.png")));
-        d->device->startCapture(name, nullptr);
-    }
+    stopOrRestartCapture(*d->device, d->device->cameraName(), *d->ui.actionStopCamera, QStringLiteral(":/usb3/res/img"),
+                         stop);
 }
 
 }  // namespace CameraDevice
