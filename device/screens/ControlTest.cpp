@@ -42,12 +42,9 @@ const ControlRow kControls[] = {
     {"GigeRed", "Simulated GigE JX472DK-", "aeCheckBox", "RedSpinBoxSlider", Effect::Redder},
     {"GigeBlue", "Simulated GigE JX472DK-", "aeCheckBox", "BlueSpinBoxSlider", Effect::Bluer},
     {"CooledExposure", "Kelo-A1-", "aeCheckBox", "etSlider", Effect::Brighter},
-    {"CooledGain", "Kelo-A1-", "aeCheckBox", "agSlider", Effect::Brighter,
-     "analog gain 0 -> 30 leaves the picture as it was (mean level 93)"},
-    {"CooledRed", "Kelo-A1-", "aeCheckBox", "redSlider", Effect::Redder,
-     "red gain 1.00 -> 3.50 lowers the mean red from 95 to 16"},
-    {"CooledBlue", "Kelo-A1-", "aeCheckBox", "blueSlider", Effect::Bluer,
-     "blue gain 1.00 -> 3.50 lowers the mean blue from 123 to 52"},
+    {"CooledGain", "Kelo-A1-", "aeCheckBox", "agSlider", Effect::Brighter},
+    {"CooledRed", "Kelo-A1-", "aeCheckBox", "redSlider", Effect::Redder},
+    {"CooledBlue", "Kelo-A1-", "aeCheckBox", "blueSlider", Effect::Bluer},
 };
 
 // The least change that counts: levels of 255 for brightness, a share of green for colour.

@@ -28,6 +28,8 @@ constexpr std::uint32_t kFamily2MaskedColumns = 21;
 // level less 10, as the library's row trimming expects.
 constexpr std::uint8_t kLineNoiseDark = 12;
 constexpr std::chrono::milliseconds kIdlePeriod{5};
+// Family 1 takes its gain as a 10-bit value, full scale at gain 100.
+constexpr int kFamily1FullGain = 1023;
 
 bool inFamily(std::uint32_t type, std::uint32_t family)
 {
@@ -220,6 +222,9 @@ bool UsbFirmware::interruptOut(const std::uint8_t* data, std::size_t length)
         case p::command::kRestartOrPreamble:
             if (inFamily(type, 1)) streamOn = true;
             break;
+        case p::command::kGain:
+            if (inFamily(type, 1) && length >= 3) gain = (data[1] << 8 | data[2]) * 100 / kFamily1FullGain;
+            break;
         case p::command::kLongExposure:
             if (inFamily(type, 1) && length >= 4) {
                 const double milliseconds = data[1] << 16 | data[2] << 8 | data[3];
@@ -332,7 +337,8 @@ std::vector<std::uint16_t> UsbFirmware::idealImage(const FrameRecipe& recipe) co
 {
     const StreamGeometry& geometry = recipe.geometry;
     return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, recipe.pattern,
-                             Scene{recipe.brightness}, recipe.exposure, qcam::blackLevel(type, true),
+                             channelResponse(type), Scene{recipe.brightness}, recipe.exposure,
+                             qcam::blackLevel(type, true),
                              inFamily(type, 2) ? kFamily2MaskedColumns : 0);
 }
 
