@@ -23,8 +23,7 @@ struct ControlRow {
 
 const ControlRow kControls[] = {
     {"QuessoExposure", "Quesso-", "aeChkBox", "etScrollBar", Effect::Brighter},
-    {"QuessoGain", "Quesso-", "aeChkBox", "agScrollBar", Effect::Brighter,
-     "analog gain 400 -> 660 leaves the picture as it was (mean level 111)"},
+    {"QuessoGain", "Quesso-", "aeChkBox", "agScrollBar", Effect::Brighter},
     {"QuessoRed", "Quesso-", "aeChkBox", "redScrollBar", Effect::Redder},
     {"QuessoBlue", "Quesso-", "aeChkBox", "blueScrollBar", Effect::Bluer},
     {"ZathExposure", "Zath-", "aeChkBox", "etScrollBar", Effect::Brighter},
