@@ -42,7 +42,7 @@ const CameraRow kCameras[] = {
     {"CooledKeloA1", "Kelo-A1-", 0.875, 0.25},
     {"CooledKeloB1", "Kelo-B1-", 0.875, 0.25},
     {"CooledKeloC2", "Kelo-C2-", 0.875, 0.25},
-    {"CooledSarn2C", "Sarn-2C-", 0.875, 0.25, 0, 0, "frames of 4000 x 3000 take 60-75 s under load"},
+    {"CooledSarn2C", "Sarn-2C-", 0.875, 0.25},
     {"StreamOvik", "Ovik Capture Camera_", 0.75, 0.85},
     {"StreamMirol", "Mirol-A_", 0.75, 0.85},
     {"StreamMicroscope", "yr Microscope Camera_", 0.75, 0.85},

@@ -73,8 +73,21 @@ std::vector<std::uint16_t> renderSensorImage(std::uint32_t width, std::uint32_t 
         for (std::uint32_t x = 0; x < width; ++x) image[std::size_t{y} * width + x] = sample(x, y);
     for (std::uint32_t y = patchRows; y < height / 2; ++y)
         std::copy_n(image.begin() + std::size_t{y % 2} * width, width, image.begin() + std::size_t{y} * width);
-    for (std::uint32_t y = height / 2; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x) image[std::size_t{y} * width + x] = sample(x, y);
+    // The ramp of the lower half: its column part once, each site's response by row parity.
+    std::vector<double> columnLevel(width);
+    for (std::uint32_t x = 0; x < width; ++x) columnLevel[x] = x < maskedColumns ? -1.0 : 0.7 * x / width;
+    const double responses[3] = {response.red, response.green, response.blue};
+    const int lowerRows = static_cast<int>(height - height / 2);
+    for (std::uint32_t y = height / 2; y < height; ++y) {
+        const double rowLevel = 0.3 * (static_cast<int>(y) - static_cast<int>(height / 2)) / lowerRows;
+        const double siteGain[2] = {mosaic != 0 ? responses[mosaicColour(mosaic, 0, y)] : 1.0,
+                                    mosaic != 0 ? responses[mosaicColour(mosaic, 1, y)] : 1.0};
+        std::uint16_t* row = image.data() + std::size_t{y} * width;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const double level = columnLevel[x] < 0 ? 0.0 : (columnLevel[x] + rowLevel) * siteGain[x & 1];
+            row[x] = static_cast<std::uint16_t>(std::clamp(black + level * signal, 0.0, 1.0) * top + 0.5);
+        }
+    }
     return image;
 }
 

@@ -357,10 +357,24 @@ std::vector<std::uint8_t> UsbFirmware::renderFrame(const FrameRecipe& recipe) co
     std::uint8_t* image = frame.data() + (winUsb ? geometry.head : 0);
     const bool family2 = inFamily(type, 2);
     const std::uint32_t defectValue = static_cast<std::uint32_t>(std::lround(recipe.defectLevel * top));
+    const bool hotColumn = recipe.hotColumn >= 0 && static_cast<std::uint32_t>(recipe.hotColumn) < w;
     for (std::uint32_t row = 0; row < h; ++row) {
         const std::uint32_t sensorRow = fields ? (row < h / 2 ? 2 * row : 2 * (row - h / 2) + 1) : row;
         const bool darkerRow = type == 0x20000 && sensorRow % 2 == 1;
         const bool defectRow = static_cast<int>(sensorRow) == recipe.defectRow;
+        if (!(darkerRow || defectRow || family2 || lineNoise || hotColumn)) {
+            // A row as the sensor saw it, in the byte order of the wire.
+            const std::uint16_t* samples = ideal.data() + std::size_t{sensorRow} * w;
+            std::uint8_t* out = image + std::size_t{row} * w * bytes;
+            if (bytes == 1)
+                for (std::uint32_t x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(samples[x]);
+            else
+                for (std::uint32_t x = 0; x < w; ++x) {
+                    out[2 * x + (bigEndian ? 0 : 1)] = static_cast<std::uint8_t>(samples[x] >> 8);
+                    out[2 * x + (bigEndian ? 1 : 0)] = static_cast<std::uint8_t>(samples[x]);
+                }
+            continue;
+        }
         for (std::uint32_t x = 0; x < w; ++x) {
             std::uint32_t value = ideal[std::size_t{sensorRow} * w + x];
             if (darkerRow) value = value * 95 / 100;
