@@ -29,18 +29,21 @@ function(ovik_add_application_target)
   endforeach()
 endfunction()
 
-# ovik_add_gtest(<name> SOURCES ... [SEPARATE ...] [LIBS ...] [QT])
-# A GoogleTest executable registered with CTest test by test. QT links the test main
-# that creates a QApplication on the offscreen platform; otherwise the plain main.
-# Every test runs in a fresh state root (see testing/).
-# Qt tests are left out of ThreadSanitizer builds. Each test carries its program's name as
-# a CTest label.
+# ovik_add_gtest(<name> SOURCES ... [SEPARATE ...] [LIBS ...] [QT] [SHARDS <n>])
+# A GoogleTest executable registered with CTest as SHARDS processes (default 1), each
+# running its share of the program's tests one after another (GoogleTest's sharding), named
+# <name> or <name>/<shard>, labelled <name>. A process per test would start the sanitizer
+# runtime, the shared libraries and the leak check once per test, which costs more than
+# most tests. Each process writes GoogleTest's XML report to <build>/test-reports/.
+# QT links the test main that creates a QApplication on the offscreen platform; otherwise
+# the plain main. Every test runs in a fresh state root (see testing/).
+# Qt tests are left out of ThreadSanitizer builds.
 # SOURCES compile in unity batches, SEPARATE sources (which give a file-local name another
 # source of the program gives too) one by one; all over the precompiled test headers of
 # testing/, so GoogleTest, Qt and OpenCV are parsed once per build tree rather than once per
 # source file.
 function(ovik_add_gtest name)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;SEPARATE;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "SHARDS" "SOURCES;SEPARATE;LIBS" ${ARGN})
   if(ARG_QT AND OVIK_THREAD_SANITIZE)
     return()
   endif()
@@ -65,11 +68,25 @@ function(ovik_add_gtest name)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     UNITY_BUILD ON
     UNITY_BUILD_BATCH_SIZE 8)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    NO_PRETTY_VALUES
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  math(EXPR last_shard "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last_shard})
+    if(ARG_SHARDS EQUAL 1)
+      set(test ${name})
+      set(report ${name})
+    else()
+      set(test ${name}/${shard})
+      set(report ${name}.${shard})
+    endif()
+    add_test(NAME ${test}
+      COMMAND ${name} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-reports/${report}.xml)
+    set_tests_properties(${test} PROPERTIES
+      TIMEOUT 1200
+      LABELS ${name}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
 
 # ovik_add_benchmark(<name> SOURCES ... [LIBS ...])

@@ -32,50 +32,16 @@ TEST(LensDistort, FactorAtCentreHalfDiagonalAndCorners)
     }
 }
 
-// Every sample of random images against the definition in double precision, for centres
-// inside and outside the image and for 3 and 4 channels.
-TEST(LensDistort, AgreesWithTheDefinitionEverywhere)
-{
-    struct Case {
-        int width, height, channels, centreX, centreY;
-        float param1, param2, brighten;
-    };
-    const Case cases[] = {
-        {97, 61, 3, 48, 30, 37.5f, -12.25f, -3.3f}, {97, 61, 3, 10, 55, 80.0f, 40.0f, 7.0f},
-        {64, 33, 4, 32, 16, -20.0f, 90.0f, -9.9f},  {50, 40, 3, -30, 80, 15.0f, 5.0f, -1.0f},
-        {3, 2, 3, 1, 1, 100.0f, 100.0f, -20.0f},
-    };
-    std::mt19937 random(17);
-    for (const Case& c : cases) {
-        KitImage image(c.width, c.height, c.channels);
-        image.randomise(random);
-        KitImage expected = image;
-        referenceLensDistort(expected, {c.centreX, c.centreY, c.param1, c.param2, c.brighten});
-        LensDistort(image.data(), c.width, c.height, c.channels, PixelFormatRGB, c.centreX, c.centreY, c.param1,
-                    c.param2, c.brighten, nullptr);
-        for (int y = 0; y < c.height; ++y)
-            ASSERT_TRUE(std::equal(image.pixel(0, y), image.pixel(0, y) + c.width * c.channels, expected.pixel(0, y)))
-                << c.width << "x" << c.height << " row " << y;
-    }
-}
+struct GeometryCase {
+    int width, height, channels, centreX, centreY;
+    float param1, param2, brighten;
+};
 
-// Large frames (worked on in bands of rows on several threads), the same geometry again on
-// another image, another geometry after it, centres far outside the frame, and a frame with
-// more factor rows than are kept (its rows' factors made as they are needed).
-TEST(LensDistort, AgreesWithTheDefinitionOnLargeFramesAndAfterEachOther)
+// Every sample of a random image per case, against the definition in double precision.
+void expectAgreementWithTheDefinition(const std::vector<GeometryCase>& cases, unsigned seed)
 {
-    struct Case {
-        int width, height, channels, centreX, centreY;
-        float param1, param2, brighten;
-    };
-    const Case cases[] = {
-        {2592, 1944, 3, 1296, 972, 40.0f, 20.0f, -0.01f}, {2592, 1944, 3, 1296, 972, 40.0f, 20.0f, -0.01f},
-        {1921, 1081, 3, 960, 540, 100.0f, 0.0f, -10.0f},  {1280, 1025, 4, -3000, 5000, 30.0f, 60.0f, -2.5f},
-        {1025, 700, 1, 512, 350, -60.0f, 90.0f, 15.0f},   {640, 480, 3, 1 << 30, -(1 << 30), 1.0f, 1.0f, 1.0f},
-        {4200, 4200, 1, 0, 0, 20.0f, 10.0f, -3.0f},
-    };
-    std::mt19937 random(19);
-    for (const Case& c : cases) {
+    std::mt19937 random(seed);
+    for (const GeometryCase& c : cases) {
         KitImage image(c.width, c.height, c.channels);
         image.randomise(random);
         KitImage expected = image;
@@ -87,6 +53,32 @@ TEST(LensDistort, AgreesWithTheDefinitionOnLargeFramesAndAfterEachOther)
                 << c.width << "x" << c.height << "x" << c.channels << " centre " << c.centreX << "," << c.centreY
                 << " row " << y;
     }
+}
+
+// Centres inside and outside the image, 3 and 4 channels.
+TEST(LensDistort, AgreesWithTheDefinitionEverywhere)
+{
+    expectAgreementWithTheDefinition({{97, 61, 3, 48, 30, 37.5f, -12.25f, -3.3f},
+                                      {97, 61, 3, 10, 55, 80.0f, 40.0f, 7.0f},
+                                      {64, 33, 4, 32, 16, -20.0f, 90.0f, -9.9f},
+                                      {50, 40, 3, -30, 80, 15.0f, 5.0f, -1.0f},
+                                      {3, 2, 3, 1, 1, 100.0f, 100.0f, -20.0f}},
+                                     17);
+}
+
+// Large frames (worked on in bands of rows on several threads), the same geometry again on
+// another image, another geometry after it, centres far outside the frame, and a frame with
+// more factor rows than are kept (its rows' factors made as they are needed).
+TEST(LensDistort, AgreesWithTheDefinitionOnLargeFramesAndAfterEachOther)
+{
+    expectAgreementWithTheDefinition({{2592, 1944, 3, 1296, 972, 40.0f, 20.0f, -0.01f},
+                                      {2592, 1944, 3, 1296, 972, 40.0f, 20.0f, -0.01f},
+                                      {1921, 1081, 3, 960, 540, 100.0f, 0.0f, -10.0f},
+                                      {1280, 1025, 4, -3000, 5000, 30.0f, 60.0f, -2.5f},
+                                      {1025, 700, 1, 512, 350, -60.0f, 90.0f, 15.0f},
+                                      {640, 480, 3, 1 << 30, -(1 << 30), 1.0f, 1.0f, 1.0f},
+                                      {4200, 4200, 1, 0, 0, 20.0f, 10.0f, -3.0f}},
+                                     19);
 }
 
 TEST(LensDistort, MovesNoPixelAndKeepsAlignmentBytes)

@@ -82,7 +82,8 @@ void* referenceModuleOf(const void* code)
 
 // What a thread's body shares with its owner.
 struct Thread::Shared {
-    Event ended{Event::Reset::Manual};  // set by the body last
+    Event published{Event::Reset::Manual};  // set by start once the Thread holds the body
+    Event ended{Event::Reset::Manual};      // set by the body last
     // Held while a body that was let go still runs; written and released on its thread.
     void* keptModules[2] = {nullptr, nullptr};
 
@@ -146,15 +147,19 @@ bool Thread::start(std::function<void()> body, ThreadPriority priority)
         auto bodyShared = std::make_shared<Shared>();
         if (startRefusedByFault())
             throw std::system_error(EAGAIN, std::generic_category(), "thread creation refused");
+        // The body waits until the Thread holds it, so that a body which joins or destroys
+        // its own Thread at once finds it started.
         thread = std::thread([body = std::move(body), priority, bodyShared]() mutable {
+            bodyShared->published.wait();
             applyPriority(priority);
             body();
             body = nullptr;  // its code may live in a module released next
             bodyShared->releaseModules();
             bodyShared->ended.set();
         });
-        shared = std::move(bodyShared);
+        shared = bodyShared;
         starterCode = __builtin_return_address(0);
+        bodyShared->published.set();
         return true;
     } catch (const std::exception& error) {
         logStartFailure(error.what());

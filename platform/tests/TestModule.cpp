@@ -1,5 +1,4 @@
 // Loaded by the module tests by path; tells the value it was built with and its own folder.
-#include <memory>
 #include <string>
 
 #include <platform/Event.h>
@@ -17,19 +16,15 @@ extern "C" __attribute__((visibility("default"))) const char* platformTestModule
     return folder.c_str();
 }
 
-// Starts a thread whose body destroys its own Thread (once start has returned, as an owner
-// may only destroy a Thread it no longer starts), sets `destroyed` and runs on in this module
-// until `release` is set.
+// Starts a thread whose body destroys its own Thread, sets `destroyed` and runs on in this
+// module until `release` is set.
 extern "C" __attribute__((visibility("default"))) void platformTestModuleStartSelfEndingThread(
     platform::Event* destroyed, platform::Event* release)
 {
     auto* thread = new platform::Thread;
-    auto started = std::make_shared<platform::Event>(platform::Event::Reset::Manual);
-    thread->start([thread, started, destroyed, release] {
-        started->wait();
+    thread->start([thread, destroyed, release] {
         delete thread;
         destroyed->set();
         release->wait();
     });
-    started->set();
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,35 @@ TEST(Thread, BodyJoiningOrDestroyingItsOwnThreadDoesNotWaitForItself)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the body waited for itself";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A body that destroys its own Thread at once, while its start may not have returned yet,
+// finds the Thread started and whole. In a child process, so that a fault ends only the child.
+TEST(Thread, ABodyDestroyingItsThreadAtOnceFindsItStarted)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(60);
+        platform::setLogSink([](const std::string&) {});
+        for (int round = 0; round < 200; ++round) {
+            auto done = std::make_shared<Event>(Event::Reset::Manual);
+            auto* thread = new Thread;
+            if (!thread->start([thread, done] {
+                    delete thread;
+                    done->set();
+                }))
+                _exit(2);
+            if (done->wait(10000) != WaitResult::Signalled)
+                _exit(3);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_NE(WEXITSTATUS(status), 2) << "a start failed";
+    EXPECT_NE(WEXITSTATUS(status), 3) << "a body did not end within 10 s";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a sanitizer reported the body's use of its Thread";
 }
 
 // A body that destroys its own Thread runs on after its owner, here in a module that its

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <thread>
 
 #include <outside/usb3/Scene.h>
 #include <platform/Window.h>
@@ -162,8 +161,7 @@ TEST_F(LegacyFrames, BufferModeLendsTheNewestProcessedSlots)
     EXPECT_EQ(library.Halix1_CameraReleaseImageBuffer(id, HALIX_RGB24, slot), -4) << "released twice";
     // A reader that never takes frames does not stop the stream.
     const uint64_t before = camera->framesDelivered();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_GT(camera->framesDelivered(), before + 3);
+    EXPECT_TRUE(waitUntil([&] { return camera->framesDelivered() > before + 3; })) << "the stream stopped";
     EXPECT_EQ(library.Halix1_CameraStop(id), 1);
 }
 

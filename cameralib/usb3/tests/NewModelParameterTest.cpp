@@ -540,6 +540,8 @@ TEST_F(NewModelParameters, EntriesWithoutFunctionAnswerTheirCodes)
         {"GetRgbMappingLut", [&](int i) { return l.CameraGetRgbMappingLut(i, &value, &value, &value); }},
         {"SetRgbMappingLut", [&](int i) { return l.CameraSetRgbMappingLut(i, &value, &value, &value); }},
         {"GetRecordEncoder", [&](int i) { return l.CameraGetRecordEncoder(i, &value); }},
+        {"SetRecordEncoder", [&](int i) { return l.CameraSetRecordEncoder(i, 1); }},
+        {"GetRecordAVIQuality", [&](int i) { return l.CameraGetRecordAVIQuality(i, &value); }},
         {"SetRecordAVIQuality", [&](int i) { return l.CameraSetRecordAVIQuality(i, 1); }},
         {"Reinit", [&](int i) { return l.CameraReinit(i); }},
     };

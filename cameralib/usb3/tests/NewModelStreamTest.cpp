@@ -25,10 +25,16 @@ protected:
     }
 
     // Waits until the count stands still for a few frame periods; the count then.
+    // The count once no callback came for 40 ms; fails when callbacks go on for 20 s.
     static int settled(FrameWaiter& frames)
     {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         int before = -1;
         while (before != frames.count()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ADD_FAILURE() << "callbacks did not stop";
+                break;
+            }
             before = frames.count();
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
         }
@@ -176,8 +182,7 @@ TEST_F(NewModelStream, FramesOfAnotherSizeThanThePreviewGetNoCallback)
     patchRecord(tqcam::kImageSize, tqcam::imagesize::kWidth, bytesOf<int32_t>(32));
     const int before = settled(frames);
     const uint64_t raw = camera->rawCallbacks();
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    EXPECT_GT(camera->rawCallbacks(), raw) << "the driver still delivers";
+    EXPECT_TRUE(waitUntil([&] { return camera->rawCallbacks() > raw + 2; })) << "the driver still delivers";
     EXPECT_EQ(frames.count(), before);
     camera->setRecord(tqcam::kImageSize, size);
     EXPECT_TRUE(frames.waitFor(before + 2));

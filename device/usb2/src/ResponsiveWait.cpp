@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <exception>
+
 #include <platform/Thread.h>
 
 namespace CameraDevice {
@@ -15,9 +17,14 @@ int runWhileResponsive(const std::function<int()>& work)
         return work();
     QEventLoop loop;
     int result = 0;
+    std::exception_ptr failure;
     platform::Thread worker;
     const bool started = worker.start([&] {
-        result = work();
+        try {
+            result = work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
         // Queued, so it ends the loop even when it comes before the loop runs.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
@@ -25,6 +32,8 @@ int runWhileResponsive(const std::function<int()>& work)
         return work();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
     return result;
 }
 

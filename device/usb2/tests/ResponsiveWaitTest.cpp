@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include <Base/CameraDeviceInterface.h>
@@ -52,6 +53,18 @@ TEST(ResponsiveWait, WorkRunsOnTheGuiThreadWhenNoThreadCanStart)
               7);
     EXPECT_EQ(workThread, qApp->thread());
     EXPECT_EQ(fault.failedStarts(), 1);
+}
+
+// What the work throws comes out on the calling thread, as it does where the work runs there.
+TEST(ResponsiveWait, WhatTheWorkThrowsComesOutOfTheWait)
+{
+    QThread* workThread = nullptr;
+    EXPECT_THROW(CameraDevice::runWhileResponsive([&]() -> int {
+                     workThread = QThread::currentThread();
+                     throw std::runtime_error("the camera library failed");
+                 }),
+                 std::runtime_error);
+    EXPECT_NE(workThread, qApp->thread()) << "the work did not run off the GUI thread";
 }
 
 // Holds every pause of the camera library (its sensor start-up) until released, so that

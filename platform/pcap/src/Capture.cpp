@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -36,6 +37,7 @@ std::set<std::string> ethernetInterfaces()
     ifaddrs* all = nullptr;
     if (getifaddrs(&all) != 0)
         return names;
+    const std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> freed(all, freeifaddrs);
     for (const ifaddrs* entry = all; entry != nullptr; entry = entry->ifa_next) {
         if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET)
             continue;
@@ -43,7 +45,6 @@ std::set<std::string> ethernetInterfaces()
         if (link->sll_hatype == ARPHRD_ETHER && link->sll_halen == 6)
             names.insert(entry->ifa_name);
     }
-    freeifaddrs(all);
     return names;
 }
 
@@ -83,19 +84,25 @@ int findAllDevsEx(const char* source, pcap_rmtauth*, pcap_if_t** list, char* err
         setError(errbuf, pcapError);
         return -1;
     }
+    const std::unique_ptr<pcap_if_t, void (*)(pcap_if_t*)> foundList(found, pcap_freealldevs);
+    // Freed whole if a copy cannot be made; handed out once complete.
+    std::unique_ptr<pcap_if_t, void (*)(pcap_if_t*)> copies(nullptr, freeAllDevs);
     const std::set<std::string> ethernet = ethernetInterfaces();
-    pcap_if_t** tail = list;
+    pcap_if_t** tail = nullptr;
     for (const pcap_if_t* device = found; device != nullptr; device = device->next) {
         if ((device->flags & PCAP_IF_LOOPBACK) != 0 || ethernet.count(device->name) == 0)
             continue;
         auto* node = new pcap_if_t{};
+        if (tail == nullptr)
+            copies.reset(node);
+        else
+            *tail = node;
+        tail = &node->next;
+        node->flags = device->flags;
         node->name = copyText(std::string(kLocalSource) + device->name);
         node->description = copyText(device->description != nullptr ? device->description : device->name);
-        node->flags = device->flags;
-        *tail = node;
-        tail = &node->next;
     }
-    pcap_freealldevs(found);
+    *list = copies.release();
     return 0;
 }
 
@@ -144,9 +151,14 @@ pcap_t* open(const char* source, int snaplen, int flags, int readTimeoutMs, pcap
         pcap_close(handle);
         return nullptr;
     }
-    BufferSizes& sizes = bufferSizes();
-    std::lock_guard<std::mutex> lock(sizes.mutex);
-    sizes.bytes[handle] = bufferBytes > 0 ? bufferBytes : kLibpcapDefaultBuffer;
+    try {
+        BufferSizes& sizes = bufferSizes();
+        std::lock_guard<std::mutex> lock(sizes.mutex);
+        sizes.bytes[handle] = bufferBytes > 0 ? bufferBytes : kLibpcapDefaultBuffer;
+    } catch (...) {
+        pcap_close(handle);
+        throw;
+    }
     return handle;
 }
 

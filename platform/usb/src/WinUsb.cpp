@@ -60,7 +60,8 @@ bool winUsbFree(WinUsbHandle handle)
 {
     auto device = interfaces().remove(handle);
     if (!device) return false;
-    for (std::uint8_t address : device->interfaceEndpoints()) {
+    // Every IN address in turn rather than a list of them: freeing needs no memory.
+    for (std::uint8_t address = 0x81; address <= 0x8F; ++address) {
         if (BulkInEndpoint* endpoint = device->bulkIn(address)) endpoint->cancelOwner(readOwner(handle));
     }
     return true;

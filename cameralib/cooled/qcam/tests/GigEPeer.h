@@ -16,7 +16,8 @@ namespace qcam::testing {
 
 class GigEPeer {
 public:
-    GigEPeer() = default;
+    // The wire ends the test that runs longer than the limit.
+    explicit GigEPeer(int timeLimitSeconds = 60) : pair(timeLimitSeconds) {}
     ~GigEPeer();  // stops the camera before the wire goes
     GigEPeer(const GigEPeer&) = delete;
     GigEPeer& operator=(const GigEPeer&) = delete;

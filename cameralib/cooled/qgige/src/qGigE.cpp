@@ -245,13 +245,13 @@ void enumCam(qGigEHandle* handles, int32_t* count)
     pcap_if_t* adapters = nullptr;
     char error[PCAP_ERRBUF_SIZE] = {};
     if (platform::pcap::findAllDevsEx(platform::pcap::kLocalSource, nullptr, &adapters, error) == 0) {
+        const std::unique_ptr<pcap_if_t, void (*)(pcap_if_t*)> freed(adapters, platform::pcap::freeAllDevs);
         for (pcap_if_t* adapter = adapters; adapter != nullptr && found < std::int32_t(kMaxCameras); adapter = adapter->next) {
             qGigECamera& camera = cameras()[found];
             if (!probeAdapter(adapter->name, camera)) continue;
             if (handles != nullptr) handles[found] = &camera;
             ++found;
         }
-        platform::pcap::freeAllDevs(adapters);
     }
     if (count != nullptr) *count = found;
 }
@@ -346,10 +346,14 @@ void qGigEReleaseCam()
 
 void qGigEEnumCam(qGigEHandle* handles, int32_t* count)
 {
-    platform::guardedExport("qGigEEnumCam", 0, [&] {
+    const bool enumerated = platform::guardedExport("qGigEEnumCam", false, [&] {
         qgige::enumCam(handles, count);
-        return 0;
+        return true;
     });
+    // An enumeration that failed part of the way keeps nothing open and finds no camera.
+    if (enumerated) return;
+    qGigEReleaseCam();
+    if (count != nullptr) *count = 0;
 }
 
 const char* qGigEGetCamTypeString(qGigEHandle handle)

@@ -53,26 +53,41 @@ std::uint8_t findRawPipe(usb::WinUsbHandle interface)
     return 0;
 }
 
+// Frees the WinUSB handle and closes the file of a device being opened, unless it is kept.
+class OpeningDevice {
+public:
+    explicit OpeningDevice(usb::DeviceHandle file) : file(file) {}
+    ~OpeningDevice()
+    {
+        if (interface != 0) usb::winUsbFree(interface);
+        if (file != usb::kInvalidDeviceHandle) usb::closeDevice(file);
+    }
+    OpeningDevice(const OpeningDevice&) = delete;
+    OpeningDevice& operator=(const OpeningDevice&) = delete;
+
+    void keep(std::int16_t classIndex, std::uint8_t rawPipe, qWinUsbDevice& device)
+    {
+        device = {file, classIndex, interface, rawPipe};
+        file = usb::kInvalidDeviceHandle;
+        interface = 0;
+    }
+
+    usb::DeviceHandle file;
+    usb::WinUsbHandle interface = 0;
+};
+
 bool openDevice(const std::string& path, std::int16_t classIndex, qWinUsbDevice& device)
 {
-    const usb::DeviceHandle file = usb::openDevice(path.c_str());
-    if (file == usb::kInvalidDeviceHandle) return false;
-    usb::WinUsbHandle interface = 0;
-    if (!usb::winUsbInitialize(file, &interface)) {
-        usb::closeDevice(file);
-        return false;
-    }
-    const std::uint8_t rawPipe = findRawPipe(interface);
-    if (rawPipe == 0) {
-        // Without an IN endpoint the device cannot stream: it is not taken.
-        usb::winUsbFree(interface);
-        usb::closeDevice(file);
-        return false;
-    }
+    OpeningDevice opening(usb::openDevice(path.c_str()));
+    if (opening.file == usb::kInvalidDeviceHandle) return false;
+    if (!usb::winUsbInitialize(opening.file, &opening.interface)) return false;
+    // Without an IN endpoint the device cannot stream: it is not taken.
+    const std::uint8_t rawPipe = findRawPipe(opening.interface);
+    if (rawPipe == 0) return false;
     const std::uint8_t autoClearStall = 1;
     for (std::uint8_t pipe : {kInterruptOut, kInterruptIn, rawPipe})
-        usb::winUsbSetPipePolicy(interface, pipe, usb::kPipePolicyAutoClearStall, 1, &autoClearStall);
-    device = {file, classIndex, interface, rawPipe};
+        usb::winUsbSetPipePolicy(opening.interface, pipe, usb::kPipePolicyAutoClearStall, 1, &autoClearStall);
+    opening.keep(classIndex, rawPipe, device);
     return true;
 }
 
@@ -179,10 +194,14 @@ void qWinUsbReleaseCam()
 
 void qWinUsbEnumCam(qWinUsbHandle* handles, int32_t* count)
 {
-    platform::guardedExport("qWinUsbEnumCam", 0, [&] {
+    const bool enumerated = platform::guardedExport("qWinUsbEnumCam", false, [&] {
         qwinusb::enumCam(handles, count);
-        return 0;
+        return true;
     });
+    // An enumeration that failed part of the way keeps nothing open and finds no camera.
+    if (enumerated) return;
+    qWinUsbReleaseCam();
+    if (count != nullptr) *count = 0;
 }
 
 int32_t qWinUsbGetCamTypeIndex(qWinUsbHandle handle)
