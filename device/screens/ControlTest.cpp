@@ -23,8 +23,7 @@ struct ControlRow {
 
 const ControlRow kControls[] = {
     {"QuessoExposure", "Quesso-", "aeChkBox", "etScrollBar", Effect::Brighter},
-    {"QuessoGain", "Quesso-", "aeChkBox", "agScrollBar", Effect::Brighter,
-     "analog gain 400 -> 660 leaves the picture as it was (mean level 111)"},
+    {"QuessoGain", "Quesso-", "aeChkBox", "agScrollBar", Effect::Brighter},
     {"QuessoRed", "Quesso-", "aeChkBox", "redScrollBar", Effect::Redder},
     {"QuessoBlue", "Quesso-", "aeChkBox", "blueScrollBar", Effect::Bluer},
     {"ZathExposure", "Zath-", "aeChkBox", "etScrollBar", Effect::Brighter},
@@ -40,12 +39,9 @@ const ControlRow kControls[] = {
     {"GigeRed", "Simulated GigE JX472DK-", "aeCheckBox", "RedSpinBoxSlider", Effect::Redder},
     {"GigeBlue", "Simulated GigE JX472DK-", "aeCheckBox", "BlueSpinBoxSlider", Effect::Bluer},
     {"CooledExposure", "Kelo-A1-", "aeCheckBox", "etSlider", Effect::Brighter},
-    {"CooledGain", "Kelo-A1-", "aeCheckBox", "agSlider", Effect::Brighter,
-     "analog gain 0 -> 30 leaves the picture as it was (mean level 93)"},
-    {"CooledRed", "Kelo-A1-", "aeCheckBox", "redSlider", Effect::Redder,
-     "red gain 1.00 -> 3.50 lowers the mean red from 95 to 16"},
-    {"CooledBlue", "Kelo-A1-", "aeCheckBox", "blueSlider", Effect::Bluer,
-     "blue gain 1.00 -> 3.50 lowers the mean blue from 123 to 52"},
+    {"CooledGain", "Kelo-A1-", "aeCheckBox", "agSlider", Effect::Brighter},
+    {"CooledRed", "Kelo-A1-", "aeCheckBox", "redSlider", Effect::Redder},
+    {"CooledBlue", "Kelo-A1-", "aeCheckBox", "blueSlider", Effect::Bluer},
 };
 
 // The least change that counts: levels of 255 for brightness, a share of green for colour.
