@@ -32,7 +32,8 @@ endfunction()
 # ovik_add_gtest(<name> SOURCES ... [SEPARATE ...] [LIBS ...] [QT] [SHARDS <n>])
 # A GoogleTest executable registered with CTest as SHARDS processes (default 1), each
 # running its share of the program's tests one after another (GoogleTest's sharding), named
-# <name> or <name>/<shard>, labelled <name>. A process per test would start the sanitizer
+# <name> or <name>/<shard>, labelled <name>; the sharded programs, the longest, start first
+# in a tree that has no test times yet. A process per test would start the sanitizer
 # runtime, the shared libraries and the leak check once per test, which costs more than
 # most tests. Each process writes GoogleTest's XML report to <build>/test-reports/.
 # QT links the test main that creates a QApplication on the offscreen platform; otherwise
@@ -84,6 +85,7 @@ function(ovik_add_gtest name)
       COMMAND ${name} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-reports/${report}.xml)
     set_tests_properties(${test} PROPERTIES
       TIMEOUT 1200
+      COST ${ARG_SHARDS}
       LABELS ${name}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()

@@ -43,33 +43,55 @@ void writeTestProfileFile(const QString& path, const QVariantMap& values)
 }
 
 DeviceTestHost::DeviceTestHost(const QString& deviceDir, const QString& deviceType)
-    : loader(std::make_unique<Gui::DevicePluginLoader>())
+    : DeviceTestHost(deviceDir, deviceType, LoadOnStart{})
 {
-    loader->load(deviceDir);
-    for (Base::CameraDeviceInterface* candidate : loader->devices()) {
-        if (candidate->deviceType() == deviceType)
-            testedDevice = candidate;
-    }
+    start();
+}
+
+DeviceTestHost::DeviceTestHost(const QString& deviceDir, const QString& deviceType, LoadOnStart)
+    : pluginDir(deviceDir), testedType(deviceType)
+{
 }
 
 DeviceTestHost::~DeviceTestHost()
 {
-    unload();
+    stop();
 }
 
-void DeviceTestHost::unload()
+void DeviceTestHost::start()
 {
-    close();
-    loader->unloadAll();
-    testedDevice = nullptr;
+    loader = std::make_unique<Gui::DevicePluginLoader>();
+    loader->load(pluginDir);
 }
 
-bool DeviceTestHost::open(const QString& name)
+void DeviceTestHost::stop()
 {
     close();
-    if (!testedDevice)
-        return false;
-    cameraSession = openSession(testedDevice, name);
+    unloadPlugins();
+}
+
+void DeviceTestHost::unloadPlugins()
+{
+    if (loader)
+        loader->unloadAll();
+    loader.reset();
+}
+
+Base::CameraDeviceInterface* DeviceTestHost::device(const QString& deviceType) const
+{
+    if (!loader)
+        return nullptr;
+    for (Base::CameraDeviceInterface* candidate : loader->devices()) {
+        if (candidate->deviceType() == deviceType)
+            return candidate;
+    }
+    return nullptr;
+}
+
+bool DeviceTestHost::open(Base::CameraDeviceInterface* cameraDevice, const QString& name)
+{
+    close();
+    cameraSession = openSession(cameraDevice, name);
     return cameraSession != nullptr;
 }
 

@@ -17,7 +17,7 @@ class CameraDeviceInterface;
 // test of a program that links this starts without profile files.
 
 // Generous bound for anything that waits on frames on a loaded machine.
-inline constexpr int kDeviceTestFrameTimeoutMs = 30000;
+inline constexpr int kDeviceTestFrameTimeoutMs = 60000;
 
 // Writes a profile file before the camera is opened: one profile "Test" holding exactly
 // these keys.
@@ -25,26 +25,39 @@ void writeTestProfileFile(const QString& path, const QVariantMap& values);
 
 class DeviceTestHost {
 public:
-    // The plug-in whose device type this is, from the plug-ins in `deviceDir`.
+    // The plug-in whose device type this is, from the plug-ins in `deviceDir`, loaded at once.
     DeviceTestHost(const QString& deviceDir, const QString& deviceType);
     ~DeviceTestHost();
     DeviceTestHost(const DeviceTestHost&) = delete;
     DeviceTestHost& operator=(const DeviceTestHost&) = delete;
 
-    Base::CameraDeviceInterface* device() const { return testedDevice; }
-    bool open(const QString& name);
+    // Loads the plug-ins (again), as the host does when it starts.
+    void start();
+    // Closes the session and unloads the plug-ins, as the host does when it ends.
+    void stop();
+    // Unloads the plug-ins and leaves the session as it is.
+    void unloadPlugins();
+
+    // The plug-in of the tested device type, or of another; null while the host is stopped.
+    Base::CameraDeviceInterface* device() const { return device(testedType); }
+    Base::CameraDeviceInterface* device(const QString& deviceType) const;
+    // Opens the camera of the tested device, or of another device, in a live session.
+    bool open(const QString& name) { return open(device(), name); }
+    bool open(Base::CameraDeviceInterface* cameraDevice, const QString& name);
     void close();
     Gui::CameraSession* session() const { return cameraSession.get(); }
     // Waits for `count` more frames shown by the host and returns the newest; null on time-out.
     QImage nextFrame(int count = 1);
 
 protected:
-    // Closes the session and unloads the plug-ins; a host that tears down more after
-    // the plug-ins are gone calls this first.
-    void unload();
+    // A host whose plug-ins first load at start(): its tests plug cameras, write files or set
+    // the environment before that.
+    struct LoadOnStart {};
+    DeviceTestHost(const QString& deviceDir, const QString& deviceType, LoadOnStart);
 
 private:
+    QString pluginDir;
+    QString testedType;
     std::unique_ptr<Gui::DevicePluginLoader> loader;
-    Base::CameraDeviceInterface* testedDevice = nullptr;
     std::unique_ptr<Gui::CameraSession> cameraSession;
 };

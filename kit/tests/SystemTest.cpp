@@ -70,7 +70,9 @@ TEST(SystemScan, RescanningLeavesAStreamingCameraAlone)
     FrameCollector collector;
     device->setFrameCallback(&FrameCollector::receive, &collector);
     ASSERT_TRUE(device->play());
-    ASSERT_TRUE(waitUntil([&] { return collector.count() >= 2; }));
+    // The scan ended on the other device: a camera that borrowed the scan's connection has
+    // lost its stream already.
+    ASSERT_TRUE(waitUntil([&] { return collector.count() >= 2; })) << "no frames after the scan that found the camera";
 
     for (int scan = 0; scan < 3; ++scan)
         ASSERT_EQ(system.scanDevice(zel::DeviceTypeAll, ids), 2);

@@ -126,6 +126,31 @@ void storeGains(Device& device, const YR_GainValue& g)
     std::copy(values, values + 5, device.gain.gain);
 }
 
+// The gain block's enable and automatic flags: kept for the types with gains, sent nowhere.
+YR_STATUS setGainFlag(const char* name, int32_t GainBlock::*flag, int on, int index)
+{
+    return exportCall(name, YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_DEVICE(index, YR_ERR_PARAM);
+        if (!isGainType(device.cameraType))
+            return YR_ERR_NO_DEVICE;
+        device.gain.*flag = on;
+        return YR_SUCCESS;
+    });
+}
+
+YR_STATUS getGainFlag(const char* name, int32_t GainBlock::*flag, int* on, int index)
+{
+    return exportCall(name, YR_ERR_FAILED, [&]() -> YR_STATUS {
+        YRGIGE_DEVICE(index, YR_ERR_PARAM);
+        if (on == nullptr)
+            return YR_ERR_PARAM;
+        if (!isGainType(device.cameraType))
+            return YR_ERR_NO_DEVICE;
+        *on = device.gain.*flag;
+        return YR_SUCCESS;
+    });
+}
+
 }  // namespace
 
 // Black level
@@ -367,50 +392,22 @@ YRGIGE_API YR_STATUS YR_SetBlackLevelInfo(YR_BlackLevelInfo info, int index)
 
 YRGIGE_API YR_STATUS YR_SetGainEnable(int on, int index)
 {
-    return exportCall("YR_SetGainEnable", YR_ERR_FAILED, [&]() -> YR_STATUS {
-        YRGIGE_DEVICE(index, YR_ERR_PARAM);
-        if (!isGainType(device.cameraType))
-            return YR_ERR_NO_DEVICE;
-        device.gain.enable = on;
-        return YR_SUCCESS;
-    });
+    return setGainFlag("YR_SetGainEnable", &GainBlock::enable, on, index);
 }
 
 YRGIGE_API YR_STATUS YR_GetGainEnable(int* on, int index)
 {
-    return exportCall("YR_GetGainEnable", YR_ERR_FAILED, [&]() -> YR_STATUS {
-        YRGIGE_DEVICE(index, YR_ERR_PARAM);
-        if (on == nullptr)
-            return YR_ERR_PARAM;
-        if (!isGainType(device.cameraType))
-            return YR_ERR_NO_DEVICE;
-        *on = device.gain.enable;
-        return YR_SUCCESS;
-    });
+    return getGainFlag("YR_GetGainEnable", &GainBlock::enable, on, index);
 }
 
 YRGIGE_API YR_STATUS YR_SetGainAuto(int on, int index)
 {
-    return exportCall("YR_SetGainAuto", YR_ERR_FAILED, [&]() -> YR_STATUS {
-        YRGIGE_DEVICE(index, YR_ERR_PARAM);
-        if (!isGainType(device.cameraType))
-            return YR_ERR_NO_DEVICE;
-        device.gain.autoGain = on;
-        return YR_SUCCESS;
-    });
+    return setGainFlag("YR_SetGainAuto", &GainBlock::autoGain, on, index);
 }
 
 YRGIGE_API YR_STATUS YR_GetGainAuto(int* on, int index)
 {
-    return exportCall("YR_GetGainAuto", YR_ERR_FAILED, [&]() -> YR_STATUS {
-        YRGIGE_DEVICE(index, YR_ERR_PARAM);
-        if (on == nullptr)
-            return YR_ERR_PARAM;
-        if (!isGainType(device.cameraType))
-            return YR_ERR_NO_DEVICE;
-        *on = device.gain.autoGain;
-        return YR_SUCCESS;
-    });
+    return getGainFlag("YR_GetGainAuto", &GainBlock::autoGain, on, index);
 }
 
 YRGIGE_API YR_STATUS YR_SetGainRange(int maximum, int minimum, int index)

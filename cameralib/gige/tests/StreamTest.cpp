@@ -103,3 +103,66 @@ TEST(Streaming, ColourPatchesComeOutInTheirColours)
     }
     YR_StopCapture(0);
 }
+
+namespace {
+
+double meanLevel(const std::vector<uint8_t>& frame)
+{
+    double sum = 0;
+    for (uint8_t value : frame)
+        sum += value;
+    return frame.empty() ? 0 : sum / double(frame.size());
+}
+
+// The mean level of the frames settled after the exposure became `microseconds`.
+double meanAtExposure(Bench& bench, FrameSink& sink, int microseconds)
+{
+    EXPECT_EQ(YR_SetSnapExpTime(microseconds, 0), YR_SUCCESS);
+    EXPECT_TRUE(sink.waitForSettledFrames(bench.camera()));
+    return meanLevel(sink.lastFrame());
+}
+
+}  // namespace
+
+// The camera gathers light for the time the exposure registers hold: twice the time, twice the
+// level (both well below the clipping level), on every form of exposure register.
+TEST(Streaming, DoubleTheExposureTimeDoublesTheLevel)
+{
+    for (const char* model : {"JX716DW", "JX472DK", "JX284DK", "JX251DK"}) {
+        SCOPED_TRACE(model);
+        Bench bench(model);
+        ASSERT_TRUE(openAndInitialise());
+        if (std::string(model) == "JX472DK") {
+            ASSERT_EQ(YR_SetROI(976, 732, 640, 480, 0), YR_SUCCESS);
+        }
+        FrameSink sink(0);
+        ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+        const double shorter = meanAtExposure(bench, sink, 20000);
+        const double longer = meanAtExposure(bench, sink, 40000);
+        ASSERT_GT(shorter, 5) << "frame black at 20 ms";
+        EXPECT_NEAR(longer / shorter, 2.0, 0.1) << "mean level " << shorter << " at 20 ms, " << longer << " at 40 ms";
+        YR_StopCapture(0);
+    }
+}
+
+// The global gain of the 16-bit-register sensors writes the four colour gains, so the colour
+// gains written after it decide the picture: global 1 then colours at unit gain shows the scene.
+TEST(Streaming, ColourGainsWrittenAfterTheGlobalGainDecideThePicture)
+{
+    Bench bench("JX284DK");
+    ASSERT_TRUE(openAndInitialise());
+    YR_SetImageMirror(0, 0);
+    const YR_GainValue gains{1, 32, 32, 32, 32};
+    ASSERT_EQ(YR_SetGainValue(&gains, 0), YR_SUCCESS);
+    FrameSink sink(0);
+    ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+    ASSERT_TRUE(sink.waitForSettledFrames(bench.camera()));
+    const std::vector<uint8_t> frame = sink.lastFrame();
+    const auto& red = outside::gige::scenePatches().front();
+    const int w = sink.lastWidth();
+    const int h = sink.lastHeight();
+    const uint8_t* pixel = &frame[(size_t(h - 1 - int(0.35 * h)) * w + int(0.275 * w)) * 3];
+    EXPECT_NEAR(pixel[2], red.colour.r, 2) << "red";
+    EXPECT_NEAR(pixel[1], red.colour.g, 2) << "green";
+    YR_StopCapture(0);
+}

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
 #include <net/if.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -18,7 +20,6 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <thread>
 
 #include <outside/gige/Scene.h>
 #include <platform/StateRoot.h>
@@ -26,6 +27,7 @@
 #include <yrgige/StrayPackets.h>
 #include <yrgige/YRGigE_WP.h>
 
+#include "BoundedWait.h"
 #include "GigeTestBench.h"
 #include "ProcessingReference.h"
 #include "VethPair.h"
@@ -35,13 +37,18 @@ using ovik::testing::VethPair;
 
 namespace {
 
-// A program started in this process's namespace and ended when the object goes.
+// A program started in this process's namespace and ended when the object goes; what it
+// writes to its standard error is kept for waitForMessage.
 class LocalProgram {
 public:
     explicit LocalProgram(const std::vector<std::string>& argv)
     {
+        int errorPipe[2];
+        if (pipe2(errorPipe, O_CLOEXEC) != 0)
+            return;
         pid = fork();
         if (pid == 0) {
+            dup2(errorPipe[1], STDERR_FILENO);
             std::vector<char*> arguments;
             for (const std::string& argument : argv)
                 arguments.push_back(const_cast<char*>(argument.c_str()));
@@ -49,8 +56,15 @@ public:
             execv(arguments[0], arguments.data());
             _exit(127);
         }
+        close(errorPipe[1]);
+        errorOutput = errorPipe[0];
     }
-    ~LocalProgram() { stop(); }
+    ~LocalProgram()
+    {
+        stop();
+        if (errorOutput >= 0)
+            close(errorOutput);
+    }
     void stop()
     {
         if (pid > 0) {
@@ -60,9 +74,34 @@ public:
         }
     }
 
+    // Waits until the program's standard error holds `message`.
+    ::testing::AssertionResult waitForMessage(const std::string& message, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (errorText.find(message) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd readable{errorOutput, POLLIN, 0};
+            if (errorOutput < 0 || left.count() <= 0 || poll(&readable, 1, int(left.count())) <= 0)
+                return ::testing::AssertionFailure() << "no \"" << message << "\" within " << limit.count()
+                                                     << " ms; standard error: " << errorText;
+            char chunk[256];
+            const ssize_t length = read(errorOutput, chunk, sizeof chunk);
+            if (length <= 0)
+                return ::testing::AssertionFailure() << "the program ended before \"" << message
+                                                     << "\"; standard error: " << errorText;
+            errorText.append(chunk, size_t(length));
+        }
+        return ::testing::AssertionSuccess();
+    }
+
 private:
     pid_t pid = -1;
+    int errorOutput = -1;
+    std::string errorText;
 };
+
+// A loaded machine reading the camera beside tcpdump may lose the first frames it is sent.
+constexpr int kFrameWaitMs = 30000;
 
 class VethStream : public ::testing::Test {
 protected:
@@ -89,19 +128,22 @@ protected:
         ASSERT_GT(pair.startPeerProgram(argv), 0);
     }
 
-    // Opens device 0 once the camera program answers.
-    bool openWhenReady()
+    // Opens device 0 once the camera program answers, however long it takes to start.
+    ::testing::AssertionResult openWhenReady()
     {
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            const YR_STATUS status = YR_OpenDevice(0);
-            if (status == YR_SUCCESS)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        YR_STATUS status = YR_ERR_FAILED;
+        const auto opened = [&] {
+            status = YR_OpenDevice(0);
+            return status == YR_SUCCESS;
+        };
+        ::testing::AssertionResult result = ovik::testing::waitUntil(opened, "an answer of the camera program");
+        if (!result)
+            result << " (last status " << status << ")";
+        return result;
     }
 
-    VethPair pair;
+    // Time enough for every frame wait of a test on a machine whose every core is busy.
+    VethPair pair{180};
 };
 
 // The frame the library delivers for the still scene in a window of the sensor.
@@ -245,7 +287,8 @@ TEST_F(VethStream, ColourCameraIsFoundOpenedAndStreamsTheReferenceFrames)
 {
     const std::string capture = platform::stateRoot() + "/veth.pcap";
     LocalProgram tcpdump({"/usr/bin/tcpdump", "-i", VethPair::kLocalName, "-U", "-s", "128", "-w", capture});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // tcpdump says so once its capture is open on the interface.
+    ASSERT_TRUE(tcpdump.waitForMessage("listening on " + std::string(VethPair::kLocalName), std::chrono::seconds(30)));
     startCamera("JX472DK");
 
     YR_DeviceInfo* list = nullptr;
@@ -263,9 +306,9 @@ TEST_F(VethStream, ColourCameraIsFoundOpenedAndStreamsTheReferenceFrames)
     FrameSink sink(0);
     ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
     // Frames of the old settings may still arrive at first.
-    ASSERT_TRUE(sink.waitForFrames(4, 10000));
+    ASSERT_TRUE(sink.waitForFrames(4, kFrameWaitMs));
     const int settled = sink.frames();
-    ASSERT_TRUE(sink.waitForFrames(settled + 2, 10000));
+    ASSERT_TRUE(sink.waitForFrames(settled + 2, kFrameWaitMs));
     EXPECT_TRUE(sink.lastFrame() == expectedColourFrame(976, 732, 640, 480, true, "GBRG", 0.25F, true));
     int frames = 0, lost = 0, damaged = 0;
     YR_GetTestInfo(&frames, &lost, &damaged, 0);
@@ -302,9 +345,9 @@ TEST_F(VethStream, GreyCameraWithOldFirmwareStreamsInSmallPackets)
     ASSERT_EQ(YR_SetImageMirror(0, 0), YR_SUCCESS);
     FrameSink sink(0);
     ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
-    ASSERT_TRUE(sink.waitForFrames(4, 10000));
+    ASSERT_TRUE(sink.waitForFrames(4, kFrameWaitMs));
     const int settled = sink.frames();
-    ASSERT_TRUE(sink.waitForFrames(settled + 2, 10000));
+    ASSERT_TRUE(sink.waitForFrames(settled + 2, kFrameWaitMs));
     outside::gige::RawLayout layout;
     layout.sensorWidth = layout.width = 752;
     layout.sensorHeight = layout.height = 480;
@@ -323,13 +366,13 @@ TEST_F(VethStream, StrayAndLostPacketsNeverReachADeliveredFrame)
     ASSERT_EQ(YR_SetImageMirror(0, 0), YR_SUCCESS);
     FrameSink sink(0);
     ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
-    ASSERT_TRUE(sink.waitForFrames(2, 10000)) << "no frames within 10 s";
+    ASSERT_TRUE(sink.waitForFrames(2, kFrameWaitMs));
 
     const std::string countFile = platform::stateRoot() + "/stray-packets-sent";
     const pid_t sender = pair.startPeerFunction([&] { return sendStrayPackets(countFile, 30); });
     ASSERT_GT(sender, 0);
     ASSERT_EQ(pair.waitPeer(sender, 40000), 0) << "the stray sender did not see 30 frames of the camera";
-    ASSERT_TRUE(sink.waitForFrames(sink.frames() + 2, 10000)) << "no frames after the stray packets";
+    ASSERT_TRUE(sink.waitForFrames(sink.frames() + 2, kFrameWaitMs)) << "no frames after the stray packets";
     ASSERT_EQ(YR_StopCapture(0), YR_SUCCESS);
 
     outside::gige::RawLayout layout;

@@ -1,6 +1,5 @@
 #include "CameraFixture.h"
-
-#include <thread>
+#include "BoundedWait.h"
 
 namespace tqvorere::testing {
 namespace {
@@ -62,8 +61,7 @@ TEST_F(Faults, UnplugMidStreamStopsFramesAndEverythingEndsCleanly)
     ASSERT_TRUE(recorder.waitFor(3));
     camera->injectUnplug(120000);
     // Frames stop; the capture thread keeps trying without spinning the processor.
-    for (int i = 0; i < 50 && camera->isPlugged(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(ovik::testing::waitUntil([&] { return !camera->isPlugged(); }, "the cable pulled mid-frame"));
     EXPECT_EQ(library->CameraStop(), 1);
     std::vector<uint8_t> raw(640 * 480);
     EXPECT_EQ(library->CameraSnap(raw.data(), 0), -1) << "the device is gone";

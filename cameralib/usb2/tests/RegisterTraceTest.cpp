@@ -224,7 +224,8 @@ TEST_P(Setters, ExposureGainAndSpeedReachTheSensor)
 
 INSTANTIATE_TEST_SUITE_P(Builds, Setters,
                          ::testing::Values(SetterCase{"Ferrio", 3999, 256, 0x1C7F}, SetterCase{"Lumbo", 904, 300, 0x1CC0 + 300},
-                                           SetterCase{"Ostivo", 3999, 192, 0x11FF}, SetterCase{"Quesso", 3999, 192, 0x11FF},
+                                           SetterCase{"Ostivo", 3999, 192, 0x11FF},
+                                           SetterCase{"Quesso", 3999, 300, 0x2000 + 300},
                                            SetterCase{"Tarvo", 3999, 256, 0x1C7F}),
                          [](const auto& info) { return std::string(info.param.build); });
 

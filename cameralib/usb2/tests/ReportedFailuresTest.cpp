@@ -1,4 +1,5 @@
 #include "CameraFixture.h"
+#include "BoundedWait.h"
 #include "Watchdog.h"
 
 #include <platform/Registry.h>
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 namespace tqvorere::testing {
 namespace {
@@ -35,11 +35,9 @@ struct ReentrantClient {
         return 0;
     }
 
-    static bool waitForFrames(int count)
+    static ::testing::AssertionResult waitForFrames(int count)
     {
-        for (int i = 0; i < 3000 && frames < count; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return frames >= count;
+        return ovik::testing::waitUntil([count] { return frames >= count; }, std::to_string(count) + " frames");
     }
 };
 

@@ -164,11 +164,9 @@ TEST_F(LegacyFaults, FullRecordingDiskEndsTheRecording)
     const std::string folder = freshFolder("legacy-full-disk");
     ASSERT_EQ(library.Halix1_CameraStartRecordVideo(id, (folder + "/clip").c_str()), 1);
     platform::setFreeDiskFunction([](const std::string&) -> std::optional<uint64_t> { return 200u << 20; });
-    const auto start = std::chrono::steady_clock::now();
-    while (!ended && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(waitUntil([&] { return ended.load(); }))
+        << "the frame in hand was written and -1300 told the recording ended";
     platform::setFreeDiskFunction({});
-    EXPECT_TRUE(ended) << "the frame in hand was written and -1300 told the recording ended";
     EXPECT_EQ(liveEncoders(), 0) << "the file was finished";
     EXPECT_EQ(library.Halix1_CameraStop(id), 1);
 }
@@ -276,6 +274,7 @@ TEST_F(LegacyFaults, CloseFromAnotherThreadWhileFramesAreProcessed)
 TEST(LegacyUnload, LibraryUnloadedWithAStreamingCameraClosesIt)
 {
     std::shared_ptr<SimulatedLegacyCamera> camera;
+    FrameWaiter frames;
     {
         Usb3Library library;
         camera = plugLegacyCamera("Sim", testCamera());
@@ -284,8 +283,9 @@ TEST(LegacyUnload, LibraryUnloadedWithAStreamingCameraClosesIt)
         ASSERT_EQ(library.Halix1_CameraGetDevList(list, &count), 1);
         int id = 0;
         ASSERT_EQ(library.Halix1_CameraInit(receiveFrame, "USB3 Camera@0", nullptr, &id), 1);
+        setFrameReceiver(id, [&](int, unsigned char*, HalixFrameInfo*) { frames.add(); });
         ASSERT_EQ(library.Halix1_CameraPlay(id), 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(frames.waitFor(3)) << "the camera streams before the library goes";
     }
     EXPECT_FALSE(camera->deviceExists());
     EXPECT_EQ(liveImageProcessingObjects(), 0);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include <outside/usb3/Scene.h>
@@ -24,21 +23,15 @@ protected:
         listAndOpen();
     }
 
-    // Waits until the count stands still for a few frame periods; the count then.
-    // The count once no callback came for 40 ms; fails when callbacks go on for 20 s.
-    static int settled(FrameWaiter& frames)
+    // The count once every frame the driver had begun at the call has come back from its raw
+    // callback, which returns after the caller's callback; a failure when that takes 20 s.
+    int countOnceBegunFramesAreBack(FrameWaiter& frames)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        int before = -1;
-        while (before != frames.count()) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                ADD_FAILURE() << "callbacks did not stop";
-                break;
-            }
-            before = frames.count();
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        }
-        return before;
+        const auto begun = static_cast<uint64_t>(
+            valueAt<int32_t>(camera->record(tqcam::kFrameStatistics), tqcam::statistics::kDelivered));
+        EXPECT_TRUE(waitUntil([&] { return camera->rawCallbacks() >= begun; }))
+            << "frame " << begun << " of the driver did not come back";
+        return frames.count();
     }
 };
 
@@ -106,7 +99,11 @@ TEST_F(NewModelStream, CameraIspRefusesAnyBufferButTheFrameInHandOnItsGrabThread
 TEST_F(NewModelStream, PlayPausePlayAndStopFromAnotherThread)
 {
     FrameWaiter frames;
+    std::atomic<bool> halted{false};
+    std::atomic<int> whileHalted{0};
     setFrameReceiver(id, [&](int cameraId, unsigned char* frame, HalixFrameInfo* info) {
+        if (halted)
+            ++whileHalted;
         library->CameraISP(cameraId, frame, info);
         frames.add();
     });
@@ -116,11 +113,12 @@ TEST_F(NewModelStream, PlayPausePlayAndStopFromAnotherThread)
     EXPECT_EQ(library->CameraPlay(id), 2) << "already playing";
 
     ASSERT_EQ(library->CameraPause(id), 1);
-    const int paused = settled(frames);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(frames.count(), paused);
+    const int paused = countOnceBegunFramesAreBack(frames);
+    halted = true;
     EXPECT_EQ(camera->record(tqcam::kPause)[0], 1);
+    EXPECT_EQ(whileHalted.exchange(0), 0) << "callbacks while paused";
 
+    halted = false;
     ASSERT_EQ(library->CameraPlay(id), 1) << "resumes";
     EXPECT_EQ(camera->record(tqcam::kPause)[0], 0);
     ASSERT_TRUE(frames.waitFor(paused + 3));
@@ -129,10 +127,11 @@ TEST_F(NewModelStream, PlayPausePlayAndStopFromAnotherThread)
     std::thread stopper([&] { stopped = library->CameraStop(id); });
     stopper.join();
     EXPECT_EQ(stopped.load(), 1);
-    const int afterStop = settled(frames);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(frames.count(), afterStop);
+    halted = true;
+    const int afterStop = countOnceBegunFramesAreBack(frames);
+    EXPECT_EQ(whileHalted.exchange(0), 0) << "callbacks after the stop returned";
 
+    halted = false;
     ASSERT_EQ(library->CameraPlay(id), 1) << "plays again after a stop";
     EXPECT_TRUE(frames.waitFor(afterStop + 3));
     EXPECT_EQ(library->CameraStop(id), 1);
@@ -150,8 +149,9 @@ TEST_F(NewModelStream, StopFromInsideTheCallbackEndsTheStream)
     });
     ASSERT_EQ(library->CameraPlay(id), 1);
     ASSERT_TRUE(frames.waitFor(3));
-    EXPECT_EQ(settled(frames), 3);
+    ASSERT_TRUE(waitUntil([&] { return stopResult.load() != 0; })) << "the stop inside the callback returned";
     EXPECT_EQ(stopResult.load(), 1);
+    EXPECT_EQ(frames.count(), 3);
     ASSERT_EQ(library->CameraPlay(id), 1);
     EXPECT_TRUE(frames.waitFor(6));
     EXPECT_EQ(library->CameraUnInit(id), 1);
@@ -199,7 +199,7 @@ TEST_F(NewModelStream, FramesOfAnotherSizeThanThePreviewGetNoCallback)
     ASSERT_TRUE(frames.waitFor(2));
     const std::vector<uint8_t> size = camera->record(tqcam::kImageSize);
     patchRecord(tqcam::kImageSize, tqcam::imagesize::kWidth, bytesOf<int32_t>(32));
-    const int before = settled(frames);
+    const int before = countOnceBegunFramesAreBack(frames);
     const uint64_t raw = camera->rawCallbacks();
     EXPECT_TRUE(waitUntil([&] { return camera->rawCallbacks() > raw + 2; })) << "the driver still delivers";
     EXPECT_EQ(frames.count(), before);

@@ -222,7 +222,7 @@ TEST(ApplyOrder, ProfilesReachTheLibraryInOrder)
     auto* profiles = host.control<QComboBox>("configCombo");
     profiles->setCurrentIndex(profiles->findText("Warm"));
     EXPECT_EQ(takeCalls(), (Calls{"SetBinning 2x2", "SetResolution 1280x960", "SetScene 30",
-                                  "SetWhiteBalanceParams 1.2 1", "SetContrast 0", "SetSaturation 1",
+                                  "SetWhiteBalanceParams 0.833333 1", "SetContrast 0", "SetSaturation 1",
                                   "SetAutoExposure 1", "SetAeCompensation -1", "SetDepth 10", "BeginCooling",
                                   "SetTargetTemperature -15", "SetSharpness 0.7", "SetThermalNoiseRmv 1",
                                   "SetReadoutSpeed 30"}));

@@ -52,22 +52,30 @@ void writeProfileFile(std::uint32_t type, const QVariantMap& values)
 namespace {
 
 // 0x10110 shows the whole scene at 1360 x 1024 (key 0; its 640 x 480 window shows a part);
-// the 2560 x 1920 types bin to 640 x 480 under key 2.
-int quickKey(std::uint32_t type)
+// 0x31200 shows 1328 x 1000 in readout mode 21 (key 21); the 2560 x 1920 types bin to
+// 640 x 480 under key 2.
+struct QuickSize {
+    int key;
+    QSize size;
+};
+
+QuickSize quickSizeOf(std::uint32_t type)
 {
-    return type == 0x10110 || type == 0x10111 ? 0 : 2;
+    if (type == 0x10110 || type == 0x10111) return {0, QSize(1360, 1024)};
+    if (type == 0x31200) return {21, QSize(1328, 1000)};
+    return {2, QSize(640, 480)};
 }
 
 }  // namespace
 
 QSize quickSize(std::uint32_t type)
 {
-    return quickKey(type) == 0 ? QSize(1360, 1024) : QSize(640, 480);
+    return quickSizeOf(type).size;
 }
 
 QVariantMap quickProfile(std::uint32_t type)
 {
-    const int key = quickKey(type);
+    const int key = quickSizeOf(type).key;
     return {{QStringLiteral("Resolution"), key},
             {QStringLiteral("CaptureResolution"), key},
             {QStringLiteral("AeState"), false},

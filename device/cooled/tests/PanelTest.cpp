@@ -107,8 +107,9 @@ TEST(Panel, ShowsTheProfileAndSendsItToTheCamera)
     EXPECT_EQ(host.control<QComboBox>("previewModeComboBox")->count(), 2);
     EXPECT_EQ(host.control<QComboBox>("imageBitsComboBox")->count(), 2);
 
-    EXPECT_DOUBLE_EQ(libraryFactors(open.handle).red, 1.5);
-    EXPECT_DOUBLE_EQ(libraryFactors(open.handle).blue, 0.8);
+    // The red and blue gains reach the library as its factors, their reciprocals.
+    EXPECT_DOUBLE_EQ(libraryFactors(open.handle).red, 1 / 1.5);
+    EXPECT_DOUBLE_EQ(libraryFactors(open.handle).blue, 1 / 0.8);
     EXPECT_DOUBLE_EQ(libraryParam<double>(open.handle, 0xA0), 0.2);
     EXPECT_DOUBLE_EQ(libraryParam<double>(open.handle, 0x90), 1.2);
     EXPECT_EQ(libraryParam<std::uint8_t>(open.handle, 0x30), 0);
@@ -127,8 +128,8 @@ TEST(Panel, ControlsMoveTheirPartnersReachTheCameraAndAreKept)
     Host& host = open.host;
     host.control<QSlider>("redSlider")->setValue(150);
     EXPECT_EQ(host.control<QDoubleSpinBox>("redSpinBox")->text(), "1.50");
-    EXPECT_DOUBLE_EQ(libraryFactors(open.handle).red, 1.5);
-    EXPECT_DOUBLE_EQ(libraryFactors(open.handle).blue, host.control<QDoubleSpinBox>("blueSpinBox")->value());
+    EXPECT_DOUBLE_EQ(libraryFactors(open.handle).red, 1 / 1.5);
+    EXPECT_DOUBLE_EQ(libraryFactors(open.handle).blue, 1 / host.control<QDoubleSpinBox>("blueSpinBox")->value());
     host.control<QDoubleSpinBox>("contrastSpinBox")->setValue(-0.3);
     EXPECT_EQ(host.control<QSlider>("contrastSlider")->value(), -30);
     EXPECT_DOUBLE_EQ(libraryParam<double>(open.handle, 0xA0), -0.3);
@@ -205,7 +206,7 @@ TEST(Panel, CoolerStateIsShownWhileCooling)
     EXPECT_TRUE(host.waitFor([&] { return !open.camera->coolerOn(); }, 5000));
 }
 
-TEST(Panel, AutoWhiteBalanceShowsTheLibrarysFactors)
+TEST(Panel, AutoWhiteBalanceShowsTheGainsOfTheLibrarysFactors)
 {
     OpenCamera open(kType, {{"RedGain", 100}, {"BlueGain", 100}});
     ASSERT_NE(open.handle, nullptr);
@@ -213,12 +214,14 @@ TEST(Panel, AutoWhiteBalanceShowsTheLibrarysFactors)
     auto* blue = host.control<QDoubleSpinBox>("blueSpinBox");
     ASSERT_EQ(blue->value(), 1.0);
     QTest::mouseClick(host.control<QPushButton>("awbBtn"), Qt::LeftButton);
-    // The sensor's blue differs from its red and green by a factor 1.5, which the balance finds.
-    ASSERT_TRUE(host.waitFor([&] { return blue->value() > 1.3; })) << blue->value();
+    // The sensor takes red and blue more weakly than green (by 0.66 and 0.74), which the
+    // balance finds and evens out with gains of about 1.51 and 1.35.
+    ASSERT_TRUE(host.waitFor([&] { return blue->value() > 1.25; })) << blue->value();
     const Factors factors = libraryFactors(open.handle);
-    EXPECT_NEAR(blue->value(), factors.blue, 0.005);
-    EXPECT_NEAR(host.control<QDoubleSpinBox>("redSpinBox")->value(), factors.red, 0.005);
-    EXPECT_EQ(host.control<QSlider>("blueSlider")->value(), static_cast<int>(factors.blue * 100));
+    EXPECT_NEAR(blue->value(), 1 / factors.blue, 0.005);
+    EXPECT_NEAR(host.control<QDoubleSpinBox>("redSpinBox")->value(), 1 / factors.red, 0.005);
+    EXPECT_NEAR(host.control<QDoubleSpinBox>("redSpinBox")->value(), 1.51, 0.1);
+    EXPECT_EQ(host.control<QSlider>("blueSlider")->value(), static_cast<int>(1 / factors.blue * 100));
 }
 
 // A type without 16-bit snapshots offers 8 bits only, whatever the profile held, and the

@@ -138,8 +138,9 @@ TEST(Picking, ManualWhiteBalanceAtThePickedPoint)
     };
     // Mirrored: the grey patch (rightmost) shows on the left, the red one on the right.
     ASSERT_TRUE(balanceAt({150, 200}));
-    EXPECT_NEAR(blue->value(), 1.5, 0.1) << "the sensor's blue differs from its green by a factor 1.5";
-    EXPECT_NEAR(red->value(), 1.0, 0.15);
+    // The sensor takes red and blue more weakly than green, by 0.66 and 0.74.
+    EXPECT_NEAR(blue->value(), 1.35, 0.1);
+    EXPECT_NEAR(red->value(), 1.51, 0.1);
     ASSERT_TRUE(balanceAt({1250, 200}));
     EXPECT_GT(std::abs(red->value() - 1.0), 0.5) << red->value();
     EXPECT_EQ(view->operationMode(), Gui::kViewModeBrowse);

@@ -66,7 +66,7 @@ Host::Host()
 
 Host::~Host()
 {
-    unload();
+    stop();
     platform::capture::SimulatedSources::instance().unplugAll();
 }
 

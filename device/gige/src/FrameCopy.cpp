@@ -36,7 +36,8 @@ void copyFrameInto(const uint8_t* data, int width, int height, int channels, QIm
 {
     static const bool ssse3 = __builtin_cpu_supports("ssse3");
     for (int y = 0; y < height; ++y) {
-        const uint8_t* in = data + size_t(y) * size_t(width) * size_t(channels);
+        const int row = channels == 1 ? y : height - 1 - y;
+        const uint8_t* in = data + size_t(row) * size_t(width) * size_t(channels);
         uint8_t* out = image.scanLine(y);
         if (channels == 1)
             std::copy(in, in + width, out);

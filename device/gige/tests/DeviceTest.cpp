@@ -44,10 +44,10 @@ void writeNeutralProfile()
     writeProfileFile({{"GlobalGain", 32}, {"RedGain", 32}, {"GreenGain", 32}, {"BlueGain", 32}});
 }
 
-// The colour at scene point (u, v) of a frame (frames show the scene upside down).
+// The colour at scene point (u, v) of a frame: frames show the scene upright.
 QColor sceneColourAt(const QImage& frame, double u, double v)
 {
-    return frame.pixelColor(int(u * frame.width()), frame.height() - 1 - int(v * frame.height()));
+    return frame.pixelColor(int(u * frame.width()), int(v * frame.height()));
 }
 
 }  // namespace
@@ -96,9 +96,10 @@ TEST(ExposureTime, MillisecondsBecomeWholeMicrosecondsCutOff)
         EXPECT_EQ(CameraDevice::exposureMicroseconds(c.milliseconds), c.microseconds) << c.milliseconds;
 }
 
-TEST(FrameCopy, RowsLandOnTheImagesPaddedRowsWithRedAndBlueSwapped)
+TEST(FrameCopy, RowsLandOnTheImagesPaddedRowsColourTurnedTopDownWithRedAndBlueSwapped)
 {
-    // Widths whose rows are no multiple of 4 bytes: the image pads each row.
+    // Widths whose rows are no multiple of 4 bytes: the image pads each row. Colour frames
+    // come bottom-up, grey frames top-down.
     const struct {
         int width, height, channels;
     } cases[] = {{750, 3, 1}, {750, 3, 3}, {5, 4, 3}, {6, 2, 3}, {11, 2, 3}, {1, 2, 1}};
@@ -110,7 +111,8 @@ TEST(FrameCopy, RowsLandOnTheImagesPaddedRowsWithRedAndBlueSwapped)
         CameraDevice::copyFrameInto(frame.data(), c.width, c.height, c.channels, image);
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) {
-                const uint8_t* in = &frame[(size_t(y) * c.width + x) * c.channels];
+                const int row = c.channels == 1 ? y : c.height - 1 - y;
+                const uint8_t* in = &frame[(size_t(row) * c.width + x) * c.channels];
                 const uint8_t* out = image.constScanLine(y) + x * c.channels;
                 if (c.channels == 1)
                     ASSERT_EQ(out[0], in[0]) << c.width << " at " << x << "," << y;
@@ -198,8 +200,9 @@ TEST(GigeDevice, SnapshotsAreWrittenAsPngAndBmpOfTheCaptureSize)
         EXPECT_EQ(read.cols, 1280);
         EXPECT_EQ(read.rows, 960);
         const auto& red = outside::gige::scenePatches().front();
-        const cv::Vec3b pixel = read.at<cv::Vec3b>(read.rows - 1 - int(0.35 * read.rows), int(0.275 * read.cols));
+        const cv::Vec3b pixel = read.at<cv::Vec3b>(int(0.35 * read.rows), int(0.275 * read.cols));
         EXPECT_NEAR(pixel[2], red.colour.r, 3) << suffix;
+        EXPECT_NEAR(pixel[1], red.colour.g, 3) << suffix << ": the red patch, not the yellow one below it";
         EXPECT_NEAR(pixel[0], red.colour.b, 3) << suffix;
     }
     EXPECT_FALSE(host.nextFrame(2).isNull()) << "the camera captures again after a snapshot";

@@ -12,6 +12,7 @@ outside::gige::SimulatedCamera::Settings camera(const std::string& model, double
     settings.frameCounter = false;
     settings.framesPerSecond = framesPerSecond;
     settings.heartbeatMs = 100;
+    settings.unitExposureMs = kProfileExposureMs;
     return settings;
 }
 

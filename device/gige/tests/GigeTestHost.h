@@ -15,6 +15,9 @@ namespace GigeTest {
 
 inline constexpr int kFrameTimeoutMs = kDeviceTestFrameTimeoutMs;
 
+// The default profile's exposure, under which the tests' cameras render the scene at its levels.
+inline constexpr double kProfileExposureMs = 130.0;
+
 // A simulated camera of the model with a still scene, streaming quickly.
 outside::gige::SimulatedCamera::Settings camera(const std::string& model, double framesPerSecond = 15.0);
 

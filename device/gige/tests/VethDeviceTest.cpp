@@ -53,7 +53,7 @@ double luma(const outside::gige::Rgb& colour)
 TEST_F(VethDevice, ProgramCameraIsListedShownAndSnapped)
 {
     ASSERT_GT(pair.startPeerProgram({GIGE_CAMERA_PROGRAM, VethPair::kPeerName, "--model", "JX716DW", "--fps", "15",
-                                     "--still"}),
+                                     "--still", "--unit-exposure-ms", std::to_string(kProfileExposureMs)}),
               0);
     Host host;
     ASSERT_NE(host.device(), nullptr);

@@ -9,6 +9,7 @@
 #include <Base/DeviceType.h>
 
 #include "Usb2TestHost.h"
+#include <BoundedWait.h>
 
 using namespace Usb2Test;
 
@@ -110,8 +111,9 @@ TEST_P(WhiteBalance, OneShotMakesTheGreyPatchGrey)
     auto* awb = device->cameraSettingsWidget()->findChild<QPushButton*>(QStringLiteral("awbBtn"));
     ASSERT_NE(awb, nullptr);
     // The balance is asked for while no frame comes for a while.
-    camera->injectSilence(2000);
-    ASSERT_FALSE(host.nextFrame().isNull());
+    const std::uint32_t heldBack = camera->injectSilence(2000);
+    ASSERT_TRUE(ovik::testing::waitUntil([&] { return camera->framesProduced() > heldBack; },
+                                         "the camera starting its silence"));
     awb->click();
     const MeanColour grey = patchColour(host.settledFrame(), layout, 3);
     if (!kit) {

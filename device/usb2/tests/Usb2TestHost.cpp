@@ -1,12 +1,9 @@
 #include "Usb2TestHost.h"
 
-#include "ShownFrames.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QSettings>
+#include <QFile>
 #include <QTest>
 
 #include <algorithm>
@@ -55,19 +52,7 @@ QString profileFilePath(const ModelUnderTest& model, bool kit)
 
 void writeProfileFile(const ModelUnderTest& model, bool kit, const QVariantMap& values)
 {
-    const QString path = profileFilePath(model, kit);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
-    QSettings file(path, QSettings::IniFormat);
-    file.beginGroup(QStringLiteral("Settings"));
-    file.setValue(QStringLiteral("SettingsList"), QStringList{QStringLiteral("Test")});
-    file.setValue(QStringLiteral("CurrentSettings"), QStringLiteral("Test"));
-    file.endGroup();
-    file.beginGroup(QStringLiteral("Test"));
-    for (auto value = values.cbegin(); value != values.cend(); ++value)
-        file.setValue(value.key(), value.value());
-    file.endGroup();
-    file.sync();
+    writeTestProfileFile(profileFilePath(model, kit), values);
 }
 
 QVariantMap neutralProfile(const ModelUnderTest& model, bool kit)
@@ -89,62 +74,19 @@ QVariantMap neutralProfile(const ModelUnderTest& model, bool kit)
 }
 
 Host::Host(bool kitMode)
-    : kit(kitMode)
+    : DeviceTestHost(QStringLiteral(OVIK_TEST_DEVICE_DIR), QString(), LoadOnStart{}), kit(kitMode)
 {
     YrBaseSetUseZel(kit);
 }
 
-Host::~Host()
-{
-    stop();
-}
-
-void Host::start()
-{
-    loader = std::make_unique<Gui::DevicePluginLoader>();
-    loader->load(QStringLiteral(OVIK_TEST_DEVICE_DIR));
-}
-
-void Host::stop()
-{
-    close();
-    if (loader)
-        loader->unloadAll();
-    loader.reset();
-}
-
 Base::CameraDeviceInterface* Host::device(const ModelUnderTest& model) const
 {
-    if (!loader)
-        return nullptr;
-    const QString name = YrBaseDeviceTypeName(QString::fromLatin1(model.typeWord));
-    for (Base::CameraDeviceInterface* candidate : loader->devices()) {
-        if (candidate->deviceType() == name)
-            return candidate;
-    }
-    return nullptr;
+    return DeviceTestHost::device(YrBaseDeviceTypeName(QString::fromLatin1(model.typeWord)));
 }
 
 bool Host::open(const ModelUnderTest& model, const QString& name)
 {
-    close();
-    Base::CameraDeviceInterface* cameraDevice = device(model);
-    if (!cameraDevice)
-        return false;
-    cameraSession = openSession(cameraDevice, name);
-    return cameraSession != nullptr;
-}
-
-void Host::close()
-{
-    if (cameraSession)
-        cameraSession->close();
-    cameraSession.reset();
-}
-
-QImage Host::nextFrame(int count)
-{
-    return nextShownFrame(cameraSession.get(), count, kFrameTimeoutMs);
+    return DeviceTestHost::open(device(model), name);
 }
 
 QImage Host::settledFrame()

@@ -8,13 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include <Gui/CameraSession.h>
-#include <Gui/DevicePluginLoader.h>
 #include <outside/usb2/SimulatedCamera.h>
 
-namespace Base {
-class CameraDeviceInterface;
-}
+#include "DeviceTestHost.h"
 
 namespace Usb2Test {
 
@@ -29,8 +25,7 @@ struct ModelUnderTest {
 const std::vector<ModelUnderTest>& allModels();
 const ModelUnderTest& model(const char* plugin);
 
-// Generous bound for anything that waits on camera frames on a loaded machine.
-inline constexpr int kFrameTimeoutMs = 60000;
+inline constexpr int kFrameTimeoutMs = kDeviceTestFrameTimeoutMs;
 
 // A profile file written before the host starts: group "Settings" naming one profile
 // "Test", which holds exactly these keys (the others take the model's defaults).
@@ -42,22 +37,14 @@ QString profileFilePath(const ModelUnderTest& model, bool kit);
 // analog gain 0, the small resolution.
 QVariantMap neutralProfile(const ModelUnderTest& model, bool kit);
 
-// The host side of a test: the kit switch, the device plug-ins of bin/Device loaded by
-// the host's loader, and one camera session at a time.
-class Host {
+// The host side of a test: the kit switch, and the USB2 plug-ins of bin/Device through the
+// host's loader once the test starts it, one plug-in per model.
+class Host : public DeviceTestHost {
 public:
     explicit Host(bool kit);
-    ~Host();
 
-    void start();
-    void stop();
     Base::CameraDeviceInterface* device(const ModelUnderTest& model) const;
-
     bool open(const ModelUnderTest& model, const QString& name);
-    void close();
-    Gui::CameraSession* session() const { return cameraSession.get(); }
-    // Waits for `count` more frames shown by the host and returns the newest; null on time-out.
-    QImage nextFrame(int count = 1);
     // A frame that left the camera after everything queued so far was shown: frames that
     // waited in the event queue while the GUI thread was busy are let through first.
     QImage settledFrame();
@@ -66,8 +53,6 @@ public:
 
 private:
     bool kit;
-    std::unique_ptr<Gui::DevicePluginLoader> loader;
-    std::unique_ptr<Gui::CameraSession> cameraSession;
 };
 
 // A camera of the model plugged into the simulated bus, streaming at twice its real pace:

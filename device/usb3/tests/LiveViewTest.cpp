@@ -174,7 +174,7 @@ TEST_P(Usb3LiveView, UnloadingWhileStreamingEnds)
         host.start();
         ASSERT_TRUE(host.open("Vantri-A-0"));
         ASSERT_FALSE(host.nextFrame(2).isNull());
-        host.unload();
+        host.unloadPlugins();
         EXPECT_FALSE(camera.inUse());
         host.close();
     }

@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 
 #include <Base/CameraDeviceInterface.h>
 #include <Controls/SpinBoxSlider.h>
@@ -194,4 +195,29 @@ TEST_F(Usb3Panel, EveryOtherControlReachesTheCameraAndTheProfile)
             EXPECT_EQ(profile->value(c.key).toString().toStdString(), c.value) << c.key;
         }
     }
+}
+
+// The stop button shows what a click does next: the stop picture while the camera streams,
+// the restart picture once it is stopped, and the stop picture again once it streams again.
+TEST_F(Usb3Panel, StopButtonShowsWhatAClickDoesNext)
+{
+    const QImage stopPicture(QStringLiteral(USB3_PANEL_IMAGES "/StopCamera.png"));
+    const QImage restartPicture(QStringLiteral(USB3_PANEL_IMAGES "/RestartCamera.png"));
+    ASSERT_FALSE(stopPicture.isNull());
+    ASSERT_FALSE(restartPicture.isNull());
+    auto* button = host.control<QToolButton>("stopCameraToolButton");
+    const auto shown = [button](const QImage& picture) {
+        const QIcon::State state = button->isChecked() ? QIcon::On : QIcon::Off;
+        const QImage image = button->icon().pixmap(picture.size(), QIcon::Normal, state).toImage();
+        // Compared as the icon holds its pixmaps: premultiplied, which rounds soft edges.
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+               picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    EXPECT_TRUE(shown(stopPicture)) << "while streaming";
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(calls(), Calls({"98"}));
+    EXPECT_TRUE(shown(restartPicture)) << "once stopped";
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(shown(stopPicture)) << "streaming again";
+    EXPECT_FALSE(host.nextFrame().isNull());
 }

@@ -1,8 +1,5 @@
 #include "Usb3TestHost.h"
 
-#include "ShownFrames.h"
-
-
 #include <algorithm>
 
 #include <Base/CameraDeviceInterface.h>
@@ -86,6 +83,7 @@ PluggedCamera plug(DriverModel model, const std::string& modelText, int index)
 }
 
 Host::Host()
+    : DeviceTestHost(QStringLiteral(OVIK_TEST_DEVICE_DIR), YrBaseDeviceTypeName(QStringLiteral("USB3")), LoadOnStart{})
 {
     qputenv(sim::kSimulatedCamerasVariable, QByteArray());
 }
@@ -97,36 +95,6 @@ Host::~Host()
     sim::unplugAllLegacyCameras();
 }
 
-void Host::start()
-{
-    loader = std::make_unique<Gui::DevicePluginLoader>();
-    loader->load(QStringLiteral(OVIK_TEST_DEVICE_DIR));
-}
-
-void Host::stop()
-{
-    close();
-    unload();
-}
-
-void Host::unload()
-{
-    if (loader)
-        loader->unloadAll();
-    loader.reset();
-}
-
-Base::CameraDeviceInterface* Host::device() const
-{
-    if (!loader)
-        return nullptr;
-    for (Base::CameraDeviceInterface* candidate : loader->devices()) {
-        if (candidate->deviceType() == YrBaseDeviceTypeName(QStringLiteral("USB3")))
-            return candidate;
-    }
-    return nullptr;
-}
-
 Controls::TaskPanel* Host::panel() const
 {
     return device() ? qobject_cast<Controls::TaskPanel*>(device()->cameraSettingsWidget()) : nullptr;
@@ -136,22 +104,7 @@ bool Host::open(const QString& name)
 {
     close();
     Base::CameraDeviceInterface* cameraDevice = device();
-    if (!cameraDevice || !cameraDevice->scanDevice().contains(name))
-        return false;
-    cameraSession = openSession(cameraDevice, name);
-    return cameraSession != nullptr;
-}
-
-void Host::close()
-{
-    if (cameraSession)
-        cameraSession->close();
-    cameraSession.reset();
-}
-
-QImage Host::nextFrame(int count)
-{
-    return nextShownFrame(cameraSession.get(), count, kFrameTimeoutMs);
+    return cameraDevice && cameraDevice->scanDevice().contains(name) && DeviceTestHost::open(cameraDevice, name);
 }
 
 std::vector<std::string> legacyCalls(const sim::SimulatedLegacyCamera& camera, const std::vector<int>& operations)

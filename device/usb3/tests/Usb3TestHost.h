@@ -8,20 +8,15 @@
 #include <vector>
 
 #include <Controls/TaskPanel.h>
-#include <Gui/CameraSession.h>
-#include <Gui/DevicePluginLoader.h>
 #include <outside/usb3/LegacyCamera.h>
 #include <outside/usb3/NewModelCamera.h>
 #include <outside/usb3/Scene.h>
 
-namespace Base {
-class CameraDeviceInterface;
-}
+#include "DeviceTestHost.h"
 
 namespace Usb3Test {
 
-// Generous bound for anything that waits on camera frames on a loaded machine.
-inline constexpr int kFrameTimeoutMs = 60000;
+inline constexpr int kFrameTimeoutMs = kDeviceTestFrameTimeoutMs;
 
 // Small, quick cameras of either driver model, plugged in under the titles of the drivers
 // that lie beside the camera library. Resolution 0 is 640 x 480, 1 is 320 x 240 and 2 is
@@ -45,20 +40,14 @@ struct PluggedCamera {
 };
 PluggedCamera plug(DriverModel model, const std::string& modelText, int index);
 
-// The host side of a test: the device plug-ins of bin/Device loaded by the host's loader
-// (which loads the camera library and its drivers), and one camera session at a time. No
-// camera is plugged in from the environment; tests plug their own.
-class Host {
+// The USB3 plug-in of bin/Device through the host's loader (which loads the camera library
+// and its drivers) once the test starts it. No camera is plugged in from the environment;
+// tests plug their own, and every camera is unplugged once the plug-ins are gone.
+class Host : public DeviceTestHost {
 public:
     Host();
     ~Host();
 
-    void start();
-    // Closes the session and unloads the plug-ins, as the host does when it ends.
-    void stop();
-    // Unloads the plug-ins while the session may still stream.
-    void unload();
-    Base::CameraDeviceInterface* device() const;
     Controls::TaskPanel* panel() const;
     template <typename Control>
     Control* control(const char* name) const
@@ -68,14 +57,6 @@ public:
 
     // Scans and opens the camera in a live session.
     bool open(const QString& name);
-    void close();
-    Gui::CameraSession* session() const { return cameraSession.get(); }
-    // Waits for `count` more frames shown by the host and returns the newest; null on time-out.
-    QImage nextFrame(int count = 1);
-
-private:
-    std::unique_ptr<Gui::DevicePluginLoader> loader;
-    std::unique_ptr<Gui::CameraSession> cameraSession;
 };
 
 // The calls of the given operations (slots) that a legacy camera's logic device received,

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -24,15 +25,21 @@ QVector<QVector<int>> countChannels(const QImage& image)
         }
         return {counts};
     }
+    // Plain tables in the loop: a live frame can hold tens of millions of samples.
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    QVector<QVector<int>> counts(3, QVector<int>(kValues, 0));
+    std::array<std::array<int, kValues>, 3> tables{};
     for (int y = 0; y < rgb.height(); ++y) {
         const uchar* row = rgb.constScanLine(y);
-        for (int x = 0; x < rgb.width(); ++x) {
-            for (int channel = 0; channel < 3; ++channel)
-                ++counts[channel][row[3 * x + channel]];
+        const uchar* end = row + 3 * rgb.width();
+        for (const uchar* pixel = row; pixel != end; pixel += 3) {
+            ++tables[0][pixel[0]];
+            ++tables[1][pixel[1]];
+            ++tables[2][pixel[2]];
         }
     }
+    QVector<QVector<int>> counts;
+    for (const auto& table : tables)
+        counts.append(QVector<int>(table.begin(), table.end()));
     return counts;
 }
 

@@ -1,6 +1,7 @@
 // The outside module that gives the application its simulated GigE cameras: the GigE
 // camera library loads it from bin/outside/gige/ when no real adapters are asked for.
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -16,6 +17,26 @@ namespace {
 // One camera of the 5 MP colour model unless the variable names others (see README.md).
 constexpr const char* kDefaultSetting = "JX472DK";
 constexpr double kFramesPerSecond = 8.0;
+// The application's cameras render the scene at its own levels under the GigE plug-in's
+// default profile: 130 ms, and its gains (global 1, green 9, red 13, blue 12), which the
+// 16-bit-register sensors take in steps of 1/32 and the others refuse.
+constexpr double kDefaultProfileExposureMs = 130.0;
+struct SensorResponse {
+    const char* model;
+    double colourCast[3];
+};
+const SensorResponse kResponses[] = {
+    {"JX284DK", {32.0 / 13, 32.0 / 9, 32.0 / 12}},
+    {"JX284DW", {32.0 / 9, 32.0 / 9, 32.0 / 9}},
+};
+
+void setResponse(outside::gige::SimulatedCamera::Settings& settings)
+{
+    settings.unitExposureMs = kDefaultProfileExposureMs;
+    for (const SensorResponse& response : kResponses)
+        if (settings.model == response.model)
+            std::copy(std::begin(response.colourCast), std::end(response.colourCast), settings.colourCast);
+}
 
 std::vector<std::unique_ptr<outside::gige::SimulatedCamera>>& pluggedCameras()
 {
@@ -50,6 +71,7 @@ extern "C" __attribute__((visibility("default"))) void ovikPlugSimulatedGigeCame
         outside::gige::SimulatedCamera::Settings settings;
         settings.model = model;
         settings.framesPerSecond = kFramesPerSecond;
+        setResponse(settings);
         pluggedCameras().push_back(std::make_unique<outside::gige::SimulatedCamera>(farEnd, settings));
         ++number;
     }

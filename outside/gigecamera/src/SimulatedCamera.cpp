@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include <yrgige/Protocol.h>
@@ -25,21 +26,28 @@ struct Model {
     bool filterFollowsSensor;
     uint16_t chipVersion;
     int columnBase, rowBase;  // window origin registers at the sensor's left and top edge
+    // The exposure in rows: its register (0: the sensor has none), the register of its upper
+    // bits (0: none), and the time of one row at the full frame.
+    uint16_t exposureRows, exposureRowsHigh;
+    double rowMicroseconds;
 };
 
+// Row times at the full frame: the 752-wide sensors (blanking 0x05 + width 0x04) at 27 MHz;
+// 0x8431, 0x1621 and 0x1801 columns and blanking at 48 MHz; 0x2401 16.5 us; 0x2C01 its line
+// length at 160 MHz; the 0xC9 sensors 10 us.
 const Model kModels[] = {
-    {"JX716DK", Access::Register8, 752, 480, ColourFilter::BGGR, false, 0x1324, 1, 4},
-    {"JX716DW", Access::Register8, 752, 480, ColourFilter::Mono, false, 0x1324, 1, 4},
-    {"JX248DW", Access::Register8, 1280, 1024, ColourFilter::Mono, true, 0x8431, 20, 12},
-    {"JX935DK", Access::Register8, 2048, 1536, ColourFilter::GRBG, true, 0x1621, 32, 20},
-    {"JX472DK", Access::Register8, 2592, 1944, ColourFilter::RGGB, true, 0x1801, 16, 54},
-    {"JX472DW", Access::Register8, 2592, 1944, ColourFilter::Mono, true, 0x1801, 16, 54},
-    {"JX251DK", Access::Address16, 1280, 1024, ColourFilter::RGGB, true, 0, 0, 0},
-    {"JX251DW", Access::Address16, 1280, 1024, ColourFilter::Mono, true, 0, 0, 0},
-    {"JX263DW", Access::Address16, 1280, 1024, ColourFilter::Mono, true, 0, 0, 0},
-    {"JX237DK", Access::Register16, 3664, 2748, ColourFilter::GRBG, true, 0x2C01, 112, 8},
-    {"JX284DW", Access::Register16, 1280, 960, ColourFilter::Mono, false, 0x2401, 2, 4},
-    {"JX284DK", Access::Register16, 1280, 960, ColourFilter::GRBG, false, 0x2401, 2, 4},
+    {"JX716DK", Access::Register8, 752, 480, ColourFilter::BGGR, false, 0x1324, 1, 4, 0x0B, 0, 845 / 27.0},
+    {"JX716DW", Access::Register8, 752, 480, ColourFilter::Mono, false, 0x1324, 1, 4, 0x0B, 0, 845 / 27.0},
+    {"JX248DW", Access::Register8, 1280, 1024, ColourFilter::Mono, true, 0x8431, 20, 12, 0x09, 0, 1505 / 48.0},
+    {"JX935DK", Access::Register8, 2048, 1536, ColourFilter::GRBG, true, 0x1621, 32, 20, 0x09, 0x08, 1380 / 48.0},
+    {"JX472DK", Access::Register8, 2592, 1944, ColourFilter::RGGB, true, 0x1801, 16, 54, 0x09, 0x08, 1747 / 48.0},
+    {"JX472DW", Access::Register8, 2592, 1944, ColourFilter::Mono, true, 0x1801, 16, 54, 0x09, 0x08, 1747 / 48.0},
+    {"JX251DK", Access::Address16, 1280, 1024, ColourFilter::RGGB, true, 0, 0, 0, 0xC9, 0, 10.0},
+    {"JX251DW", Access::Address16, 1280, 1024, ColourFilter::Mono, true, 0, 0, 0, 0xC9, 0, 10.0},
+    {"JX263DW", Access::Address16, 1280, 1024, ColourFilter::Mono, true, 0, 0, 0, 0, 0, 0.0},
+    {"JX237DK", Access::Register16, 3664, 2748, ColourFilter::GRBG, true, 0x2C01, 112, 8, 0x0202, 0, 7696 / 160.0},
+    {"JX284DW", Access::Register16, 1280, 960, ColourFilter::Mono, false, 0x2401, 2, 4, 0x3012, 0, 16.5},
+    {"JX284DK", Access::Register16, 1280, 960, ColourFilter::GRBG, false, 0x2401, 2, 4, 0x3012, 0, 16.5},
 };
 
 const Model& modelNamed(const std::string& name)
@@ -66,6 +74,10 @@ void put16(std::vector<uint8_t>& frame, size_t offset, uint16_t value)
     frame[offset + 1] = static_cast<uint8_t>(value);
 }
 
+// The 16-bit sensors' global gain and the colour gains (green 1, green 2, red, blue) it sets.
+constexpr uint16_t kGlobalGain16 = 0x305E;
+constexpr uint16_t kColourGains16[4] = {0x3056, 0x305C, 0x305A, 0x3058};
+
 // The gain of a 5/7/8-type gain code, in steps of 1/8.
 double codedGain(uint16_t code)
 {
@@ -80,7 +92,8 @@ double codedGain(uint16_t code)
 
 // The sensor's register file in its access form.
 struct SimulatedCamera::Sensor {
-    explicit Sensor(const Model& chosen) : model(chosen)
+    Sensor(const Model& chosen, double unitExposureMicroseconds)
+        : model(chosen), unitExposure(unitExposureMicroseconds)
     {
         const int w = model.sensorWidth;
         const int h = model.sensorHeight;
@@ -105,14 +118,46 @@ struct SimulatedCamera::Sensor {
                 registers[0x3002] = 4;
                 registers[0x3008] = uint16_t(w + 5);
                 registers[0x3006] = uint16_t(h + 7);
-                for (uint16_t gain : {0x305E, 0x3056, 0x305C, 0x305A, 0x3058})
+                for (uint16_t gain : kColourGains16)
                     registers[gain] = 32;
+                registers[kGlobalGain16] = 32;
             }
         } else {
             registers[0x100] = uint16_t((w / 8 - 1) << 8);
             registers[0x101] = 0;
             registers[0x102] = uint16_t(h - 1);
         }
+        if (model.exposureRows != 0) {
+            const auto rows = static_cast<uint32_t>(std::lround(unitExposure / model.rowMicroseconds));
+            if (model.exposureRowsHigh != 0) {
+                registers[model.exposureRows] = uint16_t(rows & 0xFFFF);
+                registers[model.exposureRowsHigh] = uint16_t(rows >> 16);
+            } else {
+                registers[model.exposureRows] = uint16_t(std::min(rows, 0xFFFFu));
+            }
+        }
+    }
+
+    // A write in the sensor's own form. The global gain of the 16-bit colour-gain sensors is
+    // no gain of its own: writing it writes the four colour gains.
+    void write(uint16_t reg, uint16_t value)
+    {
+        registers[reg] = value;
+        if (model.access == Access::Register16 && reg == kGlobalGain16)
+            for (uint16_t colour : kColourGains16)
+                registers[colour] = value;
+    }
+
+    // How much light the exposure gathers, against the exposure that renders the scene at its
+    // own levels.
+    double exposureFactor() const
+    {
+        if (model.exposureRows == 0)
+            return 1.0;
+        uint32_t rows = at(model.exposureRows);
+        if (model.exposureRowsHigh != 0)
+            rows |= uint32_t(at(model.exposureRowsHigh) & 0xF) << 16;
+        return rows * model.rowMicroseconds / unitExposure;
     }
 
     uint16_t at(uint16_t reg) const
@@ -181,10 +226,9 @@ struct SimulatedCamera::Sensor {
                 windowHeight = at(0x3006) - at(0x3002) - 3;
                 l.x0 = at(0x3004) - 2;
                 l.y0 = at(0x3002) - 4;
-                const double global = at(0x305E) / 32.0;
-                gains[0] = at(0x305A) / 32.0 * global;
-                gains[1] = at(0x3056) / 32.0 * global;
-                gains[2] = at(0x3058) / 32.0 * global;
+                gains[0] = at(0x305A) / 32.0;
+                gains[1] = at(0x3056) / 32.0;
+                gains[2] = at(0x3058) / 32.0;
             }
             mirror = at(0x3040);
         } else if (!is(model, "JX263DW")) {
@@ -200,12 +244,14 @@ struct SimulatedCamera::Sensor {
         l.height = std::max(windowHeight / l.binY, 1);
         l.x0 = std::max(l.x0, 0);
         l.y0 = std::max(l.y0, 0);
+        const double exposure = exposureFactor();
         for (int c = 0; c < 3; ++c)
-            l.gain[c] = gains[c] * cast[c];
+            l.gain[c] = gains[c] * cast[c] * exposure;
         return l;
     }
 
     const Model& model;
+    const double unitExposure;  // microseconds
     std::map<uint16_t, uint16_t> registers;
 };
 
@@ -220,7 +266,7 @@ std::vector<std::string> simulatedModels()
 SimulatedCamera::SimulatedCamera(std::shared_ptr<yrgige::Link> cameraLink, Settings chosen)
     : link(std::move(cameraLink)),
       settings(std::move(chosen)),
-      sensor(std::make_unique<Sensor>(modelNamed(settings.model))),
+      sensor(std::make_unique<Sensor>(modelNamed(settings.model), settings.unitExposureMs * 1000.0)),
       framesPerSecond(settings.framesPerSecond)
 {
     registers[p::kRegFirmware] = uint32_t(settings.firmwareHigh) << 16 | settings.firmwareLow;
@@ -430,7 +476,7 @@ void SimulatedCamera::handleSensorAccess(const uint8_t* frame, size_t length, co
             if (read) {
                 answer[21] = uint8_t(file[reg]);
             } else {
-                file[reg] = frame[21];
+                sensor->write(reg, frame[21]);
                 sensorLog.push_back({SensorWrite::Form::Single16, reg, frame[21]});
             }
         } else if (access == Access::Register16 && length == 26) {
@@ -440,7 +486,7 @@ void SimulatedCamera::handleSensorAccess(const uint8_t* frame, size_t length, co
                 answer[21] = uint8_t(file[reg] >> 8);
                 answer[25] = uint8_t(file[reg]);
             } else {
-                file[reg] = uint16_t(frame[21] << 8 | frame[25]);
+                sensor->write(reg, uint16_t(frame[21] << 8 | frame[25]));
                 sensorLog.push_back({SensorWrite::Form::Register16, reg, file[reg]});
             }
         } else {

@@ -1,11 +1,12 @@
 // A simulated GigE camera as a program of its own, on a network adapter (the far end of a
 // veth pair in the tests):
 //   GigeCamera <adapter> [--model JX472DK] [--old-firmware] [--fps 10] [--still]
-//              [--packet-gap-us N] [--wire-faults]
+//              [--packet-gap-us N] [--wire-faults] [--unit-exposure-ms 80]
 // --old-firmware reports firmware 0x0002 0x010B (1024-byte packets); --still leaves the frame
 // counter out of the scene; --packet-gap-us spreads each frame's packets N microseconds
 // apart; --wire-faults repeats, every five frames, a frame that loses packets 20 to 23 and
-// two frames with middle packets swapped (packets 10 and 11; 25 and 26, 40 and 41).
+// two frames with middle packets swapped (packets 10 and 11; 25 and 26, 40 and 41);
+// --unit-exposure-ms is the exposure under which the scene shows at its own levels.
 // Runs until SIGTERM or SIGINT.
 
 #include <csignal>
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s <adapter> [--model M] [--old-firmware] [--fps F] [--still] [--packet-gap-us N] "
-                     "[--wire-faults]\n",
+                     "[--wire-faults] [--unit-exposure-ms MS]\n",
                      argv[0]);
         return 2;
     }
@@ -66,6 +67,8 @@ int main(int argc, char** argv)
             settings.packetGapMicros = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         else if (std::strcmp(argv[i], "--wire-faults") == 0)
             settings.faultCycle = wireFaults();
+        else if (std::strcmp(argv[i], "--unit-exposure-ms") == 0 && i + 1 < argc)
+            settings.unitExposureMs = std::atof(argv[++i]);
     }
     std::shared_ptr<yrgige::Link> link = yrgige::packetCaptureNetwork()->open(argv[1]);
     if (!link) {

@@ -67,9 +67,9 @@ void SimulatedCamera::setScene(const Scene& scene) { firmware->setScene(scene); 
 void SimulatedCamera::setSensorResponse(const SensorResponse& response) { firmware->setSensorResponse(response); }
 std::vector<std::uint8_t> SimulatedCamera::renderFrame(std::uint32_t frameNumber) const { return firmware->renderFrame(frameNumber); }
 
-void SimulatedCamera::injectSilence(std::uint32_t milliseconds)
+std::uint32_t SimulatedCamera::injectSilence(std::uint32_t milliseconds)
 {
-    CameraPlug::injectSilence(std::chrono::milliseconds(milliseconds));
+    return CameraPlug::injectSilence(std::chrono::milliseconds(milliseconds));
 }
 
 void SimulatedCamera::answerBadStatus(int count, int after) { firmware->answerBadStatus(count, after); }

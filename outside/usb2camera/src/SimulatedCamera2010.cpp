@@ -56,9 +56,9 @@ void SimulatedCamera2010::setSensorResponse(const SensorResponse& response) { fi
 SensorImage SimulatedCamera2010::sensorImage(std::uint32_t frameNumber) const { return firmware->sensorImage(frameNumber); }
 std::vector<std::uint8_t> SimulatedCamera2010::renderFrame(std::uint32_t frameNumber) const { return firmware->renderFrame(frameNumber); }
 
-void SimulatedCamera2010::injectSilence(std::uint32_t milliseconds)
+std::uint32_t SimulatedCamera2010::injectSilence(std::uint32_t milliseconds)
 {
-    CameraPlug::injectSilence(std::chrono::milliseconds(milliseconds));
+    return CameraPlug::injectSilence(std::chrono::milliseconds(milliseconds));
 }
 
 void SimulatedCamera2010::answerBadStatus(int count) { firmware->answerBadStatus(count); }

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <thread>
 #include <tuple>
 
@@ -17,6 +19,9 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kUserMemoryBytes = 256;
 constexpr size_t kLutBytes = 256;
 constexpr size_t kSerialBytes = 32;
+// Frames handed to the library that stay drawn after a change of response: the library
+// reads a frame until it asks for the next one or releases it.
+constexpr size_t kHandedOutFramesKept = 4;
 
 struct LegacyBus {
     std::mutex mutex;  // guards cameras, overrides
@@ -84,7 +89,13 @@ struct SimulatedLegacyCamera::Device {
     uint64_t framesDelivered = 0;
     Clock::time_point nextFrame{};
     std::condition_variable frameSignal;
-    std::map<std::tuple<int, int, int>, std::vector<uint8_t>> renderedFrames;
+    // The last frame drawn per format and size, with the response it was drawn under.
+    struct RenderedFrame {
+        SensorResponse response;
+        std::shared_ptr<const std::vector<uint8_t>> bytes;
+    };
+    std::map<std::tuple<int, int, int>, RenderedFrame> renderedFrames;
+    std::deque<std::shared_ptr<const std::vector<uint8_t>>> handedOut;
     LegacyDeviceObject* object = nullptr;
 };
 
@@ -490,13 +501,40 @@ int softwareTrigger(TqcamLogicDevice* head)
     return 1;
 }
 
+// A factor of the device's values against its default; 1 where the values make no sense.
+double factor(const std::vector<double>& values, size_t index, double reference)
+{
+    const double ratio = index < values.size() ? values[index] / reference : 1.0;
+    return std::isfinite(ratio) && ratio >= 0 ? ratio : 1.0;
+}
+
+// The exposure and analog gain in force against the camera's defaults, and its colour gains.
+SensorResponse responseOf(Device& device)
+{
+    SensorResponse sensor;
+    sensor.exposure = factor(device.values[24], 0, double(device.exposureEntry.exposureDefault));
+    sensor.analogGain = factor(device.values[28], 0, double(device.exposureEntry.analogGainDefault));
+    const std::vector<double>& gains = device.values[75];
+    sensor.red = factor(gains, 1, 1.0);
+    sensor.green = factor(gains, 2, 1.0);
+    sensor.blue = factor(gains, 3, 1.0);
+    return sensor;
+}
+
+// The frame of the format and size under the response in force, drawn again only when it
+// changed; the frame is kept among those handed out.
 const std::vector<uint8_t>& renderedFrame(Device& device, const LegacyCameraConfig& config, int format, int width,
                                           int height)
 {
-    std::vector<uint8_t>& frame = device.renderedFrames[{format, width, height}];
-    if (frame.empty())
-        frame = renderRaw(config.scene, format, width, height, config.blobBytes);
-    return frame;
+    const SensorResponse sensor = responseOf(device);
+    Device::RenderedFrame& frame = device.renderedFrames[{format, width, height}];
+    if (!frame.bytes || !(frame.response == sensor))
+        frame = {sensor, std::make_shared<const std::vector<uint8_t>>(
+                             renderRaw(exposedScene(config.scene, sensor), format, width, height, config.blobBytes))};
+    device.handedOut.push_back(frame.bytes);
+    if (device.handedOut.size() > kHandedOutFramesKept)
+        device.handedOut.pop_front();
+    return *frame.bytes;
 }
 
 int getFrame(TqcamLogicDevice* head, uint8_t** frame, int* byteCount, HalixFrameInfo* info)

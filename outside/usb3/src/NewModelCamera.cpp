@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <sstream>
@@ -185,6 +186,7 @@ struct SimulatedNewCamera::Device {
     int imageWidth() { return read<int32_t>(tq::kImageSize, tq::imagesize::kWidth); }
     int imageHeight() { return read<int32_t>(tq::kImageSize, tq::imagesize::kHeight); }
     void applyChoice(const std::string& name, size_t index);
+    SensorResponse response();
     void deliver();
     TqcamFrameHeader frameHeader(int width, int height);
 
@@ -218,6 +220,7 @@ struct SimulatedNewCamera::Device {
     int renderedWidth = 0;
     int renderedHeight = 0;
     int renderedClass = -1;
+    SensorResponse renderedResponse;
     std::atomic<uint64_t> processedCount{0};
     std::atomic<uint64_t> fetched{0};
 };
@@ -363,6 +366,38 @@ void SimulatedNewCamera::Device::applyChoice(const std::string& name, size_t ind
         put<int32_t>(tq::kPlane2Class, 0, rgb ? TQCAM_CLASS_8 : sourceClass(state.value));
         put<int32_t>(tq::kPlane1Class, 0, rgb ? TQCAM_CLASS_RGB : sourceClass(state.value));
     }
+}
+
+namespace {
+
+// A factor the device records hold: a value of the record's own, or 1 where the record
+// holds none that makes sense (a sentinel, a negative or zero default).
+double factor(double value, double reference)
+{
+    const double ratio = value / reference;
+    return std::isfinite(ratio) && ratio >= 0 ? ratio : 1.0;
+}
+
+}  // namespace
+
+// The exposure and analog gain in force against their defaults, and the digital gains of
+// the colour channels.
+SensorResponse SimulatedNewCamera::Device::response()
+{
+    SensorResponse sensor;
+    sensor.exposure = factor(read<double>(tq::kExposure, tq::exposure::kCurrent),
+                             read<double>(tq::kExposure, tq::exposure::kDefault));
+    sensor.analogGain = factor(read<float>(tq::kAnalogGain, tq::analoggain::kCurrent),
+                               read<float>(tq::kAnalogGain, tq::analoggain::kDefault));
+    if (read<uint8_t>(tq::kDigitalGain, tq::digitalgain::kSupported) != 0) {
+        const auto gain = [this](size_t block) {
+            return factor(read<float>(tq::kDigitalGain, block + tq::digitalgain::kCurrent), 1.0);
+        };
+        sensor.red = gain(tq::digitalgain::kRed);
+        sensor.green = gain(tq::digitalgain::kGreen);
+        sensor.blue = gain(tq::digitalgain::kBlue);
+    }
+    return sensor;
 }
 
 TqcamFrameHeader SimulatedNewCamera::Device::frameHeader(int width, int height)
@@ -571,11 +606,15 @@ void SimulatedNewCamera::Device::deliver()
         const int width = imageWidth();
         const int height = imageHeight();
         const int rawClass = read<int32_t>(tq::kPlane2Class, 0);
-        if (config.renderEachFrame || width != renderedWidth || height != renderedHeight || rawClass != renderedClass) {
-            raw = renderPlane(config.scene, config.cfa, rawClass, width, height);
+        const SensorResponse sensor = response();
+        const Scene seen = exposedScene(config.scene, sensor);
+        if (config.renderEachFrame || width != renderedWidth || height != renderedHeight || rawClass != renderedClass ||
+            !(sensor == renderedResponse)) {
+            raw = renderPlane(seen, config.cfa, rawClass, width, height);
             renderedWidth = width;
             renderedHeight = height;
             renderedClass = rawClass;
+            renderedResponse = sensor;
         }
         TqcamFrameHeader header = frameHeader(width, height);
         header.plane1 = TqcamPlane{headerPattern(config.cfa), rawClass, static_cast<int32_t>(raw.size()), raw.data()};
@@ -592,7 +631,7 @@ void SimulatedNewCamera::Device::deliver()
         const auto returned = Clock::now();
         ++rawCount;
         if (process == 1 && onProcessed) {
-            rgb = expectedBgr(config.scene, eightBitCode(config.cfa), width, height);
+            rgb = expectedBgr(seen, eightBitCode(config.cfa), width, height);
             TqcamFrameHeader processed = header;
             processed.plane1 = TqcamPlane{TQCAM_RGB, TQCAM_CLASS_8, static_cast<int32_t>(rgb.size()), rgb.data()};
             onProcessed(callbackContext, TQCAM_CALLBACK_PROCESSED, rgb.data(), &processed);
@@ -624,10 +663,11 @@ int getFrame(TqcamDevice* handle, TqcamFrameHeader* header, int timeoutMs)
     const int height = device.imageHeight();
     const int rawClass = device.read<int32_t>(tq::kPlane2Class, 0);
     const int primaryClass = device.read<int32_t>(tq::kPlane1Class, 0);
-    device.fetchedPlane2 = renderPlane(device.config.scene, device.config.cfa, rawClass, width, height);
+    const Scene seen = exposedScene(device.config.scene, device.response());
+    device.fetchedPlane2 = renderPlane(seen, device.config.cfa, rawClass, width, height);
     device.fetchedPlane1 = primaryClass == TQCAM_CLASS_RGB
-                               ? expectedBgr(device.config.scene, eightBitCode(device.config.cfa), width, height)
-                               : renderPlane(device.config.scene, device.config.cfa, primaryClass, width, height);
+                               ? expectedBgr(seen, eightBitCode(device.config.cfa), width, height)
+                               : renderPlane(seen, device.config.cfa, primaryClass, width, height);
     *header = device.frameHeader(width, height);
     const int pattern = headerPattern(device.config.cfa);
     // An RGB plane carries 8-bit samples in the RGB pattern.

@@ -1,6 +1,7 @@
 #include <outside/usb3/Scene.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace outside::usb3 {
@@ -42,6 +43,19 @@ Rgb Scene::at(int x, int y, int width, int height) const
     const int column = x >= evenHalf(width) ? 1 : 0;
     const int row = y >= evenHalf(height) ? 1 : 0;
     return quadrants[row * 2 + column];
+}
+
+Scene exposedScene(const Scene& scene, const SensorResponse& response)
+{
+    const double level = response.exposure * response.analogGain;
+    const auto channel = [level](uint8_t value, double gain) {
+        return static_cast<uint8_t>(std::clamp(std::lround(value * level * gain), 0L, 255L));
+    };
+    Scene exposed = scene;
+    for (Rgb& colour : exposed.quadrants)
+        colour = {channel(colour.red, response.red), channel(colour.green, response.green),
+                  channel(colour.blue, response.blue)};
+    return exposed;
 }
 
 RawFormat rawFormatOf(int code)

@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -483,6 +485,22 @@ print(json.dumps({"rows": rows, "images": len(sheet._images)})))"),
                 << "row " << row << " column " << column;
         }
     }
+    // The blobs' own measures, sorted by area: a 8 x 8 square, a 10 x 8 and a 20 x 5 rectangle
+    // (areas inside the outline, diameters across its corners).
+    std::vector<std::array<double, 3>> measured;
+    for (int row = 1; row < rows.size(); ++row) {
+        const QJsonArray cells = rows[row].toArray();
+        measured.push_back({cells[1].toDouble(), cells[2].toDouble(), cells[0].toDouble()});
+    }
+    std::sort(measured.begin(), measured.end());
+    const double expected[3][2] = {{49, std::sqrt(98.0)}, {63, std::sqrt(130.0)}, {76, std::sqrt(377.0)}};
+    for (int blob = 0; blob < 3; ++blob) {
+        EXPECT_NEAR(measured[blob][0], expected[blob][0], 1e-3) << "area of blob " << blob;
+        EXPECT_NEAR(measured[blob][1], expected[blob][1], 0.01) << "diameter of blob " << blob;
+    }
+    std::vector<double> ids{measured[0][2], measured[1][2], measured[2][2]};
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<double>{0, 1, 2}));
     EXPECT_EQ(book.value("images").toInt(), 1);
 
     YrBaseSetPersistentDir(2, files.filePath(QStringLiteral("reports/blocked")));

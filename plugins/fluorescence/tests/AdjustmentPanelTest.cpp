@@ -51,10 +51,24 @@ protected:
     // Right-clicks the table over the current row; returns the menu that opened, if any.
     QMenu* rightClickCurrentRow()
     {
+        // A menu closed before is deleted only when control returns to the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QPoint position = table->visualItemRect(table->item(table->currentRow(), 0)).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, position, table->viewport()->mapToGlobal(position));
         QApplication::sendEvent(table->viewport(), &event);
-        return panel->findChild<QMenu*>(QStringLiteral("customColourMenu"));
+        QMenu* menu = panel->findChild<QMenu*>(QStringLiteral("customColourMenu"));
+        if (menu && !QTest::qWaitForWindowExposed(menu))
+            ADD_FAILURE() << "the menu was not shown";
+        return menu;
+    }
+
+    // Opens the current row's menu and clicks its entry.
+    void pickFromMenu(int entry)
+    {
+        QMenu* menu = rightClickCurrentRow();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 2);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[entry]).center());
     }
 
     PixelValues shown(int x, int y) const { return window->currentImage()->pixel(x, y); }
@@ -88,12 +102,8 @@ TEST_F(AdjustmentPanel, CustomColourIsChosenFromRowZerosMenuAndKept)
     EXPECT_EQ(rightClickCurrentRow(), nullptr) << "a menu on a probe row";
 
     chooseRow(0);
-    QMenu* menu = rightClickCurrentRow();
-    ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->actions().size(), 2);
     dialogs.answerColor(QColor(255, 0, 0));
-    menu->actions()[0]->trigger();
-    menu->close();
+    pickFromMenu(0);
     EXPECT_EQ(dialogs.asked().last().title, QStringLiteral("Select Pseudo Color"));
     EXPECT_EQ(table->item(0, 2)->background().color(), QColor(255, 0, 0));
     EXPECT_EQ(shown(3, 3), (PixelValues{0, 0, 255}));
@@ -108,11 +118,9 @@ TEST_F(AdjustmentPanel, ClearingTheCustomColourMakesItWhiteAndRemovesTheTint)
 {
     chooseRow(0);
     dialogs.answerColor(QColor(0, 0, 255));
-    QMenu* menu = rightClickCurrentRow();
-    ASSERT_NE(menu, nullptr);
-    menu->actions()[0]->trigger();
-    menu->actions()[1]->trigger();
-    menu->close();
+    pickFromMenu(0);
+    ASSERT_EQ(panel->customColour(), QColor(0, 0, 255));
+    pickFromMenu(1);
     EXPECT_EQ(panel->customColour(), QColor(Qt::white));
     EXPECT_FALSE(window->currentImage()->color().isValid());
 }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFile>
 #include <QListWidget>
+#include <QPointer>
 #include <QMenu>
 #include <QScreen>
 #include <QStatusBar>
@@ -330,15 +331,24 @@ TEST_F(WindowTest, ReturnToSourceAsksAndDropsTheAdjustments)
     EXPECT_EQ(window->view()->imageItem()->image().format(), QImage::Format_Grayscale8);
 }
 
+// A right click on a row opens the list's menu; its Remove entry, clicked, removes that row.
 TEST_F(WindowTest, ImageListContextMenuOffersTheListActions)
 {
-    rightClick(window->imageList()->viewport(), QPoint(5, 5));
-    auto* menu = window->findChild<QMenu*>(QStringLiteral("imageListContextMenu"));
+    QStringList channels;
+    for (int i = 1; i <= 3; ++i)
+        channels.append(channelFile(QStringLiteral("%1.tif").arg(i), filled(4, 4, i)));
+    addChannels(channels);
+    QListWidget* list = window->imageList();
+    rightClick(list->viewport(), list->visualItemRect(list->item(1)).center());
+    QPointer<QMenu> menu = window->findChild<QMenu*>(QStringLiteral("imageListContextMenu"));
     ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     QStringList names;
     for (QAction* entry : menu->actions())
         names.append(entry->objectName());
     EXPECT_EQ(names, (QStringList{"actionAddImages", "actionRemoveImages", "actionAddAllImages",
                                   "actionRemoveAllImages"}));
-    menu->close();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action("actionRemoveImages")).center());
+    EXPECT_TRUE(menu.isNull() || !menu->isVisible()) << "the menu stayed open after its entry was clicked";
+    EXPECT_EQ(itemTexts(list), (QStringList{"1.tif", "3.tif"})) << "Remove took another row than the one clicked";
 }

@@ -6,10 +6,12 @@
 #include <QDataStream>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTest>
@@ -271,11 +273,28 @@ TEST_F(StagoraPanel, DestroyingThePanelEndsTheTourWithoutAnotherMove)
     EXPECT_EQ(goCommands(), 1u);
 }
 
-// A preset count a person wrote into the settings file is kept to 0..64 when the panel
-// first reads it, before any configuration dialog wrote it again.
-class HandEditedPresetCount : public StagoraPanel, public ::testing::WithParamInterface<std::pair<int, size_t>> {
+// A preset count a person wrote into the settings file with a text editor is kept to 0..64
+// when the panel first reads it, before any configuration dialog wrote it again.
+class HandEditedPresetCount : public StagoraPanel, public ::testing::WithParamInterface<std::pair<const char*, size_t>> {
 protected:
-    void handEditSettings() override { setStage("PresetNum", GetParam().first); }
+    void handEditSettings() override
+    {
+        QSettings* store = YrBaseAppConfig()->appSettings();
+        store->sync();
+        QFile file(store->fileName());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << file.fileName().toStdString();
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        const QRegularExpression line(QStringLiteral("^PresetNum=.*$"), QRegularExpression::MultilineOption);
+        ASSERT_TRUE(text.contains(line)) << text.toStdString();
+        text.replace(line, QStringLiteral("PresetNum=") + QLatin1String(GetParam().first));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
+        file.write(text.toUtf8());
+        file.close();
+        store->sync();
+        ASSERT_EQ(store->value(QStringLiteral("Stagora/PresetNum")).toString(), QLatin1String(GetParam().first))
+            << "the settings did not take up the edited file";
+    }
 };
 
 TEST_P(HandEditedPresetCount, IsKeptToZeroToSixtyFour)
@@ -285,8 +304,8 @@ TEST_P(HandEditedPresetCount, IsKeptToZeroToSixtyFour)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, HandEditedPresetCount,
-                         ::testing::Values(std::make_pair(-4, size_t(0)), std::make_pair(1000, size_t(64)),
-                                           std::make_pair(64, size_t(64))));
+                         ::testing::Values(std::make_pair("-4", size_t(0)), std::make_pair("1000", size_t(64)),
+                                           std::make_pair("64", size_t(64)), std::make_pair("65", size_t(64))));
 
 // A stage slow enough to be caught moving.
 class SlowStage : public StagoraPanel {

@@ -210,9 +210,11 @@ void runWinUsbReader(Camera& camera)
         }
         if (isFamily2(type) && camera.longExposureWait) {
             // The exposure runs in the camera; read only near its end, unless a setter or a
-            // stop ends the wait.
+            // stop ends the wait. A stop that came before the wait began cleared the flag
+            // before it was raised: the capture's end is checked too.
             const auto waitMs = static_cast<std::uint32_t>(std::max(0.0, camera.exposure - 1000.0));
-            while (camera.longExposureWait && platform::tickCount() - waitStart < waitMs) platform::sleepMs(1);
+            while (camera.running && camera.longExposureWait && platform::tickCount() - waitStart < waitMs)
+                platform::sleepMs(1);
             if (!camera.longExposureWait.exchange(false)) {
                 if (!camera.running) break;
                 platform::sleepMs(kFamily2RestartPauseMs);

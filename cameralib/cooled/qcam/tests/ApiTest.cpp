@@ -90,17 +90,13 @@ TEST(Open, FailedOrUnsignedEepromKeepsTheTypeDefaults)
         ASSERT_TRUE(qCamSetRaw(handles[i], 1));
         ASSERT_TRUE(qCamBeginCapture(handles[i], 0));
     }
+    // The fine-tune bytes go out as the capture starts; its frame does not matter here.
     const std::vector<uint8_t> defaults[2] = {{0x10, 0x1F, 0x02, 0x1E, 0x00}, {0x10, 0x24, 0x00, 0x20, 0x00}};
     for (int i = 0; i < 2; ++i) {
-        Frame frame;
-        ASSERT_TRUE(waitForFrame(handles[i], frame));
-        bool sawFineTune = false;
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(eventually([&] { return received(cameras.camera(i), 0xD6); }, "the fine-tune request"));
         for (const auto& request : cameras.camera(i).requests())
-            if (request.request == 0xD6) {
-                sawFineTune = true;
-                EXPECT_EQ(request.data, defaults[i]);
-            }
-        EXPECT_TRUE(sawFineTune) << i;
+            if (request.request == 0xD6) EXPECT_EQ(request.data, defaults[i]);
     }
 }
 

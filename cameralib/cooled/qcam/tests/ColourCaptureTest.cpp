@@ -50,6 +50,14 @@ void expectPatches(const Frame& frame)
     EXPECT_LT(std::abs(grey[0] - grey[2]), 0.35 * grey[1]);
 }
 
+// The simulated sensors take every colour as their model's colour matrix expects, so grey
+// comes out grey at white-balance factors of 1 (a device's default profile); the library's
+// own default blue factor of 1.5 suits sensors that take blue more strongly.
+void balanceForTheSensor(qCamHandle handle)
+{
+    ASSERT_TRUE(qCamSetWhiteBalanceParams(handle, 1.0, 1.0));
+}
+
 std::string run(const std::string& command)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -73,6 +81,7 @@ TEST(SecondRoad, LiveFramesAreCroppedDemosaicedAndResizedToTheLiveSize)
 {
     PluggedCameras cameras({0x31200});
     qCamHandle handle = cameras.open().at(0);
+    balanceForTheSensor(handle);
     ASSERT_TRUE(qCamSetMode(handle, 21));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
     Frame frame;
@@ -89,6 +98,7 @@ TEST(SecondRoad, ASingleFrameAveragesTheRawFramesOfItsWindow)
 {
     PluggedCameras cameras({0x31200});
     qCamHandle handle = cameras.open().at(0);
+    balanceForTheSensor(handle);
     ASSERT_TRUE(qCamSetMode(handle, 21));
     ASSERT_TRUE(qCamSetExposure(handle, 10.0));  // (800 + 1) / 100 = 8 raw frames
     const std::uint32_t sentBefore = cameras.camera(0).framesSent();
@@ -106,6 +116,7 @@ TEST(ImageFiles, EightAndSixteenBitColourFramesAsPngAndTiff)
 {
     PluggedCameras cameras({0x40100});
     qCamHandle handle = cameras.open().at(0);
+    balanceForTheSensor(handle);
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
     Frame eight;
     ASSERT_TRUE(waitForFrameOfSize(handle, 1280, 960, eight));
@@ -153,6 +164,7 @@ TEST_P(FirstRoadColour, LiveFramesShowTheScene)
     const FirstRoadCase c = GetParam();
     PluggedCameras cameras({c.type});
     qCamHandle handle = cameras.open().at(0);
+    balanceForTheSensor(handle);
     ASSERT_TRUE(qCamSetBinning(handle, c.bin, c.bin));
     ASSERT_TRUE(qCamSetResolution(handle, c.width, c.height));
     ASSERT_TRUE(qCamSetExposure(handle, 20.0));

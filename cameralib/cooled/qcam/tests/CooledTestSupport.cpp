@@ -80,4 +80,11 @@ bool waitForFrameOfSize(qCamHandle handle, std::uint32_t width, std::uint32_t he
     return false;
 }
 
+bool received(const outside::cooled::SimulatedUsbCamera& camera, std::uint8_t request)
+{
+    for (const auto& r : camera.requests())
+        if (r.kind == outside::cooled::ReceivedRequest::Kind::VendorOut && r.request == request) return true;
+    return false;
+}
+
 }  // namespace qcam::testing

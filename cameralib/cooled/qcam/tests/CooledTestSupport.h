@@ -2,9 +2,13 @@
 
 // Plugging simulated cooled cameras in and opening them through qCamInit.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <outside/cooled/SimulatedUsbCamera.h>
 #include <qCam/qCam.h>
@@ -49,5 +53,22 @@ bool waitForFrame(qCamHandle handle, Frame& frame, int timeoutMs = 30000);
 // still be in the ring).
 bool waitForFrameOfSize(qCamHandle handle, std::uint32_t width, std::uint32_t height, Frame& frame,
                         int timeoutMs = 30000);
+
+// Whether the camera received the vendor request (host to device).
+bool received(const outside::cooled::SimulatedUsbCamera& camera, std::uint8_t request);
+
+// Waits (at most `limit`, 20 s unless given) until the condition holds.
+template <typename Condition>
+::testing::AssertionResult eventually(Condition condition, const char* what,
+                                      std::chrono::seconds limit = std::chrono::seconds(20))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return ::testing::AssertionFailure() << "not within " << limit.count() << " s: " << what;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return ::testing::AssertionSuccess();
+}
 
 }  // namespace qcam::testing

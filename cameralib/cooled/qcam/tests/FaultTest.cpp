@@ -1,38 +1,51 @@
 // Faults on the capture road: unplugging mid-stream, stopping during a blocked read,
 // frames of another live size.
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include <platform/Clock.h>
 #include <qCam/CooledProtocol.h>
 
 #include "CooledTestSupport.h"
+#include "Watchdog.h"
 
 namespace qcam::testing {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Kind = outside::cooled::ReceivedRequest::Kind;
+// An exposure no test outlives: a stop that waits for its frame never returns in time.
+constexpr double kHourMs = 3600.0 * 1000.0;
+// A stop that interrupts its reader returns at once; the bound leaves a loaded machine room.
+constexpr std::chrono::seconds kStopLimit{60};
 
-bool received(const outside::cooled::SimulatedUsbCamera& camera, std::uint8_t request)
+// Stops the capture on a thread of its own (running `onStopThread` there first) and waits
+// for the stop at most `limit`. A stop still waiting then is released by pulling the
+// camera out, so that the test ends either way.
+::testing::AssertionResult stopWithin(qCamHandle handle, outside::cooled::SimulatedUsbCamera& camera,
+                                      std::chrono::seconds limit, const std::function<void()>& onStopThread = {})
 {
-    for (const auto& r : camera.requests())
-        if (r.kind == Kind::VendorOut && r.request == request) return true;
-    return false;
-}
-
-// Waits (at most 20 s) until the condition holds.
-template <typename Condition>
-::testing::AssertionResult eventually(Condition condition, const char* what)
-{
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (Clock::now() > deadline) return ::testing::AssertionFailure() << "not within 20 s: " << what;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::promise<void> returned;
+    std::future<void> stopped = returned.get_future();
+    std::thread stopper([&] {
+        if (onStopThread) onStopThread();
+        qCamStopCapture(handle);
+        returned.set_value();
+    });
+    const bool inTime = stopped.wait_for(limit) == std::future_status::ready;
+    if (!inTime) camera.unplug();
+    {
+        ovik::testing::Watchdog watchdog(std::chrono::seconds(60), "the stop after the camera was pulled out");
+        stopper.join();
     }
-    return ::testing::AssertionSuccess();
+    if (inTime) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the stop did not return within " << limit.count()
+                                         << " s: it waited for the frame";
 }
 
 TEST(Faults, UnplugAndReplugMidStreamRecoversWithEverySettingSentAgain)
@@ -87,7 +100,9 @@ TEST(Faults, LiveCaptureGoesOnAfterReadErrors)
         auto& camera = cameras.camera(0);
         camera.failNextReads(c.failures);
         const std::uint32_t sent = camera.framesSent();
-        ASSERT_TRUE(eventually([&] { return camera.framesSent() >= sent + 10; }, "the camera sends on"));
+        // Each frame the camera sends takes one failure; a loaded machine makes them slowly.
+        ASSERT_TRUE(eventually([&] { return camera.framesSent() >= sent + c.failures; }, "every failed read",
+                               std::chrono::seconds(120)));
         // Frames finished before the errors are taken out first; three more must come.
         while (qCamGetFrame(handle, nullptr, nullptr, nullptr, nullptr)) {
         }
@@ -105,15 +120,15 @@ struct BlockedReader {
     const char* where;
 };
 
-// Each camera would take a minute to deliver the frame the reader waits for; the stop
-// comes back long before that (the bound leaves a loaded machine 20 s of room).
+// Each camera would take an hour to deliver the frame the reader waits for; the stop comes
+// back at once.
 TEST(Faults, StopReturnsWhileAReadWaitsForALongExposure)
 {
     const BlockedReader readers[] = {
-        {0x10110, 60000.0, 1.0, true, "qWinUsb whole-frame read"},
-        {0x31200, 60000.0, 1.0, true, "qCyUsb stream wait of the second road"},
-        {0x20100, 60000.0, 1.0, false, "family-2 long-exposure wait"},
-        {0x20100, 1000.0, 1.0 / 60, true, "family-2 whole-frame read"},
+        {0x10110, kHourMs, 1.0, true, "qWinUsb whole-frame read"},
+        {0x31200, kHourMs, 1.0, true, "qCyUsb stream wait of the second road"},
+        {0x20100, kHourMs, 1.0, false, "family-2 long-exposure wait"},
+        {0x20100, 1000.0, 1.0 / 3600, true, "family-2 whole-frame read"},
     };
     for (const BlockedReader& reader : readers) {
         SCOPED_TRACE(reader.where);
@@ -126,13 +141,39 @@ TEST(Faults, StopReturnsWhileAReadWaitsForALongExposure)
             ASSERT_TRUE(eventually([&] { return camera.pendingHostReads() > 0; }, "a read waits at the camera"));
         else
             ASSERT_TRUE(eventually([&] { return received(camera, protocol::vendor::kStreamStart); }, "stream start"));
-        const auto start = Clock::now();
-        qCamStopCapture(handle);
-        const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-        EXPECT_LT(stopMs, 20000) << "the stop waited for the frame";
+        ASSERT_TRUE(stopWithin(handle, camera, kStopLimit));
         EXPECT_TRUE(qCamBeginCapture(handle, 1));  // both threads ended
         qCamStopCapture(handle);
     }
+}
+
+// Family 2 begins its long-exposure wait right after its stream start. A stop that comes
+// while the stream start is on its way (the camera holds it here until the stop waits for
+// the reader) still ends the wait, not an hour later.
+TEST(Faults, AStopDuringTheStreamStartEndsTheLongExposureWait)
+{
+    PluggedCameras cameras({0x20100}, 1.0);
+    qCamHandle handle = cameras.open().at(0);
+    auto& camera = cameras.camera(0);
+    ASSERT_TRUE(qCamSetExposure(handle, kHourMs));
+    camera.holdNextVendorRequest(protocol::vendor::kStreamStart);
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    ASSERT_TRUE(eventually([&] { return camera.holdsRequest(); }, "the reader's stream start held at the camera"));
+
+    // Shared with the sleep function, which another thread may still be running.
+    struct Release {
+        std::atomic<std::thread::id> stopThread{};
+        std::atomic<bool> done{false};
+    };
+    const auto release = std::make_shared<Release>();
+    const platform::SleepFunction realSleep = platform::setSleepFunction([release, &camera](std::uint32_t ms) {
+        if (std::this_thread::get_id() == release->stopThread.load() && !release->done.exchange(true))
+            camera.releaseHeldRequest();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    });
+    EXPECT_TRUE(stopWithin(handle, camera, kStopLimit, [&] { release->stopThread = std::this_thread::get_id(); }));
+    platform::setSleepFunction(realSleep);
+    EXPECT_TRUE(release->done) << "the stop returned before the stream start went on";
 }
 
 TEST(Faults, FramesOfAnotherLiveSizeAreDroppedOnePerCall)

@@ -209,10 +209,20 @@ TEST_F(GigE, ASecondRoadSingleFrameIsCompletedByResentPackets)
     for (std::uint32_t index = 0; index < packets; index += 3) lost.push_back(index);
     peer.camera().losePackets(lost);
     const std::uint32_t sent = peer.camera().framesSent();
+    const std::size_t earlierResends = peer.camera().resendRequestTimes().size();
     const Frame resent = singleFrame(handle);
     EXPECT_EQ(peer.camera().framesSent(), sent + 1) << "the frame was not completed by the packets asked for again";
     EXPECT_GE(peer.camera().resendsAnswered(), lost.size());
     EXPECT_EQ(resent.bytes, whole.bytes);
+    // The requests are not answered as requests: a host that waited its 100 ms reply time
+    // after each would take at least that long per request. Sent at once, they take a
+    // small part of it however loaded the machine is.
+    const auto all = peer.camera().resendRequestTimes();
+    const std::vector<std::chrono::steady_clock::time_point> times(all.begin() + earlierResends, all.end());
+    ASSERT_GE(times.size(), 2u);
+    const auto spanMs = std::chrono::duration_cast<std::chrono::milliseconds>(times.back() - times.front()).count();
+    const auto halfReplyWaitsMs = static_cast<std::int64_t>(times.size() - 1) * 50;
+    EXPECT_LT(spanMs, halfReplyWaitsMs) << "the host waited between its " << times.size() << " resend requests";
 }
 
 TEST_F(GigE, PacketNumbersThatWrapPlaceEveryPacket)

@@ -3,12 +3,15 @@
 // 1023 packets and counts the ones it drops.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <platform/Clock.h>
 #include <qGigE/qGigE.h>
 
 #include "GigEPeer.h"
@@ -41,6 +44,41 @@ protected:
     qGigEHandle handle = nullptr;
 };
 
+// The library's clock while a request waits for its reply: it stands still until run() (or
+// for at most 10 s of real time), so that how late a loaded machine lets the test's answer
+// out does not decide whether it counts. Once running, each sleep moves it by its time.
+class HeldReplyClock {
+public:
+    HeldReplyClock()
+    {
+        previousClock = platform::setClockFunction([state = state] { return state->nowMs.load(); });
+        previousSleep = platform::setSleepFunction([state = state](std::uint32_t ms) {
+            if (!state->running && std::chrono::steady_clock::now() >= state->realDeadline) state->running = true;
+            if (state->running) state->nowMs += ms;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+    ~HeldReplyClock()
+    {
+        platform::setClockFunction(previousClock);
+        platform::setSleepFunction(previousSleep);
+    }
+    HeldReplyClock(const HeldReplyClock&) = delete;
+    HeldReplyClock& operator=(const HeldReplyClock&) = delete;
+
+    void run() { state->running = true; }
+
+private:
+    struct State {
+        std::atomic<std::uint64_t> nowMs{0};
+        std::atomic<bool> running{false};
+        const std::chrono::steady_clock::time_point realDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    platform::ClockFunction previousClock;
+    platform::SleepFunction previousSleep;
+};
+
 struct ReplyCase {
     const char* label;
     std::uint8_t opcode;  // one per case, so that no reply of another case can match
@@ -51,8 +89,8 @@ struct ReplyCase {
 
 TEST_F(GigETransport, RepliesFillAtMostTheirSlot)
 {
-    // The camera's own answers come too late to count; the test's reply is the one taken.
-    peer.camera().delayReplies(500);
+    // The camera is silent; the test's reply is the only one on the wire.
+    peer.camera().stop();
     const ReplyCase cases[] = {
         {"header only", 0x21, 14, false, 0},
         {"opcode only", 0x22, 15, true, 1},
@@ -64,15 +102,19 @@ TEST_F(GigETransport, RepliesFillAtMostTheirSlot)
         std::vector<std::uint8_t> reply(c.frameLength > 14 ? c.frameLength - 14 : 0);
         for (std::size_t i = 0; i < reply.size(); ++i) reply[i] = static_cast<std::uint8_t>(0x40 + i);
         if (!reply.empty()) reply[0] = c.opcode;
+        // A reply that counts ends the wait at once; the wait for one that must not count
+        // runs out only after it has been written.
+        HeldReplyClock clock;
         std::thread answer([&] {
             if (!peer.awaitRequest(c.opcode, 5000).empty()) peer.inject(kRequest, reply, c.frameLength);
+            if (!c.answered) clock.run();
         });
         // The caller's 67 bytes, and 8 bytes behind them that no reply may reach.
         std::vector<std::uint8_t> data(kSlotBytes + 8, 0xEE);
         data[0] = c.opcode;
         const bool answered = qGigESendUncheckedRequest(handle, 1, kRequest, data.data(), 1) != 0;
         answer.join();
-        EXPECT_EQ(answered, c.answered);
+        EXPECT_EQ(answered, c.answered) << (c.answered ? "no reply counted within 10 s" : "a header-only frame counted");
         for (std::size_t i = 0; i < data.size(); ++i)
             ASSERT_EQ(data[i], i < c.copied ? reply[i] : (i == 0 ? c.opcode : 0xEE)) << "byte " << i;
     }

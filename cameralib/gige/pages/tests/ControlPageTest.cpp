@@ -18,6 +18,16 @@ using namespace pagetest;
 
 namespace {
 
+// The two values a getter of device 0 fills in (mode and trigger, input and output), or
+// none when it fails.
+std::vector<int> twoValues(YR_STATUS (*get)(int*, int))
+{
+    int values[2] = {-1, -1};
+    if (get(values, 0) != YR_SUCCESS)
+        return {};
+    return {values[0], values[1]};
+}
+
 QString shownText(QWidget* page, int id)
 {
     if (auto* edit = control<QLineEdit>(page, id))
@@ -57,29 +67,24 @@ TEST(ControlPage, FrameSizeStopsCentresTheWindowReappliesTheExposureAndRestarts)
 TEST(ControlPage, FrameSizesBelowWhatTheTypeOffersAreRaised)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
-    fixture.settleAndClearLog();
 
     auto* frameSize = control<QComboBox>(page, 1008);
     choose(frameSize, "3664x2748");
 
     // The largest frame of the type is shown already: nothing is sent.
     EXPECT_EQ(frameSize->currentText(), "2592x1944");
-    EXPECT_TRUE(fixture.registerWrites().empty());
-    EXPECT_TRUE(fixture.sensorWrites().empty());
+    EXPECT_TRUE(fixture.nothingWritten());
 }
 
 TEST(ControlPage, MirrorChoicesProgramTheSensorOnce)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* mirror = control<QComboBox>(page, 1009);
     EXPECT_EQ(mirror->currentText(), "H+V Mirror");
-    fixture.settleAndClearLog();
 
     choose(mirror, "Normal");
     // Column start 16 without column mirroring, then the read mode without both flips.
@@ -100,8 +105,7 @@ TEST(ControlPage, MirrorChoicesProgramTheSensorOnce)
 TEST(ControlPage, ColourAndGammaSwitches)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* colour = control<QCheckBox>(page, 1034);
     auto* gamma = control<QCheckBox>(page, 1050);
@@ -131,8 +135,7 @@ TEST(ControlPage, ColourAndGammaSwitches)
 TEST(ControlPage, GreyCamerasOfferNeitherColourNorWhiteBalance)
 {
     PageFixture fixture("JX472DW");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(control<QCheckBox>(page, 1034)->isEnabled());
     EXPECT_FALSE(control<QPushButton>(page, 1114)->isEnabled());
@@ -141,8 +144,7 @@ TEST(ControlPage, GreyCamerasOfferNeitherColourNorWhiteBalance)
 TEST(ControlPage, BrightnessAndContrastEditsAndArrows)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* brightness = control<QLineEdit>(page, 1108);
     auto* contrast = control<QLineEdit>(page, 1110);
@@ -172,12 +174,10 @@ TEST(ControlPage, BrightnessAndContrastEditsAndArrows)
 TEST(ControlPage, TriggerModesSwitchTheCameraBetweenPreviewAndSnapshots)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* mode = control<QComboBox>(page, 1026);
     EXPECT_EQ(mode->currentText(), "Preview");
-    fixture.settleAndClearLog();
 
     choose(mode, "Snap 1");
     EXPECT_EQ(fixture.commandsSent(), (std::vector<Command>{{"ZZZ^", {0x00, 0x00, 0x00, 0x01}}}));
@@ -187,23 +187,18 @@ TEST(ControlPage, TriggerModesSwitchTheCameraBetweenPreviewAndSnapshots)
     choose(mode, "Preview");
     EXPECT_EQ(fixture.commandsSent(), (std::vector<Command>{{"ZZZ^", {0x80, 0x00, 0x00, 0x00}}}));
     EXPECT_EQ(fixture.sensorWrites(), (SensorWrites{r8(0x1E, 0x4006)}));
-    int modeAndTrigger[2] = {-1, -1};
-    ASSERT_EQ(YR_GetPreviewSnapMode(modeAndTrigger, 0), YR_SUCCESS);
-    EXPECT_EQ(modeAndTrigger[0], 1);
-    EXPECT_EQ(modeAndTrigger[1], 0);
+    EXPECT_EQ(twoValues(YR_GetPreviewSnapMode), (std::vector<int>{1, 0})) << "preview, trigger state 0";
 }
 
 TEST(ControlPage, Snap3TakesTheFlashValueAndSendsTypedTimesAsFlashExposure)
 {
     PageFixture fixture("JX472DW");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* flash = control<QLineEdit>(page, 1000);
     auto* rows = control<QSlider>(page, 1018);
     EXPECT_FALSE(flash->isVisible());
     EXPECT_TRUE(rows->isEnabled());
-    fixture.settleAndClearLog();
 
     choose(control<QComboBox>(page, 1026), "Snap 3");
     EXPECT_EQ(fixture.commandsSent(), (std::vector<Command>{{"ZZZ^", {0x00, 0x00, 0x00, 0x03}}}));
@@ -221,14 +216,12 @@ TEST(ControlPage, Snap3TakesTheFlashValueAndSendsTypedTimesAsFlashExposure)
 TEST(ControlPage, IoModesKeepTheOtherHalfOfThePair)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* input = control<QComboBox>(page, 1045);
     auto* output = control<QComboBox>(page, 1047);
     EXPECT_EQ(input->currentText(), "0 falling edge");
     EXPECT_EQ(output->currentText(), "0 low level");
-    fixture.settleAndClearLog();
 
     choose(input, "1 rising edge");
     choose(output, "1 high level");
@@ -239,23 +232,18 @@ TEST(ControlPage, IoModesKeepTheOtherHalfOfThePair)
     EXPECT_EQ(fixture.commandsSent(), (std::vector<Command>{{"ZZZ^", {0x80, 0x00, 0x20, 0x00}},
                                                             {"ZZZ^", {0x80, 0x00, 0x20, 0x10}},
                                                             {"ZZZ^", {0x80, 0x00, 0x10, 0x10}}}));
-    int modes[2] = {-1, -1};
-    ASSERT_EQ(YR_GetSnapIOMode(modes, 0), YR_SUCCESS);
-    EXPECT_EQ(modes[0], 3);
-    EXPECT_EQ(modes[1], 1);
+    EXPECT_EQ(twoValues(YR_GetSnapIOMode), (std::vector<int>{3, 1})) << "input and output modes";
 }
 
 TEST(ControlPage, SetSendsDebounceFrequencyAndCountWithinTheTypesRange)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* frequency = control<QLineEdit>(page, 1024);
     EXPECT_EQ(shownText(page, 1020), "20");
     EXPECT_EQ(frequency->text(), "14");
     EXPECT_EQ(shownText(page, 1028), "1");
-    fixture.settleAndClearLog();
 
     paste(control<QLineEdit>(page, 1020), "30");
     paste(frequency, "50");
@@ -281,10 +269,8 @@ TEST(ControlPage, SetSendsDebounceFrequencyAndCountWithinTheTypesRange)
 TEST(ControlPage, SoftwareTriggerSendsTheTriggerCommand)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
-    fixture.settleAndClearLog();
     click(control<QPushButton>(page, 1037));
     EXPECT_EQ(fixture.commandsSent(), (std::vector<Command>{{"ZZZ\x03", {}}}));
 }
@@ -324,10 +310,8 @@ TEST(ControlPage, WhiteBalanceShowsAndAppliesTheGainsItFound)
 TEST(ControlPage, WhiteBalanceThatCannotRunSaysNotSupport)
 {
     PageFixture fixture("JX263DW");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
-    fixture.settleAndClearLog();
     platform::MessageBoxCapture boxes;
 
     click(control<QPushButton>(page, 1114));
@@ -341,8 +325,7 @@ TEST(ControlPage, WhiteBalanceThatCannotRunSaysNotSupport)
 TEST(ControlPage, SaveParamWritesTheParameterFileWithTheLanguageChosen)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* language = control<QPushButton>(page, 1049);
     click(language);

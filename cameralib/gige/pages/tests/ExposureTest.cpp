@@ -25,10 +25,8 @@ TEST_P(MicrosecondsTyped, SetTheSnapshotTimeAndTheRowsOfTheType)
 {
     const ExposureCase& c = GetParam();
     PageFixture fixture(c.model);
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
-    fixture.settleAndClearLog();
 
     paste(control<QLineEdit>(page, 1022), c.typed);
 
@@ -70,10 +68,8 @@ TEST_P(RowsMoved, SetTheSnapshotTimeOfTheRows)
 {
     const RowsCase& c = GetParam();
     PageFixture fixture(c.model);
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
-    fixture.settleAndClearLog();
 
     press(control<QSlider>(page, 1018), c.key);
 

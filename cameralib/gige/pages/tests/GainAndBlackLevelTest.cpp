@@ -44,13 +44,11 @@ SensorWrites concatenated(std::initializer_list<SensorWrites> parts)
 TEST(Gains, GlobalGainOfType1IsLimitedToFourAndSentWithTheChannelsShown)
 {
     PageFixture fixture("JX716DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* global = control<QLineEdit>(page, 1014);
     EXPECT_EQ(global->text(), "1");
     EXPECT_EQ(control<QSlider>(page, 1016)->maximum(), 4);
-    fixture.settleAndClearLog();
 
     typeOver(global, "7");
 
@@ -65,17 +63,14 @@ TEST(Gains, GlobalGainOfType1IsLimitedToFourAndSentWithTheChannelsShown)
     // The value just written, typed again, is not sent again.
     fixture.settleAndClearLog();
     paste(global, "04");
-    EXPECT_TRUE(fixture.sensorWrites().empty());
-    EXPECT_TRUE(fixture.registerWrites().empty());
+    EXPECT_TRUE(fixture.nothingWritten());
 }
 
 TEST(Gains, GlobalGainOfType4SetsAllFiveGains)
 {
     PageFixture fixture("JX248DW");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
-    fixture.settleAndClearLog();
 
     paste(control<QLineEdit>(page, 1014), "10");
 
@@ -96,10 +91,8 @@ TEST(Gains, GlobalGainOfType4SetsAllFiveGains)
 TEST(Gains, EqualColourGainsCarryTheGlobalGainAlong)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
-    fixture.settleAndClearLog();
 
     paste(control<QLineEdit>(page, 1042), "16");
     paste(control<QLineEdit>(page, 1031), "16");
@@ -115,10 +108,8 @@ TEST(Gains, EqualColourGainsCarryTheGlobalGainAlong)
 TEST(Gains, SliderKeysMoveAGain)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
-    fixture.settleAndClearLog();
 
     press(control<QSlider>(page, 1044), Qt::Key_Right, 2);
 
@@ -153,14 +144,12 @@ TEST(Gains, OpeningThePageLeavesGainsAndBlackLevelsAsTheyWere)
 TEST(BlackLevel, AutoManualAndDisableSwitchTheSensor)
 {
     PageFixture fixture("JX248DW");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* edit = control<QLineEdit>(page, 1002);
     auto* slider = control<QSlider>(page, 1013);
     EXPECT_TRUE(control<QRadioButton>(page, 1010)->isChecked());
     EXPECT_FALSE(edit->isEnabled());
-    fixture.settleAndClearLog();
 
     // Register 0x62: bit 1 set disables the black level, bit 0 set makes it manual.
     click(control<QRadioButton>(page, 1012));
@@ -185,8 +174,7 @@ TEST(BlackLevel, AutoManualAndDisableSwitchTheSensor)
 TEST(BlackLevel, TypedLevelsAreLimitedAndGoToAllFourChannels)
 {
     PageFixture fixture("JX248DW");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     click(control<QRadioButton>(page, 1011));
     auto* edit = control<QLineEdit>(page, 1002);

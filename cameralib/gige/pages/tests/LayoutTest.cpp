@@ -63,8 +63,7 @@ TEST(Layout, EveryTextFitsItsControlInBothLanguages)
 TEST(Layout, TheLanguageButtonSwitchesTheLabels)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     auto* language = control<QPushButton>(page, 1049);
     EXPECT_EQ(language->text(), QString::fromUtf8("English/中文"));
@@ -101,8 +100,7 @@ TEST(Layout, TheLanguageButtonSwitchesTheLabels)
 TEST(Layout, NumberEditsTakeDigitsOnly)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showControlPage();
+    QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
     click(control<QRadioButton>(page, 1011));
     const QRegularExpression digits("^[0-9]+$");

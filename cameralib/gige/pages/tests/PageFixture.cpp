@@ -64,6 +64,31 @@ QDialog* PageFixture::showRegisterPage(int index)
     return shown(registerPage(index));
 }
 
+QDialog* PageFixture::controlPageReady(int index)
+{
+    return pageReady(&PageFixture::showControlPage, index);
+}
+
+QDialog* PageFixture::registerPageReady(int index)
+{
+    return pageReady(&PageFixture::showRegisterPage, index);
+}
+
+QDialog* PageFixture::pageReady(QDialog* (PageFixture::*show)(int), int index)
+{
+    if (!opened) {
+        ADD_FAILURE() << "the camera was not opened and initialised";
+        return nullptr;
+    }
+    QDialog* page = (this->*show)(index);
+    if (page == nullptr) {
+        ADD_FAILURE() << "the page of device " << index << " did not show";
+        return nullptr;
+    }
+    settleAndClearLog(index);
+    return page;
+}
+
 void PageFixture::settleAndClearLog(int index)
 {
     settle(index);
@@ -86,6 +111,15 @@ std::vector<Command> PageFixture::commandsSent(int index)
 {
     settle(index);
     return commands(camera(index));
+}
+
+::testing::AssertionResult PageFixture::nothingWritten(int index)
+{
+    const size_t sensor = sensorWrites(index).size();
+    const size_t registers = registerWrites(index).size();
+    if (sensor == 0 && registers == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << sensor << " sensor and " << registers << " camera register writes";
 }
 
 }  // namespace pagetest

@@ -36,6 +36,11 @@ public:
     QDialog* showControlPage(int index = 0);
     QDialog* showRegisterPage(int index = 0);
 
+    // The opened camera's page shown, with the camera's logs emptied; null, with a failure
+    // saying why, when the camera was not opened or the page did not show.
+    QDialog* controlPageReady(int index = 0);
+    QDialog* registerPageReady(int index = 0);
+
     // The camera has taken every request sent so far.
     void settle(int index = 0) { bench.sync(index); }
     // ... and its logs are emptied.
@@ -43,12 +48,16 @@ public:
     SensorWrites sensorWrites(int index = 0);
     RegisterWrites registerWrites(int index = 0);
     std::vector<Command> commandsSent(int index = 0);
+    // Neither a sensor nor a camera register was written since the log was last emptied.
+    ::testing::AssertionResult nothingWritten(int index = 0);
 
     outside::gige::SimulatedCamera& camera(int index = 0) { return bench.camera(index); }
 
     gigetest::Bench bench;
 
 private:
+    QDialog* pageReady(QDialog* (PageFixture::*show)(int), int index);
+
     bool opened = true;
     int cameraCount;
 };

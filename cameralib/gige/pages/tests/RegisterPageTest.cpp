@@ -43,8 +43,7 @@ public:
 TEST(RegisterPage, CameraRegistersAreWrittenAndReadWhole)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* shown = fixture.showRegisterPage();
+    QDialog* shown = fixture.registerPageReady();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->windowTitle(), "Read / Write");
     RegisterPage page(shown);
@@ -72,8 +71,7 @@ TEST_P(SensorRegisters, AreWrittenAndReadInTheFormOfTheType)
 {
     const SensorCase& c = GetParam();
     PageFixture fixture(c.model);
-    ASSERT_TRUE(fixture.ready());
-    QDialog* shown = fixture.showRegisterPage();
+    QDialog* shown = fixture.registerPageReady();
     ASSERT_NE(shown, nullptr);
     RegisterPage page(shown);
     page.address(true);
@@ -109,8 +107,7 @@ TEST_P(Refusals, SendNothingAndSayWhy)
 {
     const RefusalCase& c = GetParam();
     PageFixture fixture(c.model);
-    ASSERT_TRUE(fixture.ready());
-    QDialog* shown = fixture.showRegisterPage();
+    QDialog* shown = fixture.registerPageReady();
     ASSERT_NE(shown, nullptr);
     RegisterPage page(shown);
     page.address(false);
@@ -167,8 +164,7 @@ TEST(RegisterPage, EachPageSpeaksToTheCameraOfItsDevice)
 TEST(RegisterPage, TheDumpStaysDisabledCancelHiddenAndExitHides)
 {
     PageFixture fixture("JX472DK");
-    ASSERT_TRUE(fixture.ready());
-    QDialog* page = fixture.showRegisterPage();
+    QDialog* page = fixture.registerPageReady();
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(control<QPushButton>(page, kDump)->isEnabled());
     EXPECT_FALSE(control<QPushButton>(page, kCancel)->isVisible());

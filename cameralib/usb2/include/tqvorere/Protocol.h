@@ -124,12 +124,14 @@ inline constexpr ModelFirmware kPellit{
     10, 11, 8, 6, 1, 15, 3, 8,
     192, 0x11FF, {{{32, 0x1020}, {128, 0x1080}, {192, 0x1140}}}, 3};
 
-// 5 MP: the request set and gain codes of the 9 MP camera.
+// 5 MP: the request set of the 9 MP camera. Its gain reaches 1023, the top of the panel's
+// range, so the panel's default gain (400) and every step above it reach the sensor; the
+// codes below 192 are the 9 MP camera's.
 inline constexpr ModelFirmware kQuesso{
     "quesso", 2592, 1944, 0x1B72, 0x4E2D, 0x6E5A, 0x9D13,
     {'O', 'V', 'I', 'K', 'Q', 'S', 'S', 'O'}, 0x1801,
     10, 11, 8, 6, 1, 15, 3, 8,
-    192, 0x11FF, {{{32, 0x1020}, {128, 0x1080}, {192, 0x1140}}}, 3};
+    1023, 0x23FF, {{{32, 0x1020}, {128, 0x1080}, {192, 0x1140}, {1023, 0x2000}}}, 4};
 
 // 3 MP: the request set and gain codes of the 14 MP camera.
 inline constexpr ModelFirmware kTarvo{

@@ -4,6 +4,7 @@
 // nothing running.
 
 #include "Client2010.h"
+#include "BoundedWait.h"
 #include "Watchdog.h"
 
 #include <platform/ThreadStartFault.h>
@@ -51,11 +52,9 @@ struct ReentrantClient {
         return 1;
     }
 
-    static bool waitForCalls(int count)
+    static ::testing::AssertionResult waitForCalls(int count)
     {
-        for (int i = 0; i < 6000 && calls < count; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return calls >= count;
+        return ovik::testing::waitUntil([count] { return calls >= count; }, std::to_string(count) + " callbacks");
     }
 };
 

@@ -2,10 +2,10 @@
 
 #include "Client2010.h"
 
+#include <BoundedWait.h>
 #include <filesystem>
 #include <functional>
 #include <future>
-#include <thread>
 
 namespace tqvorere2010::testing {
 namespace {
@@ -43,19 +43,11 @@ protected:
 
     // Waits, within bounds, until the camera has produced `count` more frames: time enough
     // for a streaming library to deliver them.
-    bool waitForFramesProduced(std::uint32_t count)
+    ::testing::AssertionResult waitForFramesProduced(std::uint32_t count)
     {
         const std::uint32_t until = camera->framesProduced() + count;
-        return waitUntil([&] { return camera->framesProduced() >= until; });
-    }
-
-    static bool waitUntil(const std::function<bool()>& condition)
-    {
-        for (int poll = 0; poll < 6000; ++poll) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return condition();
+        return ovik::testing::waitUntil([&] { return camera->framesProduced() >= until; },
+                                        "the camera producing " + std::to_string(count) + " more frames");
     }
 
     // Makes a change while the callback thread is inside a callback and lets that frame
@@ -211,12 +203,12 @@ TEST_F(Lifecycle, StopEndsAReadOfACameraThatStoppedSending)
     library.CameraSetVideoMessage(static_cast<int>(kFrameReadMessage));
     ASSERT_EQ(library.CameraPlay(), 1);
     ASSERT_TRUE(waitForFrameRead(1));
-    const std::uint32_t held = camera->framesProduced();
-    camera->injectSilence(60000);
+    const std::uint32_t held = camera->injectSilence(60000);
     // The camera holds back the frame it takes next; then the library's read waits for data
     // that does not come.
-    ASSERT_TRUE(waitUntil([&] { return camera->framesProduced() > held && camera->pendingReads() > 0; }))
-        << "the camera did not go silent with a read waiting";
+    ASSERT_TRUE(ovik::testing::waitUntil(
+        [&] { return camera->framesProduced() > held && camera->pendingReads() > 0; },
+        "the camera going silent with a read waiting"));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(library.CameraStop(), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));

@@ -10,6 +10,7 @@
 #include "NarvoDeviceForm.h"
 #include "NarvoDeviceWidget.h"
 #include "Silence.h"
+#include "WhiteBalance.h"
 
 // A profile into the controls, the controls into a profile, and a profile to the camera.
 
@@ -259,7 +260,8 @@ void NarvoDeviceWidget::applySettings(const CameraSettings& record)
         }
     }
     qCamSetScene(handle, static_cast<uint8_t>(cooled::intOf(record, cooled::kSceneMode)));
-    qCamSetWhiteBalanceParams(handle, record.RedGain / 100.0, record.BlueGain / 100.0);
+    qCamSetWhiteBalanceParams(handle, libraryFactorOf(record.RedGain / 100.0),
+                              libraryFactorOf(record.BlueGain / 100.0));
     qCamSetContrast(handle, record.Contrast / 100.0);
     qCamSetSaturation(handle, record.Saturation / 100.0);
     qCamSetAutoExposure(handle, record.AeState ? 1 : 0);
@@ -373,8 +375,9 @@ void NarvoDeviceWidget::refreshCoolerStatus()
 void NarvoDeviceWidget::refreshWhiteBalance()
 {
     NarvoDeviceForm& ui = *form;
-    double red = 1, blue = 1;
-    qCamGetWhiteBalanceParams(device->currentCameraDevice(), &red, &blue);
+    double redFactor = 1, blueFactor = 1;
+    qCamGetWhiteBalanceParams(device->currentCameraDevice(), &redFactor, &blueFactor);
+    const double red = channelGainOf(redFactor), blue = channelGainOf(blueFactor);
     {
         const Silence silence({ui.redSlider, ui.redSpinBox, ui.blueSlider, ui.blueSpinBox});
         ui.redSlider->setValue(static_cast<int>(red * 100));

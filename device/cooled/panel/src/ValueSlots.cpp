@@ -6,6 +6,7 @@
 #include "NarvoDevice.h"
 #include "NarvoDeviceForm.h"
 #include "NarvoDeviceWidget.h"
+#include "WhiteBalance.h"
 
 // The slots of single controls: each sends its value to the current camera, keeps its
 // partner control in step and copies the controls into the current profile.
@@ -133,7 +134,8 @@ void NarvoDeviceWidget::onCompensationChanged(int value)
 
 void NarvoDeviceWidget::sendWhiteBalanceFactors()
 {
-    qCamSetWhiteBalanceParams(device->currentCameraDevice(), form->redSpinBox->value(), form->blueSpinBox->value());
+    qCamSetWhiteBalanceParams(device->currentCameraDevice(), libraryFactorOf(form->redSpinBox->value()),
+                              libraryFactorOf(form->blueSpinBox->value()));
 }
 
 void NarvoDeviceWidget::onRedDoubleSpinBoxChanged(double value)

@@ -24,10 +24,13 @@
 
 #include "FakeCameraLibrary.h"
 #include "LoadedDevice.h"
+#include "UserChoice.h"
 
 namespace {
 
 using Calls = std::vector<std::string>;
+using ovik::testing::chooseFromList;
+using ovik::testing::pressButton;
 
 QStringList itemTexts(const QComboBox* list)
 {
@@ -172,15 +175,15 @@ TEST(Panel2010Profile, ZathControlsCallTheirSettersAndKeepWhatTheLibraryLacks)
     const Step steps[] = {
         {"red slider", [&] { loaded.control<QSlider>("redScrollBar")->setValue(150); }, {"CameraSetGain(150,64,76)"}},
         {"exposure rows", [&] { loaded.control<QSlider>("etScrollBar")->setValue(300); }, {"CameraSetExposureTime(300)"}},
-        {"H flip", [&] { loaded.control<QCheckBox>("hFlipCheckBox")->click(); }, {"CameraSetMirror(0,1)"}},
-        {"normal speed", [&] { loaded.control<QRadioButton>("normalFSRadioButton")->click(); }, {"CameraSetFrameSpeed(0)"}},
+        {"H flip", [&] { pressButton(loaded.control<QCheckBox>("hFlipCheckBox")); }, {"CameraSetMirror(0,1)"}},
+        {"normal speed", [&] { pressButton(loaded.control<QRadioButton>("normalFSRadioButton")); }, {"CameraSetFrameSpeed(0)"}},
         {"light frequency, disabled",
          [&] {
              for (const char* button : {"lf50RadioButton", "lf60RadioButton"})
                  QTest::mouseClick(loaded.control<QRadioButton>(button), Qt::LeftButton);
          },
          {}},
-        {"auto exposure off", [&] { loaded.control<QCheckBox>("aeChkBox")->click(); }, {"CameraSetAeState(0)"}},
+        {"auto exposure off", [&] { pressButton(loaded.control<QCheckBox>("aeChkBox")); }, {"CameraSetAeState(0)"}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -206,13 +209,13 @@ TEST(Panel2010Profile, RefusedSuperSpeedIsNotShownOrStored)
     setLibraryDataWide("ZathDevice", 1);
     ASSERT_FALSE(loaded.openCamera().isEmpty());
     loaded.takeCalls();
-    loaded.control<QRadioButton>("superFSRadioButton")->click();
+    pressButton(loaded.control<QRadioButton>("superFSRadioButton"));
     EXPECT_EQ(loaded.takeCalls(), Calls{"CameraSetFrameSpeed(2)"});
     EXPECT_TRUE(loaded.control<QRadioButton>("highFSRadioButton")->isChecked());
     EXPECT_FALSE(loaded.control<QRadioButton>("superFSRadioButton")->isChecked());
 
     setLibraryDataWide("ZathDevice", 0);
-    loaded.control<QRadioButton>("superFSRadioButton")->click();
+    pressButton(loaded.control<QRadioButton>("superFSRadioButton"));
     EXPECT_TRUE(loaded.control<QRadioButton>("superFSRadioButton")->isChecked());
     const auto profiles = loaded.closeAndReadProfiles();
     EXPECT_EQ(profiles->value("Lab/FrameSpeed").toInt(), 2);
@@ -226,11 +229,11 @@ TEST(Panel2010Profile, ZathKitModeKeepsTheLibraryAutoExposureOff)
     ASSERT_FALSE(loaded.openCamera().isEmpty());
     loaded.takeCalls();
     auto* autoExposure = loaded.control<QCheckBox>("aeChkBox");
-    autoExposure->click();
-    autoExposure->click();
+    pressButton(autoExposure);
+    pressButton(autoExposure);
     EXPECT_TRUE(autoExposure->isChecked());
     EXPECT_EQ(loaded.takeCalls(), Calls({"CameraSetAeState(0)", "CameraSetAeState(0)"}));
-    loaded.control<QComboBox>("demosaicMethodComboBox")->setCurrentIndex(7);
+    ASSERT_TRUE(chooseFromList(loaded.control<QComboBox>("demosaicMethodComboBox"), 7));
     EXPECT_EQ(loaded.takeCalls(), Calls{});
     const auto profiles = loaded.closeAndReadProfiles();
     EXPECT_EQ(profiles->value("Settings-1/B2RGBMode").toInt(), 7);
@@ -252,7 +255,7 @@ TEST(Panel2010Profile, OmbrAppliesFlipsItDoesNotShow)
     QTest::mouseClick(loaded.control<QRadioButton>("superFSRadioButton"), Qt::LeftButton);
     EXPECT_EQ(loaded.takeCalls(), Calls{}) << "the Ombr camera has no super speed";
     EXPECT_TRUE(loaded.control<QRadioButton>("normalFSRadioButton")->isChecked());
-    loaded.control<QPushButton>("awbBtn")->click();
+    QTest::mouseClick(loaded.control<QPushButton>("awbBtn"), Qt::LeftButton);
     EXPECT_EQ(loaded.takeCalls(), Calls{"CameraSetAWBState(1)"});
     EXPECT_EQ(loaded.control<QSlider>("blueScrollBar")->value(), kFakeGains[2]);
 
@@ -269,7 +272,7 @@ TEST(Panel2010Camera, ZathPreviewResolutionRestartsInItsMode)
     LoadedDevice loaded("ZathDevice", false, [](QSettings& file) { writeProfile(file, {{"Resolution", 0}}); });
     ASSERT_FALSE(loaded.openCamera().isEmpty());
     loaded.takeCalls();
-    loaded.control<QComboBox>("previewComboBox")->setCurrentIndex(2);
+    ASSERT_TRUE(chooseFromList(loaded.control<QComboBox>("previewComboBox"), 2));
     const Calls calls = loaded.takeCalls();
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[0], "CameraStop()");

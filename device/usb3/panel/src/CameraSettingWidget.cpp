@@ -1,11 +1,11 @@
 #include "CameraSettingWidget.h"
 
-#include <QIcon>
-
 #include <Gui/Action.h>
 
 #include "CameraSettingWidgetPrivate.h"
 #include "FastlinkDevice.h"
+#include "LibraryValues.h"
+#include "ProfileCommands.h"
 
 namespace CameraDevice {
 
@@ -15,6 +15,9 @@ CameraSettingWidget::CameraSettingWidget(FastlinkDevice* device, QWidget* parent
     d->device = device;
     Ui::CameraSettingWidget& ui = d->ui;
     ui.setupUi(this);
+    // The exposure slider counts units of 100 ns over a range of seconds: Page Up and Page
+    // Down move it by a millisecond, so that the keys change the picture visibly.
+    ui.etScrollBar->setPageStep(static_cast<int>(LibraryValues::kExposureUnitsPerMs));
 
     const std::pair<QWidget*, QString> pages[] = {
         {ui.cameraControlPage, tr("Camera Control")}, {ui.resolutionPage, tr("Resolution")},
@@ -65,14 +68,8 @@ void CameraSettingWidget::enableWhiteBalanceButtons(bool automatic)
 
 void CameraSettingWidget::onStopCamera(bool stop)
 {
-    const QString name = d->device->cameraName();
-    if (stop) {
-        d->ui.actionStopCamera->setIcon(QIcon(QStringLiteral(":/res/img/RestartCamera.png")));
-        d->device->stopCapture(name);
-    } else {
-        d->ui.actionStopCamera->setIcon(QIcon(QStringLiteral(":/res/img/StopCamera.png")));
-        d->device->startCapture(name, nullptr);
-    }
+    stopOrRestartCapture(*d->device, d->device->cameraName(), *d->ui.actionStopCamera, QStringLiteral(":/usb3/res/img"),
+                         stop);
 }
 
 }  // namespace CameraDevice

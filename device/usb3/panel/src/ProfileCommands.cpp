@@ -1,12 +1,9 @@
 #include <QApplication>
-#include <QInputDialog>
-#include <QMessageBox>
-
-#include <Base/DeviceType.h>
 
 #include "CameraSettingWidget.h"
 #include "CameraSettingWidgetPrivate.h"
 #include "CameraSettingsManager.h"
+#include "ProfileCommands.h"
 #include "Usb3Profile.h"
 
 // The panel's profile commands: Default, colour Default, Add, Remove and choosing one.
@@ -41,54 +38,24 @@ void CameraSettingWidget::onColorDefault()
     loadSettings(d->settings->currentSettings());
 }
 
-// A cancelled dialog, or a name of blanks only, adds nothing: such a profile could never be
-// chosen, and its keys would land outside any group of the file.
 void CameraSettingWidget::onAddSettings()
 {
-    if (!d->settings)
-        return;
-    bool accepted = false;
-    const QString name = QInputDialog::getText(this, YrBaseProductName(), tr("Input settings name"), QLineEdit::Normal,
-                                               QString(), &accepted);
-    if (!accepted || name.trimmed().isEmpty())
-        return;
-    if (d->settings->contains(name)) {
-        QMessageBox::information(this, YrBaseProductName(), tr("The settings has exist."), QMessageBox::Ok);
-        return;
-    }
-    CameraSettings profile = d->settings->currentSettings();
-    profile.name = name;
-    d->settings->setSettings(profile);
-    d->ui.configCombo->addItem(name);
-    d->ui.configCombo->setCurrentIndex(d->ui.configCombo->count() - 1);
+    addProfileCopy(this, d->settings, *d->ui.configCombo);
 }
 
 void CameraSettingWidget::onRemoveSettings()
 {
-    if (!d->settings)
-        return;
-    if (d->settings->count() <= 1) {
-        QMessageBox::information(this, YrBaseProductName(),
-                                 tr("There are only one settings, You should keep at least one settings."),
-                                 QMessageBox::Ok);
-        return;
-    }
-    if (QMessageBox::information(this, YrBaseProductName(), tr("Are you sure to remove current settings?"),
-                                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return;
-    d->settings->removeSettings(d->settings->currentSettingsName());
-    d->ui.configCombo->removeItem(d->ui.configCombo->currentIndex());
+    removeCurrentProfile(this, d->settings, *d->ui.configCombo);
 }
 
 void CameraSettingWidget::onConfigChanged(int index)
 {
-    const QString name = d->ui.configCombo->itemText(index);
-    if (name.isEmpty() || !d->settings || !d->settings->setCurrentSettings(name))
+    const std::optional<CameraSettings> profile = chooseListedProfile(d->settings, *d->ui.configCombo, index);
+    if (!profile)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const CameraSettings profile = d->settings->settings(name);
-    applySettings(profile);
-    loadSettings(profile);
+    applySettings(*profile);
+    loadSettings(*profile);
     QApplication::restoreOverrideCursor();
 }
 

@@ -132,6 +132,7 @@ void GigEFirmware::handle(const std::uint8_t* frame, std::size_t length)
             endStream();
             break;
         case g::kResend:
+            resendRequestTimes.push_back(std::chrono::steady_clock::now());
             if (!current.bytes.empty()) {
                 sendPacket(big32(payload.data()));
                 ++resendsAnswered;
@@ -297,8 +298,8 @@ int GigEFirmware::mosaicPattern() const
 
 std::vector<std::uint16_t> GigEFirmware::idealImage(const StreamGeometry& geometry) const
 {
-    return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, mosaicPattern(), scene,
-                             {exposureMs, gain}, qcam::blackLevel(type, true));
+    return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, mosaicPattern(),
+                             channelResponse(type), scene, {exposureMs, gain}, qcam::blackLevel(type, true));
 }
 
 bool GigEFirmware::RenderSettings::operator==(const RenderSettings& other) const
@@ -320,8 +321,9 @@ const std::vector<std::uint8_t>& GigEFirmware::rendered(const RenderSettings& se
     if (!renderedFrame.empty() && settings == renderedSettings) return renderedFrame;
     const StreamGeometry& geometry = settings.geometry;
     const std::vector<std::uint16_t> ideal =
-        renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, settings.mosaic, settings.scene,
-                          {settings.exposureMs, settings.gain}, qcam::blackLevel(type, true));
+        renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, settings.mosaic,
+                          channelResponse(type), settings.scene, {settings.exposureMs, settings.gain},
+                          qcam::blackLevel(type, true));
     std::vector<std::uint8_t> frame(geometry.head + ideal.size() * geometry.bytesPerSample + geometry.tail, 0);
     std::uint8_t* image = frame.data() + geometry.head;
     for (std::size_t i = 0; i < ideal.size(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -46,6 +47,7 @@ public:
     std::uint32_t replyDelayMs = 0;
     std::uint32_t framesSent = 0;
     std::uint32_t resendsAnswered = 0;
+    std::vector<std::chrono::steady_clock::time_point> resendRequestTimes;
     ThermalModel thermal;
 
     // Caller holds mutex.

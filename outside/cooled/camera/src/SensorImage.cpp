@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include <qCam/ModelTables.h>
+
 namespace outside::cooled {
 
 namespace {
 
 constexpr double kFullScaleExposureMs = 100.0;
-// The sensors take blue light more strongly; the library's default white balance (blue
-// factor 1.5) evens it out.
-constexpr double kBlueSensitivity = 1.5;
+// The scene code of a default profile, which selects the model's standard colour matrix.
+constexpr std::uint8_t kDefaultScene = 10;
+
+double determinant(const std::array<double, 9>& m)
+{
+    return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
+}
 
 // The colour (0 red, 1 green, 2 blue) at a mosaic position of a pattern code.
 int mosaicColour(int pattern, std::uint32_t x, std::uint32_t y)
@@ -21,9 +27,28 @@ int mosaicColour(int pattern, std::uint32_t x, std::uint32_t y)
 
 }  // namespace
 
+ChannelResponse channelResponse(std::uint32_t type)
+{
+    // The response r with matrix x r = (1, 1, 1), by Cramer's rule, scaled so that no
+    // channel takes more than the light.
+    const std::array<double, 9> matrix = qcam::colourMatrix(type, kDefaultScene);
+    const double whole = determinant(matrix);
+    if (std::abs(whole) < 1e-9) return {1.0, 1.0, 1.0};
+    std::array<double, 3> response{};
+    for (int column = 0; column < 3; ++column) {
+        std::array<double, 9> replaced = matrix;
+        for (int row = 0; row < 3; ++row) replaced[3 * row + column] = 1.0;
+        response[column] = determinant(replaced) / whole;
+    }
+    const double strongest = *std::max_element(response.begin(), response.end());
+    if (!(strongest > 0) || *std::min_element(response.begin(), response.end()) <= 0) return {1.0, 1.0, 1.0};
+    return {response[0] / strongest, response[1] / strongest, response[2] / strongest};
+}
+
 std::vector<std::uint16_t> renderSensorImage(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerSample,
-                                             int mosaic, const Scene& scene, const Exposure& exposure,
-                                             std::uint8_t pedestal, std::uint32_t maskedColumns)
+                                             int mosaic, const ChannelResponse& response, const Scene& scene,
+                                             const Exposure& exposure, std::uint8_t pedestal,
+                                             std::uint32_t maskedColumns)
 {
     const double top = bytesPerSample == 2 ? 65535.0 : 255.0;
     const double black = pedestal / 255.0;
@@ -34,7 +59,9 @@ std::vector<std::uint16_t> renderSensorImage(std::uint32_t width, std::uint32_t 
         double level = (light.red + light.green + light.blue) / 3;
         if (mosaic != 0) {
             const int colour = mosaicColour(mosaic, x, y);
-            level = colour == 0 ? light.red : colour == 1 ? light.green : light.blue * kBlueSensitivity;
+            level = colour == 0 ? light.red * response.red
+                    : colour == 1 ? light.green * response.green
+                                  : light.blue * response.blue;
         }
         if (x < maskedColumns) level = 0;
         return static_cast<std::uint16_t>(std::clamp(black + level * signal, 0.0, 1.0) * top + 0.5);
@@ -46,8 +73,21 @@ std::vector<std::uint16_t> renderSensorImage(std::uint32_t width, std::uint32_t 
         for (std::uint32_t x = 0; x < width; ++x) image[std::size_t{y} * width + x] = sample(x, y);
     for (std::uint32_t y = patchRows; y < height / 2; ++y)
         std::copy_n(image.begin() + std::size_t{y % 2} * width, width, image.begin() + std::size_t{y} * width);
-    for (std::uint32_t y = height / 2; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x) image[std::size_t{y} * width + x] = sample(x, y);
+    // The ramp of the lower half: its column part once, each site's response by row parity.
+    std::vector<double> columnLevel(width);
+    for (std::uint32_t x = 0; x < width; ++x) columnLevel[x] = x < maskedColumns ? -1.0 : 0.7 * x / width;
+    const double responses[3] = {response.red, response.green, response.blue};
+    const int lowerRows = static_cast<int>(height - height / 2);
+    for (std::uint32_t y = height / 2; y < height; ++y) {
+        const double rowLevel = 0.3 * (static_cast<int>(y) - static_cast<int>(height / 2)) / lowerRows;
+        const double siteGain[2] = {mosaic != 0 ? responses[mosaicColour(mosaic, 0, y)] : 1.0,
+                                    mosaic != 0 ? responses[mosaicColour(mosaic, 1, y)] : 1.0};
+        std::uint16_t* row = image.data() + std::size_t{y} * width;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const double level = columnLevel[x] < 0 ? 0.0 : (columnLevel[x] + rowLevel) * siteGain[x & 1];
+            row[x] = static_cast<std::uint16_t>(std::clamp(black + level * signal, 0.0, 1.0) * top + 0.5);
+        }
+    }
     return image;
 }
 

@@ -15,12 +15,21 @@ struct Exposure {
     int gain = 0;  // 0 to 100
 };
 
+// How strongly each colour site of a camera type's mosaic takes its light: the response
+// that the type's standard colour matrix turns into equal red, green and blue, so a grey
+// scene comes out grey at white-balance factors of 1 (the default profile's).
+struct ChannelResponse {
+    double red, green, blue;
+};
+ChannelResponse channelResponse(std::uint32_t type);
+
 // `mosaic`: 0 for a monochrome image, else the pattern code 10 to 40 of the library's
-// model tables; `pedestal`: the sensor's black level (in 8-bit units) on which its
-// signal stands; `maskedColumns`: the first columns see no light. Samples of
-// `bytesPerSample` bytes (full scale 255 or 65535).
+// model tables, its sites taking light by `response`; `pedestal`: the sensor's black level
+// (in 8-bit units) on which its signal stands; `maskedColumns`: the first columns see no
+// light. Samples of `bytesPerSample` bytes (full scale 255 or 65535).
 std::vector<std::uint16_t> renderSensorImage(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerSample,
-                                             int mosaic, const Scene& scene, const Exposure& exposure,
-                                             std::uint8_t pedestal, std::uint32_t maskedColumns = 0);
+                                             int mosaic, const ChannelResponse& response, const Scene& scene,
+                                             const Exposure& exposure, std::uint8_t pedestal,
+                                             std::uint32_t maskedColumns = 0);
 
 }  // namespace outside::cooled

@@ -129,6 +129,12 @@ std::uint32_t SimulatedGigECamera::resendsAnswered() const
     return firmware->resendsAnswered;
 }
 
+std::vector<std::chrono::steady_clock::time_point> SimulatedGigECamera::resendRequestTimes() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->resendRequestTimes;
+}
+
 double SimulatedGigECamera::sensorTemperature() const
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);

@@ -50,6 +50,7 @@ void SimulatedUsbCamera::plug()
 void SimulatedUsbCamera::unplug()
 {
     if (!plugged) return;
+    releaseHeldRequest();
     usb::DeviceRegistry::instance().unplug(std::static_pointer_cast<usb::SimulatedDevice>(firmware));
     plugged = false;
 }
@@ -202,6 +203,28 @@ void SimulatedUsbCamera::failNextReads(int count)
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);
     firmware->readFailures = count;
+}
+
+void SimulatedUsbCamera::holdNextVendorRequest(std::uint8_t request)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->heldRequest = request;
+}
+
+bool SimulatedUsbCamera::holdsRequest() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->holding;
+}
+
+void SimulatedUsbCamera::releaseHeldRequest()
+{
+    {
+        std::lock_guard<std::mutex> lock(firmware->mutex);
+        firmware->heldRequest = -1;
+        firmware->holding = false;
+    }
+    firmware->holdReleased.notify_all();
 }
 
 std::vector<std::unique_ptr<SimulatedUsbCamera>> plugUsbCamerasFromSetting(const std::string& setting)

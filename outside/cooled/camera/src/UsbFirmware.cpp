@@ -28,6 +28,10 @@ constexpr std::uint32_t kFamily2MaskedColumns = 21;
 // level less 10, as the library's row trimming expects.
 constexpr std::uint8_t kLineNoiseDark = 12;
 constexpr std::chrono::milliseconds kIdlePeriod{5};
+// A held host call goes on by itself after this, so that no test hangs on a hold.
+constexpr std::chrono::seconds kLongestHold{60};
+// Family 1 takes its gain as a 10-bit value, full scale at gain 100.
+constexpr int kFamily1FullGain = 1023;
 
 bool inFamily(std::uint32_t type, std::uint32_t family)
 {
@@ -93,7 +97,8 @@ usb::ControlResult UsbFirmware::control(const usb::SetupPacket& setup, std::uint
 {
     usb::ControlResult result = usb::ControlResult::stall();
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
+        holdIfAsked(setup, lock);
         ReceivedRequest request{setup.deviceToHost() ? ReceivedRequest::Kind::VendorIn : ReceivedRequest::Kind::VendorOut,
                                 setup.request, setup.value, setup.index, {}};
         if (!setup.deviceToHost()) request.data.assign(data, data + setup.length);
@@ -107,6 +112,15 @@ usb::ControlResult UsbFirmware::control(const usb::SetupPacket& setup, std::uint
         streamer->restartStream();
     streamer->wake();
     return result;
+}
+
+void UsbFirmware::holdIfAsked(const usb::SetupPacket& setup, std::unique_lock<std::mutex>& lock)
+{
+    if (setup.deviceToHost() || setup.request != heldRequest) return;
+    heldRequest = -1;
+    holding = true;
+    holdReleased.wait_for(lock, kLongestHold, [this] { return !holding; });
+    holding = false;
 }
 
 usb::ControlResult UsbFirmware::onVendorIn(const usb::SetupPacket& setup, std::uint8_t* data)
@@ -220,6 +234,9 @@ bool UsbFirmware::interruptOut(const std::uint8_t* data, std::size_t length)
         case p::command::kRestartOrPreamble:
             if (inFamily(type, 1)) streamOn = true;
             break;
+        case p::command::kGain:
+            if (inFamily(type, 1) && length >= 3) gain = (data[1] << 8 | data[2]) * 100 / kFamily1FullGain;
+            break;
         case p::command::kLongExposure:
             if (inFamily(type, 1) && length >= 4) {
                 const double milliseconds = data[1] << 16 | data[2] << 8 | data[3];
@@ -332,7 +349,8 @@ std::vector<std::uint16_t> UsbFirmware::idealImage(const FrameRecipe& recipe) co
 {
     const StreamGeometry& geometry = recipe.geometry;
     return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, recipe.pattern,
-                             Scene{recipe.brightness}, recipe.exposure, qcam::blackLevel(type, true),
+                             channelResponse(type), Scene{recipe.brightness}, recipe.exposure,
+                             qcam::blackLevel(type, true),
                              inFamily(type, 2) ? kFamily2MaskedColumns : 0);
 }
 
@@ -351,10 +369,24 @@ std::vector<std::uint8_t> UsbFirmware::renderFrame(const FrameRecipe& recipe) co
     std::uint8_t* image = frame.data() + (winUsb ? geometry.head : 0);
     const bool family2 = inFamily(type, 2);
     const std::uint32_t defectValue = static_cast<std::uint32_t>(std::lround(recipe.defectLevel * top));
+    const bool hotColumn = recipe.hotColumn >= 0 && static_cast<std::uint32_t>(recipe.hotColumn) < w;
     for (std::uint32_t row = 0; row < h; ++row) {
         const std::uint32_t sensorRow = fields ? (row < h / 2 ? 2 * row : 2 * (row - h / 2) + 1) : row;
         const bool darkerRow = type == 0x20000 && sensorRow % 2 == 1;
         const bool defectRow = static_cast<int>(sensorRow) == recipe.defectRow;
+        if (!(darkerRow || defectRow || family2 || lineNoise || hotColumn)) {
+            // A row as the sensor saw it, in the byte order of the wire.
+            const std::uint16_t* samples = ideal.data() + std::size_t{sensorRow} * w;
+            std::uint8_t* out = image + std::size_t{row} * w * bytes;
+            if (bytes == 1)
+                for (std::uint32_t x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(samples[x]);
+            else
+                for (std::uint32_t x = 0; x < w; ++x) {
+                    out[2 * x + (bigEndian ? 0 : 1)] = static_cast<std::uint8_t>(samples[x] >> 8);
+                    out[2 * x + (bigEndian ? 1 : 0)] = static_cast<std::uint8_t>(samples[x]);
+                }
+            continue;
+        }
         for (std::uint32_t x = 0; x < w; ++x) {
             std::uint32_t value = ideal[std::size_t{sensorRow} * w + x];
             if (darkerRow) value = value * 95 / 100;

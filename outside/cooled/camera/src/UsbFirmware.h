@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -63,6 +64,9 @@ public:
     bool portResetFails = false;
     bool reinitialiseFails = false;
     int readFailures = 0;
+    int heldRequest = -1;  // the vendor request whose next host call waits at the camera
+    bool holding = false;  // a host call waits
+    std::condition_variable holdReleased;
 
     // Caller holds mutex.
     StreamGeometry geometry() const;
@@ -86,6 +90,8 @@ private:
         bool operator==(const FrameRecipe& other) const;
     };
 
+    // Holds the host's call while a test asks for it; caller holds mutex (in `lock`).
+    void holdIfAsked(const platform::usb::SetupPacket& setup, std::unique_lock<std::mutex>& lock);
     platform::usb::ControlResult onVendorOut(const platform::usb::SetupPacket& setup, const std::uint8_t* data);
     platform::usb::ControlResult onVendorIn(const platform::usb::SetupPacket& setup, std::uint8_t* data);
     qcam::FrameSize outputSize() const;  // caller holds mutex

@@ -48,6 +48,9 @@ public:
         std::string userNumber;
         uint32_t maxFrameRate = 15;
         double colourCast[3] = {1.0, 1.0, 1.0};  // red, green, blue response of the sensor
+        // The exposure under which the sensor at unit gain renders the scene at its own levels
+        // (a longer one brighter in proportion); the sensor starts at it.
+        double unitExposureMs = 80.0;
         uint32_t packetGapMicros = 0;  // pause between two image packets of a frame
         // Faults of frame after frame, from the first frame on, over and over (faults injected
         // with injectFrameFaults go first).

@@ -80,8 +80,9 @@ public:
 
     // Faults beside those of every simulated camera (frame faults apply to the next frame
     // sent, in the order they were scripted).
-    // Nothing is sent for this many milliseconds (real time) before the next frame.
-    void injectSilence(std::uint32_t milliseconds);
+    // Nothing is sent for this many milliseconds (real time) before the next frame; returns
+    // that frame's number. The silence begins once framesProduced() has passed it.
+    std::uint32_t injectSilence(std::uint32_t milliseconds);
     // The next `count` requests that carry a status byte, after `after` such requests
     // answered normally, answer a status other than 8 and do nothing.
     void answerBadStatus(int count, int after = 0);

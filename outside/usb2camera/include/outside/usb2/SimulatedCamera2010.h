@@ -73,7 +73,9 @@ public:
     std::vector<std::uint8_t> renderFrame(std::uint32_t frameNumber) const;
 
     // Faults beside those of every simulated camera, applied to the next frame sent.
-    void injectSilence(std::uint32_t milliseconds);
+    // Silence returns the number of the frame it holds back; it begins once
+    // framesProduced() has passed that number.
+    std::uint32_t injectSilence(std::uint32_t milliseconds);
     // The next `count` requests with a status byte answer a status other than 8.
     void answerBadStatus(int count);
     // The frame counter stops (a stalled sensor) or runs again.

@@ -29,6 +29,25 @@ struct Scene {
     Rgb at(int x, int y, int width, int height) const;
 };
 
+// What a sensor makes of the light it receives: the exposure (as a share of the camera's
+// default exposure) and the analog gain scale every channel alike, each colour gain its own
+// channel; a channel beyond full scale clips. The default response shows the scene as it is.
+struct SensorResponse {
+    double exposure = 1.0;
+    double analogGain = 1.0;
+    double red = 1.0;
+    double green = 1.0;
+    double blue = 1.0;
+    bool operator==(const SensorResponse& other) const
+    {
+        return exposure == other.exposure && analogGain == other.analogGain && red == other.red &&
+               green == other.green && blue == other.blue;
+    }
+};
+
+// The scene as the sensor records it under a response.
+Scene exposedScene(const Scene& scene, const SensorResponse& response);
+
 // Colour-filter patterns of the 2 x 2 cell starting at an even row and column.
 enum class Cfa { Mono, GR, RG, GB, BG };
 

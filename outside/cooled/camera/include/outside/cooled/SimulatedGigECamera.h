@@ -5,6 +5,7 @@
 // serving the wire behind a packet socket (the far end of a veth pair in the tests).
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +63,8 @@ public:
     std::vector<std::uint16_t> idealImage() const;
     std::uint32_t framesSent() const;
     std::uint32_t resendsAnswered() const;
+    // When each resend request came, in order.
+    std::vector<std::chrono::steady_clock::time_point> resendRequestTimes() const;
     double sensorTemperature() const;
     std::uint8_t coolerDrive() const;
 

@@ -98,6 +98,12 @@ public:
     void failPortReset(bool fail);
     void failReinitialise(bool fail);
     void failNextReads(int count);            // stream reads that fail with an I/O error
+    // The host's next call of this vendor request waits at the camera, as a busy device
+    // holds a control transfer, until releaseHeldRequest() (a minute at most; unplugging
+    // releases it too). holdsRequest(): a host call waits now.
+    void holdNextVendorRequest(std::uint8_t request);
+    bool holdsRequest() const;
+    void releaseHeldRequest();
 
 private:
     const std::uint32_t cameraType;
