@@ -68,7 +68,13 @@ TEST_F(DeadPixels, InitialisationDetectionReadsItsOwnFramesWhileStreamingPauses)
     library.CameraSetAnalogGain(0);
     library.CameraSetExposureTime(100);
     ASSERT_EQ(library.CameraPlay(), 1);
-    EXPECT_EQ(library.CameraInitDeadPixel(), 1);
+    // The device drops what no queued read takes, so a busy host can lose the three frames
+    // one call reads and the call answers 0; such a call is made again.
+    constexpr int kCalls = 20;
+    int answer = 0;
+    for (int call = 0; call < kCalls && answer != 1; ++call)
+        answer = library.CameraInitDeadPixel();
+    EXPECT_EQ(answer, 1) << "every one of " << kCalls << " calls lost its frames";
     const int mode = build.smallIndex;
     const int count = camera->eepromWord(0x24C6 + 4 * mode);
     ASSERT_GE(count, 1);

@@ -418,7 +418,6 @@ int vantri::halix2::CameraInit(HalixFrameCallback callback, const char* name, Ha
         context.sizeChange = false;
     }
     context.callbackMode = true;
-    context.processFlag = false;
     context.window = window;
     context.preview = std::make_unique<CPreviewDisplay>();
     context.preview->Open(1000, 1000, window);

@@ -26,78 +26,157 @@ uint64_t frameSizeOf(const SizeRecord& record)
     return frameSize(record.get<int32_t>(tqcam::imagesize::kWidth), record.get<int32_t>(tqcam::imagesize::kHeight));
 }
 
-void releaseDriver(CameraContext& context)
+using Stage = FrameHandOff::Stage;
+using HandOffLock = std::unique_lock<std::mutex>;
+
+// Opened before a grab thread starts, which closes it when it ends.
+void openHandOff(FrameHandOff& handOff, bool open)
 {
-    context.frameReady.set();
-    context.rawDone.set();
-    context.processedReady.set();
-    context.processedDone.set();
+    std::lock_guard<std::mutex> guard(handOff.mutex);
+    handOff.open = open;
+    handOff.stage = Stage::Empty;
+    handOff.rawData = nullptr;
+    handOff.processedData = nullptr;
+    handOff.header = nullptr;
+}
+
+// Wakes the waits of the hand-off after `playing` changed.
+void wakeHandOff(FrameHandOff& handOff)
+{
+    std::lock_guard<std::mutex> guard(handOff.mutex);
+    handOff.changed.notify_all();
+}
+
+bool takenByGrabThread(Stage stage)
+{
+    return stage == Stage::RawTaken || stage == Stage::ProcessedWanted || stage == Stage::ProcessedOffered;
+}
+
+// Gives the driver back a frame the grab thread took, unless it was given back already.
+void releaseFrame(FrameHandOff& handOff, uint64_t frame)
+{
+    std::lock_guard<std::mutex> guard(handOff.mutex);
+    if (handOff.frame != frame || !takenByGrabThread(handOff.stage))
+        return;
+    handOff.stage = Stage::Empty;
+    handOff.rawData = nullptr;
+    handOff.processedData = nullptr;
+    handOff.header = nullptr;
+    handOff.changed.notify_all();
+}
+
+uint64_t frameInHand(FrameHandOff& handOff)
+{
+    std::lock_guard<std::mutex> guard(handOff.mutex);
+    return handOff.frame;
+}
+
+// One frame on the grab thread: the caller's callback, or CameraISP for a capture.
+void handleFrame(CameraEntry* entry, CameraContext& context, uint8_t* raw, const TqcamFrameHeader& header)
+{
+    HalixFrameInfo info = frameInfoOf(header, 1);
+    const uint64_t size = frameSize(header.width, header.height);
+    if (context.captureFlag) {
+        // Under the lock, as the caller's callback: a stop waits until the driver's
+        // processed frame has been taken.
+        if (size == context.captureFrameSize) {
+            platform::CriticalSectionLock guard(context.lock);
+            if (context.playing)
+                Halix2_CameraISP(entry->id, raw, &info);
+        }
+    } else if (size == context.previewFrameSize) {
+        // A stop that got the lock first ends the stream before any further callback.
+        platform::CriticalSectionLock guard(context.lock);
+        if (context.playing && !context.sizeChange && context.callback) {
+            FrameCallbackMark inside;
+            context.inCallback = true;
+            context.callback(entry->id, raw, &info);
+            context.inCallback = false;
+        }
+    }
 }
 
 // The grab thread of a camera's context, which outlives the thread: a close stops it first.
 void grabFrames(CameraEntry* entry, CameraContext& context)
 {
     StreamingThreadMark mark(entry);
-    HalixFrameInfo info{};
-    while (context.playing) {
-        context.frameReady.wait();
-        if (!context.playing)
-            break;
-        uint8_t* raw = context.rawData;
-        TqcamFrameHeader* header = context.header;
-        if (!raw || !header) {
-            // Released at once, so that a driver that called without data does not wait.
-            context.rawDone.set();
-            continue;
+    FrameHandOff& handOff = context.handOff;
+    for (;;) {
+        uint8_t* raw = nullptr;
+        TqcamFrameHeader* header = nullptr;
+        uint64_t frame = 0;
+        {
+            HandOffLock lock(handOff.mutex);
+            handOff.changed.wait(lock, [&] { return !context.playing || handOff.stage == Stage::RawOffered; });
+            if (!context.playing)
+                break;
+            handOff.stage = Stage::RawTaken;
+            raw = handOff.rawData;
+            header = handOff.header;
+            frame = handOff.frame;
         }
-        info = frameInfoOf(*header, 1);
-        context.processedReady.reset();
-        context.processFlag = false;
-        const uint64_t size = frameSize(header->width, header->height);
-        if (context.captureFlag) {
-            // Under the lock, as the caller's callback: a stop waits until the driver's
-            // processed frame has been taken.
-            if (size == context.captureFrameSize) {
-                platform::CriticalSectionLock guard(context.lock);
-                if (context.playing)
-                    Halix2_CameraISP(entry->id, raw, &info);
-            }
-        } else if (size == context.previewFrameSize) {
-            // A stop that got the lock first ends the stream before any further callback.
-            platform::CriticalSectionLock guard(context.lock);
-            if (context.playing && !context.sizeChange && context.callback) {
-                FrameCallbackMark inside;
-                context.inCallback = true;
-                context.callback(entry->id, raw, &info);
-                context.inCallback = false;
-            }
-        }
-        context.rawData = nullptr;
-        context.processedData = nullptr;
-        context.header = nullptr;
-        (context.processFlag ? context.processedDone : context.rawDone).set();
+        handleFrame(entry, context, raw, *header);
+        releaseFrame(handOff, frame);
     }
+    // A frame offered and not taken goes back to the driver.
+    std::lock_guard<std::mutex> guard(handOff.mutex);
+    handOff.open = false;
+    handOff.changed.notify_all();
+}
+
+// The driver's raw frame, in hand until the grab thread is done with it; 1 when CameraISP
+// asked for the driver's processed frame.
+int offerRawFrame(CameraContext& context, uint8_t* data, TqcamFrameHeader* header)
+{
+    FrameHandOff& handOff = context.handOff;
+    HandOffLock lock(handOff.mutex);
+    if (!handOff.open || !context.playing)
+        return 0;
+    const uint64_t frame = ++handOff.frame;
+    handOff.stage = Stage::RawOffered;
+    handOff.rawData = data;
+    handOff.processedData = nullptr;
+    handOff.header = header;
+    handOff.changed.notify_all();
+    handOff.changed.wait(lock, [&] {
+        return !handOff.open || handOff.stage == Stage::Empty || handOff.stage == Stage::ProcessedWanted;
+    });
+    if (handOff.stage == Stage::ProcessedWanted)
+        return 1;
+    if (handOff.frame == frame && handOff.stage == Stage::RawOffered) {
+        handOff.stage = Stage::Empty;
+        handOff.rawData = nullptr;
+        handOff.header = nullptr;
+    }
+    return 0;
+}
+
+// The driver's processed frame of the raw frame CameraISP holds, in hand until the grab
+// thread is done with the frame.
+void offerProcessedFrame(CameraContext& context, uint8_t* data, TqcamFrameHeader* header)
+{
+    FrameHandOff& handOff = context.handOff;
+    HandOffLock lock(handOff.mutex);
+    if (!handOff.open || handOff.stage != Stage::ProcessedWanted)
+        return;
+    handOff.stage = Stage::ProcessedOffered;
+    handOff.processedData = data;
+    handOff.header = header;
+    handOff.changed.notify_all();
+    handOff.changed.wait(lock, [&] { return !handOff.open || handOff.stage != Stage::ProcessedOffered; });
 }
 
 int driverFrameCallback(void* owner, int kind, uint8_t* data, TqcamFrameHeader* header)
 {
     auto* entry = static_cast<CameraEntry*>(owner);
     CameraContext* context = entry->context.get();
-    if (!context || !context->playing || !context->callbackMode)
+    // A driver that calls without data is answered at once.
+    if (!context || !context->playing || !context->callbackMode || !data || !header)
         return 0;
-    if (kind == TQCAM_CALLBACK_RAW) {
-        context->rawData = data;
-        context->header = header;
-        context->frameReady.set();
-        context->rawDone.wait();
-        return context->processFlag ? 1 : 0;
-    }
-    if (kind == TQCAM_CALLBACK_PROCESSED) {
-        context->processedData = data;
-        context->header = header;
-        context->processedReady.set();
-        context->processedDone.wait();
-    }
+    if (kind == TQCAM_CALLBACK_RAW)
+        return offerRawFrame(*context, data, header);
+    if (kind == TQCAM_CALLBACK_PROCESSED)
+        offerProcessedFrame(*context, data, header);
     return 0;
 }
 
@@ -156,11 +235,15 @@ void stopCamera(CameraEntry& entry)
     {
         platform::CriticalSectionLock guard(context->lock);
         context->playing = false;
-        releaseDriver(*context);
+        wakeHandOff(context->handOff);
     }
-    // From inside its own frame callback the grab thread is only told to end.
-    if (onStreamingThreadOf(&entry))
+    // From inside its own frame callback the grab thread is only told to end, and the frame
+    // in hand goes back to the driver, which a stop of the device waits for: the grab
+    // thread no longer reads its header, and CameraISP refuses it.
+    if (onStreamingThreadOf(&entry)) {
+        releaseFrame(context->handOff, frameInHand(context->handOff));
         return;
+    }
     while (context->grabThread.join(kStopWaitMs) == platform::WaitResult::TimedOut)
         TQ_LOG(kLogApi, kLogError, "Halix2_CameraStop: WaitForSingleObject failed, LastError:%d, ID:%d\r\n", 258, entry.id);
 }
@@ -187,23 +270,26 @@ unsigned char* vantri::halix2::CameraISP(int cameraId, unsigned char* raw, Halix
         TQ_LOG(kLogApi, kLogError, "Halix2_CameraISP: Device may be not opened, CamID:%d\r\n", cameraId);
         return nullptr;
     }
-    if (!raw || raw != context->rawData.load()) {
+    FrameHandOff& handOff = context->handOff;
+    HandOffLock lock(handOff.mutex);
+    if (!raw || raw != handOff.rawData || !takenByGrabThread(handOff.stage)) {
         TQ_LOG(kLogApi, kLogError, "Halix2_CameraISP: RAW buffer is invalid, CamID:%d\r\n", cameraId);
         return nullptr;
     }
-    if (!context->processFlag) {
-        context->processFlag = true;
-        context->rawDone.set();
-        context->processedReady.wait();
+    if (handOff.stage == Stage::RawTaken && context->playing) {
+        const uint64_t frame = handOff.frame;
+        handOff.stage = Stage::ProcessedWanted;
+        handOff.changed.notify_all();
+        handOff.changed.wait(lock, [&] { return handOff.frame != frame || handOff.stage != Stage::ProcessedWanted; });
     }
     // A stop released the driver, whose frame is gone.
     if (!context->playing) {
         TQ_LOG(kLogApi, kLogWarn, "Halix2_CameraISP: Device is stopped, CamID:%d\r\n", cameraId);
         return nullptr;
     }
-    uint8_t* processed = context->processedData;
-    TqcamFrameHeader* header = context->header;
-    if (!processed || !header)
+    uint8_t* processed = handOff.processedData;
+    TqcamFrameHeader* header = handOff.header;
+    if (handOff.stage != Stage::ProcessedOffered || !processed || !header)
         return nullptr;
     if (info)
         *info = frameInfoOf(*header, 1);
@@ -248,12 +334,10 @@ int vantri::halix2::CameraPlay(int cameraId)
         context.playing = true;
         // Called from inside the callback after a stop there, the running grab thread goes on.
         if (context.callbackMode && !context.grabThread.isStarted()) {
-            context.frameReady.reset();
-            context.rawDone.reset();
-            context.processedReady.reset();
-            context.processedDone.reset();
+            openHandOff(context.handOff, true);
             CameraContext* started = &context;
             if (!context.grabThread.start([entry, started] { grabFrames(entry, *started); })) {
+                openHandOff(context.handOff, false);
                 context.playing = false;
                 TQ_LOG(kLogApi, kLogError, "Halix2_CameraPlay: Create thread failed, LastError:%d\r\n", 0);
                 return -1;

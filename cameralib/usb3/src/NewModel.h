@@ -5,6 +5,8 @@
 // object while the camera is open and the camera's context while it is initialised.
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +36,23 @@ struct DriverModule {
     DeleteDeviceObjFunction deleteDeviceObj = nullptr;
 };
 
+// The driver's frame in hand between its delivery thread and the grab thread, one frame at a
+// time. The driver's callback returns once the grab thread is done with that frame (its
+// header and buffers live on the driver's side only until then), when a stop inside the
+// camera's callback lets it go, or when no grab thread takes frames.
+struct FrameHandOff {
+    enum class Stage { Empty, RawOffered, RawTaken, ProcessedWanted, ProcessedOffered };
+
+    std::mutex mutex;  // guards all below; `changed` follows every change and every stop
+    std::condition_variable changed;
+    bool open = false;  // a grab thread takes frames
+    Stage stage = Stage::Empty;
+    uint64_t frame = 0;  // the number of the frame offered last
+    uint8_t* rawData = nullptr;
+    uint8_t* processedData = nullptr;
+    TqcamFrameHeader* header = nullptr;
+};
+
 // One initialised camera.
 struct CameraContext {
     int32_t interfaceVersion[3] = {0, 0, 0};
@@ -41,15 +60,8 @@ struct CameraContext {
     // Frame hand-shake between the driver's delivery thread and the grab thread.
     std::atomic<bool> playing{false};
     bool callbackMode = false;
-    std::atomic<bool> processFlag{false};
     platform::Thread grabThread;
-    platform::Event frameReady{platform::Event::Reset::Auto};
-    platform::Event rawDone{platform::Event::Reset::Auto};
-    platform::Event processedReady{platform::Event::Reset::Auto};
-    platform::Event processedDone{platform::Event::Reset::Auto};
-    std::atomic<uint8_t*> rawData{nullptr};
-    std::atomic<uint8_t*> processedData{nullptr};
-    std::atomic<TqcamFrameHeader*> header{nullptr};
+    FrameHandOff handOff;
 
     platform::CriticalSection lock;  // guards callback, inCallback, sizeChange
     HalixFrameCallback callback = nullptr;

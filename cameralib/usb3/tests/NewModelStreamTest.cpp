@@ -157,6 +157,25 @@ TEST_F(NewModelStream, StopFromInsideTheCallbackEndsTheStream)
     EXPECT_EQ(library->CameraUnInit(id), 1);
 }
 
+// Each frame's callback stops and plays again; the grab thread goes on with the next frame,
+// and the driver's frame (header on its stack) stays in hand until the callback is done.
+TEST_F(NewModelStream, StopAndPlayFromInsideTheCallbackKeepEachFrameInHandUntilItsCallbackIsDone)
+{
+    FrameWaiter frames;
+    std::atomic<int> failedCalls{0};
+    setFrameReceiver(id, [&](int cameraId, unsigned char* frame, HalixFrameInfo* info) {
+        if (library->CameraStop(cameraId) != 1 || library->CameraPlay(cameraId) != 1)
+            ++failedCalls;
+        if (info->word[HALIX_FRAME_WIDTH] <= 0 || frame == nullptr)
+            ++failedCalls;
+        frames.add();
+    });
+    ASSERT_EQ(library->CameraPlay(id), 1);
+    EXPECT_TRUE(frames.waitFor(40)) << "frames go on after each stop and play inside the callback";
+    EXPECT_EQ(library->CameraStop(id), 1);
+    EXPECT_EQ(failedCalls.load(), 0);
+}
+
 TEST_F(NewModelStream, AFailedStartLeavesTheCameraStoppedSoThatTheNextPlayStarts)
 {
     FrameWaiter frames;
