@@ -95,8 +95,11 @@ TEST(Open, FailedOrUnsignedEepromKeepsTheTypeDefaults)
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(eventually([&] { return received(cameras.camera(i), 0xD6); }, "the fine-tune request"));
-        for (const auto& request : cameras.camera(i).requests())
-            if (request.request == 0xD6) EXPECT_EQ(request.data, defaults[i]);
+        for (const auto& request : cameras.camera(i).requests()) {
+            if (request.request == 0xD6) {
+                EXPECT_EQ(request.data, defaults[i]);
+            }
+        }
     }
 }
 
