@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace tqvorere::testing {
 namespace {
@@ -65,6 +66,44 @@ TEST_F(ReportedFailures, CallbackCallingBackIntoTheLibraryNeverDeadlocks)
     EXPECT_EQ(ReentrantClient::parameterCalls.load(), ReentrantClient::frames.load());
     int exposure = 0;
     EXPECT_EQ(library.CameraGetExposureTime(&exposure), 0) << "uninitialised";
+}
+
+// Stop and close of a streaming camera from two threads at once, while a third thread keeps
+// calling parameter functions: every call answers, none uses a released camera.
+TEST_F(ReportedFailures, StopAndCloseFromTwoThreadsWhileAThirdCallsParameters)
+{
+    ovik::testing::Watchdog watchdog(std::chrono::seconds(120), "stop and close from two threads");
+    const Build& build = buildNamed("Lumbo");
+    auto camera = plug(build, 0);
+    CameraLibrary library(build.path);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        FrameRecorder recorder(640, 480);
+        ASSERT_EQ(library.CameraInit(&FrameRecorder::callback, build.smallIndex, window.handle(), 1, window.handle()), 1);
+        ASSERT_EQ(library.CameraPlay(), 1);
+        ASSERT_TRUE(recorder.waitFor(1));
+        std::atomic<bool> closed{false};
+        std::atomic<int> stopResult{99}, closeResult{99};
+        std::thread parameters([&] {
+            while (!closed) {
+                int exposure = 0, width = 0, height = 0;
+                library.CameraGetExposureTime(&exposure);
+                library.CameraSetExposureTime(exposure + 1);
+                library.CameraGetImageSize(&width, &height);
+            }
+        });
+        std::thread stopper([&] { stopResult = library.CameraStop(); });
+        std::thread closer([&] {
+            closeResult = library.CameraUnInit();
+            closed = true;
+        });
+        stopper.join();
+        closer.join();
+        parameters.join();
+        EXPECT_TRUE(stopResult == 0 || stopResult == 1) << stopResult;
+        EXPECT_EQ(closeResult.load(), 1);
+        EXPECT_EQ(library.CameraStop(), 0) << "nothing left streaming";
+    }
 }
 
 // A register write that the camera answers with a failing status, anywhere in the sensor's
