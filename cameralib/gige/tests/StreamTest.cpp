@@ -114,10 +114,13 @@ double meanLevel(const std::vector<uint8_t>& frame)
     return frame.empty() ? 0 : sum / double(frame.size());
 }
 
-// The mean level of the frames settled after the exposure became `microseconds`.
+// The mean level of the frames settled after the exposure became `microseconds`. The sensor
+// writes go out without waiting for the camera, so the frames are counted from once it has
+// handled them.
 double meanAtExposure(Bench& bench, FrameSink& sink, int microseconds)
 {
     EXPECT_EQ(YR_SetSnapExpTime(microseconds, 0), YR_SUCCESS);
+    bench.sync();
     EXPECT_TRUE(sink.waitForSettledFrames(bench.camera()));
     return meanLevel(sink.lastFrame());
 }
@@ -128,10 +131,6 @@ double meanAtExposure(Bench& bench, FrameSink& sink, int microseconds)
 // level (both well below the clipping level), on every form of exposure register.
 TEST(Streaming, DoubleTheExposureTimeDoublesTheLevel)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "in the ThreadSanitizer build the JX284DK and JX251DK frames keep one level at 20 and "
-                    "40 ms, where the AddressSanitizer build doubles it; the cause is open";
-#endif
     for (const char* model : {"JX716DW", "JX472DK", "JX284DK", "JX251DK"}) {
         SCOPED_TRACE(model);
         Bench bench(model);
