@@ -5,7 +5,8 @@
 // - sent: frames the camera sent;
 // - delivered: frames the plug-in counted;
 // - shown: frames the host's camera session showed;
-// - shownRatio: shown / sent.
+// - shownRatio: shown / sent;
+// - guiMsPerShown: the host's GUI thread's CPU time per frame shown (milliseconds).
 // LiveView_afterReadErrors fails 8 stream reads first and counts the 10 s after them.
 #include "CooledTestHost.h"
 #include "TestStateRoot.h"
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include <Base/CameraDeviceInterface.h>
 #include <Gui/CameraSession.h>
@@ -39,6 +41,13 @@ void startApplication()
     static char name[] = "cooled_device_bench";
     static char* argv[] = {name, nullptr};
     application = std::make_unique<QApplication>(argc, argv);
+}
+
+double threadCpuMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
 }
 
 // Runs the host's event loop for the time given.
@@ -95,7 +104,9 @@ void reportLiveView(benchmark::State& state, FullSizeLiveView& view)
 {
     for (auto _ : state) {
         const FullSizeLiveView::Counts before = view.counts();
+        const double cpuBefore = threadCpuMs();
         showFor(kLiveViewMs);
+        const double guiMs = threadCpuMs() - cpuBefore;
         const FullSizeLiveView::Counts after = view.counts();
         const double sent = after.sent - before.sent;
         const double shown = after.shown - before.shown;
@@ -103,6 +114,7 @@ void reportLiveView(benchmark::State& state, FullSizeLiveView& view)
         state.counters["delivered"] = after.delivered - before.delivered;
         state.counters["shown"] = shown;
         state.counters["shownRatio"] = sent > 0 ? shown / sent : 0;
+        state.counters["guiMsPerShown"] = shown > 0 ? guiMs / shown : 0;
         if (shown == 0) state.SkipWithError("no frame was shown: capture stopped");
     }
 }
