@@ -81,9 +81,11 @@ TEST(Cooler, ReachesItsTargetOnTheThermalModel)
     const std::uint64_t end = clock.now() + 300000;  // five minutes of the camera's time
     double celsius = 0;
     std::uint8_t power = 0;
-    // The regulation thread moves the camera's clock by its own sleeps.
+    // The regulation thread moves the camera's clock by its own sleeps, one millisecond at a
+    // time: 300 000 turns of its loop, which a loaded sanitizer build may take a minute for.
     ASSERT_TRUE(ovik::testing::waitUntil([&] { return clock.now() >= end; },
-                                         "five minutes of the cooler's regulation on the camera's clock"));
+                                         "five minutes of the cooler's regulation on the camera's clock",
+                                         std::chrono::minutes(3)));
     ASSERT_TRUE(qCamGetCoolerStatus(handle, &celsius, &power));
     EXPECT_NEAR(celsius, -10.0, 1.0);
     EXPECT_NEAR(cameras.camera(0).sensorTemperature(), -10.0, 1.0);
