@@ -84,9 +84,13 @@ bool LinkReader::await(Link* link, const std::function<bool(const uint8_t*, size
             }
         }
         const uint32_t left = remaining();
-        if (left == 0)
+        // Once the time is out, what came within it is still read: a thread held up past the
+        // time-out does not count the camera's reply waiting on the link as missing.
+        const bool late = left == 0;
+        const bool mayRead = mayReadDirectly() && link != nullptr;
+        if (late && !mayRead)
             return false;
-        if (!mayReadDirectly() || link == nullptr) {
+        if (!mayRead) {
             changed.wait_for(lock, std::chrono::milliseconds(std::min(left, kWaitStepMs)));
             continue;
         }
@@ -106,8 +110,8 @@ bool LinkReader::await(Link* link, const std::function<bool(const uint8_t*, size
             keptForCapture.emplace_back(received.data, received.data + received.length);
         }
         changed.notify_all();
-        if (found)
-            return true;
+        if (found || (late && !got))
+            return found;
     }
 }
 

@@ -100,6 +100,8 @@ void FrameSink::onFrame(YR_FrameInfo* info)
 ::testing::AssertionResult FrameSink::waitForSettledFrames(const outside::gige::SimulatedCamera& camera,
                                                            int timeoutMs)
 {
+    if (!syncCamera(deviceIndex))
+        return ::testing::AssertionFailure() << "the camera did not answer the read that follows the settings";
     if (auto sent = waitForFramesSent(camera, 2); !sent)
         return sent;
     return waitForFrames(frames() + 2, timeoutMs);
@@ -221,8 +223,13 @@ Bench::~Bench()
 
 void Bench::sync(int index)
 {
+    syncCamera(index);
+}
+
+bool syncCamera(int index)
+{
     char text[32];
-    YR_GetUserDefNum(text, index);
+    return YR_GetUserDefNum(text, index) == YR_SUCCESS;
 }
 
 bool openAndInitialise(int index, const char* iniDir)

@@ -39,8 +39,10 @@ class FrameSink {
 public:
     explicit FrameSink(int index);
     ~FrameSink();
-    // Waits until two frames delivered after the camera's next frame have come, so that every
-    // setting made before the call has reached the frames; a failure saying what did not come.
+    // Waits until the camera has handled every request sent so far (sensor writes go out
+    // without waiting for it), then until two frames delivered after its next frame have
+    // come, so that every setting made before the call has reached the frames; a failure
+    // saying what did not come.
     ::testing::AssertionResult waitForSettledFrames(const outside::gige::SimulatedCamera& camera,
                                                     int timeoutMs = 10000);
     // Waits for the callback to have run `count` times in all.
@@ -66,8 +68,7 @@ struct Bench {
     ~Bench();
 
     outside::gige::SimulatedCamera& camera(int index = 0) { return *simulated.at(size_t(index)); }
-    // Waits until the camera of the device has handled every request sent so far (one read of
-    // its user number, whose reply comes after them); the read stays in its request log.
+    // Waits until the camera of the device has handled every request sent so far (syncCamera).
     void sync(int index = 0);
     std::shared_ptr<yrgige::MemoryNetwork> network;
     FastTime time;
@@ -75,6 +76,11 @@ struct Bench {
 private:
     std::vector<std::unique_ptr<outside::gige::SimulatedCamera>> simulated;
 };
+
+// Waits until the camera of the device has handled every request sent so far (one read of
+// its user number, whose reply comes after them); the read stays in its request log. False
+// when the camera did not answer.
+bool syncCamera(int index);
 
 uint64_t fingerprint(const std::vector<uint8_t>& bytes);
 

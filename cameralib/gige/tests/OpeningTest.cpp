@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <memory>
 
 #include <yrgige/Link.h>
 #include <yrgige/Protocol.h>
@@ -158,6 +161,42 @@ TEST(Opening, SilentCameraIsNotOpened)
     bench.camera().ignoreRequests(1);
     EXPECT_EQ(YR_OpenDevice(0), YR_ERR_NO_ANSWER);
     EXPECT_EQ(YR_DevCapInit(0, nullptr), YR_ERR_NOT_OPEN);
+}
+
+namespace {
+
+// A platform clock whose every reading waits until the camera has answered the next request
+// and then reads 5 s later than the reading before: the thread waiting for the reply runs
+// again only after its time is out, as on a loaded host.
+class HeldUpHost {
+public:
+    explicit HeldUpHost(const outside::gige::SimulatedCamera& camera)
+    {
+        const int replies = camera.repliesSent();
+        auto leaps = std::make_shared<std::atomic<uint64_t>>(0);
+        previous = platform::setClockFunction([&camera, replies, leaps] {
+            const auto now = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+            waitUntil([&] { return camera.repliesSent() > replies; }, "the camera's reply");
+            return now + 5000 * ++*leaps;
+        });
+    }
+    ~HeldUpHost() { platform::setClockFunction(previous); }
+
+private:
+    platform::ClockFunction previous;
+};
+
+}  // namespace
+
+TEST(Opening, AReplyOnTheLinkWhenTheTimeIsOutIsStillRead)
+{
+    Bench bench("JX716DW");
+    ASSERT_EQ(YR_OpenDevice(0), YR_SUCCESS);
+    HeldUpHost heldUp(bench.camera());
+    char text[32] = {};
+    EXPECT_EQ(YR_GetUserDefNum(text, 0), YR_SUCCESS);
 }
 
 TEST(Opening, CaptureSetUpOfAnUnopenedDeviceSendsNothing)

@@ -114,13 +114,10 @@ double meanLevel(const std::vector<uint8_t>& frame)
     return frame.empty() ? 0 : sum / double(frame.size());
 }
 
-// The mean level of the frames settled after the exposure became `microseconds`. The sensor
-// writes go out without waiting for the camera, so the frames are counted from once it has
-// handled them.
+// The mean level of the frames settled after the exposure became `microseconds`.
 double meanAtExposure(Bench& bench, FrameSink& sink, int microseconds)
 {
     EXPECT_EQ(YR_SetSnapExpTime(microseconds, 0), YR_SUCCESS);
-    bench.sync();
     EXPECT_TRUE(sink.waitForSettledFrames(bench.camera()));
     return meanLevel(sink.lastFrame());
 }

@@ -208,19 +208,18 @@ TEST(Panel, CoolerStateIsShownWhileCooling)
 
 TEST(Panel, AutoWhiteBalanceShowsTheGainsOfTheLibrarysFactors)
 {
-    OpenCamera open(kType, {{"RedGain", 100}, {"BlueGain", 100}});
+    OpenCamera open(kType, {{"RedGain", 150}, {"BlueGain", 70}});
     ASSERT_NE(open.handle, nullptr);
     Host& host = open.host;
     auto* blue = host.control<QDoubleSpinBox>("blueSpinBox");
-    ASSERT_EQ(blue->value(), 1.0);
+    ASSERT_EQ(blue->value(), 0.7);
     QTest::mouseClick(host.control<QPushButton>("awbBtn"), Qt::LeftButton);
-    // The sensor takes red and blue more weakly than green (by 0.66 and 0.74), which the
-    // balance finds and evens out with gains of about 1.51 and 1.35.
-    ASSERT_TRUE(host.waitFor([&] { return blue->value() > 1.25; })) << blue->value();
+    // The grey scene at this sensor's response needs gains of 1 to show grey.
+    ASSERT_TRUE(host.waitFor([&] { return blue->value() > 0.85; })) << blue->value();
     const Factors factors = libraryFactors(open.handle);
     EXPECT_NEAR(blue->value(), 1 / factors.blue, 0.005);
     EXPECT_NEAR(host.control<QDoubleSpinBox>("redSpinBox")->value(), 1 / factors.red, 0.005);
-    EXPECT_NEAR(host.control<QDoubleSpinBox>("redSpinBox")->value(), 1.51, 0.1);
+    EXPECT_NEAR(host.control<QDoubleSpinBox>("redSpinBox")->value(), 1.0, 0.1);
     EXPECT_EQ(host.control<QSlider>("blueSlider")->value(), static_cast<int>(1 / factors.blue * 100));
 }
 

@@ -120,11 +120,12 @@ TEST(Picking, ClipCornersCountInFramePixels)
     EXPECT_EQ(view->operationMode(), Gui::kViewModeBrowse);
 }
 
-// The manual white balance measures where the user points: on the grey patch it leaves grey
-// grey; on the red patch (shown on the right in a mirrored frame) it turns far from that.
+// The manual white balance measures where the user points: on the grey patch it brings a
+// tinting profile back to the gains that show grey grey (1 and 1 at this sensor's response);
+// on the red patch (shown on the right in a mirrored frame) it turns far from that.
 TEST(Picking, ManualWhiteBalanceAtThePickedPoint)
 {
-    LiveHost live({{"Horizontal", true}, {"RedGain", 100}, {"BlueGain", 100}});
+    LiveHost live({{"Horizontal", true}, {"RedGain", 150}, {"BlueGain", 70}});
     ASSERT_NE(live.view, nullptr);
     Gui::ImageView* view = live.view;
     auto* red = live.host.control<QDoubleSpinBox>("redSpinBox");
@@ -138,9 +139,8 @@ TEST(Picking, ManualWhiteBalanceAtThePickedPoint)
     };
     // Mirrored: the grey patch (rightmost) shows on the left, the red one on the right.
     ASSERT_TRUE(balanceAt({150, 200}));
-    // The sensor takes red and blue more weakly than green, by 0.66 and 0.74.
-    EXPECT_NEAR(blue->value(), 1.35, 0.1);
-    EXPECT_NEAR(red->value(), 1.51, 0.1);
+    EXPECT_NEAR(blue->value(), 1.0, 0.1);
+    EXPECT_NEAR(red->value(), 1.0, 0.1);
     ASSERT_TRUE(balanceAt({1250, 200}));
     EXPECT_GT(std::abs(red->value() - 1.0), 0.5) << red->value();
     EXPECT_EQ(view->operationMode(), Gui::kViewModeBrowse);

@@ -125,7 +125,7 @@ int exposureMicroseconds()
 void syncWithCamera()
 {
     char text[32];
-    YR_GetUserDefNum(text, 0);
+    EXPECT_EQ(YR_GetUserDefNum(text, 0), YR_SUCCESS) << "the camera did not answer the read behind the writes";
 }
 
 // Log lines written while it lives.

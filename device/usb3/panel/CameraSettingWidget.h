@@ -93,6 +93,8 @@ private:
     int cameraId() const;
     void setColourGainsFromSpinBoxes();
     void enableExposureControls(bool automatic);
+    // Shows the camera's exposure and analog gain and keeps them in the profile.
+    void showCameraExposure();
     void enableWhiteBalanceButtons(bool automatic);
 
     std::unique_ptr<CameraSettingWidgetPrivate> d;

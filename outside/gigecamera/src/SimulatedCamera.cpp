@@ -364,6 +364,8 @@ void SimulatedCamera::reply(const std::vector<uint8_t>& frame)
     if (delay > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     link->send(frame.data(), frame.size());
+    std::lock_guard<std::mutex> lock(mutex);
+    ++replies;
 }
 
 void SimulatedCamera::handle(const uint8_t* frame, size_t length)
@@ -676,6 +678,12 @@ int SimulatedCamera::framesSent() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return frameNumber;
+}
+
+int SimulatedCamera::repliesSent() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return replies;
 }
 
 void SimulatedCamera::setHeartbeats(bool on)

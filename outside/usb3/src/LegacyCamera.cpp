@@ -905,6 +905,13 @@ void SimulatedLegacyCamera::setFramePeriod(uint32_t milliseconds)
         device->framePeriodMs = milliseconds;
 }
 
+void SimulatedLegacyCamera::settleAutoExposure(uint64_t exposure)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    if (device && device->values[26][0] != 0)
+        device->values[24][0] = static_cast<double>(exposure);
+}
+
 std::vector<JournalEntry> SimulatedLegacyCamera::journal() const
 {
     std::lock_guard<std::mutex> guard(mutex);

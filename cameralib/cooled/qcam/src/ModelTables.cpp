@@ -1,6 +1,7 @@
 #include <qCam/ModelTables.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <qCam/CooledProtocol.h>
 
@@ -330,6 +331,25 @@ std::array<double, 9> colourMatrix(qCamType type, std::uint8_t scene)
             if (row.type == lookup && !row.sceneAlternate) return row.matrix;
     }
     return kIdentity;
+}
+
+std::array<double, 3> neutralResponse(const std::array<double, 9>& m)
+{
+    const auto determinant = [](const std::array<double, 9>& a) {
+        return a[0] * (a[4] * a[8] - a[5] * a[7]) - a[1] * (a[3] * a[8] - a[5] * a[6]) +
+               a[2] * (a[3] * a[7] - a[4] * a[6]);
+    };
+    const double whole = determinant(m);
+    if (std::abs(whole) < 1e-9) return {1.0, 1.0, 1.0};
+    // Cramer's rule for m x r = (1, 1, 1).
+    std::array<double, 3> response{};
+    for (int column = 0; column < 3; ++column) {
+        std::array<double, 9> replaced = m;
+        for (int row = 0; row < 3; ++row) replaced[3 * row + column] = 1.0;
+        response[column] = determinant(replaced) / whole;
+    }
+    if (*std::min_element(response.begin(), response.end()) <= 0) return {1.0, 1.0, 1.0};
+    return response;
 }
 
 FrameSize rawImageSize(qCamType type, FrameSize output, std::uint8_t mode)

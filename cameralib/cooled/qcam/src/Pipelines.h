@@ -30,6 +30,11 @@ void lookUpColourOnTaskPool(Camera& camera, FrameSlot& slot);
 // built for the types with 8-bit frames, or for every colour type (the second road
 // always delivers 24-bit colour).
 void rebuildMonochromeTables(Camera& camera);
+// The one-shot white balance, when one was asked for, on the raw mosaic frame: the red and
+// blue factors that bring a grey of the measured area to the raw levels that the colour
+// matrix turns into grey.
+void takeRequestedWhiteBalance(Camera& camera, const std::uint8_t* frame, int width, int height, int bitsPerPixel,
+                               std::uint8_t mosaic, int blackLevel);
 void rebuildColourTables(Camera& camera, bool everyColourType);
 
 // Automatic exposure after a finished frame: the first-road step (exposure alone) and the

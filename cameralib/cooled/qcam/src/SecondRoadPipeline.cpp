@@ -326,14 +326,7 @@ struct Pipeline {
     void processColour(std::uint8_t mosaic)
     {
         const int black = blackLevel(type, camera.baseGainCompensation);
-        if (camera.whiteBalanceRequest.exchange(false)) {
-            double gain1 = 1, gain2 = 1;
-            qImgFunc_789E026E(data(), w(), h(), bpp(), mosaic, camera.whiteBalanceArea[0], camera.whiteBalanceArea[1],
-                              camera.whiteBalanceArea[2], camera.whiteBalanceArea[3], black, &gain1, &gain2);
-            camera.redFactor = 1.0 / gain1;
-            camera.blueFactor = 1.0 / gain2;
-            camera.tables.colourChanged = true;
-        }
+        takeRequestedWhiteBalance(camera, data(), w(), h(), bpp(), mosaic, black);
         const bool deep = slot.bitsPerPixel == 16;
         const bool halfSize = type == 0x30600 && camera.mode == 20;
         // A 48-bit frame takes twice the frame buffer size.

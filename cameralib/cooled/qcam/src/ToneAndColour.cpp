@@ -132,6 +132,21 @@ void rebuildMonochromeTables(Camera& camera)
     if (tables.toneBChanged.exchange(false)) buildToneB(camera, {1.0, kNoToe, 0}, false);
 }
 
+void takeRequestedWhiteBalance(Camera& camera, const std::uint8_t* frame, int width, int height, int bitsPerPixel,
+                               std::uint8_t mosaic, int blackLevel)
+{
+    if (!camera.whiteBalanceRequest.exchange(false)) return;
+    // The measured gains bring red and blue to green; a matrix that holds the sensor's own
+    // balance wants them at its neutral response instead, or it tints the grey again.
+    double gain1 = 1, gain2 = 1;
+    qImgFunc_789E026E(frame, width, height, bitsPerPixel, mosaic, camera.whiteBalanceArea[0], camera.whiteBalanceArea[1],
+                      camera.whiteBalanceArea[2], camera.whiteBalanceArea[3], blackLevel, &gain1, &gain2);
+    const std::array<double, 3> neutral = neutralResponse(colourMatrix(camera.type, camera.scene));
+    camera.redFactor = std::clamp(1.0 / (gain1 * neutral[0] / neutral[1]), 0.1, 10.0);
+    camera.blueFactor = std::clamp(1.0 / (gain2 * neutral[2] / neutral[1]), 0.1, 10.0);
+    camera.tables.colourChanged = true;
+}
+
 void rebuildColourTables(Camera& camera, bool everyColourType)
 {
     const qCamType type = camera.type;
@@ -172,15 +187,7 @@ void runToneAndColour(Camera& camera, FrameSlot& slot, ByteBuffer& work)
     } else {
         int bpp = static_cast<int>(slot.bitsPerPixel);
         if (isFamily1(type)) qImgFunc_38B54035(slot.buffer.data(), w, h, bpp, mosaic, black);
-        if (camera.whiteBalanceRequest.exchange(false)) {
-            double gain1 = 1, gain2 = 1;
-            qImgFunc_789E026E(slot.buffer.data(), w, h, bpp, mosaic, camera.whiteBalanceArea[0],
-                              camera.whiteBalanceArea[1], camera.whiteBalanceArea[2], camera.whiteBalanceArea[3], black,
-                              &gain1, &gain2);
-            camera.redFactor = 1.0 / gain1;
-            camera.blueFactor = 1.0 / gain2;
-            camera.tables.colourChanged = true;
-        }
+        takeRequestedWhiteBalance(camera, slot.buffer.data(), w, h, bpp, mosaic, black);
         qImgFunc_4116767A(slot.buffer.data(), w, h, bpp, work.data(), mosaic, live ? 10 : 30);
         slot.buffer.swap(work);
         slot.bitsPerPixel *= 3;

@@ -174,18 +174,50 @@ TEST_F(GigETransport, FramesShorterThanADataPacketAreNotStored)
     EXPECT_EQ(qGigEDroppedPacketCount(handle), 0u);
 }
 
+// Returns once the library's capture thread has handled every frame written before: a reply
+// written after them counts only then, as the wire and the capture keep their order. The
+// library's clock stands still meanwhile, so a late reply still counts.
+::testing::AssertionResult awaitCaptured(GigEPeer& peer, qGigEHandle handle, std::uint8_t opcode)
+{
+    HeldReplyClock clock;
+    std::thread answer([&] {
+        std::vector<std::uint8_t> reply(50, 0);
+        reply[0] = opcode;
+        if (!peer.awaitRequest(opcode, 10000).empty()) peer.inject(kRequest, reply, 64);
+    });
+    std::vector<std::uint8_t> data(kSlotBytes, 0);
+    data[0] = opcode;
+    const bool answered = qGigESendUncheckedRequest(handle, 1, kRequest, data.data(), 1) != 0;
+    answer.join();
+    if (answered) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the reply written after the packets did not count within 10 s";
+}
+
+// Writes the packets in bursts that the kernel's capture buffer holds whole, each taken into
+// the ring before the next is written, however late the capture thread runs.
+void injectCaptured(GigEPeer& peer, qGigEHandle handle, std::uint32_t first, std::uint32_t count)
+{
+    constexpr std::uint32_t kBurst = 256;
+    std::uint8_t opcode = 0x30;
+    for (std::uint32_t done = 0; done < count; done += kBurst) {
+        injectPackets(peer, first + done, std::min(kBurst, count - done), 4114);
+        ASSERT_TRUE(awaitCaptured(peer, handle, opcode++)) << "after packet " << first + done;
+    }
+}
+
 TEST_F(GigETransport, TheRingHolds1023PacketsAndCountsWhatItDrops)
 {
+    // The camera is silent; the test's replies are the only ones on the wire.
+    peer.camera().stop();
     ASSERT_TRUE(qGigEBeginRawDataRead(handle));
     std::uint32_t number = 0;
     std::vector<std::uint8_t> payload(4096);
     EXPECT_FALSE(qGigEGetDataPacket(handle, &number, payload.data())) << "an empty ring";
 
     // Nobody takes packets: the ring fills and drops the ones beyond 1023.
-    injectPackets(peer, 0, kRingPackets + 40, 4114);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (qGigEDroppedPacketCount(handle) < 40 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    injectCaptured(peer, handle, 0, kRingPackets);
+    EXPECT_EQ(qGigEDroppedPacketCount(handle), 0u);
+    injectCaptured(peer, handle, kRingPackets, 40);
     EXPECT_EQ(qGigEDroppedPacketCount(handle), 40u);
     std::vector<std::uint32_t> expected(kRingPackets);
     for (std::uint32_t i = 0; i < kRingPackets; ++i) expected[i] = i;

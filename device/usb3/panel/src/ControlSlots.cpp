@@ -28,9 +28,13 @@ void CameraSettingWidget::onImageTypeChanged(int)
     saveCurrentSettings();
 }
 
+// Switched off, the manual controls start from where automatic exposure left the camera,
+// which the periodic refresh may not have shown yet.
 void CameraSettingWidget::onAutoExposure(bool on)
 {
     CameraSetAeState(cameraId(), asFlag(on));
+    if (!on)
+        showCameraExposure();
     enableExposureControls(on);
     saveCurrentSettings();
 }

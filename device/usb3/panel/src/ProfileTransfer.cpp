@@ -309,9 +309,13 @@ void CameraSettingWidget::saveCurrentSettings()
 
 void CameraSettingWidget::refreshExposure()
 {
+    if (d->ui.aeChkBox->isChecked())
+        showCameraExposure();
+}
+
+void CameraSettingWidget::showCameraExposure()
+{
     Ui::CameraSettingWidget& ui = d->ui;
-    if (!ui.aeChkBox->isChecked())
-        return;
     const int id = cameraId();
     float gain = 0.0F;
     CameraGetAnalogGain(id, &gain);

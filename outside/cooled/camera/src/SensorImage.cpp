@@ -13,11 +13,6 @@ constexpr double kFullScaleExposureMs = 100.0;
 // The scene code of a default profile, which selects the model's standard colour matrix.
 constexpr std::uint8_t kDefaultScene = 10;
 
-double determinant(const std::array<double, 9>& m)
-{
-    return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
-}
-
 // The colour (0 red, 1 green, 2 blue) at a mosaic position of a pattern code.
 int mosaicColour(int pattern, std::uint32_t x, std::uint32_t y)
 {
@@ -29,19 +24,9 @@ int mosaicColour(int pattern, std::uint32_t x, std::uint32_t y)
 
 ChannelResponse channelResponse(std::uint32_t type)
 {
-    // The response r with matrix x r = (1, 1, 1), by Cramer's rule, scaled so that no
-    // channel takes more than the light.
-    const std::array<double, 9> matrix = qcam::colourMatrix(type, kDefaultScene);
-    const double whole = determinant(matrix);
-    if (std::abs(whole) < 1e-9) return {1.0, 1.0, 1.0};
-    std::array<double, 3> response{};
-    for (int column = 0; column < 3; ++column) {
-        std::array<double, 9> replaced = matrix;
-        for (int row = 0; row < 3; ++row) replaced[3 * row + column] = 1.0;
-        response[column] = determinant(replaced) / whole;
-    }
+    // Scaled so that no channel takes more than the light.
+    const std::array<double, 3> response = qcam::neutralResponse(qcam::colourMatrix(type, kDefaultScene));
     const double strongest = *std::max_element(response.begin(), response.end());
-    if (!(strongest > 0) || *std::min_element(response.begin(), response.end()) <= 0) return {1.0, 1.0, 1.0};
     return {response[0] / strongest, response[1] / strongest, response[2] / strongest};
 }
 

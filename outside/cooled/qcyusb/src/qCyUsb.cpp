@@ -4,7 +4,9 @@
 // driver does, it keeps a whole transfer (one frame of the camera) and one read more
 // queued: at the start of a stream, reads for the largest frame of these cameras, and once
 // a transfer has come whole, for the longest transfer of the stream. A read that failed or
-// was cancelled is queued again.
+// was cancelled is queued again. The read buffers of a stopped stream are kept for its
+// next start, as a driver keeps its transfer buffers, so that a restart between frames
+// queues its reads at once.
 
 #include <qCyUsb/qCyUsb.h>
 
@@ -34,8 +36,9 @@ constexpr std::size_t kLargestFrameBytes = std::size_t{5472} * 3648 * 2 + 8 * kC
 constexpr std::uint8_t kRequestTypeIn = 0xC0;
 constexpr std::uint8_t kRequestTypeOut = 0x40;
 
+// A read's buffer is left unfilled: the host hands out only the bytes a read received.
 struct Chunk {
-    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(kChunkBytes);
+    std::unique_ptr<std::uint8_t[]> bytes{new std::uint8_t[kChunkBytes]};
     std::shared_ptr<usb::BulkRead> read;
 };
 
@@ -48,6 +51,7 @@ struct qCyUsbDevice {
     bool streaming = false;
     std::deque<std::unique_ptr<Chunk>> queued;  // reads in the order they complete
     std::unique_ptr<Chunk> handedOut;           // the chunk the caller reads until Resume
+    std::vector<std::unique_ptr<Chunk>> spare;  // buffers of a stopped stream, for the next start
     std::size_t transferBytes = 0;              // of the transfer being received
     std::size_t largestTransfer = 0;            // the longest transfer of the stream so far
     bool abortRequested = false;
@@ -91,21 +95,40 @@ bool queueChunk(qCyUsbDevice& device, std::unique_ptr<Chunk> chunk)
 {
     usb::BulkInEndpoint* endpoint = streamOf(device);
     if (endpoint == nullptr) return false;
-    chunk->read = endpoint->submit(chunk->bytes.data(), chunk->bytes.size(), ownerOf(device), device.activity);
+    chunk->read = endpoint->submit(chunk->bytes.get(), kChunkBytes, ownerOf(device), device.activity);
     if (!chunk->read) return false;
     device.queued.push_back(std::move(chunk));
     return true;
 }
 
+// Once the endpoint has cancelled the stream's reads, their buffers are kept as spares.
 // Caller holds device.mutex.
 void stopStream(qCyUsbDevice& device)
 {
     device.streaming = false;
     if (usb::BulkInEndpoint* endpoint = streamOf(device)) endpoint->cancelOwner(ownerOf(device));
+    for (auto& chunk : device.queued) device.spare.push_back(std::move(chunk));
+    if (device.handedOut) device.spare.push_back(std::move(device.handedOut));
     device.queued.clear();
-    device.handedOut.reset();
     device.transferBytes = 0;
     device.largestTransfer = 0;
+}
+
+// Caller holds device.mutex.
+void releaseStream(qCyUsbDevice& device)
+{
+    stopStream(device);
+    device.spare.clear();
+}
+
+// Caller holds device.mutex.
+std::unique_ptr<Chunk> freeChunk(qCyUsbDevice& device)
+{
+    if (device.spare.empty()) return std::make_unique<Chunk>();
+    std::unique_ptr<Chunk> chunk = std::move(device.spare.back());
+    device.spare.pop_back();
+    chunk->read.reset();
+    return chunk;
 }
 
 // A transfer ends with a read that it does not fill. Caller holds device.mutex.
@@ -128,7 +151,7 @@ std::size_t readsWanted(const qCyUsbDevice& device)
 void queueWholeTransfer(qCyUsbDevice& device)
 {
     while (device.streaming && device.queued.size() < readsWanted(device) &&
-           queueChunk(device, std::make_unique<Chunk>())) {
+           queueChunk(device, freeChunk(device))) {
     }
 }
 
@@ -185,7 +208,7 @@ void qCyUsbReleaseCam()
     for (std::size_t i = 0; i < deviceCount(); ++i) {
         qCyUsbDevice& device = devices()[i];
         std::lock_guard<std::mutex> lock(device.mutex);
-        stopStream(device);
+        releaseStream(device);
         device.device.reset();
         device.port.clear();
         device.abortRequested = false;
@@ -283,7 +306,7 @@ int32_t qCyUsbWaitForData(qCyUsbHandle handle, uint32_t waitMs, uint8_t** chunk,
         Chunk& front = *entry->queued.front();
         switch (front.read->status()) {
         case usb::IoStatus::Success:
-            *chunk = front.bytes.data();
+            *chunk = front.bytes.get();
             *length = static_cast<int32_t>(front.read->bytesTransferred());
             countTransfer(*entry, front.read->bytesTransferred());
             entry->handedOut = std::move(entry->queued.front());
@@ -319,16 +342,21 @@ uint8_t qCyUsbResumeRawDataRead(qCyUsbHandle handle)
     std::unique_ptr<Chunk> chunk = std::move(entry->handedOut);
     if (!entry->streaming) return 0;
     // Once the transfers are known, the queue shrinks to what they need.
-    if (entry->queued.size() >= readsWanted(*entry)) return 1;
+    if (entry->queued.size() >= readsWanted(*entry)) {
+        entry->spare.push_back(std::move(chunk));
+        return 1;
+    }
     return queueChunk(*entry, std::move(chunk)) ? 1 : 0;
 }
 
-uint8_t qCyUsbStopRawDataRead(qCyUsbHandle handle, uint8_t)
+// Flag 1 stops the stream for a restart: its buffers are kept for it.
+uint8_t qCyUsbStopRawDataRead(qCyUsbHandle handle, uint8_t restarting)
 {
     qCyUsbDevice* entry = validDevice(handle);
     if (entry == nullptr) return 0;
     std::lock_guard<std::mutex> lock(entry->mutex);
-    stopStream(*entry);
+    if (restarting != 0) stopStream(*entry);
+    else releaseStream(*entry);
     return 1;
 }
 

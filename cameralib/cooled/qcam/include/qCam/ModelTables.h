@@ -49,6 +49,11 @@ std::uint8_t demosaicMode(qCamType type, std::uint8_t depthCode, FrameSize outpu
 std::uint8_t blackLevel(qCamType type, bool baseGainCompensation);
 std::array<std::uint8_t, 10> fineTuneDefaults(qCamType type);
 std::array<double, 9> colourMatrix(qCamType type, std::uint8_t scene);
+// The raw red, green and blue of a grey that the colour matrix turns into grey: the
+// matrix's inverse applied to (1, 1, 1). Matrices whose rows sum to 1 give (1, 1, 1); one
+// that holds a sensor's own balance (0x10110's) does not. (1, 1, 1) for a matrix that has
+// no inverse or gives a channel no positive response.
+std::array<double, 3> neutralResponse(const std::array<double, 9>& matrix);
 // The raw image the camera sends for the output size (or, for types without output sizes,
 // the mode code); an output size without an entry is sent as it is.
 FrameSize rawImageSize(qCamType type, FrameSize output, std::uint8_t mode);

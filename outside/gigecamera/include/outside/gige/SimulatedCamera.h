@@ -90,6 +90,8 @@ public:
     RawLayout currentLayout() const;
     std::vector<uint8_t> lastRawFrame() const;
     int framesSent() const;
+    // Replies sent so far (each counted once it is on the wire).
+    int repliesSent() const;
 
     // Faults
     void setHeartbeats(bool on);
@@ -129,6 +131,7 @@ private:
     uint32_t imageCount = 1;
     uint8_t frameId = 0;
     int frameNumber = 0;
+    int replies = 0;
     size_t faultCycleStep = 0;
     std::vector<uint8_t> lastFrame;
     std::vector<FrameFaults> pendingFaults;

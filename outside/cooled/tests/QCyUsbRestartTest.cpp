@@ -1,0 +1,122 @@
+// qCyUsb's raw stream stopped and started again between frames, as the second road does for
+// every change of exposure or gain (automatic exposure makes one every few frames): the
+// restart queues the reads it had at once, taking no new memory for their buffers, and the
+// camera finds reads for a whole frame waiting when it is told to stream.
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include <outside/cooled/SimulatedUsbCamera.h>
+#include <qCam/CooledProtocol.h>
+#include <qCyUsb/qCyUsb.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's allocator statistics (its public interface; GCC ships no header).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+namespace p = qcam::protocol;
+
+constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::uint32_t kWaitMs = 30000;  // a loaded machine renders 12-megapixel frames slowly
+
+// The bytes this process holds allocated.
+std::size_t allocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+bool streamSwitch(qCyUsbHandle handle, std::uint8_t on)
+{
+    return qCyUsbVendorReqWrite(handle, p::vendor::kD0, 0, 0, &on, 1) != 0;
+}
+
+// Reads chunks until a transfer ends (a chunk it does not fill); the transfer's bytes, or 0
+// when a wait gave no data.
+std::size_t readTransfer(qCyUsbHandle handle)
+{
+    std::size_t bytes = 0;
+    for (;;) {
+        std::uint8_t* chunk = nullptr;
+        std::int32_t length = 0;
+        if (qCyUsbWaitForData(handle, kWaitMs, &chunk, &length) != QCYUSB_WAIT_DATA) return 0;
+        bytes += static_cast<std::size_t>(length);
+        qCyUsbResumeRawDataRead(handle);
+        if (static_cast<std::size_t>(length) < kChunkBytes) return bytes;
+    }
+}
+
+// The first transfer after a start may hold the rest of a frame a stop cut off: one of the
+// first three transfers is a whole frame.
+bool aWholeFrameArrives(qCyUsbHandle handle, std::size_t frame)
+{
+    for (int transfer = 0; transfer < 3; ++transfer)
+        if (readTransfer(handle) == frame) return true;
+    return false;
+}
+
+std::size_t frameBytes(const outside::cooled::StreamGeometry& g)
+{
+    return g.head + std::size_t{g.width} * g.height * g.bytesPerSample + g.tail;
+}
+
+// Waits (bounded) until the camera's streamer has idled with its stream off.
+void waitUntilStopped(const outside::cooled::SimulatedUsbCamera& camera)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::uint32_t sent = camera.framesSent();
+    for (int quiet = 0; quiet < 20 && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        quiet = camera.framesSent() == sent ? quiet + 1 : 0;
+        sent = camera.framesSent();
+    }
+}
+
+TEST(QCyUsbRestart, ARestartBetweenFramesQueuesItsReadsAtOnceWithoutNewBuffers)
+{
+    outside::cooled::SimulatedUsbCamera camera(0x31200, 0);  // 4000 x 3000, the largest default frame
+    camera.plug();
+    qCyUsbHandle handles[16] = {};
+    std::int32_t count = 0;
+    qCyUsbEnumCam(handles, &count);
+    ASSERT_EQ(count, 1);
+    const qCyUsbHandle handle = handles[0];
+    const std::size_t frame = frameBytes(camera.geometry());
+
+    ASSERT_EQ(qCyUsbBeginRawDataRead(handle), 1);
+    ASSERT_TRUE(streamSwitch(handle, 1));
+    ASSERT_TRUE(aWholeFrameArrives(handle, frame)) << "no whole frame at the start";
+
+    for (int restart = 1; restart <= 3; ++restart) {
+        SCOPED_TRACE("restart " + std::to_string(restart));
+        ASSERT_TRUE(streamSwitch(handle, 0));
+        ASSERT_EQ(qCyUsbStopRawDataRead(handle, 1), 1);
+        waitUntilStopped(camera);
+        const std::size_t before = allocatedBytes();
+        ASSERT_EQ(qCyUsbBeginRawDataRead(handle), 1);
+        const std::size_t after = allocatedBytes();
+        EXPECT_LT(after > before ? after - before : 0, kChunkBytes) << "the restart took new buffers for its reads";
+        EXPECT_GE(camera.pendingHostReads() * kChunkBytes, frame)
+            << "the camera would wait for the host to queue reads for a frame";
+        ASSERT_TRUE(streamSwitch(handle, 1));
+        EXPECT_TRUE(aWholeFrameArrives(handle, frame)) << "no whole frame after the restart";
+    }
+    streamSwitch(handle, 0);
+    qCyUsbStopRawDataRead(handle, 0);
+    qCyUsbReleaseCam();
+}
+
+}  // namespace
