@@ -179,8 +179,22 @@ QImage Host::nextFrame(int count)
 
 QImage Host::settledFrame()
 {
-    QTest::qWait(500);
-    return nextFrame(3);
+    // The device reads the profile as it begins a frame and queues the frame for the view
+    // before it counts it: the frame it makes now may predate what the test changed, the
+    // next one does not, and it waits for the view once it is counted.
+    Gui::CameraSession* session = mainWindow->cameraSession();
+    if (cooled == nullptr || session == nullptr) {
+        ADD_FAILURE() << "no camera is open";
+        return {};
+    }
+    const QString name = session->cameraName();
+    const long counted = cooled->frames(name);
+    if (!waitFor([&] { return cooled->frames(name) >= counted + 2; })) {
+        ADD_FAILURE() << "the device made " << cooled->frames(name) - counted << " of 2 frames within "
+                      << kFrameTimeoutMs << " ms";
+        return {};
+    }
+    return nextFrame(1);
 }
 
 bool Host::waitFor(const std::function<bool()>& condition, int timeoutMs)

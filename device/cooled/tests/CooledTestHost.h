@@ -65,7 +65,8 @@ public:
     void close();
     // Waits for `count` more frames shown by the host and returns the newest; null on time-out.
     QImage nextFrame(int count = 1);
-    // A frame that left the camera after everything queued so far was shown.
+    // The first frame shown that the device made after everything the test changed so far;
+    // null, with a failure, when the frames stop.
     QImage settledFrame();
     // Waits, processing events, until the condition holds; false on time-out.
     bool waitFor(const std::function<bool()>& condition, int timeoutMs = kFrameTimeoutMs);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
@@ -134,9 +133,9 @@ TEST(LiveView, ClipAndMirrorShapeTheShownFrame)
 
 // A camera at its full size, at its own pace: the camera sends a frame only when the host's
 // queued reads can take it whole, so a transport that queued less than a frame would stall
-// it. How many of the sent frames the view shows depends on how fast this build processes
-// them on this machine (a live view drops what it cannot keep up with), so only that frames
-// keep coming is checked here.
+// it. How many of the sent frames the view shows, and how soon, depends on how fast this
+// build processes them on this machine (a live view drops what it cannot keep up with), so
+// only that frames keep coming is checked here, counted where the camera sends them.
 TEST(LiveView, FullSizeFramesKeepComingAtTheCamerasPace)
 {
     auto camera = plugCamera(0x40500);
@@ -150,12 +149,10 @@ TEST(LiveView, FullSizeFramesKeepComingAtTheCamerasPace)
     ASSERT_EQ(host.nextFrame(2).size(), QSize(2560, 1920));
     QSignalSpy shown(host.window().cameraSession(), &Gui::CameraSession::frameShown);
     const std::uint32_t sentBefore = camera->framesSent();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000) shown.wait(200);
-    const std::uint32_t sent = camera->framesSent() - sentBefore;
-    EXPECT_GE(sent, 5u) << "the camera stalled: the host did not queue room for a whole frame";
-    EXPECT_GE(shown.count(), 2) << shown.count() << " of " << sent << " frames shown";
+    const auto sent = [&] { return camera->framesSent() - sentBefore; };
+    EXPECT_TRUE(host.waitFor([&] { return sent() >= 5u && shown.count() >= 2; }))
+        << "the camera stalled: the host did not queue room for a whole frame (" << sent() << " frames sent, "
+        << shown.count() << " shown within " << kFrameTimeoutMs << " ms)";
 }
 
 }  // namespace

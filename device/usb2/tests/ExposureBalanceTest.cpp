@@ -100,7 +100,7 @@ TEST_P(WhiteBalance, OneShotMakesTheGreyPatchGrey)
     // Bright, yet below saturation: the library measures before it takes the black level
     // off, which counts the less the brighter the scene.
     exposeSceneAt(*camera, 0.9);
-    const QImage tinted = host.settledFrame();
+    const QImage tinted = host.settledFrame(*camera);
     ASSERT_FALSE(tinted.isNull());
     const PatchLayout layout = findPatches(*camera, tinted.width(), tinted.height());
     ASSERT_GE(layout.centre[3], 0) << "the grey patch is out of view";
@@ -115,7 +115,7 @@ TEST_P(WhiteBalance, OneShotMakesTheGreyPatchGrey)
     ASSERT_TRUE(ovik::testing::waitUntil([&] { return camera->framesProduced() > heldBack; },
                                          "the camera starting its silence"));
     awb->click();
-    const MeanColour grey = patchColour(host.settledFrame(), layout, 3);
+    const MeanColour grey = patchColour(host.settledFrame(*camera), layout, 3);
     if (!kit) {
         const std::array<int, 3> inLibrary = libraryGains(model);
         const char* const names[] = {"redSpinBox", "greenSpinBox", "blueSpinBox"};

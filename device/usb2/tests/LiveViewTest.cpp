@@ -70,7 +70,7 @@ TEST_P(LiveView, ListsOpensAndShowsTheScene)
 
     ASSERT_FALSE(host.nextFrame(2).isNull()) << "no frames from " << model.plugin;
     exposeSceneAt(*second, 0.75);
-    const QImage frame = host.settledFrame();
+    const QImage frame = host.settledFrame(*second);
     ASSERT_FALSE(frame.isNull());
     EXPECT_EQ(frame.format(), QImage::Format_RGB888);
     EXPECT_EQ(frame.size(), QSize(640, 480));
@@ -165,7 +165,7 @@ TEST_P(PostProcessing, MirroredSceneSurvivesTheFilters)
     ASSERT_TRUE(host.open(model, YrBaseDeviceTypeName(QStringLiteral("QUESSA")) + QStringLiteral("-0")));
     ASSERT_FALSE(host.nextFrame().isNull());
     exposeSceneAt(*camera, 0.6);
-    const QImage frame = host.settledFrame();
+    const QImage frame = host.settledFrame(*camera);
     ASSERT_FALSE(frame.isNull());
     PatchLayout mirrored = findPatches(*camera, frame.width(), frame.height());
     for (int& centre : mirrored.centre) {

@@ -89,10 +89,35 @@ bool Host::open(const ModelUnderTest& model, const QString& name)
     return DeviceTestHost::open(device(model), name);
 }
 
-QImage Host::settledFrame()
+QImage Host::settledFrame(const outside::usbcamera::CameraPlug& camera)
 {
-    QTest::qWait(800);
-    return nextFrame(3);
+    // The library holds at most one frame in each of its capture, hand-over and callback
+    // buffers: once the camera's next frame has left it, that many frames published by
+    // the plug-in may still be older, and the one after them is not.
+    constexpr long kOlderFramesInTheHost = 3;
+    Base::CameraDeviceInterface* cameraDevice = session() != nullptr ? session()->device() : nullptr;
+    if (cameraDevice == nullptr) {
+        ADD_FAILURE() << "no camera is open";
+        return {};
+    }
+    const QString name = session()->cameraName();
+    const std::uint32_t next = camera.framesProduced();
+    if (!QTest::qWaitFor([&] { return camera.framesProduced() >= next + 2; }, kFrameTimeoutMs)) {
+        ADD_FAILURE() << "the camera did not finish frame " << next << " within " << kFrameTimeoutMs << " ms";
+        return {};
+    }
+    // The frame after the new one is published once the new one was handed to the view.
+    const long published = cameraDevice->frames(name);
+    const long handedOver = published + kOlderFramesInTheHost + 2;
+    if (!QTest::qWaitFor([&] { return cameraDevice->frames(name) >= handedOver; }, kFrameTimeoutMs)) {
+        ADD_FAILURE() << "the plug-in published " << cameraDevice->frames(name) - published << " of "
+                      << handedOver - published << " frames within " << kFrameTimeoutMs << " ms";
+        return {};
+    }
+    const QImage frame = nextFrame(1);
+    if (frame.isNull())
+        ADD_FAILURE() << "no frame shown within " << kFrameTimeoutMs << " ms";
+    return frame;
 }
 
 std::unique_ptr<fw::SimulatedCamera> plugCamera(const ModelUnderTest& model, int index)

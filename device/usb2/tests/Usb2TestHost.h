@@ -45,9 +45,10 @@ public:
 
     Base::CameraDeviceInterface* device(const ModelUnderTest& model) const;
     bool open(const ModelUnderTest& model, const QString& name);
-    // A frame that left the camera after everything queued so far was shown: frames that
-    // waited in the event queue while the GUI thread was busy are let through first.
-    QImage settledFrame();
+    // The first frame shown that the camera began after this call, so after everything the
+    // test changed so far; null, with a failure naming the step that did not come, when the
+    // frames stop.
+    QImage settledFrame(const outside::usbcamera::CameraPlug& camera);
 
     bool kitMode() const { return kit; }
 

@@ -45,6 +45,12 @@ std::shared_ptr<BulkRead> BulkInEndpoint::submit(void* buffer, std::size_t lengt
                                                  std::shared_ptr<Event> completed)
 {
     if (buffer == nullptr || length == 0) return nullptr;
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        hook = beforeQueueingRead;
+    }
+    if (hook) hook();
     std::lock_guard<std::mutex> lock(mutex);
     if (!connected) return nullptr;
     if (rejectCount > 0) {
@@ -55,6 +61,12 @@ std::shared_ptr<BulkRead> BulkInEndpoint::submit(void* buffer, std::size_t lengt
     reads.push_back(read);
     drainFifo();
     return read;
+}
+
+void BulkInEndpoint::setBeforeQueueingRead(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    beforeQueueingRead = std::move(hook);
 }
 
 void BulkInEndpoint::cancelOwner(std::uintptr_t owner)

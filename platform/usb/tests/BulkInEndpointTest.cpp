@@ -141,6 +141,27 @@ TEST_F(BulkInEndpointTest, CancelCompletesOnlyTheOwnersReadsAndLaterDataSkipsThe
     EXPECT_EQ(endpoint.pendingReads(), 0u);
 }
 
+// The hook runs on the submitting thread while the read is not queued yet: a cancel made
+// there finds nothing to cancel, and the read queued after it still waits.
+TEST_F(BulkInEndpointTest, TheHookRunsJustBeforeAReadIsQueued)
+{
+    std::size_t pendingInHook = 99;
+    endpoint.setBeforeQueueingRead([&] {
+        pendingInHook = endpoint.pendingReads();
+        endpoint.cancelOwner(1);
+    });
+    QueuedRead& read = queue(1024, 1);
+    EXPECT_EQ(pendingInHook, 0u);
+    ASSERT_NE(read.read, nullptr);
+    EXPECT_EQ(read.read->status(), IoStatus::Pending);
+
+    endpoint.setBeforeQueueingRead({});
+    pendingInHook = 99;
+    queue(1024, 1);
+    EXPECT_EQ(pendingInHook, 99u) << "the hook ran after it was taken away";
+    EXPECT_EQ(endpoint.pendingReads(), 2u);
+}
+
 TEST_F(BulkInEndpointTest, DisconnectCompletesPendingReadsAndRefusesNewOnesUntilConnected)
 {
     QueuedRead& pending = queue(1024);

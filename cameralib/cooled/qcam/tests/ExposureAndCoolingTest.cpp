@@ -3,12 +3,12 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include <platform/ManualClock.h>
 
+#include "BoundedWait.h"
 #include "CooledTestSupport.h"
 
 namespace qcam::testing {
@@ -81,7 +81,11 @@ TEST(Cooler, ReachesItsTargetOnTheThermalModel)
     const std::uint64_t end = clock.now() + 300000;  // five minutes of the camera's time
     double celsius = 0;
     std::uint8_t power = 0;
-    while (clock.now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The regulation thread moves the camera's clock by its own sleeps, one millisecond at a
+    // time: 300 000 turns of its loop, which a loaded sanitizer build may take a minute for.
+    ASSERT_TRUE(ovik::testing::waitUntil([&] { return clock.now() >= end; },
+                                         "five minutes of the cooler's regulation on the camera's clock",
+                                         std::chrono::minutes(3)));
     ASSERT_TRUE(qCamGetCoolerStatus(handle, &celsius, &power));
     EXPECT_NEAR(celsius, -10.0, 1.0);
     EXPECT_NEAR(cameras.camera(0).sensorTemperature(), -10.0, 1.0);

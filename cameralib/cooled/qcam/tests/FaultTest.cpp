@@ -176,6 +176,48 @@ TEST(Faults, AStopDuringTheStreamStartEndsTheLongExposureWait)
     EXPECT_TRUE(release->done) << "the stop returned before the stream start went on";
 }
 
+// The reader checks that the capture runs, then queues its read: a stop whose abort falls
+// between the two finds no read to cancel. Here the camera holds the reader just before its
+// read is queued until the stop has made its first abort; the read then waits for an
+// hour-long frame, and only an abort made again releases it.
+TEST(Faults, AStopJustBeforeTheReadIsQueuedAbortsItAgain)
+{
+    PluggedCameras cameras({0x10110}, 1.0);
+    qCamHandle handle = cameras.open().at(0);
+    auto& camera = cameras.camera(0);
+    ASSERT_TRUE(qCamSetExposure(handle, kHourMs));
+
+    // Shared with the hook and the sleep function, which other threads may still be running.
+    struct Window {
+        std::atomic<bool> armed{true};
+        std::promise<void> reached;
+        std::promise<void> aborted;
+        std::shared_future<void> abortedSoon{aborted.get_future().share()};
+        std::atomic<std::thread::id> stopThread{};
+        std::atomic<bool> released{false};
+    };
+    const auto window = std::make_shared<Window>();
+    std::future<void> reached = window->reached.get_future();
+    camera.beforeStreamReadQueued([window] {
+        if (!window->armed.exchange(false)) return;
+        window->reached.set_value();
+        window->abortedSoon.wait_for(kStopLimit);
+    });
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    ASSERT_EQ(reached.wait_for(kStopLimit), std::future_status::ready) << "the reader never came to queue a read";
+
+    // The stop's first pause comes right after its first abort.
+    const platform::SleepFunction realSleep = platform::setSleepFunction([window](std::uint32_t ms) {
+        if (std::this_thread::get_id() == window->stopThread.load() && !window->released.exchange(true))
+            window->aborted.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    });
+    EXPECT_TRUE(stopWithin(handle, camera, kStopLimit, [&] { window->stopThread = std::this_thread::get_id(); }));
+    platform::setSleepFunction(realSleep);
+    camera.beforeStreamReadQueued({});
+    EXPECT_TRUE(window->released) << "the stop returned before the reader queued its read";
+}
+
 TEST(Faults, FramesOfAnotherLiveSizeAreDroppedOnePerCall)
 {
     PluggedCameras cameras({0x40100});

@@ -151,6 +151,11 @@ std::size_t SimulatedUsbCamera::pendingHostReads() const
     return firmware->pendingHostReads();
 }
 
+void SimulatedUsbCamera::beforeStreamReadQueued(std::function<void()> hook)
+{
+    firmware->beforeStreamReadQueued(std::move(hook));
+}
+
 double SimulatedUsbCamera::exposureMs() const
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);

@@ -3,6 +3,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,7 @@ public:
     std::vector<std::uint8_t> interfaceEndpoints() const override;
 
     std::size_t pendingHostReads() const { return stream.pendingReads(); }
+    void beforeStreamReadQueued(std::function<void()> hook) { stream.setBeforeQueueingRead(std::move(hook)); }
     bool isStreaming() const override;
     platform::usb::FrameJob takeFrame(std::vector<std::uint8_t>& frame) override;
 

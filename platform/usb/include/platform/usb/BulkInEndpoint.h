@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -71,6 +72,10 @@ public:
     // is rejected (rejectReads).
     std::shared_ptr<BulkRead> submit(void* buffer, std::size_t length, std::uintptr_t owner,
                                      std::shared_ptr<Event> completed);
+    // Runs `hook` on the host's thread whenever a read is about to be queued, before the
+    // endpoint takes it, so that a test can act between a reader's last check and its read
+    // (an empty function: none).
+    void setBeforeQueueingRead(std::function<void()> hook);
     // Completes as Cancelled every pending read of `owner`, or the one given. When they
     // return, no pending read's buffer is written any more.
     void cancelOwner(std::uintptr_t owner);
@@ -124,6 +129,7 @@ private:
     bool failNext = false;
     int rejectCount = 0;
     std::uint64_t dropped = 0;
+    std::function<void()> beforeQueueingRead;
 };
 
 }  // namespace platform::usb

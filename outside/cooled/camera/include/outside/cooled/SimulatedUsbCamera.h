@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +83,9 @@ public:
     std::uint32_t framesSent() const;
     // Reads the host has queued on the stream and that wait for data.
     std::size_t pendingHostReads() const;
+    // Runs `hook` on the host's thread whenever it is about to queue a stream read (an empty
+    // function: none).
+    void beforeStreamReadQueued(std::function<void()> hook);
     // The exposure the camera runs, as it decoded its programming (milliseconds).
     double exposureMs() const;
     // The raw image of the next frame before its transport quirks: one sample per raw
