@@ -29,6 +29,14 @@ function(ovik_add_application_target)
   endforeach()
 endfunction()
 
+# ovik_unity_separate(<target> <source>...)
+# Sources of <target> that compile one by one rather than in its unity batches, because they
+# give a file-local name that another source of the target gives too.
+function(ovik_unity_separate target)
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # ovik_add_gtest(<name> SOURCES ... [SEPARATE ...] [LIBS ...] [QT] [SHARDS <n>])
 # A GoogleTest executable registered with CTest as SHARDS processes (default 1), each
 # running its share of the program's tests one after another (GoogleTest's sharding), named
@@ -42,7 +50,7 @@ endfunction()
 # SOURCES compile in unity batches, SEPARATE sources (which give a file-local name another
 # source of the program gives too) one by one; all over the precompiled test headers of
 # testing/, so GoogleTest, Qt and OpenCV are parsed once per build tree rather than once per
-# source file.
+# batch. The test sources compile with OVIK_TEST_SOURCE_OPTIONS.
 function(ovik_add_gtest name)
   cmake_parse_arguments(ARG "QT" "SHARDS" "SOURCES;SEPARATE;LIBS" ${ARGN})
   if(ARG_QT AND OVIK_THREAD_SANITIZE)
@@ -50,7 +58,7 @@ function(ovik_add_gtest name)
   endif()
   add_executable(${name} ${ARG_SOURCES} ${ARG_SEPARATE})
   if(ARG_SEPARATE)
-    set_source_files_properties(${ARG_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    ovik_unity_separate(${name} ${ARG_SEPARATE})
   endif()
   set_property(GLOBAL APPEND PROPERTY OVIK_TEST_TARGETS ${name})
   if(ARG_QT)
@@ -62,13 +70,8 @@ function(ovik_add_gtest name)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   # Position-independent code, as the precompiled headers are (-fPIE would not take them).
-  # A unity batch includes the sources, so GCC would take each for a header that gives a
-  # test class a base from a source's anonymous namespace (-Wsubobject-linkage).
-  target_compile_options(${name} PRIVATE -fPIC -Wno-subobject-linkage)
-  set_target_properties(${name} PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    UNITY_BUILD ON
-    UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE -fPIC ${OVIK_TEST_SOURCE_OPTIONS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS 1)
   endif()
