@@ -87,6 +87,11 @@ void CameraFirmware::setSpeedUp(double factor)
     speedUp = factor > 0 ? factor : 1.0;
 }
 
+void CameraFirmware::setWaitsForHost(bool waits)
+{
+    if (streamer) streamer->setWaitsForHost(waits);
+}
+
 std::uint32_t CameraFirmware::framesProduced() const
 {
     std::lock_guard<std::mutex> lock(mutex);

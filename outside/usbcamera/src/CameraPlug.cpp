@@ -35,6 +35,7 @@ bool CameraPlug::isPlugged() const
 }
 
 void CameraPlug::setSpeedUp(double factor) { firmware->setSpeedUp(factor); }
+void CameraPlug::setWaitsForHost(bool waits) { firmware->setWaitsForHost(waits); }
 bool CameraPlug::isStreaming() const { return firmware->isStreaming(); }
 std::uint32_t CameraPlug::framesProduced() const { return firmware->framesProduced(); }
 std::uint64_t CameraPlug::droppedBytes() const { return firmware->droppedBytes(); }

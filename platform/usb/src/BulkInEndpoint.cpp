@@ -60,6 +60,7 @@ std::shared_ptr<BulkRead> BulkInEndpoint::submit(void* buffer, std::size_t lengt
     auto read = std::make_shared<BulkRead>(buffer, length, owner, std::move(completed));
     reads.push_back(read);
     drainFifo();
+    roomChanged.notify_all();
     return read;
 }
 
@@ -124,12 +125,7 @@ std::size_t BulkInEndpoint::pendingReads() const
 std::size_t BulkInEndpoint::pendingReadBytes() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    std::size_t room = 0;
-    for (const auto& read : reads) {
-        std::lock_guard<std::mutex> readLock(read->mutex);
-        room += read->length - read->filled;
-    }
-    return room;
+    return roomLocked() - (fifoCapacity - fifoBytes);
 }
 
 void BulkInEndpoint::disconnect()
@@ -140,6 +136,7 @@ void BulkInEndpoint::disconnect()
     reads.clear();
     fifo.clear();
     fifoBytes = 0;
+    roomChanged.notify_all();
 }
 
 void BulkInEndpoint::clearFifo()
@@ -147,6 +144,24 @@ void BulkInEndpoint::clearFifo()
     std::lock_guard<std::mutex> lock(mutex);
     fifo.clear();
     fifoBytes = 0;
+    roomChanged.notify_all();
+}
+
+std::size_t BulkInEndpoint::waitForRoom(std::size_t bytes, std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    roomChanged.wait_for(lock, limit, [&] { return !connected || roomLocked() >= bytes; });
+    return connected ? roomLocked() : bytes;
+}
+
+std::size_t BulkInEndpoint::roomLocked() const
+{
+    std::size_t room = fifoCapacity - fifoBytes;
+    for (const auto& read : reads) {
+        std::lock_guard<std::mutex> readLock(read->mutex);
+        room += read->length - read->filled;
+    }
+    return room;
 }
 
 void BulkInEndpoint::connect()

@@ -10,6 +10,9 @@ namespace {
 
 // Bytes sent at once: a few sensor rows, well below one read of a host.
 constexpr std::size_t kSliceBytes = 32 * 1024;
+// How long a readout that waits for the host sleeps before it looks again whether the
+// frame was abandoned.
+constexpr std::chrono::milliseconds kHostWaitStep{20};
 
 }  // namespace
 
@@ -35,6 +38,11 @@ void FrameStreamer::wake()
         woken = true;
     }
     changed.notify_all();
+}
+
+void FrameStreamer::setWaitsForHost(bool waits)
+{
+    waitsForHost = waits;
 }
 
 void FrameStreamer::restartStream()
@@ -113,9 +121,7 @@ bool FrameStreamer::sendFrame(const FrameJob& job, Clock::time_point start)
         case FrameFault::Kind::Silence: break;
         }
     }
-    if (!sendPaced(position, frame.size(), start, job.period)) return false;
-    std::lock_guard<std::mutex> lock(sendMutex);
-    return !restarted && stream.send(nullptr, 0, true);
+    return sendPaced(position, frame.size(), start, job.period) && sendBytes(frame.size(), frame.size());
 }
 
 // Sends frame bytes [from, to), each slice when the readout reaches its end.
@@ -125,11 +131,44 @@ bool FrameStreamer::sendPaced(std::size_t from, std::size_t to, Clock::time_poin
     for (std::size_t begin = from; begin < to; begin += kSliceBytes) {
         const std::size_t end = std::min(to, begin + kSliceBytes);
         const auto due = start + std::chrono::duration_cast<Clock::duration>(period * (static_cast<double>(end) / size));
-        if (!sleepUntil(due) || !source.isStreaming()) return false;
-        std::lock_guard<std::mutex> lock(sendMutex);
-        if (restarted || !stream.send(frame.data() + begin, end - begin, false)) return false;
+        if (!sleepUntil(due) || !source.isStreaming() || !sendBytes(begin, end)) return false;
     }
     return true;
+}
+
+bool FrameStreamer::sendBytes(std::size_t from, std::size_t to)
+{
+    const bool endOfTransfer = from == to;
+    do {
+        std::size_t length = to - from;
+        if (waitsForHost) {
+            // The end of a transfer takes a packet of the FIFO when no read is queued.
+            const std::size_t room = roomForHost(endOfTransfer ? stream.maxPacketSize() : 1);
+            if (room == 0) return false;
+            length = std::min(length, room);
+        }
+        std::lock_guard<std::mutex> lock(sendMutex);
+        if (restarted || !stream.send(frame.data() + from, length, endOfTransfer)) return false;
+        from += length;
+    } while (from < to);
+    return true;
+}
+
+std::size_t FrameStreamer::roomForHost(std::size_t atLeast)
+{
+    for (;;) {
+        const std::size_t room = stream.waitForRoom(atLeast, kHostWaitStep);
+        if (room >= atLeast) return room;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) return 0;
+        }
+        {
+            std::lock_guard<std::mutex> lock(sendMutex);
+            if (restarted) return 0;
+        }
+        if (!source.isStreaming()) return 0;
+    }
 }
 
 }  // namespace platform::usb

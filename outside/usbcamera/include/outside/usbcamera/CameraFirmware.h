@@ -53,6 +53,8 @@ public:
     // State as tests see it; each call locks.
     // Frames come this many times faster than the sensor gives (1 = real time).
     void setSpeedUp(double factor);
+    // The readout pauses while the host has no room for it instead of losing data.
+    void setWaitsForHost(bool waits);
     // Frames produced since power-up; the next frame carries this number.
     std::uint32_t framesProduced() const;
     // Adds a fault to the next frame; gives the number of the frame it hits.

@@ -3,6 +3,8 @@
 // The simulated bus's bulk-in pipe: the device side sends transfers, which travel as
 // packets of the endpoint's maximum packet size into the reads that hosts have queued.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -99,6 +101,10 @@ public:
     std::size_t pendingReadBytes() const;
     // Empties the FIFO: a device that restarts its stream drops what the host has not read.
     void clearFifo();
+    // Waits at most `limit` until the queued reads and the FIFO can take at least `bytes`
+    // more of the current transfer; what they can take then (less than `bytes`: not in
+    // time). A disconnected endpoint refuses data at once, so it gives `bytes`.
+    std::size_t waitForRoom(std::size_t bytes, std::chrono::milliseconds limit);
 
     // Unplugging: disconnect completes every pending read as Disconnected, empties the
     // FIFO and refuses new reads and data until connect.
@@ -117,6 +123,7 @@ private:
     void endTransfer();
     void completeFrontRead(IoStatus status);
     void drainFifo();
+    std::size_t roomLocked() const;
 
     const std::uint8_t endpointAddress;
     const std::size_t packetSize;
@@ -130,6 +137,7 @@ private:
     int rejectCount = 0;
     std::uint64_t dropped = 0;
     std::function<void()> beforeQueueingRead;
+    std::condition_variable roomChanged;
 };
 
 }  // namespace platform::usb

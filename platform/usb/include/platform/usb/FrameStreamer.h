@@ -5,6 +5,7 @@
 // reads its rows out, and each frame ends its transfer. Scripted faults change single
 // frames on the way.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -63,6 +64,10 @@ public:
 
     // The streaming state may have changed.
     void wake();
+    // While set, the readout pauses whenever the host has no room for the next bytes, where
+    // a camera without a frame buffer loses them: outcomes then do not depend on whether the
+    // host keeps up with the sensor.
+    void setWaitsForHost(bool waits);
     // The camera starts its stream afresh: the frame being sent is abandoned and what waits
     // in the endpoint's FIFO is dropped. When this returns, no byte of the abandoned frame
     // reaches the endpoint any more.
@@ -77,11 +82,17 @@ private:
     // False when the frame was abandoned (streaming stopped, device gone) or stopping.
     bool sendFrame(const FrameJob& job, Clock::time_point start);
     bool sendPaced(std::size_t from, std::size_t to, Clock::time_point start, std::chrono::nanoseconds period);
+    // Sends frame bytes [from, to), or the end of the transfer when they are equal.
+    bool sendBytes(std::size_t from, std::size_t to);
+    // Bytes the endpoint can take without loss, waiting until that is at least `atLeast`;
+    // 0 when the frame is abandoned or the streamer stops meanwhile.
+    std::size_t roomForHost(std::size_t atLeast);
 
     SimulatedDevice& device;
     BulkInEndpoint& stream;
     FrameSource& source;
     std::vector<std::uint8_t> frame;  // the frame being sent; used by the thread only
+    std::atomic<bool> waitsForHost{false};
     std::mutex mutex;                 // guards stopping, woken
     std::mutex sendMutex;             // guards restarted; held around each send of frame bytes
     bool restarted = false;           // the frame being sent is abandoned
