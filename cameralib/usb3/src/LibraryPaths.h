@@ -4,6 +4,7 @@
 // program's folder and the system folder of the platform layer.
 
 #include <string>
+#include <vector>
 
 namespace vantri {
 
@@ -22,5 +23,8 @@ std::string folderOfPath(const std::string& path);
 bool pathExists(const std::string& path);
 // A plain file name: not empty, no "/", not "." or "..".
 bool isPlainFileName(const std::string& name);
+// The names of the files of `folder` that end in `suffix`, in the order the file system gives
+// them; none when the folder cannot be read.
+std::vector<std::string> filesEndingIn(const std::string& folder, const std::string& suffix);
 
 }  // namespace vantri
