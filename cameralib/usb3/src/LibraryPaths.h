@@ -3,10 +3,14 @@
 // Where the library finds its files: its own folder (beside libVANTRI_VORERE.so), the
 // program's folder and the system folder of the platform layer.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace vantri {
+
+// The longest path a recording's file name may take.
+constexpr size_t kMaximumPathLength = 4095;
 
 std::string libraryPath();
 std::string libraryFolder();
