@@ -60,11 +60,11 @@ std::vector<std::uint16_t> renderSensorImage(std::uint32_t width, std::uint32_t 
         std::copy_n(image.begin() + std::size_t{y % 2} * width, width, image.begin() + std::size_t{y} * width);
     // The ramp of the lower half: its column part once, each site's response by row parity.
     std::vector<double> columnLevel(width);
-    for (std::uint32_t x = 0; x < width; ++x) columnLevel[x] = x < maskedColumns ? -1.0 : 0.7 * x / width;
+    for (std::uint32_t x = 0; x < width; ++x)
+        columnLevel[x] = x < maskedColumns ? -1.0 : rampColumnLevel(static_cast<int>(x), static_cast<int>(width));
     const double responses[3] = {response.red, response.green, response.blue};
-    const int lowerRows = static_cast<int>(height - height / 2);
     for (std::uint32_t y = height / 2; y < height; ++y) {
-        const double rowLevel = 0.3 * (static_cast<int>(y) - static_cast<int>(height / 2)) / lowerRows;
+        const double rowLevel = rampRowLevel(static_cast<int>(y), static_cast<int>(height));
         const double siteGain[2] = {mosaic != 0 ? responses[mosaicColour(mosaic, 0, y)] : 1.0,
                                     mosaic != 0 ? responses[mosaicColour(mosaic, 1, y)] : 1.0};
         std::uint16_t* row = image.data() + std::size_t{y} * width;

@@ -23,10 +23,22 @@ struct Scene {
     double brightness = 1.0;
 };
 
+// The ramp of the lower half is the sum of a part that grows to the right and one that grows
+// downward (a renderer takes each once per column or row).
+inline double rampColumnLevel(int x, int w)
+{
+    return 0.7 * x / w;
+}
+
+inline double rampRowLevel(int y, int h)
+{
+    return 0.3 * (y - h / 2) / (h - h / 2);
+}
+
 inline SceneLight sceneLight(int x, int y, int w, int h)
 {
     if (y < h / 2) return kScenePatches[x * 4 / w];
-    const double level = 0.7 * x / w + 0.3 * (y - h / 2) / (h - h / 2);
+    const double level = rampColumnLevel(x, w) + rampRowLevel(y, h);
     return {level, level, level};
 }
 
