@@ -14,7 +14,7 @@ struct YCbCr {
 };
 
 // Full-range BT.601 with 20 fractional bits; each result is kept modulo 256.
-YCbCr toYCbCr(int r, int g, int b)
+YCbCr toFixedPointYCbCr(int r, int g, int b)
 {
     constexpr int half = 1 << 19;
     const int y = (313524 * r + 615514 * g + 119538 * b + half) >> 20;
@@ -36,7 +36,7 @@ void markNearWhite(const unsigned char* image, int stride, int channels, Channel
     for (int y = block.top; y < block.top + block.height; ++y) {
         const unsigned char* pixel = image + static_cast<std::size_t>(y) * stride + block.left * channels;
         for (int x = 0; x < block.width; ++x, pixel += channels) {
-            const YCbCr value = toYCbCr(pixel[offsets.red], pixel[offsets.green], pixel[offsets.blue]);
+            const YCbCr value = toFixedPointYCbCr(pixel[offsets.red], pixel[offsets.green], pixel[offsets.blue]);
             converted.push_back(value);
             sumCb += value.cb;
             sumCr += value.cr;

@@ -16,11 +16,6 @@ namespace {
 
 namespace p = protocol;
 
-uint16_t& slot(Device& device, int k)
-{
-    return device.slots[size_t(k)].value;
-}
-
 void setBit(uint16_t& value, uint16_t bit, bool on)
 {
     value = on ? static_cast<uint16_t>(value | bit) : static_cast<uint16_t>(value & ~bit);
@@ -161,16 +156,16 @@ YRGIGE_API YR_STATUS YR_SetBlackLevelEnable(int on, int index)
         YRGIGE_DEVICE(index, YR_ERR_PARAM);
         switch (device.cameraType) {
         case 1: case 2:
-            setBit(slot(device, 5), 0x01, on != 0);
+            setBit(device.slot(5), 0x01, on != 0);
             writeSlot(device, 5);
             return YR_SUCCESS;
         case 4: case 5:
-            setBit(slot(device, 5), 0x02, on == 0);
+            setBit(device.slot(5), 0x02, on == 0);
             writeSlot(device, 5);
             return YR_SUCCESS;
         case 14:
-            setBit(slot(device, 5), 0x08, on != 0);
-            writeSensor16(device, 0x301A, slot(device, 5));
+            setBit(device.slot(5), 0x08, on != 0);
+            writeSensor16(device, 0x301A, device.slot(5));
             return YR_SUCCESS;
         case 7: case 8: case 9: case 10: case 13: case 15: case 16:
             return YR_ERR_NOT_SUPPORTED;
@@ -186,7 +181,7 @@ YRGIGE_API YR_STATUS YR_GetBlackLevelEnable(int* on, int index)
         YRGIGE_DEVICE(index, YR_ERR_PARAM);
         if (on == nullptr)
             return YR_ERR_PARAM;
-        const uint16_t control = slot(device, 5);
+        const uint16_t control = device.slot(5);
         switch (device.cameraType) {
         case 1: case 2: *on = control & 0x01; return YR_SUCCESS;
         case 4: case 5: *on = (control & 0x02) == 0; return YR_SUCCESS;
@@ -203,16 +198,16 @@ YRGIGE_API YR_STATUS YR_SetBlackLevelAuto(int on, int index)
         YRGIGE_DEVICE(index, YR_ERR_PARAM);
         switch (device.cameraType) {
         case 1: case 2: case 4: case 5:
-            setBit(slot(device, 5), 0x01, on == 0);
+            setBit(device.slot(5), 0x01, on == 0);
             writeSlot(device, 5);
             return YR_SUCCESS;
         case 9: case 10:
-            setBit(slot(device, 5), 0x01, on != 0);
-            writeRegisters(device, device.slots[5].reg, {slot(device, 5)});
+            setBit(device.slot(5), 0x01, on != 0);
+            writeRegisters(device, device.slots[5].reg, {device.slot(5)});
             return YR_SUCCESS;
         case 14:
-            setBit(slot(device, 5), 0x08, on == 0);
-            writeSensor16(device, 0x301A, slot(device, 5));
+            setBit(device.slot(5), 0x08, on == 0);
+            writeSensor16(device, 0x301A, device.slot(5));
             return YR_SUCCESS;
         case 7: case 8: case 13: case 15: case 16:
             return YR_ERR_NOT_SUPPORTED;
@@ -228,7 +223,7 @@ YRGIGE_API YR_STATUS YR_GetBlackLevelAuto(int* on, int index)
         YRGIGE_DEVICE(index, YR_ERR_PARAM);
         if (on == nullptr)
             return YR_ERR_PARAM;
-        const uint16_t control = slot(device, 5);
+        const uint16_t control = device.slot(5);
         switch (device.cameraType) {
         case 1: case 2: case 4: case 5: *on = (control & 0x01) == 0; return YR_SUCCESS;
         case 14: *on = (control & 0x08) == 0; return YR_SUCCESS;
@@ -292,25 +287,25 @@ YRGIGE_API YR_STATUS YR_SetBlackLevelValue(const int32_t value[5], int index)
                 return YR_ERR_PARAM;
         switch (device.cameraType) {
         case 1: case 2:
-            slot(device, 6) = static_cast<uint16_t>(value[1] < 0 ? value[1] + 255 : value[1]);
+            device.slot(6) = static_cast<uint16_t>(value[1] < 0 ? value[1] + 255 : value[1]);
             writeSlot(device, 6);
             return YR_SUCCESS;
         case 4: case 5:
             for (int i = 1; i <= 4; ++i)
-                slot(device, 5 + i) = static_cast<uint16_t>(value[i] < 0 ? value[i] + 512 : value[i]);
+                device.slot(5 + i) = static_cast<uint16_t>(value[i] < 0 ? value[i] + 512 : value[i]);
             for (int k = 6; k <= 9; ++k)
                 writeSlot(device, k);
             return YR_SUCCESS;
         case 14:
-            slot(device, 6) = static_cast<uint16_t>(value[1]);
-            setBit(slot(device, 5), 0x08, false);
-            writeSensor16(device, 0x301A, slot(device, 5));
-            writeSensor16(device, 0x301E, slot(device, 6));
+            device.slot(6) = static_cast<uint16_t>(value[1]);
+            setBit(device.slot(5), 0x08, false);
+            writeSensor16(device, 0x301A, device.slot(5));
+            writeSensor16(device, 0x301E, device.slot(6));
             return YR_SUCCESS;
         case 7: case 8:
             return YR_ERR_NOT_SUPPORTED;
         case 9: case 10: case 13: case 15: case 16:
-            slot(device, 6) = 0;
+            device.slot(6) = 0;
             return YR_ERR_NOT_SUPPORTED;
         default:
             return YR_ERR_NO_DEVICE;
@@ -327,18 +322,18 @@ YRGIGE_API YR_STATUS YR_GetBlackLevelValue(int32_t value[5], int index)
         switch (device.cameraType) {
         case 1: case 2: {
             // The setter stores a negative level v as v + 255, so -127 is 0x80.
-            const int stored = slot(device, 6);
+            const int stored = device.slot(6);
             value[1] = (stored & 0x80) != 0 ? (stored & 0x7F) - 127 : stored;
             value[2] = value[3] = value[4] = 0;
             return YR_SUCCESS;
         }
         case 14:
-            value[1] = slot(device, 6);
+            value[1] = device.slot(6);
             value[2] = value[3] = value[4] = 0;
             return YR_SUCCESS;
         case 4: case 5:
             for (int i = 1; i <= 4; ++i) {
-                const int stored = slot(device, 5 + i);
+                const int stored = device.slot(5 + i);
                 value[i] = (stored & 0x100) != 0 && stored != 0x100 ? (stored & 0xFF) - 256 : stored & 0xFF;
             }
             return YR_SUCCESS;
@@ -468,11 +463,11 @@ YRGIGE_API YR_STATUS YR_SetGainValue(const YR_GainValue* gains, int index)
             const int global = std::clamp(g.global, 1, 630);
             writeSensor8(device, 0xAF, 0);
             writeSensor8(device, 0x35, uint16_t(global));
-            slot(device, 10) = uint16_t(global);
+            device.slot(10) = uint16_t(global);
             if (type == 1) {
                 sendWhiteBalance(device, g);
                 for (int i = 1; i <= 4; ++i)
-                    slot(device, 10 + i) = uint16_t(values[i]);
+                    device.slot(10 + i) = uint16_t(values[i]);
             }
             storeGains(device, g);
             return YR_SUCCESS;
@@ -482,23 +477,23 @@ YRGIGE_API YR_STATUS YR_SetGainValue(const YR_GainValue* gains, int index)
                 device.gain.gain[i] = values[i];
                 uint16_t code = 0;
                 if (type == 4 ? type4Code(values[i], code) : type578Code(values[i], code))
-                    slot(device, 10 + i) = code;
+                    device.slot(10 + i) = code;
             }
             std::vector<uint16_t> codes;
             for (int k = 10; k <= 14; ++k)
-                codes.push_back(slot(device, k));
+                codes.push_back(device.slot(k));
             writeSensorBatch(device, {0x35, 0x2B, 0x2E, 0x2D, 0x2C}, codes);
             return YR_SUCCESS;
         }
         case 9: case 10: {
             static const uint16_t kSteps[5] = {0x1E2, 0xE2, 0x62, 0xA2, 0x22};
             const int step = std::clamp(g.global, 1, 5);
-            slot(device, 10) = uint16_t(step);
+            device.slot(10) = uint16_t(step);
             writeSensorAddress16(device, 0xCC, kSteps[step - 1]);
             if (type == 9) {
                 sendWhiteBalance(device, g);
                 for (int i = 1; i <= 4; ++i)
-                    slot(device, 10 + i) = uint16_t(values[i]);
+                    device.slot(10 + i) = uint16_t(values[i]);
             }
             storeGains(device, g);
             return YR_SUCCESS;
@@ -508,15 +503,15 @@ YRGIGE_API YR_STATUS YR_SetGainValue(const YR_GainValue* gains, int index)
                 device.gain.gain[i] = values[i];
                 uint16_t code = 0;
                 if (type14Code(values[i], code))
-                    slot(device, 10 + i) = code;
-                writeSensor16(device, kGainRegisters16[i], slot(device, 10 + i));
+                    device.slot(10 + i) = code;
+                writeSensor16(device, kGainRegisters16[i], device.slot(10 + i));
             }
             return YR_SUCCESS;
         case 15: case 16:
             for (int i = 0; i < 5; ++i) {
                 const int v = std::clamp(values[i], 1, 224);
                 device.gain.gain[i] = v;
-                slot(device, 10 + i) = uint16_t(v);
+                device.slot(10 + i) = uint16_t(v);
                 writeSensor16(device, kGainRegisters16[i], uint16_t(v));
             }
             return YR_SUCCESS;
@@ -536,7 +531,7 @@ YRGIGE_API YR_STATUS YR_GetGainValue(YR_GainValue* gains, int index)
             return YR_ERR_NO_DEVICE;
         if (device.cameraType == 4)
             for (int i = 0; i < 5; ++i)
-                device.gain.gain[i] = decodeType4(slot(device, 10 + i));
+                device.gain.gain[i] = decodeType4(device.slot(10 + i));
         const int32_t* stored = device.gain.gain;
         *gains = {stored[0], stored[1], stored[2], stored[3], stored[4]};
         return YR_SUCCESS;

@@ -138,6 +138,8 @@ struct CameraState {
     int resolutionMode = 0;
 
     std::array<SensorSlot, kSensorSlots> slots{};
+    // The value slot k holds.
+    uint16_t& slot(int k) { return slots[size_t(k)].value; }
 
     // Parameter blocks
     YR_Range blackLevelRange{0, 0};

@@ -21,11 +21,6 @@ namespace {
 
 namespace p = protocol;
 
-uint16_t& slot(Device& device, int k)
-{
-    return device.slots[size_t(k)].value;
-}
-
 bool inGroups(int type)
 {
     return typeGroup(type) != TypeGroup::None;
@@ -79,12 +74,12 @@ void prepareSensorForPreview(Device& device, std::array<uint8_t, 4>& command)
     device.previewMode = 1;
     device.previewTrigger = 0;
     if (device.cameraType == 14) {
-        slot(device, 5) = 0x10D4;
+        device.slot(5) = 0x10D4;
         writeSensor16(device, 0x301A, 0x10D4);
         writeSensor16(device, 0x3026, 0xFFFF);
     } else if (device.cameraType == 15 || device.cameraType == 16) {
-        slot(device, 19) = uint16_t((slot(device, 19) & 0xF6FF) | 0x0004);
-        writeSensor16(device, 0x301A, slot(device, 19));
+        device.slot(19) = uint16_t((device.slot(19) & 0xF6FF) | 0x0004);
+        writeSensor16(device, 0x301A, device.slot(19));
     }
     device.trigger3 = false;
 }
@@ -105,7 +100,7 @@ bool prepareSensorForSnapshot(Device& device, int trigger, std::array<uint8_t, 4
         }
         command[3] = 3;
         if (type == 7 || type == 8) {
-            slot(device, 22) = 0x4006;
+            device.slot(22) = 0x4006;
             writeSlot(device, 22);
         }
     }
@@ -145,9 +140,9 @@ void switchSensorToPreview(Device& device)
         sendSnapshotTrigger(device, 0x80, sent);
         return;
     }
-    case 4: slot(device, 22) &= 0xF0FF; writeSlot(device, 22); break;
-    case 5: slot(device, 22) = 49216; writeSlot(device, 22); break;
-    case 7: case 8: slot(device, 22) = 0x4006; writeSlot(device, 22); break;
+    case 4: device.slot(22) &= 0xF0FF; writeSlot(device, 22); break;
+    case 5: device.slot(22) = 49216; writeSlot(device, 22); break;
+    case 7: case 8: device.slot(22) = 0x4006; writeSlot(device, 22); break;
     default: break;
     }
     platform::sleepMs(100);
@@ -162,7 +157,7 @@ bool switchType14ToSnapshot(Device& device, int trigger)
         if (!sent)
             return false;
     }
-    slot(device, 5) = 0x11D4;
+    device.slot(5) = 0x11D4;
     writeSensor16(device, 0x301A, 0x11D4);
     writeSensor16(device, 0x3026, trigger == 3 ? 0xFDF0 : 0x1FF0);
     return true;
@@ -189,8 +184,8 @@ bool switchSensorToSnapshot(Device& device, int trigger)
 {
     switch (device.cameraType) {
     case 15: case 16:
-        slot(device, 19) = uint16_t((slot(device, 19) & 0xFFFB) | 0x0900);
-        writeSensor16(device, 0x301A, slot(device, 19));
+        device.slot(19) = uint16_t((device.slot(19) & 0xFFFB) | 0x0900);
+        writeSensor16(device, 0x301A, device.slot(19));
         break;
     case 9: case 10: case 13:
         writeSnapshotProgram9(device);
@@ -198,7 +193,7 @@ bool switchSensorToSnapshot(Device& device, int trigger)
     case 14:
         return switchType14ToSnapshot(device, trigger);
     case 4: case 5: case 7: case 8:
-        slot(device, 22) = snapshotSlot22(device.cameraType, trigger, slot(device, 22));
+        device.slot(22) = snapshotSlot22(device.cameraType, trigger, device.slot(22));
         writeSlot(device, 22);
         break;
     case 1: case 2:
@@ -324,17 +319,17 @@ YRGIGE_API YR_STATUS YR_SetExposureValue(int rows, int index)
         device.exposure.value = v;
         switch (type) {
         case 1: case 2:
-            slot(device, 15) = uint16_t(v);
+            device.slot(15) = uint16_t(v);
             writeSensor8(device, 0xAF, 0);
             writeSlot(device, 15);
             break;
         case 4:
-            slot(device, 15) = uint16_t(v);
+            device.slot(15) = uint16_t(v);
             writeSlot(device, 15);
             break;
         case 5: case 7: case 8:
-            slot(device, 18) = uint16_t(v >> 16);
-            slot(device, 15) = uint16_t(v & 0xFFFF);
+            device.slot(18) = uint16_t(v >> 16);
+            device.slot(15) = uint16_t(v & 0xFFFF);
             writeSlot(device, 18);
             writeSlot(device, 15);
             if (type == 5) {
@@ -344,7 +339,7 @@ YRGIGE_API YR_STATUS YR_SetExposureValue(int rows, int index)
             }
             break;
         case 9: case 10: {
-            slot(device, 15) = uint16_t(v);
+            device.slot(15) = uint16_t(v);
             YR_Resolution window{};
             YR_GetResolution(&window, index);
             const int w = window.width;
@@ -355,12 +350,12 @@ YRGIGE_API YR_STATUS YR_SetExposureValue(int rows, int index)
             break;
         }
         case 14:
-            slot(device, 15) = uint16_t(v);
-            writeSensor16(device, 0x0342, uint16_t(slot(device, 19) + 256));
-            writeSensor16(device, 0x0202, slot(device, 15));
+            device.slot(15) = uint16_t(v);
+            writeSensor16(device, 0x0342, uint16_t(device.slot(19) + 256));
+            writeSensor16(device, 0x0202, device.slot(15));
             break;
         case 15: case 16:
-            slot(device, 15) = uint16_t(v);
+            device.slot(15) = uint16_t(v);
             writeSensor16(device, 0x3012, uint16_t(v));
             break;
         }
@@ -378,9 +373,9 @@ YRGIGE_API YR_STATUS YR_GetExposureValue(int* rows, int index)
         if (!inGroupsWithout13(type))
             return YR_ERR_NO_DEVICE;
         if (type == 5 || type == 7 || type == 8)
-            *rows = ((slot(device, 18) & 0xF) << 16) + slot(device, 15);
+            *rows = ((device.slot(18) & 0xF) << 16) + device.slot(15);
         else
-            *rows = slot(device, 15);
+            *rows = device.slot(15);
         device.exposure.value = *rows;
         return YR_SUCCESS;
     });
@@ -436,15 +431,15 @@ YRGIGE_API YR_STATUS YR_SetSnapExpTime(int microseconds, int index)
         // Divisors that the register table can leave at 0 keep the exposure as it was.
         switch (type) {
         case 1: case 2: {
-            const int64_t divisor = int64_t(slot(device, 16)) + slot(device, 3);
+            const int64_t divisor = int64_t(device.slot(16)) + device.slot(3);
             if (divisor > 0)
-                YR_SetExposureValue(static_cast<int>(((t * 27 / 1000) * 1000 - slot(device, 19)) / divisor), index);
+                YR_SetExposureValue(static_cast<int>(((t * 27 / 1000) * 1000 - device.slot(19)) / divisor), index);
             break;
         }
         case 4: {
             int64_t rows = 0;
             if (microsecondsToRows(device, t, 1000, 500000, rows)) {
-                slot(device, 15) = uint16_t(rows);
+                device.slot(15) = uint16_t(rows);
                 writeSlot(device, 15);
             }
             break;
@@ -452,8 +447,8 @@ YRGIGE_API YR_STATUS YR_SetSnapExpTime(int microseconds, int index)
         case 5: case 7: case 8: {
             int64_t rows = 0;
             if (microsecondsToRows(device, t, 10, 2000000, rows)) {
-                slot(device, 15) = uint16_t(rows & 0xFFFF);
-                slot(device, 18) = uint16_t((rows >> 16) & 0xF);
+                device.slot(15) = uint16_t(rows & 0xFFFF);
+                device.slot(18) = uint16_t((rows >> 16) & 0xF);
                 writeSlot(device, 15);
                 writeSlot(device, 18);
             }
@@ -463,8 +458,8 @@ YRGIGE_API YR_STATUS YR_SetSnapExpTime(int microseconds, int index)
             YR_SetExposureValue(static_cast<int>(t / 10), index);
             break;
         case 14:
-            if (slot(device, 19) > 0)
-                YR_SetExposureValue(static_cast<int>((t * 160 - 1010) / slot(device, 19)), index);
+            if (device.slot(19) > 0)
+                YR_SetExposureValue(static_cast<int>((t * 160 - 1010) / device.slot(19)), index);
             break;
         case 15: case 16:
             YR_SetExposureValue(static_cast<int>((t * 1000 / 10) / 1650), index);

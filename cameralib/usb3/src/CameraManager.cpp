@@ -1,8 +1,5 @@
 #include "CameraManager.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -19,21 +16,6 @@ namespace {
 constexpr size_t kTextSize = 64;
 constexpr const char* kDefaultVendor = "Vendor";
 constexpr const char* kDefaultName = "Based Camera";
-
-// The driver files of one folder, in the order the file system gives them.
-std::vector<std::string> driverFilesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* directory = opendir(folder.c_str());
-    if (!directory)
-        return names;
-    const std::string pattern = std::string("*") + kLogicDriverSuffix;
-    while (const dirent* entry = readdir(directory))
-        if (fnmatch(pattern.c_str(), entry->d_name, 0) == 0)
-            names.emplace_back(entry->d_name);
-    closedir(directory);
-    return names;
-}
 
 std::string textOf(const char (&field)[kTextSize])
 {
@@ -75,7 +57,7 @@ int CCameraManager::Rescan()
 void CCameraManager::GetCameraFromDir(const std::string& folder)
 {
     TQ_LOG(kLogApi, kLogInfo | kLogProc, "CCameraManager::GetCameraFromDir: %s\r\n", folder.c_str());
-    for (const std::string& fileName : driverFilesIn(folder)) {
+    for (const std::string& fileName : filesEndingIn(folder, kLogicDriverSuffix)) {
         const std::string path = joinPath(folder, fileName);
         platform::Module& driver = drivers[path];
         if (!driver.isLoaded()) {

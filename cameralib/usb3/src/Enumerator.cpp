@@ -11,29 +11,11 @@
 #include "LibraryPaths.h"
 #include "NewModel.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
-
 namespace vantri {
 
 namespace {
 
-constexpr const char* kHalix2Key = "SOFTWARE\\KORRIN\\HALIX2";
 constexpr size_t kRegistryTextBytes = 260;
-
-std::vector<std::string> driverFilesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* directory = opendir(folder.c_str());
-    if (!directory)
-        return names;
-    const std::string pattern = std::string("*") + kTqcamDriverSuffix;
-    while (const dirent* entry = readdir(directory))
-        if (fnmatch(pattern.c_str(), entry->d_name, 0) == 0)
-            names.emplace_back(entry->d_name);
-    closedir(directory);
-    return names;
-}
 
 std::string withoutTrailingSlash(std::string folder)
 {
@@ -105,7 +87,7 @@ Enumerator::~Enumerator()
 
 void Enumerator::scanFolder(const std::string& folder, bool atFront)
 {
-    for (const std::string& name : driverFilesIn(folder))
+    for (const std::string& name : filesEndingIn(folder, kTqcamDriverSuffix))
         loadDriver(joinPath(folder, name), atFront);
 }
 

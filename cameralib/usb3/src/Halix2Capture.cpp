@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kCaptureAttempts = 3;
 constexpr int kCaptureTimeoutBaseMs = 1000;
-enum FileType { kFileJpeg = 1, kFileBmp = 2, kFileRaw = 4, kFilePng = 8 };
 
 bool isRgbType(int type)
 {

@@ -23,6 +23,9 @@ int Halix2_CameraSetExposureTime(int cameraId, uint64_t exposure);
 
 namespace vantri {
 
+// The registry key of the new-model driver's installation (its folder of driver files).
+constexpr const char* kHalix2Key = "SOFTWARE\\KORRIN\\HALIX2";
+
 // Ends streaming: the grab thread is woken and joined (unless the caller is it) and the
 // driver's call in progress released; the driver's Stop is sent by the caller. The caller
 // holds the entry's stream lock (StreamControl) and not the entry's lock.

@@ -17,7 +17,6 @@ void registerFrameCallbacks(CameraEntry& entry);
 
 namespace {
 
-constexpr const char* kHalix2Key = "SOFTWARE\\KORRIN\\HALIX2";
 constexpr size_t kPathBytes = 260;
 constexpr size_t kNameLimit = 64;
 constexpr const char* kExposureEntryText = "Exposure(unit:100ns) & Gain";

@@ -15,7 +15,6 @@ namespace vantri {
 namespace {
 
 constexpr uint32_t kRateMeasureMs = 4000;
-constexpr size_t kMaximumPathLength = 4095;
 
 std::string timeText()
 {

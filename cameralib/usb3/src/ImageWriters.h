@@ -10,6 +10,9 @@
 
 namespace vantri {
 
+// File-type bits of the capture and save operations of both driver models.
+enum FileType { kFileJpeg = 1, kFileBmp = 2, kFileRaw = 4, kFilePng = 8 };
+
 enum class WriteResult { Written, CannotCreate, WriteFailed };
 
 // Standard 8-bit RGB PNG, rows top-down, libpng's default compression and filters.

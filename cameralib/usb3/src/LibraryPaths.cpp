@@ -1,5 +1,7 @@
 #include "LibraryPaths.h"
 
+#include <dirent.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <platform/Module.h>
@@ -60,6 +62,20 @@ bool pathExists(const std::string& path)
 bool isPlainFileName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+std::vector<std::string> filesEndingIn(const std::string& folder, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    DIR* directory = opendir(folder.c_str());
+    if (!directory)
+        return names;
+    const std::string pattern = "*" + suffix;
+    while (const dirent* entry = readdir(directory))
+        if (fnmatch(pattern.c_str(), entry->d_name, 0) == 0)
+            names.emplace_back(entry->d_name);
+    closedir(directory);
+    return names;
 }
 
 }  // namespace vantri

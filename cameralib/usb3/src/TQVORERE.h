@@ -30,8 +30,14 @@
 
 namespace vantri {
 
-// File-type bits of the capture and save operations.
-enum FileType { kFileJpeg = 1, kFileBmp = 2, kFileRaw = 4, kFilePng = 8 };
+// The bit of a stream's type word that asks for the driver's buffers to be flushed.
+constexpr int kFlushTypeBit = 2;
+
+// Frame types the library's processing delivers as RGB.
+inline bool isProcessedType(int type)
+{
+    return type == HALIX_RGB24 || type == HALIX_RGB24_PROCESSED;
+}
 
 // The folder check of the capture and save operations: 1 for a path without a folder part
 // or one whose folder exists, -4 otherwise.

@@ -28,11 +28,6 @@ constexpr int kFileReadTimeoutMs = 15000;
 constexpr size_t kRgbSlack = 512;
 constexpr size_t kRawSlack = 1024;
 
-bool isProcessedType(int type)
-{
-    return type == HALIX_RGB24 || type == HALIX_RGB24_PROCESSED;
-}
-
 // Bytes of a captured raw frame as the capture keeps them.
 size_t rawFrameBytes(int format, int width, int height, const HalixFrameInfo& info)
 {

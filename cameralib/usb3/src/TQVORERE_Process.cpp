@@ -20,12 +20,6 @@ constexpr int kIspSlotTries = 30;
 constexpr int kBufferTries = 30;
 constexpr uint32_t kBufferWaitMs = 10;
 constexpr int kRawReadTimeoutMs = 300;
-constexpr int kFlushTypeBit = 2;
-
-bool isProcessedType(int type)
-{
-    return type == HALIX_RGB24 || type == HALIX_RGB24_PROCESSED;
-}
 
 size_t frameBytesOf(const HalixFrameInfo& info)
 {

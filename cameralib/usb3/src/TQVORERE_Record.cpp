@@ -21,7 +21,6 @@ namespace {
 constexpr uint32_t kRateSettleMs = 2000;
 constexpr uint32_t kStopPollMs = 10;
 constexpr size_t kEncoderNameSize = 32;
-constexpr size_t kMaximumPathLength = 4095;
 
 // The local time as "20yymmddHHMMSS".
 std::string timeStamp()

@@ -28,7 +28,6 @@ constexpr int kDiskCheckPasses = 10;
 constexpr int kRatePasses = 2;
 // Free space below which a running recording is asked to stop.
 constexpr uint64_t kMinimumFreeBytes = 268435446;
-constexpr int kFlushTypeBit = 2;
 
 }  // namespace
 

@@ -16,11 +16,6 @@ constexpr int kQueueLimit = 3;
 constexpr int kStampsKept = 15;
 constexpr int kFramesToSettleBalance = 2;
 
-int strideOf(int width, int bitsPerPixel)
-{
-    return (width * bitsPerPixel / 8 + 3) / 4 * 4;
-}
-
 }  // namespace
 
 NarvoProcThread::NarvoProcThread(NarvoDevice* device, NarvoDevice::CameraData* camera)

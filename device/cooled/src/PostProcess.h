@@ -22,4 +22,10 @@ QRect clipWithin(const CameraSettings& profile, const QSize& frame);
 QImage mirrored(const QImage& image, const CameraSettings& profile);
 int flipCode(const CameraSettings& profile);  // for cv::flip; 2 when there is nothing to flip
 
+// Bytes per row of the library's frames: rows padded to 4 bytes.
+inline int strideOf(int width, int bitsPerPixel)
+{
+    return (width * bitsPerPixel / 8 + 3) / 4 * 4;
+}
+
 }  // namespace CameraDevice

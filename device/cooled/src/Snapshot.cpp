@@ -27,11 +27,6 @@ constexpr int kPollMs = 10;
 // The frame must come within its exposures (single frames may average several) and this.
 constexpr int kFrameMarginMs = 5000;
 
-int strideOf(int width, int bitsPerPixel)
-{
-    return (width * bitsPerPixel / 8 + 3) / 4 * 4;
-}
-
 void programSize(qCamHandle handle, int type, int key, bool snap)
 {
     if (usesReadoutModes(type)) {

@@ -2,12 +2,11 @@
 
 #include <cstdlib>
 
+#include <zel/types.h>
+
 namespace CameraDevice {
 
 namespace {
-
-constexpr int kBayerRGGB = 512;
-constexpr int kBayerGRBG = 514;
 
 // The 8 bits a 16-bit sample shows: its 12-bit value's upper 8 bits.
 inline int sampleAt(const std::uint8_t* row, int index, bool wide)
@@ -15,12 +14,12 @@ inline int sampleAt(const std::uint8_t* row, int index, bool wide)
     return wide ? row[2 * index + 1] : row[index];
 }
 
-struct StepBand {
+struct StepBand2010 {
     int below;
     int step;
 };
 
-constexpr StepBand kSteps2010[] = {{10, 0}, {50, 2}, {100, 4}, {150, 12}, {200, 16}, {255, 20}};
+constexpr StepBand2010 kSteps2010[] = {{10, 0}, {50, 2}, {100, 4}, {150, 12}, {200, 16}, {255, 20}};
 
 }  // namespace
 
@@ -53,7 +52,7 @@ bool stageZeroMosaic(const std::uint8_t* frame, int rowSamples, int rows, bool w
 
 int zathBayerCode(int frameSpeed)
 {
-    return frameSpeed == 0 ? kBayerGRBG : kBayerRGGB;
+    return frameSpeed == 0 ? zel::BayerMatrixGRBG : zel::BayerMatrixRGGB;
 }
 
 AutoExposureDecision decideAutoExposure2010(int meanLuminance, int target, int currentRows)
@@ -62,7 +61,7 @@ AutoExposureDecision decideAutoExposure2010(int meanLuminance, int target, int c
     const int difference = meanLuminance - target;
     const int distance = std::abs(difference);
     decision.runOver = true;
-    for (const StepBand& band : kSteps2010) {
+    for (const StepBand2010& band : kSteps2010) {
         if (distance < band.below) {
             decision.step = band.step;
             decision.runOver = false;

@@ -1,14 +1,15 @@
 #include "Usb2Model.h"
 
+#include <zel/types.h>
+
 namespace CameraDevice {
 
 namespace {
 
-// libdc1394's colour-filter code (zel::eBayerMatrix) of every model's raw frames: even rows
-// G R G R, odd rows B G B G, as the camera libraries deliver them.
-constexpr int kBayerGRBG = 514;
-constexpr int kBayerRGGB = 512;
-constexpr int kBayerBGGR = 515;
+// The colour-filter code of each model's raw frames as the camera libraries deliver them.
+constexpr int kBayerGRBG = zel::BayerMatrixGRBG;
+constexpr int kBayerRGGB = zel::BayerMatrixRGGB;
+constexpr int kBayerBGGR = zel::BayerMatrixBGGR;
 
 QList<Usb2Model> makeModels()
 {

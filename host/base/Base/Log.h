@@ -15,6 +15,8 @@ namespace Base {
 
 // Level of lines written through the form without a level.
 constexpr int kLogLevelNone = 0;
+// Level of the host's own lines: its window, its commands and its plug-in loading.
+constexpr int kLogLevelHost = 3;
 
 // Receives every log line as well (tests capture lines with it); called on the logging
 // thread with the log lock held, so it must not log itself. An empty function removes it.

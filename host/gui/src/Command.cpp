@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kLogLevelCommands = 3;
-
 const Base::Type cmdBaseType{"Gui::CmdBase", nullptr, nullptr};
 const Base::TypeInit cmdBaseTypeInit(&cmdBaseType);
 
@@ -61,7 +59,7 @@ bool CmdBase::onEndCommand()
 
 bool CmdBase::onCommandFailed()
 {
-    YrBaseLog(kLogLevelCommands, QStringLiteral("Command %1 failed").arg(commandName()));
+    YrBaseLog(Base::kLogLevelHost, QStringLiteral("Command %1 failed").arg(commandName()));
     return true;
 }
 
@@ -125,16 +123,16 @@ CommandManager* CommandManager::instance()
 bool CommandManager::registerCommand(const Base::Type* type)
 {
     if (!type || !type->factory || !derivesFromCmdBase(type)) {
-        YrBaseLog(kLogLevelCommands, QStringLiteral("Refused command type %1: not a command")
-                                         .arg(QString::fromUtf8(type && type->name ? type->name : "(null)")));
+        YrBaseLog(Base::kLogLevelHost, QStringLiteral("Refused command type %1: not a command")
+                                           .arg(QString::fromUtf8(type && type->name ? type->name : "(null)")));
         return false;
     }
     std::unique_ptr<CmdBase> created(type->factory());
     if (!created || created->commandName().isEmpty() || command(created->commandName())) {
-        YrBaseLog(kLogLevelCommands, QStringLiteral("Refused command type %1: %2")
-                                         .arg(QString::fromUtf8(type->name),
-                                              created ? QStringLiteral("its name is empty or taken")
-                                                      : QStringLiteral("its factory made nothing")));
+        YrBaseLog(Base::kLogLevelHost, QStringLiteral("Refused command type %1: %2")
+                                           .arg(QString::fromUtf8(type->name),
+                                                created ? QStringLiteral("its name is empty or taken")
+                                                        : QStringLiteral("its factory made nothing")));
         return false;
     }
     CmdBase* added = created.get();

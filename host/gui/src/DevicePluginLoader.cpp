@@ -8,12 +8,6 @@
 #include <QJsonObject>
 #include <QPluginLoader>
 
-namespace {
-
-constexpr int kLogLevelPlugins = 3;
-
-}  // namespace
-
 namespace Gui {
 
 DevicePluginLoader::DevicePluginLoader() = default;
@@ -32,7 +26,7 @@ int DevicePluginLoader::load(const QString& folder)
 {
     const QDir dir(folder);
     if (!dir.exists()) {
-        YrBaseLog(kLogLevelPlugins, QStringLiteral("No device plug-in folder %1").arg(folder));
+        YrBaseLog(Base::kLogLevelHost, QStringLiteral("No device plug-in folder %1").arg(folder));
         return 0;
     }
     int count = 0;
@@ -52,7 +46,7 @@ bool DevicePluginLoader::loadOne(const QString& path)
     if (iid != QLatin1String(OVIK_CAMERA_DEVICE_INTERFACE_IID)) {
         const QString reason = iid.isEmpty() ? QStringLiteral("not a Qt plug-in")
                                              : QStringLiteral("interface id \"%1\"").arg(iid);
-        YrBaseLog(kLogLevelPlugins, QStringLiteral("Skipping device plug-in %1: %2").arg(path, reason));
+        YrBaseLog(Base::kLogLevelHost, QStringLiteral("Skipping device plug-in %1: %2").arg(path, reason));
         return false;
     }
     QObject* instance = loader->instance();
@@ -61,12 +55,12 @@ bool DevicePluginLoader::loadOne(const QString& path)
         const QString reason = !instance ? loader->errorString()
                                          : !device ? QStringLiteral("no camera-device interface")
                                                    : QStringLiteral("already loaded");
-        YrBaseLog(kLogLevelPlugins, QStringLiteral("Skipping device plug-in %1: %2").arg(path, reason));
+        YrBaseLog(Base::kLogLevelHost, QStringLiteral("Skipping device plug-in %1: %2").arg(path, reason));
         if (instance && !device)
             loader->unload();
         return false;
     }
-    YrBaseLog(kLogLevelPlugins, QStringLiteral("Loaded device plug-in %1").arg(path));
+    YrBaseLog(Base::kLogLevelHost, QStringLiteral("Loaded device plug-in %1").arg(path));
     loadedDevices.append(device);
     loaders.push_back(std::move(loader));
     return true;

@@ -12,14 +12,13 @@
 
 namespace {
 
-constexpr int kLogLevelPlugins = 3;
 constexpr int kEntryReasonLoad = 1;
 
 using EntryPoint = int (*)(int);
 
 void logSkip(const QString& path, const QString& reason)
 {
-    YrBaseLog(kLogLevelPlugins, QStringLiteral("Skipping feature plug-in %1: %2").arg(path, reason));
+    YrBaseLog(Base::kLogLevelHost, QStringLiteral("Skipping feature plug-in %1: %2").arg(path, reason));
 }
 
 }  // namespace
@@ -80,7 +79,7 @@ bool FeaturePluginLoader::loadOne(const QString& absolutePath)
     entry(kEntryReasonLoad);
     commands->setRegisteringOwner(nullptr);
     libraries.push_back({path, handle});
-    YrBaseLog(kLogLevelPlugins, QStringLiteral("Loaded feature plug-in %1").arg(path));
+    YrBaseLog(Base::kLogLevelHost, QStringLiteral("Loaded feature plug-in %1").arg(path));
     return true;
 }
 

@@ -44,7 +44,6 @@ Gui::MainWindow* currentWindow = nullptr;
 
 constexpr int kStatusIntervalMs = 500;
 constexpr int kMessageTimeoutMs = 5000;
-constexpr int kLogLevelHost = 3;
 // The frame rate written into a host recording: the device's, within these bounds.
 constexpr double kMinRecordingRate = 1.0;
 constexpr double kMaxRecordingRate = 60.0;
@@ -211,7 +210,7 @@ bool MainWindow::openCamera(Base::CameraDeviceInterface* device, const QString& 
         delete view;
         session.reset();
         statusBar()->showMessage(tr("Cannot open %1").arg(name), kMessageTimeoutMs);
-        YrBaseLog(kLogLevelHost, QStringLiteral("Cannot open camera %1").arg(name));
+        YrBaseLog(Base::kLogLevelHost, QStringLiteral("Cannot open camera %1").arg(name));
         updateCameraActions();
         return false;
     }

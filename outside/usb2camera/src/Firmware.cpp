@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "StreamEndpoint.h"
+
 namespace outside::usb2 {
 
 using platform::usb::ControlResult;
@@ -12,17 +14,11 @@ using usbcamera::replyWord;
 
 namespace {
 
-constexpr std::uint8_t kBulkInAddress = 0x82;
-constexpr std::size_t kBulkPacketBytes = 512;
-constexpr std::size_t kDeviceFifoPackets = 4;
 constexpr std::uint16_t kAnalogGainIndex = 1;
 constexpr std::uint16_t kLegacyStreamRequest = 2;
 constexpr double kReferenceClockHz = 24e6;
 constexpr double kReferenceExposure = 6400.0;  // rows x (64 + gain) of a scale of 1
-constexpr auto kShortestPeriod = std::chrono::microseconds(200);
 constexpr auto kLongestPeriod = std::chrono::seconds(10);
-
-constexpr usbcamera::StreamEndpoint kStreamEndpoint{kBulkInAddress, kBulkPacketBytes, kDeviceFifoPackets};
 
 // The gain whose code this is (the inverse of gainCode), 0 for an unknown code.
 unsigned decodeGain(const ModelFirmware& model, std::uint16_t code)

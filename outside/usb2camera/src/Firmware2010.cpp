@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "SceneRenderer.h"
+#include "StreamEndpoint.h"
 
 namespace outside::usb2 {
 
@@ -13,19 +14,13 @@ namespace proto = tqvorere2010;
 
 namespace {
 
-constexpr std::uint8_t kBulkInAddress = 0x82;
-constexpr std::size_t kBulkPacketBytes = 512;
-constexpr std::size_t kDeviceFifoPackets = 4;
 constexpr std::size_t kEepromWords = 0x8000;
 constexpr int kMaxSample = 4095;
 // Exposure rows x analog gain at which the scene shows at its own values: the camera's
 // longest exposure at its default gain.
-constexpr double kReferenceExposure = 1060.0 * 336.0;
+constexpr double kReferenceExposure2010 = 1060.0 * 336.0;
 constexpr std::uint32_t kStandbyValue = 3;
-constexpr auto kShortestPeriod = std::chrono::microseconds(200);
 constexpr int kStampSamples = kStampBytes;
-
-enum Channel { Red, Green, Blue };
 
 // Colour of sample (x, y) of a frame whose top-left 2 x 2 samples have this layout.
 Channel channelAt(proto::BayerLayout layout, int x, int y)
@@ -37,8 +32,6 @@ Channel channelAt(proto::BayerLayout layout, int x, int y)
     };
     return kLayouts[static_cast<int>(layout)][y & 1][x & 1];
 }
-
-constexpr usbcamera::StreamEndpoint kStreamEndpoint{kBulkInAddress, kBulkPacketBytes, kDeviceFifoPackets};
 
 }  // namespace
 
@@ -166,7 +159,7 @@ Firmware2010::Exposure Firmware2010::exposure() const
     };
     const double rows = readout().exposureBase - double(value(proto::kRegisterExposure, 0)) / proto::kExposureStep;
     const double gain = value(proto::kRegisterAnalogGain, 336);
-    return {std::max(0.0, rows) * gain / kReferenceExposure, double(value(proto::kRegisterBlackLevel, 0) & 0xFF) * 16.0};
+    return {std::max(0.0, rows) * gain / kReferenceExposure2010, double(value(proto::kRegisterBlackLevel, 0) & 0xFF) * 16.0};
 }
 
 const SensorImage& Firmware2010::sceneImage() const

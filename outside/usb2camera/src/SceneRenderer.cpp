@@ -8,8 +8,6 @@ namespace outside::usb2 {
 
 namespace {
 
-enum Channel { Red, Green, Blue };
-
 // Bayer channel of output pixel (x, y): G R / B G.
 Channel channelAt(int x, int y)
 {

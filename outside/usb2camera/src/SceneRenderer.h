@@ -7,6 +7,9 @@
 
 namespace outside::usb2 {
 
+// The colour a Bayer site takes.
+enum Channel { Red, Green, Blue };
+
 // What one frame is rendered from, taken from the registers when the frame starts.
 struct FrameSettings {
     int width = 0;   // output size

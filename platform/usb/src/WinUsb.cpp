@@ -19,13 +19,13 @@ DeviceHandleTable<WinUsbHandle>& interfaces()
     return table;
 }
 
-std::shared_ptr<SimulatedDevice> connectedDevice(WinUsbHandle handle)
+std::shared_ptr<SimulatedDevice> connectedInterface(WinUsbHandle handle)
 {
     auto device = interfaces().find(handle);
     return device && device->isConnected() ? device : nullptr;
 }
 
-std::uintptr_t readOwner(WinUsbHandle handle)
+std::uintptr_t interfaceReadOwner(WinUsbHandle handle)
 {
     // Apart from the kernel-driver handles, which count from 0x100.
     return static_cast<std::uintptr_t>(handle) | (std::uintptr_t{1} << 40);
@@ -62,14 +62,14 @@ bool winUsbFree(WinUsbHandle handle)
     if (!device) return false;
     // Every IN address in turn rather than a list of them: freeing needs no memory.
     for (std::uint8_t address = 0x81; address <= 0x8F; ++address) {
-        if (BulkInEndpoint* endpoint = device->bulkIn(address)) endpoint->cancelOwner(readOwner(handle));
+        if (BulkInEndpoint* endpoint = device->bulkIn(address)) endpoint->cancelOwner(interfaceReadOwner(handle));
     }
     return true;
 }
 
 bool winUsbQueryInterfaceSettings(WinUsbHandle handle, std::uint8_t alternate, WinUsbInterfaceDescriptor* descriptor)
 {
-    auto device = connectedDevice(handle);
+    auto device = connectedInterface(handle);
     if (!device || descriptor == nullptr || alternate != 0) return false;
     descriptor->interfaceNumber = 0;
     descriptor->alternateSetting = 0;
@@ -79,7 +79,7 @@ bool winUsbQueryInterfaceSettings(WinUsbHandle handle, std::uint8_t alternate, W
 
 bool winUsbQueryPipe(WinUsbHandle handle, std::uint8_t alternate, std::uint8_t pipeIndex, WinUsbPipeInformation* pipe)
 {
-    auto device = connectedDevice(handle);
+    auto device = connectedInterface(handle);
     if (!device || pipe == nullptr || alternate != 0) return false;
     const std::vector<std::uint8_t> addresses = device->interfaceEndpoints();
     if (pipeIndex >= addresses.size()) return false;
@@ -94,7 +94,7 @@ bool winUsbQueryPipe(WinUsbHandle handle, std::uint8_t alternate, std::uint8_t p
 bool winUsbSetPipePolicy(WinUsbHandle handle, std::uint8_t pipeId, std::uint32_t policyType, std::uint32_t valueLength,
                          const void* value)
 {
-    auto device = connectedDevice(handle);
+    auto device = connectedInterface(handle);
     if (!device || policyType != kPipePolicyAutoClearStall || valueLength != 1 || value == nullptr) return false;
     const std::vector<std::uint8_t> addresses = device->interfaceEndpoints();
     return std::find(addresses.begin(), addresses.end(), pipeId) != addresses.end();
@@ -104,7 +104,7 @@ bool winUsbControlTransfer(WinUsbHandle handle, const SetupPacket& setup, std::u
                            std::uint32_t* transferred)
 {
     if (transferred != nullptr) *transferred = 0;
-    auto device = connectedDevice(handle);
+    auto device = connectedInterface(handle);
     if (!device || (buffer == nullptr && setup.length > 0)) return false;
     const ControlResult result = device->transfer(setup, buffer);
     if (!result.ok) return false;
@@ -116,7 +116,7 @@ bool winUsbReadPipe(WinUsbHandle handle, std::uint8_t pipeId, std::uint8_t* buff
                     std::uint32_t* transferred)
 {
     if (transferred != nullptr) *transferred = 0;
-    auto device = connectedDevice(handle);
+    auto device = connectedInterface(handle);
     if (!device || buffer == nullptr || (pipeId & 0x80) == 0) return false;
     BulkInEndpoint* endpoint = device->bulkIn(pipeId);
     if (endpoint == nullptr) {
@@ -127,7 +127,7 @@ bool winUsbReadPipe(WinUsbHandle handle, std::uint8_t pipeId, std::uint8_t* buff
     }
     if (length == 0) return true;
     auto completed = std::make_shared<Event>(Event::Reset::Manual, false);
-    auto read = endpoint->submit(buffer, length, readOwner(handle), completed);
+    auto read = endpoint->submit(buffer, length, interfaceReadOwner(handle), completed);
     if (!read) return false;
     completed->wait();
     if (transferred != nullptr) *transferred = static_cast<std::uint32_t>(read->bytesTransferred());
@@ -138,7 +138,7 @@ bool winUsbWritePipe(WinUsbHandle handle, std::uint8_t pipeId, const std::uint8_
                      std::uint32_t* transferred)
 {
     if (transferred != nullptr) *transferred = 0;
-    auto device = connectedDevice(handle);
+    auto device = connectedInterface(handle);
     if (!device || (buffer == nullptr && length > 0) || (pipeId & 0x80) != 0) return false;
     if (!device->interruptWrite(buffer, length)) return false;
     if (transferred != nullptr) *transferred = length;
@@ -149,7 +149,7 @@ bool winUsbAbortPipe(WinUsbHandle handle, std::uint8_t pipeId)
 {
     auto device = interfaces().find(handle);
     if (!device) return false;
-    if (BulkInEndpoint* endpoint = device->bulkIn(pipeId)) endpoint->cancelOwner(readOwner(handle));
+    if (BulkInEndpoint* endpoint = device->bulkIn(pipeId)) endpoint->cancelOwner(interfaceReadOwner(handle));
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "PacketCollector.h"
 #include "Readers.h"
 #include "Requests.h"
+#include "TransportHandles.h"
 #include "TypeCodes.h"
 
 namespace qcam {
@@ -23,15 +24,6 @@ namespace {
 
 constexpr std::uint32_t kSilenceMs = 100;
 
-qGigEHandle gigE(const Camera& camera) { return static_cast<qGigEHandle>(camera.transportHandle); }
-
-template <typename Applier>
-bool applyIfChanged(Camera& camera, Flag& changed, Applier applier)
-{
-    if (!changed.exchange(false)) return false;
-    applier(camera);
-    return true;
-}
 
 // Before a setting reaches a streaming first-road camera, its exposure is cancelled and
 // what it sent is dropped.

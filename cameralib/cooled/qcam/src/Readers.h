@@ -19,4 +19,13 @@ bool waitForFreeRawFrame(Camera& camera);
 // Publishes the complete raw frame to the processor.
 void publishRawFrame(Camera& camera);
 
+// Clears the flag and calls the applier when the flag was up.
+template <typename Applier>
+bool applyIfChanged(Camera& camera, Flag& changed, Applier applier)
+{
+    if (!changed.exchange(false)) return false;
+    applier(camera);
+    return true;
+}
+
 }  // namespace qcam

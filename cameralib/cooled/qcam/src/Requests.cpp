@@ -9,6 +9,7 @@
 #include <qGigE/qGigE.h>
 #include <qWinUsb/qWinUsb.h>
 
+#include "TransportHandles.h"
 #include "TypeCodes.h"
 
 namespace qcam {
@@ -23,9 +24,6 @@ constexpr std::uint32_t kMaxGigEEepromRead = p::gige::kMaxPayload - 1;
 constexpr std::uint32_t kMaxGigEEepromWrite = p::gige::kMaxPayload - 3;
 constexpr std::uint32_t kArmPacketBytes = 32768;
 
-qCyUsbHandle cyUsb(const Camera& camera) { return static_cast<qCyUsbHandle>(camera.transportHandle); }
-qWinUsbHandle winUsb(const Camera& camera) { return static_cast<qWinUsbHandle>(camera.transportHandle); }
-qGigEHandle gigE(const Camera& camera) { return static_cast<qGigEHandle>(camera.transportHandle); }
 
 bool sendGigE(Camera& camera, std::uint16_t etherType, Bytes payload, bool waitReply, Bytes* reply)
 {

@@ -11,6 +11,7 @@
 #include "ChunkCollector.h"
 #include "Readers.h"
 #include "Requests.h"
+#include "TransportHandles.h"
 #include "TypeCodes.h"
 #include "UsbAppliers.h"
 
@@ -26,17 +27,6 @@ constexpr std::uint32_t kSecondRoadWaitMarginMs = 500;
 constexpr int kFramesDropped40100 = 8;
 constexpr int kFramesDropped30100 = 5;
 
-qCyUsbHandle cyUsb(const Camera& camera) { return static_cast<qCyUsbHandle>(camera.transportHandle); }
-qWinUsbHandle winUsb(const Camera& camera) { return static_cast<qWinUsbHandle>(camera.transportHandle); }
-
-// Clears the flag and calls the applier when the flag was up.
-template <typename Applier>
-bool applyIfChanged(Camera& camera, Flag& changed, Applier applier)
-{
-    if (!changed.exchange(false)) return false;
-    applier(camera);
-    return true;
-}
 
 void applyFamily4Changes(Camera& camera)
 {

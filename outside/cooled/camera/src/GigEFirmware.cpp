@@ -13,6 +13,7 @@
 
 #include <qCam/CooledProtocol.h>
 
+#include "FirmwareCommon.h"
 #include "SensorImage.h"
 
 namespace outside::cooled {
@@ -24,15 +25,9 @@ namespace {
 
 constexpr std::uint8_t kCameraAddress[6] = {0x02, 0xC0, 0x01, 0xED, 0x00, 0x01};
 constexpr int kPollMs = 20;
-constexpr double kReadoutMs = 10.0;
 constexpr std::uint32_t kPacketsPerBurst = 64;
 // About a gigabit per second.
 constexpr std::chrono::microseconds kBurstPause{2000};
-
-std::uint16_t big16(const std::uint8_t* bytes)
-{
-    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
-}
 
 std::uint32_t big32(const std::uint8_t* bytes)
 {

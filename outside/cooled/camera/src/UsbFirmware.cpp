@@ -8,6 +8,8 @@
 #include <platform/usb/CyUsb.h>
 #include <qCam/CooledProtocol.h>
 
+#include "FirmwareCommon.h"
+
 namespace outside::cooled {
 
 namespace p = qcam::protocol;
@@ -18,7 +20,6 @@ namespace {
 constexpr std::uint8_t kStreamPipe = 0x82;
 constexpr std::size_t kStreamPacket = 512;
 constexpr std::size_t kFifoPackets = 64;
-constexpr double kReadoutMs = 10.0;
 // Frames leave at about the speed of the bus.
 constexpr double kBusBytesPerMs = 400.0 * 1000;
 constexpr std::uint16_t kFamily2DarkLevel = 700;
@@ -41,11 +42,6 @@ bool inFamily(std::uint32_t type, std::uint32_t family)
 bool isFamily5(std::uint32_t type)
 {
     return inFamily(type, 5) || type == 0x90600;
-}
-
-std::uint16_t big16(const std::uint8_t* bytes)
-{
-    return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 
 // The sensor sends its even rows first, then its odd rows.
