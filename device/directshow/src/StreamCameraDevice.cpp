@@ -304,16 +304,18 @@ void StreamCameraDevice::setSettings(const CameraSettings& profile)
     settingsStore->setSettings(profile);
 }
 
-void StreamCameraDevice::handleFrame(CaptureGraph* graph, QImage& image)
+void StreamCameraDevice::handleSample(CaptureGraph* graph, const std::uint8_t* sample, int stride, QImage& image)
 {
     {
         QMutexLocker lock(&mutex);
-        if (graph != currentCamera)
+        if (graph != currentCamera) {
+            sampleToFrame(sample, stride, image);
             return;
+        }
         ++graph->frameCount;
         addArrivalTime(graph->arrivalTimes, graph->clock.elapsed());
     }
-    postProcess(image, currentSettings());
+    sampleToProcessedFrame(sample, stride, image, currentSettings());
     emit updateFrame(image);
 }
 
