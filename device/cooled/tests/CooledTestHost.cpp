@@ -208,27 +208,6 @@ bool Host::waitFor(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-MeanColour meanColour(const QImage& frame, int centreX, int centreY, int radius)
-{
-    MeanColour mean;
-    int count = 0;
-    for (int y = centreY - radius; y <= centreY + radius; ++y)
-        for (int x = centreX - radius; x <= centreX + radius; ++x) {
-            if (!frame.valid(x, y)) continue;
-            const QRgb pixel = frame.pixel(x, y);
-            mean.red += qRed(pixel);
-            mean.green += qGreen(pixel);
-            mean.blue += qBlue(pixel);
-            ++count;
-        }
-    if (count > 0) {
-        mean.red /= count;
-        mean.green /= count;
-        mean.blue /= count;
-    }
-    return mean;
-}
-
 void expectPatches(const QImage& frame)
 {
     ASSERT_FALSE(frame.isNull());

@@ -13,6 +13,8 @@
 #include <outside/cooled/SimulatedUsbCamera.h>
 #include <qCam/qCam.h>
 
+#include "MeanColour.h"
+
 namespace Base {
 class CameraDeviceInterface;
 }
@@ -80,11 +82,6 @@ private:
     Base::CameraDeviceInterface* cooled = nullptr;
 };
 
-// The mean red, green and blue over a square of the frame around a point.
-struct MeanColour {
-    double red = 0, green = 0, blue = 0;
-};
-MeanColour meanColour(const QImage& frame, int centreX, int centreY, int radius = 6);
 
 // The scene's upper half shows red, green, blue and grey patches from left to right:
 // each chromatic patch shows its colour, the grey one stays grey.

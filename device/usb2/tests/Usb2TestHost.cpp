@@ -157,27 +157,6 @@ std::array<int, 3> libraryGains(const ModelUnderTest& model)
     return gains;
 }
 
-MeanColour meanColour(const QImage& frame, int centreX, int centreY, int radius)
-{
-    MeanColour mean;
-    int count = 0;
-    for (int y = std::max(0, centreY - radius); y <= std::min(frame.height() - 1, centreY + radius); ++y) {
-        for (int x = std::max(0, centreX - radius); x <= std::min(frame.width() - 1, centreX + radius); ++x) {
-            const QRgb pixel = frame.pixel(x, y);
-            mean.red += qRed(pixel);
-            mean.green += qGreen(pixel);
-            mean.blue += qBlue(pixel);
-            ++count;
-        }
-    }
-    if (count > 0) {
-        mean.red /= count;
-        mean.green /= count;
-        mean.blue /= count;
-    }
-    return mean;
-}
-
 namespace {
 
 // The patch whose green and red samples (even raw rows read G R G R) are nearest to these,

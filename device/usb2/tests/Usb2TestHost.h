@@ -11,6 +11,7 @@
 #include <outside/usb2/SimulatedCamera.h>
 
 #include "DeviceTestHost.h"
+#include "MeanColour.h"
 
 namespace Usb2Test {
 
@@ -68,14 +69,6 @@ void exposeSceneAt(outside::usb2::SimulatedCamera& camera, double level, outside
 // from the library the plug-in has loaded.
 std::array<int, 3> libraryGains(const ModelUnderTest& model);
 
-// Mean red, green and blue over a square of the frame around a point.
-struct MeanColour {
-    double red = 0;
-    double green = 0;
-    double blue = 0;
-    double luminance() const { return 0.2125 * red + 0.7154 * green + 0.0465 * blue; }
-};
-MeanColour meanColour(const QImage& frame, int centreX, int centreY, int radius = 8);
 double meanLuminance(const QImage& frame);
 
 // Where the scene's colour patches (kScenePatches order) lie in the camera's current
