@@ -306,14 +306,18 @@ void StreamCameraDevice::setSettings(const CameraSettings& profile)
 
 void StreamCameraDevice::handleSample(CaptureGraph* graph, const std::uint8_t* sample, int stride, QImage& image)
 {
+    bool current = false;
     {
         QMutexLocker lock(&mutex);
-        if (graph != currentCamera) {
-            sampleToFrame(sample, stride, image);
-            return;
+        current = graph == currentCamera;
+        if (current) {
+            ++graph->frameCount;
+            addArrivalTime(graph->arrivalTimes, graph->clock.elapsed());
         }
-        ++graph->frameCount;
-        addArrivalTime(graph->arrivalTimes, graph->clock.elapsed());
+    }
+    if (!current) {
+        sampleToFrame(sample, stride, image);
+        return;
     }
     sampleToProcessedFrame(sample, stride, image, currentSettings());
     emit updateFrame(image);
