@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -54,10 +55,10 @@ public:
     CameraSettings currentSettings() const;
     void setSettings(const CameraSettings& profile);
 
-    // Called by a capture graph's frame callback for every frame (streaming thread):
-    // counts it against the current camera, post-processes it in place and emits it.
-    // Frames of a graph other than the current camera's are dropped.
-    void handleFrame(CaptureGraph* graph, QImage& image);
+    // Called by a capture graph's frame callback for every sample (streaming thread): makes
+    // the frame image of it, counts it against the current camera, post-processes it and
+    // emits it. Frames of a graph other than the current camera's are made and dropped.
+    void handleSample(CaptureGraph* graph, const std::uint8_t* sample, int stride, QImage& image);
 
 private:
     void enumerateDevices();

@@ -145,6 +145,19 @@ void correctMirroredRows(unsigned char* image, int stride, int channels, const L
     }
 }
 
+// Factor rows not kept, rows first .. last - 1 alone: each row's factors made for it.
+void correctRowsAlone(unsigned char* image, int stride, int channels, const LensRows& rows, int first, int last)
+{
+    std::vector<std::uint32_t> scratch(static_cast<std::size_t>(rows.key.width));
+    for (int y = first; y != last; ++y) {
+        const double dySquared =
+            rows.dySquared(static_cast<int>(std::llabs(static_cast<std::int64_t>(y) - rows.key.centreY) - rows.nearest));
+        const std::uint32_t* factors =
+            lensFixedFactors(rows.model, dySquared, rows.key.width, scratch.data()) ? scratch.data() : nullptr;
+        scaleRow(image + static_cast<std::size_t>(y) * stride, factors, channels, rows, dySquared);
+    }
+}
+
 void correctImage(unsigned char* image, int channels, const LensRows& rows)
 {
     const int stride = rgbStride(rows.key.width, channels);
@@ -156,6 +169,26 @@ void correctImage(unsigned char* image, int channels, const LensRows& rows)
         else
             correctMirroredRows(image, stride, channels, rows, band.begin(), band.end());
     });
+}
+
+// The factor rows of a correction, or none when it leaves the image as it is; a refused one
+// is logged when `logRefusal`.
+std::shared_ptr<const LensRows> lensRowsOf(const unsigned char* image, int width, int height, int channels,
+                                           int centreX, int centreY, float param1, float param2, float brighten,
+                                           bool logRefusal)
+{
+    if (std::fabs(static_cast<double>(brighten)) < 1e-9 || height < 1 || width < 1 || channels < 1 || !image)
+        return nullptr;
+    if (!isUsableLens(param1, param2, brighten)) {
+        if (logRefusal)
+            logLine(L"zel::LensDistort:  parameters %g, %g, %g refused; the image is left as it is.",
+                    static_cast<double>(param1), static_cast<double>(param2), static_cast<double>(brighten));
+        return nullptr;
+    }
+    const std::int64_t squares = static_cast<std::int64_t>(width) * width + static_cast<std::int64_t>(height) * height;
+    const LensModel model{param1 / 200.0, param2 / 200.0, 4.0 / static_cast<double>(squares),
+                          static_cast<float>(-brighten / 10.0f), centreX};
+    return factorRowsOf({width, height, centreX, centreY, param1, param2, brighten}, model);
 }
 
 } // namespace
@@ -206,18 +239,26 @@ void scaleRowExactly(unsigned char* row, int width, int channels, const LensMode
 void LensDistort(unsigned char* image, int width, int height, int channels, ePixelFormat, int centreX, int centreY,
                  float param1, float param2, float brighten, IProgress*)
 {
-    if (std::fabs(static_cast<double>(brighten)) < 1e-9 || height < 1 || width < 1 || channels < 1 || !image)
+    if (const auto rows = lensRowsOf(image, width, height, channels, centreX, centreY, param1, param2, brighten, true))
+        correctImage(image, channels, *rows);
+}
+
+void LensDistortRows(unsigned char* image, int width, int height, int channels, ePixelFormat, int centreX,
+                     int centreY, float param1, float param2, float brighten, int firstRow, int lastRow)
+{
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, height);
+    if (firstRow >= lastRow)
         return;
-    if (!isUsableLens(param1, param2, brighten)) {
-        logLine(L"zel::LensDistort:  parameters %g, %g, %g refused; the image is left as it is.",
-                static_cast<double>(param1), static_cast<double>(param2), static_cast<double>(brighten));
+    const auto rows =
+        lensRowsOf(image, width, height, channels, centreX, centreY, param1, param2, brighten, firstRow == 0);
+    if (!rows)
         return;
-    }
-    const std::int64_t squares = static_cast<std::int64_t>(width) * width + static_cast<std::int64_t>(height) * height;
-    const LensModel model{param1 / 200.0, param2 / 200.0, 4.0 / static_cast<double>(squares),
-                          static_cast<float>(-brighten / 10.0f), centreX};
-    const auto rows = factorRowsOf({width, height, centreX, centreY, param1, param2, brighten}, model);
-    correctImage(image, channels, *rows);
+    const int stride = rgbStride(width, channels);
+    if (rows->factors.empty())
+        correctRowsAlone(image, stride, channels, *rows, firstRow, lastRow);
+    else
+        correctRowsInOrder(image, stride, channels, *rows, firstRow, lastRow);
 }
 
 } // namespace zel

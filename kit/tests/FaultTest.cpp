@@ -120,6 +120,10 @@ TEST(Faults, UnusableFloatParametersAreRefused)
         KitImage image = original;
         LensDistort(image.data(), 40, 30, 3, PixelFormatRGB, 20, 15, param1, param2, brighten, nullptr);
         EXPECT_EQ(image.bytes, original.bytes) << "lens " << param1 << ", " << param2 << ", " << brighten;
+        for (const int first : {0, 10, 20})
+            LensDistortRows(image.data(), 40, 30, 3, PixelFormatRGB, 20, 15, param1, param2, brighten, first,
+                            first + 10);
+        EXPECT_EQ(image.bytes, original.bytes) << "lens bands " << param1 << ", " << param2 << ", " << brighten;
     }
 
     // The largest accepted values still work.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 using namespace zel;
@@ -97,6 +100,70 @@ TEST(LensDistort, MovesNoPixelAndKeepsAlignmentBytes)
     EXPECT_EQ(image.pixel(0, 2)[0], 0);         // a black sample stays black
     EXPECT_EQ(image.pixel(3, 2)[0], 90);        // the centre keeps its value
     EXPECT_GT(image.pixel(6, 4)[1], 200);       // a corner brightens
+}
+
+// Bands of rows corrected one by one, in any order, against the whole image corrected at once,
+// byte for byte (alignment bytes included): random and saturated images, odd widths, 1-row
+// and 1-pixel frames, 1 to 4 channels, centres inside and far outside, a frame too large for
+// its factor rows to be kept, and band heights that do not divide the frame's.
+TEST(LensDistortRows, BandsGiveTheWholeImagesBytes)
+{
+    struct Case {
+        GeometryCase geometry;
+        std::function<void(KitImage&, std::mt19937&)> fill;
+    };
+    const auto random = [](KitImage& image, std::mt19937& r) { image.randomise(r); };
+    const auto saturated = [](KitImage& image, std::mt19937& r) {
+        for (std::size_t i = 0; i < image.bytes.size(); ++i)
+            image.bytes[i] = (r() & 1) ? 255 : 0;
+    };
+    const auto full = [](KitImage& image, std::mt19937&) { std::fill(image.bytes.begin(), image.bytes.end(), 255); };
+    const Case cases[] = {
+        {{97, 61, 3, 48, 30, 37.5f, -12.25f, -3.3f}, random},
+        {{97, 61, 3, 48, 30, 100.0f, 100.0f, -20.0f}, saturated},
+        {{1921, 1081, 3, 960, 540, 100.0f, 0.0f, -10.0f}, random},
+        {{1920, 1080, 3, 960, 540, -7.0f, -11.0f, -20.0f}, full},
+        {{333, 1, 3, 166, 0, 40.0f, 20.0f, -5.0f}, random},
+        {{1, 1, 3, 0, 0, 40.0f, 20.0f, -5.0f}, random},
+        {{1, 77, 4, 0, 38, 40.0f, 20.0f, 5.0f}, saturated},
+        {{64, 33, 2, 32, 16, -20.0f, 90.0f, -9.9f}, random},
+        {{50, 40, 1, -30, 80, 15.0f, 5.0f, -1.0f}, random},
+        {{640, 480, 3, 1 << 30, -(1 << 30), 1.0f, 1.0f, 1.0f}, random},
+        {{4200, 4200, 1, 0, 0, 20.0f, 10.0f, -3.0f}, random},
+    };
+    std::mt19937 r(23);
+    for (const Case& c : cases) {
+        const GeometryCase& g = c.geometry;
+        KitImage original(g.width, g.height, g.channels);
+        c.fill(original, r);
+        KitImage whole = original;
+        LensDistort(whole.data(), g.width, g.height, g.channels, PixelFormatRGB, g.centreX, g.centreY, g.param1,
+                    g.param2, g.brighten, nullptr);
+        for (const int bandRows : {1, 7, std::max(1, g.height - 1), g.height}) {
+            KitImage banded = original;
+            // Bottom band first, as a band may come before the one that holds row 0.
+            for (int last = g.height; last > 0; last -= bandRows)
+                LensDistortRows(banded.data(), g.width, g.height, g.channels, PixelFormatRGB, g.centreX, g.centreY,
+                                g.param1, g.param2, g.brighten, std::max(0, last - bandRows), last);
+            ASSERT_TRUE(banded.bytes == whole.bytes) << g.width << "x" << g.height << "x" << g.channels << " centre "
+                                                     << g.centreX << "," << g.centreY << " bands of " << bandRows;
+        }
+    }
+}
+
+// Rows beyond the image are left out; an empty band and a band wholly outside change nothing.
+TEST(LensDistortRows, RowsBeyondTheImageAreIgnored)
+{
+    std::mt19937 r(29);
+    KitImage original(31, 9, 3);
+    original.randomise(r);
+    KitImage whole = original;
+    LensDistort(whole.data(), 31, 9, 3, PixelFormatRGB, 15, 4, 60.0f, 30.0f, -8.0f, nullptr);
+    KitImage banded = original;
+    const int bands[][2] = {{-5, 4}, {4, 4}, {9, 20}, {-10, -2}, {4, 30}};
+    for (const auto& band : bands)
+        LensDistortRows(banded.data(), 31, 9, 3, PixelFormatRGB, 15, 4, 60.0f, 30.0f, -8.0f, band[0], band[1]);
+    EXPECT_TRUE(banded.bytes == whole.bytes);
 }
 
 } // namespace

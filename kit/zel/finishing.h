@@ -25,4 +25,12 @@ ZEL_EXPORT void LensDistort(unsigned char* image, int width, int height, int cha
                             ePixelFormat format, int centreX, int centreY, float param1,
                             float param2, float brighten, IProgress* progress);
 
+// LensDistort on rows firstRow .. lastRow - 1 of the image alone, on the calling thread: the
+// rows come out as the whole-image call leaves them, so that bands of rows corrected in any
+// order (or side by side) give the whole image's bytes. Rows beyond the image are ignored.
+// Refused parameters are logged by the band that holds row 0.
+ZEL_EXPORT void LensDistortRows(unsigned char* image, int width, int height, int channels,
+                                ePixelFormat format, int centreX, int centreY, float param1,
+                                float param2, float brighten, int firstRow, int lastRow);
+
 } // namespace zel

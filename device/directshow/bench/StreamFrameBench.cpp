@@ -1,5 +1,5 @@
 // The per-frame work of a live stream camera at 1920 x 1080 (sample to top-down RGB
-// frame, then lens correction) beside a memcpy of the sample. After the runs the ratio
+// frame and lens correction, band by band) beside a memcpy of the sample. After the runs the ratio
 // of the whole per-frame work to the memcpy is printed with its goal.
 #include <benchmark/benchmark.h>
 
@@ -83,11 +83,9 @@ void PerFrameWork(benchmark::State& state)
 {
     QImage frame(kWidth, kHeight, QImage::Format_RGB888);
     const CameraDevice::CameraSettings profile = lensProfile();
-    CameraDevice::sampleToFrame(sample().data(), kStride, frame);
-    CameraDevice::postProcess(frame, profile);
+    CameraDevice::sampleToProcessedFrame(sample().data(), kStride, frame, profile);
     for (auto _ : state) {
-        CameraDevice::sampleToFrame(sample().data(), kStride, frame);
-        CameraDevice::postProcess(frame, profile);
+        CameraDevice::sampleToProcessedFrame(sample().data(), kStride, frame, profile);
         benchmark::DoNotOptimize(frame.bits());
     }
 }

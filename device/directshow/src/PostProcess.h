@@ -16,4 +16,10 @@ void sampleToFrame(const std::uint8_t* sample, int stride, QImage& image);
 // correction about the image centre.
 void postProcess(QImage& image, const CameraSettings& profile);
 
+// sampleToFrame, then postProcess, with the same bytes. When the lens correction is the only
+// post-processing, the frame is made in bands of rows, each band corrected while its rows are
+// still in the caches; the bands of a large frame are worked on side by side on oneTBB's
+// threads.
+void sampleToProcessedFrame(const std::uint8_t* sample, int stride, QImage& image, const CameraSettings& profile);
+
 }  // namespace CameraDevice

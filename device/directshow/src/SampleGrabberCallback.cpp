@@ -4,7 +4,6 @@
 
 #include <platform/capture/MediaFormat.h>
 
-#include "PostProcess.h"
 #include "SetupLog.h"
 #include "StreamCameraDevice.h"
 
@@ -42,8 +41,7 @@ void SampleGrabberCallback::sampleCB(double, const platform::capture::Sample& sa
     // A frame still held by a receiver is left to it: writing into it would copy it first.
     if (frameImage.width() != frameWidth || frameImage.height() != frameHeight || !frameImage.isDetached())
         frameImage = QImage(frameWidth, frameHeight, QImage::Format_RGB888);
-    sampleToFrame(sample.data, stride, frameImage);
-    owner->handleFrame(graph, frameImage);
+    owner->handleSample(graph, sample.data, stride, frameImage);
 }
 
 bool SampleGrabberCallback::copyFrame(QImage& image)

@@ -304,16 +304,22 @@ void StreamCameraDevice::setSettings(const CameraSettings& profile)
     settingsStore->setSettings(profile);
 }
 
-void StreamCameraDevice::handleFrame(CaptureGraph* graph, QImage& image)
+void StreamCameraDevice::handleSample(CaptureGraph* graph, const std::uint8_t* sample, int stride, QImage& image)
 {
+    bool current = false;
     {
         QMutexLocker lock(&mutex);
-        if (graph != currentCamera)
-            return;
-        ++graph->frameCount;
-        addArrivalTime(graph->arrivalTimes, graph->clock.elapsed());
+        current = graph == currentCamera;
+        if (current) {
+            ++graph->frameCount;
+            addArrivalTime(graph->arrivalTimes, graph->clock.elapsed());
+        }
     }
-    postProcess(image, currentSettings());
+    if (!current) {
+        sampleToFrame(sample, stride, image);
+        return;
+    }
+    sampleToProcessedFrame(sample, stride, image, currentSettings());
     emit updateFrame(image);
 }
 
