@@ -123,6 +123,9 @@ std::unique_ptr<fw::SimulatedCamera> CameraTest::plug(const Build& build, int in
 {
     auto camera = std::make_unique<fw::SimulatedCamera>(*build.firmware, index);
     camera->setSpeedUp(speedUp);
+    // A still gives up after ten spoilt frames: a host that a loaded machine slows down must
+    // not lose them to the camera's small FIFO.
+    camera->setWaitsForHost(true);
     camera->plug();
     return camera;
 }

@@ -14,15 +14,6 @@ namespace fs = std::filesystem;
 
 class CaptureFile : public CameraTest {
 protected:
-    // A still gives up after ten spoilt frames: a host that a loaded machine slows down must
-    // not lose them to the camera's small FIFO.
-    std::unique_ptr<outside::usb2::SimulatedCamera> plug(const Build& build, int index)
-    {
-        auto camera = CameraTest::plug(build, index);
-        camera->setWaitsForHost(true);
-        return camera;
-    }
-
     static std::vector<uint8_t> readFile(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);

@@ -154,6 +154,12 @@ std::size_t BulkInEndpoint::waitForRoom(std::size_t bytes, std::chrono::millisec
     return connected ? roomLocked() : bytes;
 }
 
+bool BulkInEndpoint::waitForRead(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return roomChanged.wait_for(lock, limit, [&] { return !connected || !reads.empty(); });
+}
+
 std::size_t BulkInEndpoint::roomLocked() const
 {
     std::size_t room = fifoCapacity - fifoBytes;

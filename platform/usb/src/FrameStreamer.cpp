@@ -10,8 +10,8 @@ namespace {
 
 // Bytes sent at once: a few sensor rows, well below one read of a host.
 constexpr std::size_t kSliceBytes = 32 * 1024;
-// How long a readout that waits for the host sleeps before it looks again whether the
-// frame was abandoned.
+// How long a camera that waits for the host sleeps before it looks again whether it stops
+// or the frame was abandoned.
 constexpr std::chrono::milliseconds kHostWaitStep{20};
 
 }  // namespace
@@ -62,6 +62,12 @@ bool FrameStreamer::sleepUntil(Clock::time_point deadline)
     return !stopping;
 }
 
+bool FrameStreamer::isStopping()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return stopping;
+}
+
 bool FrameStreamer::waitForWake()
 {
     std::unique_lock<std::mutex> lock(mutex);
@@ -76,6 +82,13 @@ void FrameStreamer::run()
     for (;;) {
         if (!source.isStreaming()) {
             if (!waitForWake()) return;
+            frameStart = Clock::now();
+            continue;
+        }
+        // A frame held back from a host that reads no more would reach it, when it reads
+        // again, with the settings of long ago.
+        if (waitsForHost && !stream.waitForRead(kHostWaitStep)) {
+            if (isStopping()) return;
             frameStart = Clock::now();
             continue;
         }
@@ -159,10 +172,7 @@ std::size_t FrameStreamer::roomForHost(std::size_t atLeast)
     for (;;) {
         const std::size_t room = stream.waitForRoom(atLeast, kHostWaitStep);
         if (room >= atLeast) return room;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (stopping) return 0;
-        }
+        if (isStopping()) return 0;
         {
             std::lock_guard<std::mutex> lock(sendMutex);
             if (restarted) return 0;

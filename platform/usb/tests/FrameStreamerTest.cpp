@@ -17,46 +17,98 @@ using ovik::testing::waitUntil;
 
 constexpr std::size_t kFrameBytes = 256 * 1024;
 
-// A camera that streams the same numbered bytes as its every frame, a frame per 2 ms.
+// A camera whose every frame holds numbered bytes offset by its setting at the frame's start,
+// a frame per 2 ms while it streams.
 class StreamingCamera : public SimulatedDevice, public FrameSource {
 public:
     StreamingCamera() : stream(addBulkIn(0x82, 512, 4)) {}
     ControlResult control(const SetupPacket&, std::uint8_t*) override { return ControlResult::stall(); }
-    bool isStreaming() const override { return true; }
+    bool isStreaming() const override
+    {
+        ++streamingChecks;
+        return streaming;
+    }
     FrameJob takeFrame(std::vector<std::uint8_t>& frame) override
     {
-        frame.resize(kFrameBytes);
-        for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i ^ (i >> 8));
+        render(frame);
         ++taken;
         FrameJob job;
         job.period = 2ms;
         return job;
     }
+    void render(std::vector<std::uint8_t>& frame) const
+    {
+        frame.resize(kFrameBytes);
+        for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>((i ^ (i >> 8)) + setting);
+    }
 
     BulkInEndpoint& stream;
+    std::atomic<bool> streaming{false};
+    std::atomic<int> setting{0};
     std::atomic<int> taken{0};
+    mutable std::atomic<int> streamingChecks{0};
 };
 
-TEST(FrameStreamer, ACameraThatWaitsForTheHostLosesNothingWhileNoReadIsQueued)
+// A streamer that waits for the host, on a camera that then starts streaming.
+struct WaitingStreamer {
+    explicit WaitingStreamer(StreamingCamera& camera) : streamer(camera, camera.stream, camera)
+    {
+        camera.connect();
+        streamer.setWaitsForHost(true);
+        camera.streaming = true;
+        streamer.wake();
+    }
+    FrameStreamer streamer;
+};
+
+struct HostRead {
+    explicit HostRead(std::size_t length) : buffer(length), done(std::make_shared<Event>(Event::Reset::Manual)) {}
+    std::vector<std::uint8_t> buffer;
+    std::shared_ptr<Event> done;
+    std::shared_ptr<BulkRead> read;
+};
+
+// The host reads the first bytes of a frame, then falls behind until the camera's FIFO is
+// full, then reads the rest.
+TEST(FrameStreamer, ACameraThatWaitsForTheHostLosesNothingOfAFrameTheHostFellBehindOn)
 {
     StreamingCamera camera;
-    camera.connect();
-    FrameStreamer streamer(camera, camera.stream, camera);
-    streamer.setWaitsForHost(true);
+    WaitingStreamer streamer(camera);
+    HostRead first(4096), rest(kFrameBytes);
+    first.read = camera.stream.submit(first.buffer.data(), first.buffer.size(), 1, first.done);
+    ASSERT_EQ(first.done->wait(30000), WaitResult::Signalled) << "a frame starts for a queued read";
     ASSERT_TRUE(waitUntil([&] { return camera.stream.waitForRoom(1, 0ms) == 0; }, "the camera's FIFO filling up"));
+    rest.read = camera.stream.submit(rest.buffer.data(), rest.buffer.size(), 1, rest.done);
+    ASSERT_EQ(rest.done->wait(30000), WaitResult::Signalled) << "the frame's end";
 
-    std::vector<std::uint8_t> received(kFrameBytes + 512);
-    auto done = std::make_shared<Event>(Event::Reset::Manual);
-    const auto read = camera.stream.submit(received.data(), received.size(), 1, done);
-    ASSERT_TRUE(read);
-    ASSERT_EQ(done->wait(30000), WaitResult::Signalled) << "the frame's end";
-    EXPECT_EQ(read->status(), IoStatus::Success);
-    ASSERT_EQ(read->bytesTransferred(), kFrameBytes) << "the first frame, whole";
+    std::vector<std::uint8_t> received = first.buffer;
+    received.insert(received.end(), rest.buffer.begin(),
+                    rest.buffer.begin() + static_cast<std::ptrdiff_t>(rest.read->bytesTransferred()));
     std::vector<std::uint8_t> expected;
-    camera.takeFrame(expected);
-    received.resize(kFrameBytes);
-    EXPECT_EQ(received, expected);
+    camera.render(expected);
+    EXPECT_EQ(received.size(), kFrameBytes) << "the first frame, whole";
+    EXPECT_TRUE(received == expected);
     EXPECT_EQ(camera.stream.droppedBytes(), 0u);
+}
+
+// A camera that waits for the host starts no frame while nothing is read, so a host that
+// reads again later gets a frame of the settings at that time.
+TEST(FrameStreamer, ACameraThatWaitsForTheHostStartsNoFrameWhileNothingIsRead)
+{
+    StreamingCamera camera;
+    WaitingStreamer streamer(camera);
+    ASSERT_TRUE(waitUntil([&] { return camera.streamingChecks >= 3; }, "the camera looking for a host read"));
+    EXPECT_EQ(camera.taken, 0);
+
+    camera.setting = 7;
+    HostRead read(kFrameBytes + 512);
+    read.read = camera.stream.submit(read.buffer.data(), read.buffer.size(), 1, read.done);
+    ASSERT_EQ(read.done->wait(30000), WaitResult::Signalled);
+    ASSERT_EQ(read.read->bytesTransferred(), kFrameBytes);
+    std::vector<std::uint8_t> expected;
+    camera.render(expected);
+    read.buffer.resize(kFrameBytes);
+    EXPECT_TRUE(read.buffer == expected) << "a frame of the setting when the host read";
 }
 
 }  // namespace

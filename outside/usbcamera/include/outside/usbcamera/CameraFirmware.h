@@ -53,7 +53,8 @@ public:
     // State as tests see it; each call locks.
     // Frames come this many times faster than the sensor gives (1 = real time).
     void setSpeedUp(double factor);
-    // The readout pauses while the host has no room for it instead of losing data.
+    // Frames start only while the host reads, and the readout pauses while the host has no
+    // room for it instead of losing data.
     void setWaitsForHost(bool waits);
     // Frames produced since power-up; the next frame carries this number.
     std::uint32_t framesProduced() const;

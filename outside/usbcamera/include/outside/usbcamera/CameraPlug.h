@@ -29,9 +29,9 @@ public:
 
     // Frames come this many times faster than the sensor gives (1 = real time).
     void setSpeedUp(double factor);
-    // The camera pauses its readout while the host has no read queued, where a real one
-    // loses what its FIFO cannot hold: for tests whose outcome must not depend on the host
-    // keeping up with the sensor.
+    // The camera starts a frame only while the host reads, and pauses its readout while the
+    // host has no room for it, where a real one loses what its FIFO cannot hold: for tests
+    // whose outcome must not depend on the host keeping up with the sensor.
     void setWaitsForHost(bool waits);
     bool isStreaming() const;
     // Frames produced since power-up, whether a host took them or not; the next frame

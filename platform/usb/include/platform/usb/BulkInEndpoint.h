@@ -105,6 +105,9 @@ public:
     // more of the current transfer; what they can take then (less than `bytes`: not in
     // time). A disconnected endpoint refuses data at once, so it gives `bytes`.
     std::size_t waitForRoom(std::size_t bytes, std::chrono::milliseconds limit);
+    // Waits at most `limit` until a host has a read queued; true when one has, or when the
+    // endpoint is disconnected (it refuses data at once).
+    bool waitForRead(std::chrono::milliseconds limit);
 
     // Unplugging: disconnect completes every pending read as Disconnected, empties the
     // FIFO and refuses new reads and data until connect.

@@ -64,9 +64,9 @@ public:
 
     // The streaming state may have changed.
     void wake();
-    // While set, the readout pauses whenever the host has no room for the next bytes, where
-    // a camera without a frame buffer loses them: outcomes then do not depend on whether the
-    // host keeps up with the sensor.
+    // While set, a frame starts only while the host has a read queued, and its readout pauses
+    // whenever the host has no room for the next bytes, where a camera without a frame buffer
+    // loses them: outcomes then do not depend on whether the host keeps up with the sensor.
     void setWaitsForHost(bool waits);
     // The camera starts its stream afresh: the frame being sent is abandoned and what waits
     // in the endpoint's FIFO is dropped. When this returns, no byte of the abandoned frame
@@ -79,6 +79,7 @@ private:
     // False when the streamer is stopping.
     bool sleepUntil(Clock::time_point deadline);
     bool waitForWake();
+    bool isStopping();
     // False when the frame was abandoned (streaming stopped, device gone) or stopping.
     bool sendFrame(const FrameJob& job, Clock::time_point start);
     bool sendPaced(std::size_t from, std::size_t to, Clock::time_point start, std::chrono::nanoseconds period);
