@@ -1,12 +1,11 @@
 #pragma once
 
-// Work split into horizontal bands of a frame, each on a thread of its own, all waited for.
-// A band whose thread cannot be started (no threads left) runs on the calling thread.
+// Work split into horizontal bands of a frame, run on oneTBB's threads, which live across
+// frames; all bands are waited for.
 
 #include <cstdint>
-#include <system_error>
-#include <thread>
-#include <vector>
+
+#include <tbb/parallel_for.h>
 
 namespace qcam {
 
@@ -14,16 +13,7 @@ namespace qcam {
 template <typename Band>
 void runBands(std::uint32_t count, const Band& band)
 {
-    std::vector<std::thread> threads;
-    threads.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        try {
-            threads.emplace_back([&band, i] { band(i); });
-        } catch (const std::system_error&) {
-            band(i);
-        }
-    }
-    for (std::thread& thread : threads) thread.join();
+    tbb::parallel_for(std::uint32_t{0}, count, [&band](std::uint32_t i) { band(i); });
 }
 
 }  // namespace qcam
