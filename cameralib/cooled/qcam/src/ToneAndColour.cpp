@@ -5,10 +5,9 @@
 #include <array>
 
 #include <qImg/qImg.h>
-#include <tbb/blocked_range.h>
 #include <tbb/combinable.h>
-#include <tbb/parallel_for.h>
 
+#include "Bands.h"
 #include "ColourStep.h"
 #include "FrameAccess.h"
 #include "Pipelines.h"
@@ -19,7 +18,7 @@ namespace qcam {
 namespace {
 
 constexpr double kNoToe = 1000000.0;
-constexpr std::uint32_t kColourRowsPerTask = 32;
+constexpr std::uint32_t kColourRowsPerRun = 32;
 
 struct ToneCurve {
     double exponent, toe, lift;
@@ -114,11 +113,9 @@ void lookUpColour24(Camera& camera, FrameSlot& slot)
     // Runs of rows small enough that a thread the machine holds up delays little of the frame;
     // each thread counts into a histogram of its own.
     tbb::combinable<std::array<std::uint32_t, 256>> histograms([] { return std::array<std::uint32_t, 256>{}; });
-    tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, h, kColourRowsPerTask),
-                      [&](const tbb::blocked_range<std::uint32_t>& rows) {
-                          lookUpColourBand(slot.buffer.data() + stride * rows.begin(), w, rows.end() - rows.begin(),
-                                           camera.tables, histograms.local());
-                      });
+    runRowRuns(h, kColourRowsPerRun, [&](std::uint32_t first, std::uint32_t end) {
+        lookUpColourBand(slot.buffer.data() + stride * first, w, end - first, camera.tables, histograms.local());
+    });
     histograms.combine_each([&slot](const std::array<std::uint32_t, 256>& histogram) {
         for (int i = 0; i < 256; ++i) slot.histogram[i] += histogram[i];
     });
