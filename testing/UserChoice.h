@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QString>
 #include <QTest>
 
 namespace ovik::testing {
@@ -28,6 +29,17 @@ inline ::testing::AssertionResult chooseFromList(QComboBox* list, int entry)
     if (!QTest::qWaitFor([view] { return !view->isVisible(); }, 10000))
         return ::testing::AssertionFailure() << "the list did not close";
     return ::testing::AssertionSuccess();
+}
+
+// Picks the entry with this text, as above.
+inline ::testing::AssertionResult chooseFromList(QComboBox* list, const QString& entry)
+{
+    if (list == nullptr)
+        return ::testing::AssertionFailure() << "no list to choose \"" << entry.toStdString() << "\" from";
+    const int index = list->findText(entry);
+    if (index < 0)
+        return ::testing::AssertionFailure() << "no entry \"" << entry.toStdString() << "\" to choose";
+    return chooseFromList(list, index);
 }
 
 // Presses a check box, radio button or push button with the space bar, as a keyboard user

@@ -1,5 +1,6 @@
 #include "CameraFixture.h"
 #include "BoundedWait.h"
+#include "StopAndCloseRace.h"
 #include "Watchdog.h"
 
 #include <platform/Registry.h>
@@ -82,27 +83,13 @@ TEST_F(ReportedFailures, StopAndCloseFromTwoThreadsWhileAThirdCallsParameters)
         ASSERT_EQ(library.CameraInit(&FrameRecorder::callback, build.smallIndex, window.handle(), 1, window.handle()), 1);
         ASSERT_EQ(library.CameraPlay(), 1);
         ASSERT_TRUE(recorder.waitFor(1));
-        std::atomic<bool> closed{false};
-        std::atomic<int> stopResult{99}, closeResult{99};
-        std::thread parameters([&] {
-            while (!closed) {
-                int exposure = 0, width = 0, height = 0;
-                library.CameraGetExposureTime(&exposure);
-                library.CameraSetExposureTime(exposure + 1);
-                library.CameraGetImageSize(&width, &height);
-            }
-        });
-        std::thread stopper([&] { stopResult = library.CameraStop(); });
-        std::thread closer([&] {
-            closeResult = library.CameraUnInit();
-            closed = true;
-        });
-        stopper.join();
-        closer.join();
-        parameters.join();
-        EXPECT_TRUE(stopResult == 0 || stopResult == 1) << stopResult;
-        EXPECT_EQ(closeResult.load(), 1);
-        EXPECT_EQ(library.CameraStop(), 0) << "nothing left streaming";
+        contract::stopAndCloseFromTwoThreads({[&] { return library.CameraStop(); }, [&] { return library.CameraUnInit(); },
+                                              [&] {
+                                                  int exposure = 0, width = 0, height = 0;
+                                                  library.CameraGetExposureTime(&exposure);
+                                                  library.CameraSetExposureTime(exposure + 1);
+                                                  library.CameraGetImageSize(&width, &height);
+                                              }});
     }
 }
 

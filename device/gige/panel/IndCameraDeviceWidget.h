@@ -2,9 +2,8 @@
 
 #include <memory>
 
-#include <Controls/TaskPanel.h>
-
 #include "CameraSettings.h"
+#include "SettingsPanel.h"
 
 class QComboBox;
 
@@ -24,7 +23,7 @@ class IndCameraDevice;
 // The GigE camera's settings panel: four task pages (Settings, Basic, Exposure, Color).
 // Every change of a control goes to the camera at once through the GigE library and into
 // the current profile; it owns the profile store and applies profiles to the camera.
-class IndCameraDeviceWidget : public Controls::TaskPanel {
+class IndCameraDeviceWidget : public SettingsPanel {
     Q_OBJECT
 public:
     IndCameraDeviceWidget(IndCameraDevice* device, QWidget* parent = nullptr);
@@ -41,8 +40,6 @@ public:
 
 protected slots:
     void onStopCamera(bool checked);
-    void onRestartCamera(bool checked);
-    void onImageTypeChanged(int index);
     void onCameraSettingsChanged(int index);
     void onAddSettings();
     void onRemoveSettings();
@@ -67,24 +64,10 @@ protected slots:
     void onGammaCheckBoxClicked(bool checked);
     void onColorCheckBoxClicked(bool checked);
     void onImgaeMirror();
-    void onDenoiseChecked(bool checked);
-    void onDenoiseMethodChanged(int index);
-    void onUsmSharpenCheckBoxChanged(bool checked);
-    void onUsmRadiusDoubleSpinBoxChanged(double value);
-    void onUsmAmountDoubleSpinBoxChanged(double value);
-    void onUsmRadiusSliderChanged(int value);
-    void onUsmAmountSliderChanged(int value);
-    void onUsmThresholdSliderChanged(int value);
-    void onLensDistortCheckBoxChanged(bool checked);
-    void onLensBrightenDoubleSpinBoxChanged(double value);
-    void onLensBrightenSliderChanged(int value);
-    void onLensParam1DoubleSpinBoxChanged(double value);
-    void onLensParam1SliderChanged(int value);
-    void onLensParam2DoubleSpinBoxChanged(double value);
-    void onLensParam2SliderChanged(int value);
 
 private:
     void connectControls();
+    void storeControls() override;
     void fillResolutionList(QComboBox* list, int selected);
     int deviceIndex() const;
     void setLevelControlsEnabled(bool enabled);

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QTest>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "ProgramModel.h"
@@ -24,23 +26,30 @@ struct PictureControl {
     const char* test;
     const char* spinBox;
     const char* typed;
-    Quadrants expected;  // the camera's defaults are 10 ms, analog gain 1 and colour gains 1
+    // What the typed value makes of the red, green and blue of every quadrant, against the
+    // camera's defaults (10 ms, analog gain 1, colour gains 1); a channel beyond 255 clips.
+    double red, green, blue;
 };
 
 const PictureControl kControls[] = {
-    {"LongerExposureBrightens", "etDoubleSpinBox", "15",
-     {qRgb(255, 60, 15), qRgb(30, 255, 90), qRgb(45, 105, 255), qRgb(255, 255, 255)}},
-    {"ShorterExposureDarkens", "etDoubleSpinBox", "5",
-     {qRgb(100, 20, 5), qRgb(10, 90, 30), qRgb(15, 35, 110), qRgb(120, 115, 105)}},
-    {"AnalogGainBrightens", "agDoubleSpinBox", "2",
-     {qRgb(255, 80, 20), qRgb(40, 255, 120), qRgb(60, 140, 255), qRgb(255, 255, 255)}},
-    {"RedGainReddens", "redDoubleSpinBox", "1.5",
-     {qRgb(255, 40, 10), qRgb(30, 180, 60), qRgb(45, 70, 220), qRgb(255, 230, 210)}},
-    {"GreenGainDarkensGreen", "greenDoubleSpinBox", "0.5",
-     {qRgb(200, 20, 10), qRgb(20, 90, 60), qRgb(30, 35, 220), qRgb(240, 115, 210)}},
-    {"BlueGainBluens", "blueDoubleSpinBox", "1.2",
-     {qRgb(200, 40, 12), qRgb(20, 180, 72), qRgb(30, 70, 255), qRgb(240, 230, 252)}},
+    {"LongerExposureBrightens", "etDoubleSpinBox", "15", 1.5, 1.5, 1.5},
+    {"ShorterExposureDarkens", "etDoubleSpinBox", "5", 0.5, 0.5, 0.5},
+    {"AnalogGainBrightens", "agDoubleSpinBox", "2", 2.0, 2.0, 2.0},
+    {"RedGainReddens", "redDoubleSpinBox", "1.5", 1.5, 1.0, 1.0},
+    {"GreenGainDarkensGreen", "greenDoubleSpinBox", "0.5", 1.0, 0.5, 1.0},
+    {"BlueGainBluens", "blueDoubleSpinBox", "1.2", 1.0, 1.0, 1.2},
 };
+
+// The scene as the control's value shows it.
+Quadrants shownScene(const PictureControl& control)
+{
+    const auto channel = [](int value, double factor) { return std::min(255, int(std::lround(value * factor))); };
+    Quadrants shown{};
+    for (size_t i = 0; i < kScene.size(); ++i)
+        shown[i] = qRgb(channel(qRed(kScene[i]), control.red), channel(qGreen(kScene[i]), control.green),
+                        channel(qBlue(kScene[i]), control.blue));
+    return shown;
+}
 
 // Frames looked at for the change at most: the camera takes the value between two frames,
 // and frames already on their way are shown first.
@@ -113,7 +122,7 @@ TEST_P(Usb3PictureControl, TypedValueShowsInTheFrame)
     QTest::keyClicks(box, control.typed);
     QTest::keyClick(box, Qt::Key_Return);
 
-    EXPECT_EQ(shows(control.expected), "") << control.spinBox << " " << control.typed;
+    EXPECT_EQ(shows(shownScene(control)), "") << control.spinBox << " " << control.typed;
 }
 
 // Named for the program's model too: both programs hold this table.

@@ -3,11 +3,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QAbstractItemView>
 #include <QTest>
 #include <QToolButton>
 
 #include <yrgige/Protocol.h>
+
+#include "UserChoice.h"
 
 namespace pagetest {
 
@@ -59,19 +60,7 @@ void typeOver(QLineEdit* edit, const QString& text)
 
 void choose(QComboBox* list, const QString& item)
 {
-    ASSERT_NE(list, nullptr);
-    const int target = list->findText(item);
-    ASSERT_GE(target, 0) << item.toStdString();
-    QTest::keyClick(list, Qt::Key_F4);
-    QAbstractItemView* view = list->view();
-    ASSERT_TRUE(eventually([view] { return view->isVisible(); })) << "the list did not open";
-    int row = view->currentIndex().row();
-    for (; row < target; ++row)
-        QTest::keyClick(view, Qt::Key_Down);
-    for (; row > target; --row)
-        QTest::keyClick(view, Qt::Key_Up);
-    QTest::keyClick(view, Qt::Key_Return);
-    ASSERT_TRUE(eventually([view] { return !view->isVisible(); })) << "the list did not close";
+    ASSERT_TRUE(ovik::testing::chooseFromList(list, item));
 }
 
 void press(QSlider* slider, int key, int times)

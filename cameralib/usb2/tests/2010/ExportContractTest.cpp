@@ -5,6 +5,7 @@
 
 #include "Client2010.h"
 #include "BoundedWait.h"
+#include "StopAndCloseRace.h"
 #include "Watchdog.h"
 
 #include <platform/ThreadStartFault.h>
@@ -99,28 +100,15 @@ TEST_F(Contract2010, StopAndCloseFromTwoThreadsWhileAThirdCallsParameters)
         ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 0, nullptr, window.handle()), 1);
         ASSERT_EQ(library.CameraPlay(), 1);
         ASSERT_TRUE(recorder.waitForStage(kStageRgb, 1));
-        std::atomic<bool> closed{false};
-        std::atomic<int> stopResult{99}, closeResult{99};
-        std::thread parameters([&] {
-            while (!closed) {
-                int rows = 0, width = 0, height = 0;
-                library.CameraGetExposureTime(&rows);
-                library.CameraSetExposureTime(rows + 1);
-                library.CameraSetGain(64, 64, 64);
-                library.CameraGetImageSize(&width, &height);
-            }
-        });
-        std::thread stopper([&] { stopResult = library.CameraStop(); });
-        std::thread closer([&] {
-            closeResult = library.CameraUnInit();
-            closed = true;
-        });
-        stopper.join();
-        closer.join();
-        parameters.join();
-        EXPECT_TRUE(stopResult == 0 || stopResult == 1) << stopResult;
-        EXPECT_EQ(closeResult.load(), 1);
-        EXPECT_EQ(library.CameraStop(), 0) << "nothing left streaming";
+        tqvorere::contract::stopAndCloseFromTwoThreads({[&] { return library.CameraStop(); },
+                                                        [&] { return library.CameraUnInit(); },
+                                                        [&] {
+                                                            int rows = 0, width = 0, height = 0;
+                                                            library.CameraGetExposureTime(&rows);
+                                                            library.CameraSetExposureTime(rows + 1);
+                                                            library.CameraSetGain(64, 64, 64);
+                                                            library.CameraGetImageSize(&width, &height);
+                                                        }});
     }
 }
 

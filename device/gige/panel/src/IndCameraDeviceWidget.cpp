@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
-#include <Gui/Action.h>
 #include <yrgige/YRGigE_WP.h>
 
 #include "CameraSettingsManager.h"
@@ -29,34 +28,20 @@ int mirrorMode(bool horizontal, bool vertical)
 }  // namespace
 
 IndCameraDeviceWidget::IndCameraDeviceWidget(IndCameraDevice* owner, QWidget* parent)
-    : Controls::TaskPanel(parent), form(std::make_unique<Ui::IndCameraDeviceWidget>()), device(owner)
+    : SettingsPanel(parent), form(std::make_unique<Ui::IndCameraDeviceWidget>()), device(owner)
 {
     Ui::IndCameraDeviceWidget& ui = *form;
     ui.setupUi(this);
-    const QList<QWidget*> pages = {ui.histogramPage, ui.settingsPage, ui.basicPage,     ui.exposurePage,
-                                   ui.colorPage,     ui.blackLevelPage, ui.enhancementPage};
-    for (QWidget* page : pages)
-        addTask(page, QString());
-    // The histogram, black-level and enhancement pages stay out of sight; their controls
-    // still carry their values between the profiles and the panel.
-    for (QWidget* page : {ui.histogramPage, ui.blackLevelPage, ui.enhancementPage}) {
-        removeTask(indexOf(page));
-        page->setParent(this);
-        page->hide();
-    }
-    const QList<QPair<QWidget*, QString>> titles = {{ui.settingsPage, tr("Settings")},
-                                                    {ui.basicPage, tr("Basic")},
-                                                    {ui.exposurePage, tr("Exposure")},
-                                                    {ui.colorPage, tr("Color")}};
-    for (const auto& [page, title] : titles) {
-        setTaskTitle(indexOf(page), title);
-        setTaskState(indexOf(page), true);
-    }
+    // The histogram, black-level and enhancement pages stay out of sight.
+    arrangePages({ui.histogramPage, ui.settingsPage, ui.basicPage, ui.exposurePage, ui.colorPage, ui.blackLevelPage,
+                  ui.enhancementPage},
+                 {ui.histogramPage, ui.blackLevelPage, ui.enhancementPage},
+                 {{ui.settingsPage, tr("Settings")},
+                  {ui.basicPage, tr("Basic")},
+                  {ui.exposurePage, tr("Exposure")},
+                  {ui.colorPage, tr("Color")}});
     connectControls();
-    if (Gui::Action* record = YrGuiGetAction(QStringLiteral("RecordVideo")))
-        ui.recordCameraToolButton->setDefaultAction(record);
-    if (Gui::Action* snap = YrGuiGetAction(QStringLiteral("Snap")))
-        ui.snapToolButton->setDefaultAction(snap);
+    useHostCommands({{ui.recordCameraToolButton, "RecordVideo"}, {ui.snapToolButton, "Snap"}});
     ui.stopCameraToolButton->setDefaultAction(ui.actionStopCamera);
     ui.MWBButton->setEnabled(false);
 }
@@ -91,21 +76,7 @@ void IndCameraDeviceWidget::connectControls()
     connect(ui.colorCheckBox, &QCheckBox::clicked, this, &Self::onColorCheckBoxClicked);
     connect(ui.vFlipCheckBox, &QCheckBox::clicked, this, &Self::onImgaeMirror);
     connect(ui.hFlipCheckBox, &QCheckBox::clicked, this, &Self::onImgaeMirror);
-    connect(ui.denoiseGroupBox, &QGroupBox::clicked, this, &Self::onDenoiseChecked);
-    connect(ui.denoiseMethodComboBox, indexChanged, this, &Self::onDenoiseMethodChanged);
-    connect(ui.usmSharpenGroupBox, &QGroupBox::clicked, this, &Self::onUsmSharpenCheckBoxChanged);
-    connect(ui.usmRadiusDoubleSpinBox, doubleChanged, this, &Self::onUsmRadiusDoubleSpinBoxChanged);
-    connect(ui.usmAmountDoubleSpinBox, doubleChanged, this, &Self::onUsmAmountDoubleSpinBoxChanged);
-    connect(ui.usmRadiusHorizontalSlider, &QSlider::valueChanged, this, &Self::onUsmRadiusSliderChanged);
-    connect(ui.usmAmountHorizontalSlider, &QSlider::valueChanged, this, &Self::onUsmAmountSliderChanged);
-    connect(ui.usmThresholdHorizontalSlider, &QSlider::valueChanged, this, &Self::onUsmThresholdSliderChanged);
-    connect(ui.lensDistortGroupBox, &QGroupBox::clicked, this, &Self::onLensDistortCheckBoxChanged);
-    connect(ui.lensBrightenDoubleSpinBox, doubleChanged, this, &Self::onLensBrightenDoubleSpinBoxChanged);
-    connect(ui.lensBrightenHorizontalSlider, &QSlider::valueChanged, this, &Self::onLensBrightenSliderChanged);
-    connect(ui.lensParam1DoubleSpinBox, doubleChanged, this, &Self::onLensParam1DoubleSpinBoxChanged);
-    connect(ui.lensParam1HorizontalSlider, &QSlider::valueChanged, this, &Self::onLensParam1SliderChanged);
-    connect(ui.lensParam2DoubleSpinBox, doubleChanged, this, &Self::onLensParam2DoubleSpinBoxChanged);
-    connect(ui.lensParam2HorizontalSlider, &QSlider::valueChanged, this, &Self::onLensParam2SliderChanged);
+    connectEnhancement(EnhancementControls::of(ui));
 }
 
 void IndCameraDeviceWidget::setDeviceType(const QString& deviceType)
@@ -206,6 +177,11 @@ void IndCameraDeviceWidget::collectSettings(CameraSettings& record)
     if (const IndCameraDevice::CameraData* camera = device->currentCameraData())
         record.ROI = QRect(camera->windowX, camera->windowY, camera->windowWidth, camera->windowHeight);
     EnhancementControls::of(ui).collect(record);
+}
+
+void IndCameraDeviceWidget::storeControls()
+{
+    settingsChanged();
 }
 
 void IndCameraDeviceWidget::settingsChanged()

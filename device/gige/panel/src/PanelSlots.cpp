@@ -5,7 +5,6 @@
 #include <yrgige/YRGigE_WP.h>
 
 #include "CameraSettingsManager.h"
-#include "EnhancementControls.h"
 #include "GigeSettings.h"
 #include "IndCameraDevice.h"
 #include "IndCameraDeviceWidget.h"
@@ -20,13 +19,6 @@ void IndCameraDeviceWidget::onStopCamera(bool checked)
 {
     stopOrRestartCapture(*device, device->currentCameraName(), *form->actionStopCamera,
                          QStringLiteral(":/gige/res/img"), checked);
-}
-
-void IndCameraDeviceWidget::onRestartCamera(bool) {}
-
-void IndCameraDeviceWidget::onImageTypeChanged(int)
-{
-    settingsChanged();
 }
 
 void IndCameraDeviceWidget::onCameraSettingsChanged(int index)
@@ -216,91 +208,6 @@ void IndCameraDeviceWidget::onImgaeMirror()
     const bool vFlipLabel = form->hFlipCheckBox->isChecked();
     const int mode = hFlipLabel && vFlipLabel ? 3 : hFlipLabel ? 2 : vFlipLabel ? 1 : 0;
     YR_SetImageMirror(mode, deviceIndex());
-    settingsChanged();
-}
-
-void IndCameraDeviceWidget::onDenoiseChecked(bool)
-{
-    settingsChanged();
-}
-
-void IndCameraDeviceWidget::onDenoiseMethodChanged(int)
-{
-    settingsChanged();
-}
-
-void IndCameraDeviceWidget::onUsmSharpenCheckBoxChanged(bool)
-{
-    settingsChanged();
-}
-
-void IndCameraDeviceWidget::onUsmRadiusDoubleSpinBoxChanged(double value)
-{
-    followSpinBox(form->usmRadiusHorizontalSlider, value);
-    settingsChanged();
-}
-
-void IndCameraDeviceWidget::onUsmAmountDoubleSpinBoxChanged(double value)
-{
-    followSpinBox(form->usmAmountHorizontalSlider, value);
-    settingsChanged();
-}
-
-void IndCameraDeviceWidget::onUsmRadiusSliderChanged(int value)
-{
-    followSlider(form->usmRadiusDoubleSpinBox, value);
-    settingsChanged();
-}
-
-void IndCameraDeviceWidget::onUsmAmountSliderChanged(int value)
-{
-    followSlider(form->usmAmountDoubleSpinBox, value);
-    settingsChanged();
-}
-
-void IndCameraDeviceWidget::onUsmThresholdSliderChanged(int)
-{
-    settingsChanged();
-}
-
-void IndCameraDeviceWidget::onLensDistortCheckBoxChanged(bool)
-{
-    settingsChanged();
-}
-
-void IndCameraDeviceWidget::onLensBrightenDoubleSpinBoxChanged(double value)
-{
-    followSpinBox(form->lensBrightenHorizontalSlider, value);
-    settingsChanged();
-}
-
-void IndCameraDeviceWidget::onLensBrightenSliderChanged(int value)
-{
-    followSlider(form->lensBrightenDoubleSpinBox, value);
-    settingsChanged();
-}
-
-void IndCameraDeviceWidget::onLensParam1DoubleSpinBoxChanged(double value)
-{
-    followSpinBox(form->lensParam1HorizontalSlider, value);
-    settingsChanged();
-}
-
-void IndCameraDeviceWidget::onLensParam1SliderChanged(int value)
-{
-    followSlider(form->lensParam1DoubleSpinBox, value);
-    settingsChanged();
-}
-
-void IndCameraDeviceWidget::onLensParam2DoubleSpinBoxChanged(double value)
-{
-    followSpinBox(form->lensParam2HorizontalSlider, value);
-    settingsChanged();
-}
-
-void IndCameraDeviceWidget::onLensParam2SliderChanged(int value)
-{
-    followSlider(form->lensParam2DoubleSpinBox, value);
     settingsChanged();
 }
 
