@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <Base/ImageQueue.h>
+#include <Db/DataBase.h>
 #include <Gui/CameraSession.h>
 #include <Gui/ImageDocument.h>
 
 #include <QApplication>
+#include <QGraphicsScene>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <random>
 #include <thread>
 
 #include "HostTestSupport.h"
@@ -93,4 +97,31 @@ TEST(CameraSession, ZoomFitFromTheCameraThreadReachesTheSession)
     std::thread camera([&device] { emit device.zoomFit(); });
     camera.join();
     ASSERT_TRUE(QTest::qWaitFor([&] { return zoomFits.count() == 1; }, kWaitMs));
+}
+
+TEST(CameraSession, AShownFrameIsDrawnWithItsOwnPixels)
+{
+    HostTest::FakeDevice device;
+    Gui::CameraSession session(&device, QStringLiteral("FAKE-0"));
+    ASSERT_TRUE(session.open(nullptr));
+    // An odd width, so that the frame's rows are padded; random colours, black and white.
+    QImage frame(7, 5, QImage::Format_RGB888);
+    std::mt19937 random(8);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            frame.setPixel(x, y, static_cast<QRgb>(random()));
+    frame.setPixel(0, 0, qRgb(0, 0, 0));
+    frame.setPixel(6, 4, qRgb(255, 255, 255));
+    device.emitFramesFromThread({frame});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.framesShown() == 1; }, kWaitMs));
+
+    QImage drawn(frame.size(), QImage::Format_RGB32);
+    drawn.fill(Qt::magenta);
+    QPainter painter(&drawn);
+    const QRectF area(QPointF(0, 0), QSizeF(frame.size()));
+    session.document()->dataBase()->scene()->render(&painter, area, area);
+    painter.end();
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            ASSERT_EQ(drawn.pixel(x, y), frame.pixel(x, y)) << "at " << x << "," << y;
 }

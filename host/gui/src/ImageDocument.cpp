@@ -29,7 +29,9 @@ void ImageDocument::setImageData(const QImage& newImage)
 {
     const bool sizeChanged = newImage.size() != image.size();
     image = newImage;
-    imageItem->setPixmap(QPixmap::fromImage(image));
+    // The pixmap shares the image's pixels; drawing converts only what is shown, at the
+    // view's size, instead of the whole frame here for every frame.
+    imageItem->setPixmap(QPixmap::fromImage(image, Qt::NoFormatConversion));
     if (sizeChanged)
         dataBase()->scene()->setSceneRect(QRectF(QPointF(0, 0), QSizeF(image.size())));
     emit imageChanged(sizeChanged);

@@ -3,6 +3,7 @@
 // values, and on frames large enough to be worked on in bands of rows.
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -121,6 +122,67 @@ TEST(QImgTemporalFilter, EverySampleFollowsItsHistoryAsDefined)
             ASSERT_EQ(frame, expectedFrame);
             ASSERT_EQ(history, expectedHistory);
         }
+}
+
+// The block demosaic's definition for one 2 x 2 block: each colour the mean of its sites,
+// rounded, as computed in double.
+std::array<std::uint16_t, 3> blockColour(const std::vector<std::uint8_t>& mosaic, int bits, std::size_t stride,
+                                         int pattern, int bx, int by)
+{
+    static constexpr int kLayouts[4][4] = {{0, 1, 1, 2}, {1, 0, 2, 1}, {1, 2, 0, 1}, {2, 1, 1, 0}};
+    double sums[3] = {}, counts[3] = {};
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+            const int colour = kLayouts[pattern / 10 - 1][dy * 2 + dx];
+            sums[colour] += sampleAt(mosaic, bits, stride, bx + dx, by + dy);
+            counts[colour] += 1;
+        }
+    std::array<std::uint16_t, 3> pixel{};
+    for (int c = 0; c < 3; ++c) pixel[c] = static_cast<std::uint16_t>(sums[c] / counts[c] + 0.5);
+    return pixel;
+}
+
+// Random samples, and saturated ones: every site at the top, and top beside 0 and top - 1.
+std::vector<std::uint8_t> demosaicInput(int kind, int bits, std::size_t bytes, unsigned seed)
+{
+    auto frame = randomBytes(bytes, seed);
+    if (kind == 0) return frame;
+    for (std::size_t i = 0; i < bytes; ++i)
+        frame[i] = kind == 1 || (i / (bits / 8)) % 3 == 0 ? 0xFF : (i / (bits / 8)) % 3 == 1 ? 0 : 0xFE;
+    return frame;
+}
+
+TEST(QImgDemosaic, BlocksTakeEachColoursRoundedMeanAndLeaveAnOddLastRowAndColumn)
+{
+    for (const int bits : {8, 16})
+        for (const int pattern : {10, 20, 30, 40})
+            for (const int method : {10, 40})
+                for (const int kind : {0, 1, 2})
+                    for (const Size size : kSizes) {
+                        // The large frame, taken in bands, with random samples in one pattern.
+                        if (size.w < 2 || size.h < 2 || (size.w > 1000 && (kind != 0 || pattern != 10))) continue;
+                        SCOPED_TRACE(testing::Message() << bits << " bits, pattern " << pattern << ", method " << method
+                                                        << ", input " << kind << ", " << size.w << " x " << size.h);
+                        const bool half = method == 40;
+                        const int outW = half ? size.w / 2 : size.w, outH = half ? size.h / 2 : size.h;
+                        const std::size_t stride = strideOf(size.w, bits), outStride = strideOf(outW, 3 * bits);
+                        const auto mosaic = demosaicInput(kind, bits, stride * size.h, 6);
+                        const auto before = randomBytes(outStride * outH, 7);
+                        auto out = before;
+                        ASSERT_EQ(qImgFunc_4116767A(mosaic.data(), size.w, size.h, bits, out.data(), pattern, method), 0);
+                        for (int y = 0; y < outH; ++y)
+                            for (int x = 0; x < outW; ++x) {
+                                const bool inBlock = half || (x < size.w / 2 * 2 && y < size.h / 2 * 2);
+                                std::array<std::uint16_t, 3> pixel{};
+                                for (int c = 0; c < 3; ++c) pixel[c] = sampleAt(before, bits, outStride, 3 * x + c, y);
+                                if (inBlock)
+                                    pixel = half ? blockColour(mosaic, bits, stride, pattern, 2 * x, 2 * y)
+                                                 : blockColour(mosaic, bits, stride, pattern, x & ~1, y & ~1);
+                                for (int c = 0; c < 3; ++c)
+                                    ASSERT_EQ(sampleAt(out, bits, outStride, 3 * x + c, y), pixel[c])
+                                        << "channel " << c << " at " << x << "," << y;
+                            }
+                    }
 }
 
 TEST(QImgCrop, AreasOfLargeFramesAreCopiedRowByRow)

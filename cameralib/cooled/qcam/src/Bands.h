@@ -1,29 +1,44 @@
 #pragma once
 
-// Work split into horizontal bands of a frame, each on a thread of its own, all waited for.
-// A band whose thread cannot be started (no threads left) runs on the calling thread.
+// Work split into horizontal bands of a frame, run on oneTBB's threads, which live across
+// frames; all bands are waited for.
 
 #include <cstdint>
-#include <system_error>
-#include <thread>
-#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 namespace qcam {
+
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer cannot see the pool's hand-overs; its builds take the bands in turn.
+constexpr bool kBandsSideBySide = false;
+#else
+constexpr bool kBandsSideBySide = true;
+#endif
 
 // Calls band(i) for i = 0 .. count - 1 and returns when every call has returned.
 template <typename Band>
 void runBands(std::uint32_t count, const Band& band)
 {
-    std::vector<std::thread> threads;
-    threads.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        try {
-            threads.emplace_back([&band, i] { band(i); });
-        } catch (const std::system_error&) {
-            band(i);
-        }
+    if (!kBandsSideBySide) {
+        for (std::uint32_t i = 0; i < count; ++i) band(i);
+        return;
     }
-    for (std::thread& thread : threads) thread.join();
+    tbb::parallel_for(std::uint32_t{0}, count, [&band](std::uint32_t i) { band(i); });
+}
+
+// Calls rows(first, end) over runs of at most `rowsPerRun` rows that together cover rows
+// 0 .. count - 1, each row once, and returns when every call has returned.
+template <typename Rows>
+void runRowRuns(std::uint32_t count, std::uint32_t rowsPerRun, const Rows& rows)
+{
+    if (!kBandsSideBySide) {
+        rows(std::uint32_t{0}, count);
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, count, rowsPerRun),
+                      [&rows](const tbb::blocked_range<std::uint32_t>& run) { rows(run.begin(), run.end()); });
 }
 
 }  // namespace qcam

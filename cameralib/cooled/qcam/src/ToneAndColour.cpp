@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include <qImg/qImg.h>
+#include <tbb/combinable.h>
 
-#include "ColourStep.h"
 #include "Bands.h"
+#include "ColourStep.h"
 #include "FrameAccess.h"
 #include "Pipelines.h"
 #include "TypeCodes.h"
@@ -18,6 +18,7 @@ namespace qcam {
 namespace {
 
 constexpr double kNoToe = 1000000.0;
+constexpr std::uint32_t kColourRowsPerRun = 32;
 
 struct ToneCurve {
     double exponent, toe, lift;
@@ -108,16 +109,16 @@ void applyMonochrome(Camera& camera, FrameSlot& slot)
 void lookUpColour24(Camera& camera, FrameSlot& slot)
 {
     const std::uint32_t w = slot.width, h = slot.height;
-    const std::uint32_t bands = std::max(1u, std::min<std::uint32_t>(camera.workerCount, h));
     const std::size_t stride = strideOf(w, 24);
-    std::vector<std::array<std::uint32_t, 256>> histograms(bands);
-    runBands(bands, [&](std::uint32_t i) {
-        const std::uint32_t first = i * h / bands, last = (i + 1) * h / bands;
-        histograms[i].fill(0);
-        lookUpColourBand(slot.buffer.data() + stride * first, w, last - first, camera.tables, histograms[i]);
+    // Runs of rows small enough that a thread the machine holds up delays little of the frame;
+    // each thread counts into a histogram of its own.
+    tbb::combinable<std::array<std::uint32_t, 256>> histograms([] { return std::array<std::uint32_t, 256>{}; });
+    runRowRuns(h, kColourRowsPerRun, [&](std::uint32_t first, std::uint32_t end) {
+        lookUpColourBand(slot.buffer.data() + stride * first, w, end - first, camera.tables, histograms.local());
     });
-    for (const auto& histogram : histograms)
+    histograms.combine_each([&slot](const std::array<std::uint32_t, 256>& histogram) {
         for (int i = 0; i < 256; ++i) slot.histogram[i] += histogram[i];
+    });
 }
 
 void rebuildMonochromeTables(Camera& camera)

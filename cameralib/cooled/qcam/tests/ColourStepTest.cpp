@@ -246,5 +246,21 @@ TEST(ColourStep, BothRoadsGiveTheFramesOfTheTable)
         }
 }
 
+TEST(ColourStep, RowsTakenSideBySideGiveTheFrameAndHistogramOfOneRowAfterAnother)
+{
+    auto camera = colourCamera();
+    for (const std::uint32_t height : {1u, 31u, 32u, 33u, 97u, 1000u}) {
+        SCOPED_TRACE(testing::Message() << "height " << height);
+        constexpr std::uint32_t width = 331;
+        FrameSlot frame = randomSlot(width, height, false), expected = randomSlot(width, height, false);
+        lookUpColour24(*camera, frame);
+        const std::size_t stride = strideOf(width, 24);
+        for (std::uint32_t y = 0; y < height; ++y)
+            colourRow(expected.buffer.data() + stride * y, width, *camera->tables.colourLevels,
+                      camera->tables.toneB8.data(), expected.histogram.data());
+        expectSameFrames(frame, expected);
+    }
+}
+
 }  // namespace
 }  // namespace qcam

@@ -39,36 +39,52 @@ int openCvBayerCode(int pattern, bool edgeAware)
     }
 }
 
-template <typename Sample>
-double sampleAt(const cv::Mat& frame, int x, int y)
+// Where a block's red, greens and blue are, each as (row & 1) * 2 + (column & 1).
+struct BlockSites {
+    int red, greens[2], blue;
+};
+
+BlockSites blockSitesOf(int pattern)
 {
-    return frame.ptr<Sample>(y)[x];
+    BlockSites sites{};
+    int greens = 0;
+    for (int site = 0; site < 4; ++site) {
+        Colour colour = Red;
+        colourAt(pattern, site & 1, site >> 1, colour);
+        if (colour == Red) sites.red = site;
+        else if (colour == Blue) sites.blue = site;
+        else sites.greens[greens++] = site;
+    }
+    return sites;
 }
 
-// One pixel per 2 x 2 block (method 40), or each block's colours repeated over it (10).
+// One pixel per 2 x 2 block (method 40), or each block's colours repeated over it (10): its
+// red, the rounded mean of its greens, its blue. A last odd row or column is left alone.
 template <typename Sample>
 void demosaicBlocks(const cv::Mat& in, cv::Mat& out, int pattern, bool halfSize)
 {
-    for (int by = 0; by + 1 < in.rows; by += 2) {
-        for (int bx = 0; bx + 1 < in.cols; bx += 2) {
-            double sums[3] = {}, counts[3] = {};
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) {
-                    Colour colour = Red;
-                    colourAt(pattern, dx, dy, colour);
-                    sums[colour] += sampleAt<Sample>(in, bx + dx, by + dy);
-                    counts[colour] += 1;
+    const BlockSites sites = blockSitesOf(pattern);
+    const int blocksWide = in.cols / 2;
+    forRowBands(in.rows / 2, 2 * in.step[0], [&](int first, int end) {
+        for (int by = first; by < end; ++by) {
+            const Sample* rows[2] = {in.ptr<Sample>(2 * by), in.ptr<Sample>(2 * by + 1)};
+            const auto at = [&rows](int site, int bx) { return rows[site >> 1][2 * bx + (site & 1)]; };
+            Sample* top = out.ptr<Sample>(halfSize ? by : 2 * by);
+            Sample* bottom = halfSize ? nullptr : out.ptr<Sample>(2 * by + 1);
+            for (int bx = 0; bx < blocksWide; ++bx) {
+                const unsigned greens = 1u + at(sites.greens[0], bx) + at(sites.greens[1], bx);
+                const Sample pixel[3] = {at(sites.red, bx), static_cast<Sample>(greens >> 1), at(sites.blue, bx)};
+                if (halfSize) {
+                    std::memcpy(top + 3 * bx, pixel, sizeof pixel);
+                    continue;
                 }
-            Sample pixel[3];
-            for (int c = 0; c < 3; ++c) pixel[c] = static_cast<Sample>(sums[c] / counts[c] + 0.5);
-            const int cells = halfSize ? 1 : 2;
-            for (int dy = 0; dy < cells; ++dy)
-                for (int dx = 0; dx < cells; ++dx) {
-                    const int x = halfSize ? bx / 2 : bx + dx, y = halfSize ? by / 2 : by + dy;
-                    std::memcpy(out.ptr<Sample>(y) + 3 * x, pixel, sizeof pixel);
+                for (Sample* row : {top, bottom}) {
+                    std::memcpy(row + 6 * bx, pixel, sizeof pixel);
+                    std::memcpy(row + 6 * bx + 3, pixel, sizeof pixel);
                 }
+            }
         }
-    }
+    });
 }
 
 }  // namespace
