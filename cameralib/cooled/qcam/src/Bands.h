@@ -7,6 +7,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 namespace qcam {
 
@@ -29,16 +30,20 @@ void runBands(std::uint32_t count, const Band& band)
 }
 
 // Calls rows(first, end) over runs of at most `rowsPerRun` rows that together cover rows
-// 0 .. count - 1, each row once, and returns when every call has returned.
+// 0 .. count - 1, each row once, on at most `threads` threads (the calling one included),
+// and returns when every call has returned.
 template <typename Rows>
-void runRowRuns(std::uint32_t count, std::uint32_t rowsPerRun, const Rows& rows)
+void runRowRuns(std::uint32_t count, std::uint32_t rowsPerRun, std::uint32_t threads, const Rows& rows)
 {
-    if (!kBandsSideBySide) {
+    if (!kBandsSideBySide || threads <= 1) {
         rows(std::uint32_t{0}, count);
         return;
     }
-    tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, count, rowsPerRun),
-                      [&rows](const tbb::blocked_range<std::uint32_t>& run) { rows(run.begin(), run.end()); });
+    tbb::task_arena arena(static_cast<int>(threads));
+    arena.execute([&] {
+        tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, count, rowsPerRun),
+                          [&rows](const tbb::blocked_range<std::uint32_t>& run) { rows(run.begin(), run.end()); });
+    });
 }
 
 }  // namespace qcam

@@ -113,7 +113,7 @@ void lookUpColour24(Camera& camera, FrameSlot& slot)
     // Runs of rows small enough that a thread the machine holds up delays little of the frame;
     // each thread counts into a histogram of its own.
     tbb::combinable<std::array<std::uint32_t, 256>> histograms([] { return std::array<std::uint32_t, 256>{}; });
-    runRowRuns(h, kColourRowsPerRun, [&](std::uint32_t first, std::uint32_t end) {
+    runRowRuns(h, kColourRowsPerRun, camera.workerCount, [&](std::uint32_t first, std::uint32_t end) {
         lookUpColourBand(slot.buffer.data() + stride * first, w, end - first, camera.tables, histograms.local());
     });
     histograms.combine_each([&slot](const std::array<std::uint32_t, 256>& histogram) {

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <random>
 #include <vector>
 
@@ -11,6 +15,7 @@
 
 #include <qImg/qImg.h>
 
+#include "Bands.h"
 #include "ColourStep.h"
 #include "FrameAccess.h"
 #include "Pipelines.h"
@@ -259,6 +264,23 @@ TEST(ColourStep, RowsTakenSideBySideGiveTheFrameAndHistogramOfOneRowAfterAnother
             colourRow(expected.buffer.data() + stride * y, width, *camera->tables.colourLevels,
                       camera->tables.toneB8.data(), expected.histogram.data());
         expectSameFrames(frame, expected);
+    }
+}
+
+// The camera's worker count bounds the threads of a frame, so one worker is one thread.
+TEST(ColourStep, RowRunsTakeNoMoreThreadsThanTheCameraHasWorkers)
+{
+    for (const std::uint32_t threads : {1u, 2u}) {
+        std::mutex mutex;
+        std::set<std::thread::id> used;
+        runRowRuns(256, 1, threads, [&](std::uint32_t, std::uint32_t) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                used.insert(std::this_thread::get_id());
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));  // room for other threads to join
+        });
+        EXPECT_LE(used.size(), threads) << threads << " worker(s)";
     }
 }
 
