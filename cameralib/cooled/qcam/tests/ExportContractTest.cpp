@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <platform/ThreadStartFault.h>
+#include <tbb/global_control.h>
 
 #include "CooledTestSupport.h"
 #include "Watchdog.h"
@@ -31,11 +32,12 @@ int threadCount()
     return count;
 }
 
-// A joined thread leaves the kernel's list a moment after the join returns.
-::testing::AssertionResult threadsBackTo(int count)
+// No more threads than `count`. A joined thread leaves the kernel's list a moment after the
+// join returns, so one joined just before `count` was taken may leave meanwhile.
+::testing::AssertionResult noMoreThreadsThan(int count)
 {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (threadCount() != count) {
+    while (threadCount() > count) {
         if (std::chrono::steady_clock::now() > deadline)
             return ::testing::AssertionFailure() << threadCount() << " threads, " << count << " before";
         std::this_thread::sleep_for(2ms);
@@ -96,6 +98,9 @@ struct FailedStart {
 // camera stopped with no thread of it running; the next start works.
 TEST(ExportContract, ACaptureWhoseThreadsCannotStartIsStopped)
 {
+    // The frames' bands run on the threads that take them, so no pool thread starts while
+    // threads are counted.
+    const tbb::global_control oneThreadPerBand(tbb::global_control::max_allowed_parallelism, 1);
     PluggedCameras cameras({0x40100});
     qCamHandle handle = cameras.open().at(0);
     for (const FailedStart& c : {FailedStart{"no thread", 0}, FailedStart{"the reader only", 1}}) {
@@ -106,7 +111,7 @@ TEST(ExportContract, ACaptureWhoseThreadsCannotStartIsStopped)
             EXPECT_FALSE(qCamBeginCapture(handle, 1));
             EXPECT_EQ(fault.failedStarts(), 1);
         }
-        EXPECT_TRUE(threadsBackTo(before));
+        EXPECT_TRUE(noMoreThreadsThan(before));
         Frame frame;
         EXPECT_FALSE(qCamGetFrame(handle, frame.bytes.data(), &frame.width, &frame.height, &frame.bitsPerPixel));
         ASSERT_TRUE(qCamBeginCapture(handle, 1)) << "the failed start left the camera stopped";
