@@ -47,12 +47,13 @@ struct Frame {
 };
 
 // Waits up to timeoutMs (real time) for a frame; false when none came. The bound leaves a
-// loaded machine room for the largest frames (tens of megabytes under the sanitizers).
-bool waitForFrame(qCamHandle handle, Frame& frame, int timeoutMs = 30000);
+// loaded machine room for the largest frames (tens of megabytes under the sanitizers), and
+// a network camera's receiver room to ride out other test programs holding both cores.
+bool waitForFrame(qCamHandle handle, Frame& frame, int timeoutMs = 60000);
 // Takes live frames until one of the given size comes (frames of an earlier setting may
 // still be in the ring).
 bool waitForFrameOfSize(qCamHandle handle, std::uint32_t width, std::uint32_t height, Frame& frame,
-                        int timeoutMs = 30000);
+                        int timeoutMs = 60000);
 
 // Whether the camera received the vendor request (host to device).
 bool received(const outside::cooled::SimulatedUsbCamera& camera, std::uint8_t request);

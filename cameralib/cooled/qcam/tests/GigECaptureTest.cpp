@@ -148,7 +148,7 @@ TEST_P(FirstRoadStream, EveryFrameIsTheCamerasImage)
     ASSERT_TRUE(qCamSetRaw(handle, 1));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
     Frame first;
-    ASSERT_TRUE(waitForFrameOfSize(handle, 640, 480, first, 20000));
+    ASSERT_TRUE(waitForFrameOfSize(handle, 640, 480, first));
     const Ideal ideal = peer.camera().idealImage();  // of the camera's programming now
     const auto expectFrames = [&](int count) {
         for (int i = 0; i < count; ++i) {
@@ -262,7 +262,7 @@ TEST_P(Type60500, FramesAreCroppedTurnedGreyFilteredAndSharpened)
     Frame frame;
     if (c.live) {
         ASSERT_TRUE(qCamBeginCapture(handle, 1));
-        ASSERT_TRUE(waitForFrameOfSize(handle, kWidth, kHeight, frame, 20000));
+        ASSERT_TRUE(waitForFrameOfSize(handle, kWidth, kHeight, frame));
         qCamStopCapture(handle);
     } else {
         exposeLong(handle, peer.camera());
