@@ -1,7 +1,11 @@
 // The sample rows with AVX2, 16 samples a step; the scaling with AVX-512 where the
-// processor has it, whose conversions take twice as many samples.
+// processor has it: in fixed point for ratios below 2, otherwise in double precision,
+// whose conversions take twice as many samples as with AVX2.
 
 #include "SampleRows.h"
+
+#include <algorithm>
+#include <cmath>
 
 // GCC 12's AVX-512 headers build their undefined vectors from themselves, which
 // -Wmaybe-uninitialized reports wherever they are inlined.
@@ -117,6 +121,49 @@ QCAM_AVX512 std::uint32_t scaleWide(std::uint16_t* row, std::uint32_t samples, d
     return x;
 }
 
+// The product of one sample as the definition has it.
+inline std::uint16_t exactProduct(std::uint16_t sample, double ratio)
+{
+    return static_cast<std::uint16_t>(std::min(std::trunc(sample * ratio), 65535.0));
+}
+
+// For a ratio below 2, 32 samples a step in fixed point: the ratio's fraction f as a 32-bit
+// number F = floor(f x 2^32), and the whole part of sample x F / 2^32 from three 16-bit
+// multiplies. That product lies less than 2^-16 below sample x f. So where its fraction
+// lies at least 2^-15 from a whole number, its whole part is the exact product's, which
+// the double-precision product, off by less than 2^-36, does not cross either. The few
+// samples nearer a whole number take the double-precision product.
+QCAM_AVX512 std::uint32_t scaleFixed(std::uint16_t* row, std::uint32_t samples, double ratio)
+{
+    const bool addsSample = ratio >= 1.0;
+    const double fraction = addsSample ? ratio - 1.0 : ratio;  // exact for a ratio in [1, 2)
+    const auto fixed = static_cast<std::uint32_t>(fraction * 4294967296.0);
+    const __m512i high = _mm512_set1_epi16(static_cast<short>(fixed >> 16));
+    const __m512i low = _mm512_set1_epi16(static_cast<short>(fixed & 0xFFFF));
+    const __m512i one = _mm512_set1_epi16(1), two = _mm512_set1_epi16(2), three = _mm512_set1_epi16(3);
+    std::uint32_t x = 0;
+    for (; x + 32 <= samples; x += 32) {
+        const __m512i value = _mm512_loadu_si512(row + x);
+        const __m512i upper = _mm512_mulhi_epu16(value, high);
+        const __m512i middle = _mm512_mullo_epi16(value, high);
+        const __m512i fractionBits = _mm512_add_epi16(middle, _mm512_mulhi_epu16(value, low));
+        __m512i product = _mm512_mask_add_epi16(upper, _mm512_cmplt_epu16_mask(fractionBits, middle), upper, one);
+        if (addsSample) product = _mm512_adds_epu16(value, product);  // saturates at 65535
+        // With F = 0 every fraction is below 2^-16 and no sample is near a whole number.
+        __mmask32 nearWhole = fixed == 0 ? 0 : _mm512_cmple_epu16_mask(_mm512_add_epi16(fractionBits, two), three);
+        if (nearWhole != 0) {
+            alignas(64) std::uint16_t in[32];
+            _mm512_store_si512(in, value);
+            for (; nearWhole != 0; nearWhole &= nearWhole - 1) {
+                const int lane = __builtin_ctz(nearWhole);
+                product = _mm512_mask_set1_epi16(product, __mmask32{1} << lane, exactProduct(in[lane], ratio));
+            }
+        }
+        _mm512_storeu_si512(row + x, product);
+    }
+    return x;
+}
+
 }  // namespace
 
 std::uint32_t swapBytesOfRow(const std::uint8_t* in, std::uint32_t samples, std::uint8_t* out)
@@ -136,7 +183,7 @@ std::uint32_t addRow(const std::uint16_t* row, std::uint32_t samples, std::uint6
 
 std::uint32_t scaleRow(std::uint16_t* row, std::uint32_t samples, double ratio)
 {
-    if (hasAvx512()) return scaleWide(row, samples, ratio);
+    if (hasAvx512()) return ratio < 2.0 ? scaleFixed(row, samples, ratio) : scaleWide(row, samples, ratio);
     return hasAvx2() ? scale(row, samples, ratio) : 0;
 }
 

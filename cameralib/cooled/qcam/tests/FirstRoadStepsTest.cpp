@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "FirstRoadSteps.h"
+#include "SampleRows.h"
 
 namespace qcam {
 namespace {
@@ -173,6 +175,47 @@ TEST(FirstRoadSteps, RowPairBalanceGivesTheOddRowsTheTableOfProducts)
             firstroad::balanceRowPairs(view);
             ASSERT_EQ(frame.samples(), balancedRows(raw, size));
         }
+}
+
+// Every sample value through the vector row scaling, beside the double-precision product
+// of each. The ratios put products on and next to whole numbers, below and above 1 and 2,
+// and include ratios of the sums that frames give.
+TEST(FirstRoadSteps, RowScalingGivesEverySampleItsDoublePrecisionProduct)
+{
+    std::vector<double> ratios = {0.0,
+                                  1e-12,
+                                  0.25,
+                                  1.0 / 3.0,
+                                  0.5,
+                                  std::nextafter(1.0, 0.0),
+                                  1.0,
+                                  std::nextafter(1.0, 2.0),
+                                  1.0 + 1e-10,
+                                  65535.0 / 65534.0,
+                                  4.0 / 3.0,
+                                  1.5,
+                                  std::nextafter(2.0, 0.0),
+                                  2.0,
+                                  3.7,
+                                  70000.0};
+    std::mt19937_64 random(29);
+    for (int i = 0; i < 24; ++i) {
+        const double odd = static_cast<double>(random() % 300000000000 + 1);
+        ratios.push_back(static_cast<double>(random() % 300000000000) / odd);
+        ratios.push_back((odd + static_cast<double>(random() % 1000)) / odd);
+    }
+    Samples input(65536 + 31);
+    std::iota(input.begin(), input.begin() + 65536, 0);
+    std::iota(input.begin() + 65536, input.end(), 65505);
+    for (const double ratio : ratios) {
+        SCOPED_TRACE(testing::Message() << "ratio " << std::hexfloat << ratio);
+        Samples row = input;
+        const std::uint32_t done = scaleRow(row.data(), static_cast<std::uint32_t>(row.size()), ratio);
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            const auto product = static_cast<std::uint16_t>(std::min(std::trunc(input[x] * ratio), 65535.0));
+            ASSERT_EQ(row[x], x < done ? product : input[x]) << "sample " << input[x];
+        }
+    }
 }
 
 }  // namespace
