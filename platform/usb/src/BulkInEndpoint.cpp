@@ -125,7 +125,7 @@ std::size_t BulkInEndpoint::pendingReads() const
 std::size_t BulkInEndpoint::pendingReadBytes() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return roomLocked() - (fifoCapacity - fifoBytes);
+    return readRoomLocked();
 }
 
 void BulkInEndpoint::disconnect()
@@ -162,7 +162,12 @@ bool BulkInEndpoint::waitForRead(std::chrono::milliseconds limit)
 
 std::size_t BulkInEndpoint::roomLocked() const
 {
-    std::size_t room = fifoCapacity - fifoBytes;
+    return fifoCapacity - fifoBytes + readRoomLocked();
+}
+
+std::size_t BulkInEndpoint::readRoomLocked() const
+{
+    std::size_t room = 0;
     for (const auto& read : reads) {
         std::lock_guard<std::mutex> readLock(read->mutex);
         room += read->length - read->filled;

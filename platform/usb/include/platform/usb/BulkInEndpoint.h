@@ -127,6 +127,7 @@ private:
     void completeFrontRead(IoStatus status);
     void drainFifo();
     std::size_t roomLocked() const;
+    std::size_t readRoomLocked() const;
 
     const std::uint8_t endpointAddress;
     const std::size_t packetSize;
