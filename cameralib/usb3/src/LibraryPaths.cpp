@@ -1,7 +1,6 @@
 #include "LibraryPaths.h"
 
 #include <dirent.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <platform/Module.h>
@@ -70,10 +69,11 @@ std::vector<std::string> filesEndingIn(const std::string& folder, const std::str
     DIR* directory = opendir(folder.c_str());
     if (!directory)
         return names;
-    const std::string pattern = "*" + suffix;
-    while (const dirent* entry = readdir(directory))
-        if (fnmatch(pattern.c_str(), entry->d_name, 0) == 0)
-            names.emplace_back(entry->d_name);
+    while (const dirent* entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            names.push_back(name);
+    }
     closedir(directory);
     return names;
 }
