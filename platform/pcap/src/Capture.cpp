@@ -3,8 +3,13 @@
 #include <ifaddrs.h>
 #include <poll.h>
 #include <linux/if_packet.h>
+#include <net/if.h>
 #include <net/if_arp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cerrno>
@@ -65,6 +70,20 @@ BufferSizes& bufferSizes()
 {
     static BufferSizes sizes;
     return sizes;
+}
+
+// The longest frame the interface carries: its MTU with the Ethernet header and a VLAN
+// tag; 0 when the MTU cannot be read.
+int largestFrame(const char* interfaceName)
+{
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return 0;
+    ifreq request{};
+    std::snprintf(request.ifr_name, sizeof request.ifr_name, "%s", interfaceName);
+    const bool answered = ioctl(probe, SIOCGIFMTU, &request) == 0;
+    ::close(probe);
+    return answered ? request.ifr_mtu + 18 : 0;
 }
 
 }  // namespace
@@ -139,7 +158,11 @@ pcap_t* open(const char* source, int snaplen, int flags, int readTimeoutMs, pcap
         setError(errbuf, pcapError);
         return nullptr;
     }
-    pcap_set_snaplen(handle, snaplen);
+    // libpcap gives every packet a slot of the snapshot length in its kernel ring (64 KB on
+    // an interface with receive offloads), so a buffer of bufferBytes would hold a few dozen
+    // packets. Slots of the longest frame let it hold as many as its bytes allow.
+    const int frameBytes = largestFrame(name);
+    pcap_set_snaplen(handle, frameBytes > 0 ? std::min(snaplen, frameBytes) : snaplen);
     pcap_set_promisc(handle, (flags & PCAP_OPENFLAG_PROMISCUOUS) != 0 ? 1 : 0);
     pcap_set_timeout(handle, readTimeoutMs);
     pcap_set_immediate_mode(handle, 1);

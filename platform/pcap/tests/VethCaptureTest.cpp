@@ -241,3 +241,36 @@ TEST_F(VethCapture, BufferIsFixedWhenTheHandleOpens)
     EXPECT_EQ(pc::setBuff(handle, kBuffer + 1), -1);
     pcap_close(handle);
 }
+
+// The kernel buffer holds packets by their size, not by the snapshot length: a burst of
+// jumbo frames that fits its bytes is kept whole while nothing reads.
+TEST_F(VethCapture, ABurstThatFitsTheBufferIsKeptWhole)
+{
+    constexpr int kBuffer = 4096000;
+    constexpr int kBurst = 300;
+    constexpr size_t kFrameBytes = 4114;  // a camera's image packet
+    pcap_t* capture = openLocal(PCAP_OPENFLAG_PROMISCUOUS, kBuffer);
+    pcap_t* sender = openLocal();
+    ASSERT_TRUE(capture != nullptr && sender != nullptr);
+    Frame frame = makeFrame("BRST", kFrameBytes);
+    for (int i = 0; i < kBurst; ++i) {
+        frame[18] = static_cast<unsigned char>(i);
+        ASSERT_EQ(pcap_sendpacket(sender, frame.data(), static_cast<int>(frame.size())), 0) << "frame " << i;
+    }
+    int received = 0;
+    pcap_pkthdr* header = nullptr;
+    const u_char* data = nullptr;
+    while (pc::nextEx(capture, &header, &data, 200) == 1) {
+        if (!hasTag(data, header->caplen, "BRST"))
+            continue;
+        EXPECT_EQ(header->caplen, kFrameBytes);
+        EXPECT_EQ(data[18], static_cast<unsigned char>(received)) << "frames arrive in order, none missing";
+        ++received;
+    }
+    EXPECT_EQ(received, kBurst);
+    pcap_stat statistics{};
+    ASSERT_EQ(pcap_stats(capture, &statistics), 0);
+    EXPECT_EQ(statistics.ps_drop, 0u);
+    pcap_close(sender);
+    pcap_close(capture);
+}

@@ -38,7 +38,9 @@ PLATFORM_EXPORT const char* adapterName(const char* captureName);
 // delivers every packet as soon as it arrives (immediate mode), so pcap_next_ex never
 // waits for more packets to gather. Flags: PCAP_OPENFLAG_PROMISCUOUS, and
 // PCAP_OPENFLAG_NOCAPTURE_LOCAL to capture only what arrives from the wire. The kernel
-// buffer is fixed when the handle starts: `bufferBytes` (0: libpcap's default of 2 MB).
+// buffer is fixed when the handle starts: `bufferBytes` (0: libpcap's default of 2 MB),
+// and holds as many packets as its bytes allow: a frame is captured up to the longest the
+// interface carries (its MTU, the Ethernet header and a VLAN tag), however large `snaplen`.
 // Null with a text in errbuf when the adapter cannot be opened. Close with pcap_close.
 PLATFORM_EXPORT pcap_t* open(const char* source, int snaplen, int flags, int readTimeoutMs,
                              pcap_rmtauth* auth, char* errbuf, int bufferBytes = 0);
