@@ -450,6 +450,8 @@ void SimulatedCamera::handle(const uint8_t* frame, size_t length)
 
 void SimulatedCamera::handleSensorAccess(const uint8_t* frame, size_t length, const uint8_t* requester)
 {
+    if (length < p::kBodyOffset + 4)
+        return;  // not one record
     std::vector<uint8_t> answer(frame, frame + length);
     std::copy(requester, requester + 6, answer.begin());
     std::copy(std::begin(p::kCameraAddress), std::end(p::kCameraAddress), answer.begin() + 6);
