@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -158,10 +159,10 @@ static int writeCapture(const char* base, int flags)
         const std::uint32_t pixelBytes = static_cast<std::uint32_t>(kWidth) * kHeight * 3;
         const std::uint32_t header[] = {pixelBytes + 54, 0, 54, 40, static_cast<std::uint32_t>(kWidth),
                                         static_cast<std::uint32_t>(kHeight), 1 | (24 << 16), 0, 0, 0, 0, 0, 0};
-        bytes = {'B', 'M'};
-        const auto* headerBytes = reinterpret_cast<const unsigned char*>(header);
-        bytes.insert(bytes.end(), headerBytes, headerBytes + sizeof(header));
-        bytes.resize(54 + pixelBytes, 0x80);
+        bytes.assign(54 + pixelBytes, 0x80);
+        bytes[0] = 'B';
+        bytes[1] = 'M';
+        std::memcpy(bytes.data() + 2, header, sizeof(header));
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     std::fclose(file);
