@@ -229,7 +229,10 @@ void Bench::sync(int index)
 bool syncCamera(int index)
 {
     char text[32];
-    return YR_GetUserDefNum(text, index) == YR_SUCCESS;
+    for (int attempt = 0; attempt < 5; ++attempt)
+        if (YR_GetUserDefNum(text, index) == YR_SUCCESS)
+            return true;
+    return false;
 }
 
 bool openAndInitialise(int index, const char* iniDir)

@@ -77,9 +77,10 @@ private:
     std::vector<std::unique_ptr<outside::gige::SimulatedCamera>> simulated;
 };
 
-// Waits until the camera of the device has handled every request sent so far (one read of
-// its user number, whose reply comes after them); the read stays in its request log. False
-// when the camera did not answer.
+// Waits until the camera of the device has handled every request sent so far (a read of
+// its user number, whose reply comes after them); the read stays in its request log. A host
+// that falls behind a stream loses a reply with its full buffer, as on an adapter, and then
+// reads again, up to five times. False when the camera did not answer.
 bool syncCamera(int index);
 
 uint64_t fingerprint(const std::vector<uint8_t>& bytes);
