@@ -15,4 +15,8 @@ enum class FrameWrites { BySize, Cached };
 void bottomUpBgrToRgb(const std::uint8_t* sample, int stride, QImage& image,
                       FrameWrites writes = FrameWrites::BySize);
 
+// The same for a frame whose rows come top first.
+void topDownBgrToRgb(const std::uint8_t* sample, int stride, QImage& image,
+                     FrameWrites writes = FrameWrites::BySize);
+
 }  // namespace CameraDevice

@@ -71,9 +71,10 @@ RowFunction rowFunction()
     return chosen;
 }
 
-}  // namespace
-
-void bottomUpBgrToRgb(const std::uint8_t* sample, int stride, QImage& image, FrameWrites writes)
+// The rows go into the image in the order `topDown` gives; the sample is read front to back,
+// where the processor's prefetching follows it: read from its last row up, the same pass
+// takes about three times as long.
+void bgrRowsToRgb(const std::uint8_t* sample, int stride, bool topDown, QImage& image, FrameWrites writes)
 {
     const int height = image.height();
     const int rowBytes = image.width() * 3;
@@ -82,14 +83,25 @@ void bottomUpBgrToRgb(const std::uint8_t* sample, int stride, QImage& image, Fra
     const bool stream =
         writes == FrameWrites::BySize && bytesPerLine * static_cast<std::size_t>(height) >= kStreamingBytes;
     const RowFunction swapRow = rowFunction();
-    // The sample is read front to back, where the processor's prefetching follows it; read
-    // from its last row up, the same pass takes about three times as long.
     for (int row = 0; row < height; ++row) {
         const std::uint8_t* source = sample + static_cast<std::size_t>(row) * static_cast<std::size_t>(stride);
-        swapRow(source, bits + static_cast<std::size_t>(height - 1 - row) * bytesPerLine, rowBytes, stream);
+        const int target = topDown ? row : height - 1 - row;
+        swapRow(source, bits + static_cast<std::size_t>(target) * bytesPerLine, rowBytes, stream);
     }
     if (stream)
         _mm_sfence();
+}
+
+}  // namespace
+
+void bottomUpBgrToRgb(const std::uint8_t* sample, int stride, QImage& image, FrameWrites writes)
+{
+    bgrRowsToRgb(sample, stride, false, image, writes);
+}
+
+void topDownBgrToRgb(const std::uint8_t* sample, int stride, QImage& image, FrameWrites writes)
+{
+    bgrRowsToRgb(sample, stride, true, image, writes);
 }
 
 }  // namespace CameraDevice

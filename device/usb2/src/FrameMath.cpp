@@ -1,5 +1,7 @@
 #include "FrameMath.h"
 
+#include "FrameImage.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -25,16 +27,7 @@ void copyLibraryRgb(const unsigned char* bgr, int width, int height, QImage& fra
 {
     if (frame.size() != QSize(width, height) || frame.format() != QImage::Format_RGB888)
         frame = QImage(width, height, QImage::Format_RGB888);
-    const int rowBytes = width * 3;
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* source = bgr + static_cast<size_t>(y) * rowBytes;
-        unsigned char* target = frame.scanLine(y);
-        for (int x = 0; x < rowBytes; x += 3) {
-            target[x] = source[x + 2];
-            target[x + 1] = source[x + 1];
-            target[x + 2] = source[x];
-        }
-    }
+    topDownBgrToRgb(bgr, width * 3, frame);
 }
 
 QByteArray rawSnapshotHeader(int width, int height)
