@@ -97,12 +97,13 @@ void BM_OpenCvPngDefault(benchmark::State& state)
         benchmark::DoNotOptimize(cv::imwrite(path, frameMat()));
 }
 
-// OpenCV with libpng's default level and zlib's default strategy, as the library writes.
+// OpenCV with libpng's default compression, as the library writes: zlib level 6 and, since
+// the rows are filtered, zlib's filtered strategy. The file is the library's, byte for byte.
 void BM_OpenCvPngDefaultCompression(benchmark::State& state)
 {
     const std::string path = outputPath("opencv_bench6.png");
     const std::vector<int> levelSix{cv::IMWRITE_PNG_COMPRESSION, 6, cv::IMWRITE_PNG_STRATEGY,
-                                    cv::IMWRITE_PNG_STRATEGY_DEFAULT};
+                                    cv::IMWRITE_PNG_STRATEGY_FILTERED};
     cv::imwrite(path, frameMat(), levelSix);
     for (auto _ : state)
         benchmark::DoNotOptimize(cv::imwrite(path, frameMat(), levelSix));
