@@ -70,17 +70,20 @@ float roundedByte(double value)
     return static_cast<float>(static_cast<int>(value + 0.5));
 }
 
-// Rounds 16 float sums half up into out; lanes whose sum lies within the margin of a rounding
-// boundary (a half) are summed again in double precision. Elsewhere rounding to nearest is
-// rounding half up.
-ZEL_VECTOR_TARGET inline void roundSums(const Blur& blur, const float* const* taps, float* out, int i,
-                                        __mmask16 lanes, __m512 sum)
+// Rounds 16 float sums half up into out and returns the lanes whose sum lies within the
+// margin of a rounding boundary (a half), which redoDoubtful sums again in double
+// precision. Elsewhere rounding to nearest is rounding half up.
+ZEL_VECTOR_TARGET inline __mmask16 roundSums(float* out, __mmask16 lanes, __m512 sum, __m512 doubtfulAbove)
 {
     const __m512 offNearest = _mm512_reduce_ps(sum, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    const __m512 rounded = _mm512_sub_ps(sum, offNearest);
-    __mmask16 doubtful =
-        _mm512_mask_cmp_ps_mask(lanes, _mm512_abs_ps(offNearest), _mm512_set1_ps(0.5f - blur.margin), _CMP_GT_OQ);
-    store(lanes, out + i, rounded);
+    store(lanes, out, _mm512_sub_ps(sum, offNearest));
+    return _mm512_mask_cmp_ps_mask(lanes, _mm512_abs_ps(offNearest), doubtfulAbove, _CMP_GT_OQ);
+}
+
+// Few sums are doubtful, so their exact sums are kept out of the vector loops.
+__attribute__((noinline, cold)) void redoDoubtful(const Blur& blur, const float* const* taps, float* out, int i,
+                                                  __mmask16 doubtful)
+{
     while (doubtful) {
         const int lane = __builtin_ctz(doubtful);
         doubtful = static_cast<__mmask16>(doubtful & (doubtful - 1));
@@ -95,6 +98,7 @@ ZEL_VECTOR_TARGET void blurLines(const Blur& blur, const float* const* taps, flo
 {
     constexpr int kBlock = 4 * kLanes;
     const int m = blur.m;
+    const __m512 doubtfulAbove = _mm512_set1_ps(0.5f - blur.margin);
     int i = 0;
     for (; i + kBlock <= count; i += kBlock) {
         const __m512 centre = _mm512_set1_ps(blur.halfKernel[0]);
@@ -110,8 +114,12 @@ ZEL_VECTOR_TARGET void blurLines(const Blur& blur, const float* const* taps, flo
                     weight, _mm512_add_ps(_mm512_loadu_ps(before + v * kLanes), _mm512_loadu_ps(after + v * kLanes)),
                     sum[v]);
         }
+        __mmask16 doubtful[4];
         for (int v = 0; v < 4; ++v)
-            roundSums(blur, taps, out, i + v * kLanes, 0xFFFF, sum[v]);
+            doubtful[v] = roundSums(out + i + v * kLanes, 0xFFFF, sum[v], doubtfulAbove);
+        if (doubtful[0] | doubtful[1] | doubtful[2] | doubtful[3])
+            for (int v = 0; v < 4; ++v)
+                redoDoubtful(blur, taps, out, i + v * kLanes, doubtful[v]);
     }
     for (; i < count; i += kLanes) {
         const __mmask16 lanes = count - i >= kLanes ? 0xFFFF : static_cast<__mmask16>((1u << (count - i)) - 1);
@@ -120,7 +128,8 @@ ZEL_VECTOR_TARGET void blurLines(const Blur& blur, const float* const* taps, flo
             const __m512 pair = _mm512_add_ps(load(lanes, taps[m - d] + i), load(lanes, taps[m + d] + i));
             sum = _mm512_fmadd_ps(_mm512_set1_ps(blur.halfKernel[d]), pair, sum);
         }
-        roundSums(blur, taps, out, i, lanes, sum);
+        if (const __mmask16 doubtful = roundSums(out + i, lanes, sum, doubtfulAbove))
+            redoDoubtful(blur, taps, out, i, doubtful);
     }
 }
 
@@ -130,6 +139,7 @@ ZEL_VECTOR_TARGET void blurTwoRows(const Blur& blur, const float* const* taps, f
                                    int count)
 {
     const int m = blur.m;
+    const __m512 doubtfulAbove = _mm512_set1_ps(0.5f - blur.margin);
     for (int i = 0; i < count; i += kLanes) {
         const __mmask16 lanes = count - i >= kLanes ? 0xFFFF : static_cast<__mmask16>((1u << (count - i)) - 1);
         __m512 below = load(lanes, taps[m] + i), above = load(lanes, taps[m + 1] + i);
@@ -144,8 +154,12 @@ ZEL_VECTOR_TARGET void blurTwoRows(const Blur& blur, const float* const* taps, f
             below = farBelow;
             above = farAbove;
         }
-        roundSums(blur, taps, out, i, lanes, sum);
-        roundSums(blur, taps + 1, nextOut, i, lanes, nextSum);
+        const __mmask16 doubtful = roundSums(out + i, lanes, sum, doubtfulAbove);
+        const __mmask16 nextDoubtful = roundSums(nextOut + i, lanes, nextSum, doubtfulAbove);
+        if (doubtful | nextDoubtful) {
+            redoDoubtful(blur, taps, out, i, doubtful);
+            redoDoubtful(blur, taps + 1, nextOut, i, nextDoubtful);
+        }
     }
 }
 
