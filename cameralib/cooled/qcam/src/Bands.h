@@ -3,6 +3,7 @@
 // Work split into horizontal bands of a frame, run on oneTBB's threads, which live across
 // frames; all bands are waited for.
 
+#include <algorithm>
 #include <cstdint>
 
 #include <tbb/blocked_range.h>
@@ -35,11 +36,13 @@ void runBands(std::uint32_t count, const Band& band)
 template <typename Rows>
 void runRowRuns(std::uint32_t count, std::uint32_t rowsPerRun, std::uint32_t threads, const Rows& rows)
 {
-    if (!kBandsSideBySide || threads <= 1) {
+    // No more threads than the process may use: oneTBB would refuse the rest with a warning.
+    const int usable = std::min(static_cast<int>(threads), tbb::this_task_arena::max_concurrency());
+    if (!kBandsSideBySide || usable <= 1) {
         rows(std::uint32_t{0}, count);
         return;
     }
-    tbb::task_arena arena(static_cast<int>(threads));
+    tbb::task_arena arena(usable);
     arena.execute([&] {
         tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, count, rowsPerRun),
                           [&rows](const tbb::blocked_range<std::uint32_t>& run) { rows(run.begin(), run.end()); });

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -11,7 +12,10 @@
 #include <random>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
 
 #include <qImg/qImg.h>
 
@@ -282,6 +286,24 @@ TEST(ColourStep, RowRunsTakeNoMoreThreadsThanTheCameraHasWorkers)
         });
         EXPECT_LE(used.size(), threads) << threads << " worker(s)";
     }
+}
+
+// A camera's worker count is the machine's processor cores, which can be more than the
+// process may use (a cpuset, taskset). The row runs then take the threads there are, and
+// oneTBB has no request to refuse with a warning on standard error.
+TEST(ColourStep, RowRunsAskForNoMoreThreadsThanTheProcessMayUse)
+{
+    // A process of its own, so that oneTBB starts there as it does in a program: with its
+    // default pool first, for other frame work, and the row runs after.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            tbb::parallel_for(0, 2, [](int) {});
+            const auto threads = static_cast<std::uint32_t>(tbb::info::default_concurrency()) + 7;
+            runRowRuns(256, 1, threads, [](std::uint32_t, std::uint32_t) {});
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), testing::Not(testing::HasSubstr("TBB Warning")));
 }
 
 }  // namespace
