@@ -184,23 +184,26 @@ class StreamFaults : public StreamLifecycle, public ::testing::WithParamInterfac
 TEST_P(StreamFaults, LeaveTheProcessRunningAndTheDeviceStoppable)
 {
     const FaultCase& fault = GetParam();
+    // A host too slow for the sensor (a loaded machine) spoils frames of its own. Bytes lost
+    // before the count of bad frames is taken can spoil a frame that ends after it, so the
+    // losses are counted from the start of the stream.
+    const std::uint64_t droppedBefore = camera.droppedBytes();
     ASSERT_TRUE(device->play());
     ASSERT_TRUE(waitUntil([&] { return collector.count() >= 2; }));
     const long badBefore = device->badFrames();
-    const std::uint64_t droppedBefore = camera.droppedBytes();
     const unsigned faultedFrame = fault.inject(camera);
+    const auto expectBadFrames = [&](long bad) {
+        if (camera.droppedBytes() != droppedBefore)
+            EXPECT_GE(bad, fault.badFrames) << fault.name;
+        else
+            EXPECT_EQ(bad, fault.badFrames) << fault.name;
+    };
 
     if (fault.streamContinues) {
         // Frames are taken in order, so a later frame delivered means the faulted one was counted.
         ASSERT_TRUE(waitUntil([&] { return collector.lastNumber() > faultedFrame + 1; })) << fault.name;
-        const long bad = device->badFrames() - badBefore;
-        // A host too slow for the sensor (a loaded machine) spoils frames of its own.
-        const bool hostLostData = camera.droppedBytes() != droppedBefore;
+        expectBadFrames(device->badFrames() - badBefore);
         EXPECT_TRUE(device->stop());
-        if (hostLostData)
-            EXPECT_GE(bad, fault.badFrames) << fault.name;
-        else
-            EXPECT_EQ(bad, fault.badFrames) << fault.name;
         for (const FrameCollector::Frame& frame : collector.kept()) {
             const unsigned number = frameNumberOf(frame.bytes);
             if (fault.badFrames > 0) {
@@ -210,7 +213,7 @@ TEST_P(StreamFaults, LeaveTheProcessRunningAndTheDeviceStoppable)
         }
     } else {
         EXPECT_TRUE(waitUntil([&] { return !device->isPlaying(); })) << fault.name;
-        EXPECT_EQ(device->badFrames() - badBefore, fault.badFrames) << fault.name;
+        expectBadFrames(device->badFrames() - badBefore);
         device->stop();
     }
     EXPECT_TRUE(threadsSettleAt(threadsBefore)) << fault.name;
