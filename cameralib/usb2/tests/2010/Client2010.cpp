@@ -150,4 +150,16 @@ std::string Camera2010Test::stateFile(const std::string& name)
     return (std::filesystem::path(std::getenv("OVIK_STATE_ROOT")) / name).string();
 }
 
+int Camera2010Test::captureFile(Client& library, const std::string& base, int flags)
+{
+    constexpr int kAttempts = 5;
+    int result = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::uint64_t droppedBefore = camera->droppedBytes();
+        result = library.CameraCaptureFile(base.c_str(), flags, 80);
+        if (result == 1 || camera->droppedBytes() == droppedBefore) break;
+    }
+    return result;
+}
+
 }  // namespace tqvorere2010::testing

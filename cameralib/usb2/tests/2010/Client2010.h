@@ -126,6 +126,10 @@ protected:
     // A parameter team value written before the library reads it.
     static void writeTeamValue(const char* product, const char* team, const char* name, std::uint32_t value);
     static std::string stateFile(const std::string& name);
+    // CameraCaptureFile. A reader that falls behind on a loaded machine lets the camera's
+    // FIFO overflow in each frame the capture reads; such a capture says nothing of the
+    // library and is tried again.
+    int captureFile(Client& library, const std::string& base, int flags);
 
     std::unique_ptr<outside::usb2::SimulatedCamera2010> camera;
     platform::MessageBoxCapture messages;

@@ -43,7 +43,7 @@ TEST_P(Stills, CaptureWritesFilesOfTheModesOutputSizeAndStreamingGoesOn)
     ASSERT_EQ(library.CameraPlay(), 1);
     ASSERT_TRUE(recorder.waitForStage(kStageRgb, 1));
     const std::string base = stateFile(c.name);
-    EXPECT_EQ(library.CameraCaptureFile(base.c_str(), c.flags, 80), 1);
+    EXPECT_EQ(captureFile(library, base, c.flags), 1);
     const std::size_t before = recorder.count(kStageRgb);
     EXPECT_TRUE(recorder.waitForStage(kStageRgb, before + 1)) << "streaming resumes after the capture";
     library.CameraStop();
@@ -83,7 +83,7 @@ TEST_F(Camera2010Test, RawFileOfTheOtherModeHoldsTheSensorRowsOfItsCrop)
     ASSERT_EQ(library.CameraSetDataWide(1), 1);
     ASSERT_EQ(library.CameraPlay(), 1);
     const std::string base = stateFile("other");
-    ASSERT_EQ(library.CameraCaptureFile(base.c_str(), kCaptureRaw, 80), 1);
+    ASSERT_EQ(captureFile(library, base, kCaptureRaw), 1);
     library.CameraStop();
     const std::vector<std::uint8_t> raw = readFile(base + ".RAW");
     ASSERT_EQ(raw.size(), 2u * 2560 * 972);
@@ -162,7 +162,7 @@ TEST_F(Camera2010Test, ImageFilesComeFromOnePipelineRunAndRawFilesFromNone)
         ASSERT_EQ(library.CameraPause(), 1);
         const std::size_t before = recorder.frames().size();
         const std::string base = stateFile("flags" + std::to_string(c.flags));
-        EXPECT_EQ(library.CameraCaptureFile(base.c_str(), c.flags, 80), 1);
+        EXPECT_EQ(captureFile(library, base, c.flags), 1);
         const std::vector<StageFrame> frames = recorder.frames();
         const auto fromThisThread = std::count_if(frames.begin() + before, frames.end(), [](const StageFrame& frame) {
             return frame.caller == std::this_thread::get_id();
