@@ -1,5 +1,6 @@
 #include <outside/stage/SimulatedStageController.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,15 @@ double secondsNow()
 {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The travel limits: every position the eight characters of a reply can carry.
+constexpr int kLowestPosition = -9999999;
+constexpr int kHighestPosition = 99999999;
+
+int withinTravel(int position)
+{
+    return std::clamp(position, kLowestPosition, kHighestPosition);
 }
 
 // "X%08d" as the controller answers: eight characters, the sign counted among them.
@@ -95,7 +105,7 @@ int SimulatedStageController::position() const
 void SimulatedStageController::setPosition(int newPosition)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    currentPosition = newPosition;
+    currentPosition = withinTravel(newPosition);
     moving = false;
 }
 
@@ -186,7 +196,7 @@ void SimulatedStageController::handleCommand(const std::string& command)
         case 'g':
             advance();
             startPosition = currentPosition;
-            target = currentPosition + pending[0];
+            target = withinTravel(currentPosition + pending[0]);
             pending[0] = pending[1] = pending[2] = 0;
             moveStart = secondsNow();
             moving = target != currentPosition;

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <climits>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
@@ -223,4 +224,34 @@ TEST_F(StageLink, MovesRunOnGoAndApplyingUnchangedSettingsSendsNoSpeed)
     EXPECT_TRUE(link->applySettings());
     const std::vector<std::string> sent = commandsAfter(controller, 1);
     EXPECT_NE(std::find(sent.begin(), sent.end(), "?s000012"), sent.end());
+}
+
+// The stage's travel ends where its eight-character reply ends: a position set beyond a
+// limit, or a move across it, leaves the stage at the limit, and the link reads the limit.
+TEST_F(StageLink, PositionsStayWithinWhatTheReplyCarries)
+{
+    const struct {
+        int from;
+        int move;
+        int expected;
+    } cases[] = {
+        // Neighbours end at different limits, so a case ends only on a reading of its own.
+        {-10000000, 0, -9999999},   {99999999, 0, 99999999},  {-9999900, -500, -9999999},
+        {123456789, 0, 99999999},   {-9999999, 0, -9999999},  {99999900, 500, 99999999},
+        {INT_MIN, 0, -9999999},     {100000000, 0, 99999999},
+    };
+    ASSERT_TRUE(link->openPort());
+    for (const auto& c : cases) {
+        SCOPED_TRACE("from " + std::to_string(c.from) + " by " + std::to_string(c.move));
+        controller.setPosition(c.from);
+        if (c.move != 0) {
+            ASSERT_TRUE(link->moveRelative({c.move, 0, 0}, 1));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while ((controller.isMoving() || link->currentPosition() != c.expected) && clock.elapsed() < 5000)
+            QTest::qWait(20);
+        EXPECT_EQ(controller.position(), c.expected);
+        EXPECT_EQ(link->currentPosition(), c.expected) << "the position the link read";
+    }
 }

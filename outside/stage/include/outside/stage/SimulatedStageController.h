@@ -5,7 +5,9 @@
 // controller's ASCII protocol: relative move targets for three axes ("?i", "?m", "?p"
 // with '+' or 'r' and six digits) executed at a set speed on "?g", "?t" stops, "?r"
 // answers the axis-1 position as "X%08d", and the reset, speed and acceleration commands
-// are taken and ignored. Faults can be injected into the position replies.
+// are taken and ignored. Its travel ends at -9,999,999 and 99,999,999, the positions
+// that reply can carry: a move stops there, and a position set beyond is set there.
+// Faults can be injected into the position replies.
 
 #include <atomic>
 #include <condition_variable>
