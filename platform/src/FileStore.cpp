@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -166,14 +168,43 @@ bool replaceFile(const std::string& path, const std::string& contents, const std
     return replaceFileWith(path, writeContents, beforeReplace);
 }
 
+namespace {
+
+// Skips the digits at `at`; false when there are none.
+bool skipDigits(const std::string& name, size_t& at)
+{
+    const size_t start = at;
+    while (at < name.size() && std::isdigit(static_cast<unsigned char>(name[at])))
+        ++at;
+    return at > start;
+}
+
+// Whether `name` is a new file that temporaryNameFor made for `fileName` ("<file>.tmp-<pid>-<n>"),
+// or a file its writer made beside it ("<file>.tmp-<pid>-<n>.<letters or digits>").
+bool isReplacementOf(const std::string& name, const std::string& fileName)
+{
+    const std::string prefix = fileName + kTemporaryInfix;
+    size_t at = prefix.size();
+    if (name.compare(0, at, prefix) != 0 || !skipDigits(name, at) || at >= name.size() || name[at] != '-' ||
+        !skipDigits(name, ++at))
+        return false;
+    if (at == name.size())
+        return true;
+    const std::string sideSuffix = name.substr(at);
+    return sideSuffix.size() > 1 && sideSuffix[0] == '.' &&
+           std::all_of(sideSuffix.begin() + 1, sideSuffix.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+}  // namespace
+
 void removeStaleReplacements(const std::string& path)
 {
     const std::filesystem::path target(resolveLink(path));
-    const std::string prefix = target.filename().string() + kTemporaryInfix;
+    const std::string fileName = target.filename().string();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) == 0)
+        if (isReplacementOf(entry.path().filename().string(), fileName))
             std::filesystem::remove(entry.path(), error);
     }
 }

@@ -4,11 +4,9 @@
 #include <Base/Log.h>
 #include <Base/PathDirManager.h>
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QRegularExpression>
 
 #include <platform/FileStore.h>
 
@@ -45,14 +43,6 @@ QString settingsFilePath(const QString& deviceType)
 void removeStaleSaveFiles(const QString& filePath)
 {
     platform::removeStaleReplacements(QFile::encodeName(filePath).toStdString());
-    const QFileInfo file(filePath);
-    const QRegularExpression earlierScratch(QStringLiteral("^%1\\.[A-Za-z0-9]{6}(\\..*)?$")
-                                                .arg(QRegularExpression::escape(file.fileName())));
-    QDir folder = file.absoluteDir();
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (earlierScratch.match(name).hasMatch())
-            folder.remove(name);
-    }
 }
 
 void logSettingsProblem(const QString& text)

@@ -380,6 +380,56 @@ TEST(CameraSettingsFile, InvalidValuesLoadAsDefaultsAndAreLogged)
     }
 }
 
+// Loading and saving remove the files that writers which died before their rename left
+// beside the profile file, and nothing else: a user's copies of the file and the profile
+// files of types whose names begin like this file's stay as they are.
+TEST(CameraSettingsFile, SweepRemovesOnlyDeadWritersFiles)
+{
+    struct Beside {
+        const char* suffix;
+        bool stays;
+    };
+    const Beside beside[] = {
+        {".backup", true},           {".backup.2024-05-01", true}, {".before", true},
+        {".saved1", true},           {".050124", true},            {".tmp-mine", true},
+        {".tmp-12-3-backup", true},  {".tmp-12-3.old-copy", true}, {".tmp-4242-0", false},
+        {".tmp-4242-0.lock", false}, {".tmp-4242-1.Ab12Cd", false},
+    };
+    const QString path = fileOf("Sweep");
+    {
+        CameraSettingsManager store("Sweep");
+        store.setSettings(unusualProfile("Lab"));
+    }
+    const QByteArray copy = readBytes(path);
+    for (const Beside& file : beside)
+        writeBytes(path + file.suffix, copy);
+    QStringList otherTypes;
+    for (const QString& type : {QString("Sweep-Settings.ini.tmp-1-2"), QString("Sweep-Settings.ini.abcdef.x")}) {
+        CameraSettingsManager other(type);
+        other.setSettings(unusualProfile("Other"));
+        otherTypes << other.fileName();
+    }
+
+    {
+        CameraSettingsManager store("Sweep");
+        store.setSettings(unusualProfile("Later"));
+        EXPECT_TRUE(store.save());
+    }
+    for (const Beside& file : beside) {
+        const QString name = path + file.suffix;
+        const bool exists = QFileInfo::exists(name);
+        EXPECT_EQ(exists, file.stays) << (file.stays ? "removed: " : "left: ") << file.suffix;
+        if (exists && file.stays) {
+            EXPECT_EQ(readBytes(name), copy) << "changed: " << file.suffix;
+        }
+        QFile::remove(name);
+    }
+    for (const QString& other : otherTypes) {
+        EXPECT_TRUE(QFileInfo::exists(other)) << "another type's profile file was removed: " << other.toStdString();
+        QFile::remove(other);
+    }
+}
+
 TEST(CameraSettingsFile, TypeCannotLeaveTheProfileFolder)
 {
     const QString path = fileOf("../../escape");

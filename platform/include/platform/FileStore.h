@@ -52,7 +52,9 @@ PLATFORM_EXPORT bool replaceFileWith(const std::string& path,
                                      const std::function<bool()>& beforeReplace = {});
 
 // Removes the new files that replaceFile left beside `path` when a writer died before its
-// rename. Only safe while no other writer of the file can be running.
+// rename ("<file>.tmp-<process>-<count>"), and the files their writers made beside them
+// ("<file>.tmp-<process>-<count>.<letters or digits>"); every other file stays. Only safe
+// while no other writer of the file can be running.
 PLATFORM_EXPORT void removeStaleReplacements(const std::string& path);
 
 }  // namespace platform
