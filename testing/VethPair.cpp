@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,14 @@ bool configure(const std::string& interfaceName)
 int exitCodeOf(int status)
 {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// In a child just forked by `parent`: the child is killed when the thread that forked it
+// ends, with the test process when that dies; a parent already gone ends it at once.
+void endWithParent(pid_t parent)
+{
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+        _exit(1);
 }
 
 }  // namespace
@@ -125,8 +134,10 @@ bool VethPair::create()
         lastError = "cannot make a pipe";
         return false;
     }
+    const pid_t self = getpid();
     holder = fork();
     if (holder == 0) {
+        endWithParent(self);
         close(ready[0]);
         const char answer = unshare(CLONE_NEWNET) == 0 ? 'y' : 'n';
         if (write(ready[1], &answer, 1) != 1)
@@ -178,8 +189,10 @@ pid_t VethPair::startPeerProgram(const std::vector<std::string>& argv)
 {
     if (peerNamespace < 0 || argv.empty())
         return -1;
+    const pid_t self = getpid();
     const pid_t child = fork();
     if (child == 0) {
+        endWithParent(self);
         if (setns(peerNamespace, CLONE_NEWNET) != 0)
             _exit(126);
         execute(argv);
@@ -193,8 +206,10 @@ pid_t VethPair::startPeerFunction(const std::function<int()>& body)
 {
     if (peerNamespace < 0)
         return -1;
+    const pid_t self = getpid();
     const pid_t child = fork();
     if (child == 0) {
+        endWithParent(self);
         if (setns(peerNamespace, CLONE_NEWNET) != 0)
             _exit(126);
         _exit(body());

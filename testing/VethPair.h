@@ -22,9 +22,11 @@ std::string vethUnavailableReason();
 // create() moves the calling thread, and so every thread and program it starts later,
 // into a new namespace whose only Ethernet interface is the local end kLocalName. The peer
 // end kPeerName lies in a second namespace, held by a child process, in which
-// startPeerProgram and startPeerFunction run their peers. Both namespaces vanish with the
-// processes, so nothing is left behind even when a test crashes. Call create() from the
-// test's main thread before the code under test starts threads.
+// startPeerProgram and startPeerFunction run their peers. The holder and the peers are
+// killed when the thread that started them ends, so a test process that dies, even by
+// SIGKILL, takes them with it, and both namespaces vanish with the processes. Call create()
+// and start the peers from the test's main thread, create() before the code under test
+// starts threads.
 //
 // The pair also bounds the test's time: when the limit passes, it kills the peers and ends
 // the process with a message on stderr (exit code 124).
