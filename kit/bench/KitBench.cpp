@@ -1,8 +1,11 @@
-// Each kit stage beside its reference on the same 2592 x 1944 frame, on one thread but for the
-// lens correction, which works on large frames in bands on the kit's threads. Each figure runs
-// as many iterations as its reference, with its frames made, its buffers written and its
-// tables built before timing starts. After the runs, the ratios of our figures to the
-// references are printed with their goals.
+// Each kit stage beside its reference on the same 2592 x 1944 frame, on one thread. The lens
+// correction, which works on large frames in bands on oneTBB's threads, runs on one thread and
+// on all of them, each beside a memcpy on as many threads, on frames taken in turn from a ring
+// that does not fit in the processor's caches, with the default profile's parameters (which
+// change most samples). Each figure runs as many iterations as its reference, with its frames
+// made, its buffers written and its tables built before timing starts. After the runs, the
+// ratios of our figures to the references are printed with their goals.
+#include "MeasuredAlike.h"
 #include "RatioReporter.h"
 #include "src/colour_stages_p.h"
 
@@ -14,6 +17,7 @@
 #include <dc1394/conversions.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <tbb/task_arena.h>
 
 #include <cstdio>
 #include <cstring>
@@ -129,30 +133,61 @@ void UnsharpMask_opencv(benchmark::State& state)
     setBytes(state);
 }
 
-void correctLens(std::vector<unsigned char>& rgb)
+// The default profile's lens correction: darker towards the corners (0.82 at a corner).
+void correctLens(unsigned char* rgb)
 {
-    zel::LensDistort(rgb.data(), kWidth, kHeight, 3, zel::PixelFormatRGB, kWidth / 2, kHeight / 2, 40.0f, 20.0f,
-                     -0.01f, nullptr);
+    zel::LensDistort(rgb, kWidth, kHeight, 3, zel::PixelFormatRGB, kWidth / 2, kHeight / 2, -7.0f, -11.0f, -20.0f,
+                     nullptr);
 }
 
+FrameRing& lensRing()
+{
+    static FrameRing ring(frames().rgb, slotsToLeaveTheCache(frames().rgb.size()));
+    return ring;
+}
+
+// The share of the frame's samples that the correction changes.
+double changedShare()
+{
+    std::vector<unsigned char> corrected = frames().rgb;
+    correctLens(corrected.data());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < corrected.size(); ++i)
+        changed += corrected[i] != frames().rgb[i];
+    return double(changed) / double(corrected.size());
+}
+
+// On state.range(0) threads; each frame is corrected from the demosaiced frame, so the
+// frame is copied back into its slot, untimed, after each correction.
 void LensDistort_zel(benchmark::State& state)
 {
-    std::vector<unsigned char> rgb = frames().rgb;
-    correctLens(rgb);
+    tbb::task_arena arena(int(state.range(0)));
+    FrameRing& ring = lensRing();
+    arena.execute([&] { correctLens(ring.slot(0)); });
+    ring.restore(0);
+    std::size_t next = 1;
     for (auto _ : state) {
-        correctLens(rgb);
-        benchmark::DoNotOptimize(rgb.data());
+        unsigned char* frame = ring.slot(next);
+        arena.execute([&] { correctLens(frame); });
+        benchmark::DoNotOptimize(frame);
+        state.PauseTiming();
+        ring.restore(next++);
+        state.ResumeTiming();
     }
     setBytes(state);
+    state.counters["changed"] = changedShare();
 }
 
+// A frame of the ring into the slot half a ring ahead, on state.range(0) threads.
 void LensDistort_memcpy(benchmark::State& state)
 {
-    std::vector<unsigned char> source = frames().rgb, target(source.size());
-    std::memcpy(target.data(), source.data(), source.size());
+    tbb::task_arena arena(int(state.range(0)));
+    FrameRing& ring = lensRing();
+    std::size_t next = 1;
     for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), source.size());
-        benchmark::DoNotOptimize(target.data());
+        unsigned char* target = ring.slot(next + ring.size() / 2);
+        const unsigned char* source = ring.slot(next++);
+        arena.execute([&] { copyInBands(target, source, 3 * kWidth, kHeight); });
         benchmark::ClobberMemory();
     }
     setBytes(state);
@@ -186,8 +221,6 @@ BENCHMARK(ColourStages_zel)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 BENCHMARK(ColourStages_opencv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kStageIterations);
 BENCHMARK(UnsharpMask_zel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kStageIterations);
 BENCHMARK(UnsharpMask_opencv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kStageIterations);
-BENCHMARK(LensDistort_zel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kLensIterations);
-BENCHMARK(LensDistort_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kLensIterations);
 BENCHMARK(LivePipeline_zel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kStageIterations);
 BENCHMARK(LivePipeline_libdc1394)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kStageIterations);
 
@@ -204,16 +237,23 @@ int main(int argc, char** argv)
     cv::setNumThreads(1);
     benchmark::Initialize(&argc, argv);
     frames();
+    const int allThreads = tbb::this_task_arena::max_concurrency();
+    const auto lensOne = registerOnThreads("LensDistort_zel", LensDistort_zel, "LensDistort_memcpy", LensDistort_memcpy,
+                                           1, kLensIterations);
+    const auto lensAll = allThreads == 1 ? lensOne
+                                         : registerOnThreads("LensDistort_zel", LensDistort_zel, "LensDistort_memcpy",
+                                                             LensDistort_memcpy, allThreads, kLensIterations);
     const std::string names[] = {
         runName("ColourStages_zel", kStageIterations), runName("ColourStages_opencv", kStageIterations),
         runName("UnsharpMask_zel", kStageIterations),  runName("UnsharpMask_opencv", kStageIterations),
-        runName("LensDistort_zel", kLensIterations),   runName("LensDistort_memcpy", kLensIterations),
         runName("LivePipeline_zel", kStageIterations), runName("LivePipeline_libdc1394", kStageIterations)};
+    const std::string lensAllWhat = "lens correction / memcpy, " + std::to_string(allThreads) + " threads";
     RatioReporter reporter({
         {names[0].c_str(), names[1].c_str(), "colour stages / cv::transform + cv::LUT", 0.5},
         {names[2].c_str(), names[3].c_str(), "unsharp mask / cv::GaussianBlur + cv::addWeighted", 1.0},
-        {names[4].c_str(), names[5].c_str(), "lens correction / memcpy", 2.0},
-        {names[6].c_str(), names[7].c_str(), "live pipeline / bilinear demosaic", 1.5},
+        {lensAll.first.c_str(), lensAll.second.c_str(), lensAllWhat.c_str(), 2.0},
+        {lensOne.first.c_str(), lensOne.second.c_str(), "lens correction / memcpy, 1 thread", 2.0},
+        {names[4].c_str(), names[5].c_str(), "live pipeline / bilinear demosaic", 1.5},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
