@@ -58,6 +58,12 @@ bool SimulatedCaptureCamera::failsToRun() const
     return runFails;
 }
 
+bool SimulatedCaptureCamera::decodesOwnSubtypes() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return decodesVendor;
+}
+
 void SimulatedCaptureCamera::setFormats(std::vector<MediaFormat> formats)
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -76,6 +82,12 @@ void SimulatedCaptureCamera::setFailsToRun(bool fails)
 {
     std::lock_guard<std::mutex> lock(mutex);
     runFails = fails;
+}
+
+void SimulatedCaptureCamera::setDecodesVendorSubtype(bool decodes)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    decodesVendor = decodes;
 }
 
 void SimulatedCaptureCamera::setScene(const Scene& newScene)

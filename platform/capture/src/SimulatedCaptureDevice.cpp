@@ -12,6 +12,11 @@ namespace {
 
 constexpr double kDefaultFramesPerSecond = 30.0;
 
+bool layerConverts(const Guid& subtype)
+{
+    return subtype == kSubtypeYuy2 || subtype == kSubtypeMjpg;
+}
+
 MediaFormat asRgb24(MediaFormat format)
 {
     format.subtype = kSubtypeRgb24;
@@ -56,6 +61,14 @@ bool SimulatedCaptureDevice::setFormat(const MediaFormat& requested)
 std::vector<MediaFormat> SimulatedCaptureDevice::formats()
 {
     return source->formats();
+}
+
+bool SimulatedCaptureDevice::deliversRgb24()
+{
+    MediaFormat running;
+    if (!currentFormat(running))
+        return false;
+    return running.subtype == kSubtypeRgb24 || layerConverts(running.subtype) || source->decodesOwnSubtypes();
 }
 
 bool SimulatedCaptureDevice::run()
@@ -103,7 +116,7 @@ void SimulatedCaptureDevice::stream(StreamThread& thread)
 
 void SimulatedCaptureDevice::deliverFrame(const MediaFormat& running, std::uint64_t frameNumber, double time)
 {
-    const bool converts = running.subtype == kSubtypeYuy2 || running.subtype == kSubtypeMjpg;
+    const bool converts = layerConverts(running.subtype);
     if (!converts && running.subtype != kSubtypeRgb24) {
         source->renderFrame(asRgb24(running), frameNumber, rendered);
         deliver(time, {rendered.data(), rendered.size()});

@@ -22,7 +22,7 @@ public:
     bool currentFormat(MediaFormat& format) override;
     bool setFormat(const MediaFormat& format) override;
     std::vector<MediaFormat> formats() override;
-    bool deliversRgb24() override { return true; }
+    bool deliversRgb24() override;
     bool run() override;
     bool pause() override;
     bool stop() override;

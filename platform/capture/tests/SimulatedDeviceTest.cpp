@@ -21,6 +21,7 @@ class FlatSource : public SimulatedSource {
 public:
     explicit FlatSource(std::optional<std::string> name) : name(std::move(name)) {}
     std::optional<std::string> friendlyName() const override { return name; }
+    bool decodesOwnSubtypes() const override { return decodes; }
     std::vector<MediaFormat> formats() const override
     {
         return {{kSubtypeRgb24, 6, 4, 6 * 3 * 4, 500.0}, {kSubtypeYuy2, 8, 4, 8 * 3 * 4, 500.0},
@@ -50,6 +51,7 @@ public:
         return requestedSubtype;
     }
     std::optional<std::string> name;
+    bool decodes = true;
     std::mutex mutex;  // guards requestedSubtype
     Guid requestedSubtype{};
 };
@@ -149,6 +151,28 @@ TEST_F(SimulatedDevice, EveryFormatReachesTheCallbackAsRgb24)
         device->stop();
         EXPECT_EQ(source->requested(), c.rendered);
         EXPECT_EQ(samples.received.front().size(), static_cast<size_t>(dibStride(c.format.width) * c.format.height));
+        SimulatedSources::instance().unplugAll();
+    }
+}
+
+// The layer converts YUY2 and MJPG; a subtype it does not know comes as RGB24 only from a
+// device that decodes it itself.
+TEST_F(SimulatedDevice, OnlyAVendorSubtypeWithoutItsDecoderDeliversNoRgb24)
+{
+    const struct {
+        MediaFormat format;
+        bool decodes;
+        bool delivers;
+    } cases[] = {{{kSubtypeRgb24, 6, 4}, false, true},  {{kSubtypeYuy2, 8, 4}, false, true},
+                 {{kSubtypeMjpg, 16, 8}, false, true},  {{kVendorSubtype, 4, 2}, true, true},
+                 {{kVendorSubtype, 4, 2}, false, false}};
+    for (const auto& c : cases) {
+        auto source = std::make_shared<FlatSource>("Cam");
+        source->decodes = c.decodes;
+        std::unique_ptr<CaptureDevice> device = openOnly(source);
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(device->setFormat(c.format));
+        EXPECT_EQ(device->deliversRgb24(), c.delivers) << guidText(c.format.subtype) << " decodes " << c.decodes;
         SimulatedSources::instance().unplugAll();
     }
 }

@@ -48,6 +48,7 @@ public:
     std::vector<MediaFormat> formats() const override;
     bool acceptsFormat(const MediaFormat& format) const override;
     bool failsToRun() const override;
+    bool decodesOwnSubtypes() const override;
     void renderFrame(const MediaFormat& format, std::uint64_t frameNumber, std::vector<std::uint8_t>& bytes) override;
 
     // Replaces the format list (each format's rate is the camera's).
@@ -55,6 +56,8 @@ public:
     // Refuses every format that it is asked to take.
     void setRefusesFormats(bool refuses);
     void setFailsToRun(bool fails);
+    // Without its decoder, the camera's vendor subtype reaches no grabber as RGB24.
+    void setDecodesVendorSubtype(bool decodes);
     void setScene(const Scene& scene);
     // RGB24 samples come with this many bytes more (negative: fewer) than their rows.
     void setSampleLengthError(int bytes);
@@ -71,6 +74,7 @@ private:
     std::vector<MediaFormat> offered;
     bool refuses = false;
     bool runFails = false;
+    bool decodesVendor = true;
     Scene scene;
     int lengthError = 0;
 };

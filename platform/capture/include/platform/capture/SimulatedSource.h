@@ -28,6 +28,9 @@ public:
     virtual bool acceptsFormat(const MediaFormat& format) const;
     // Starting the stream fails.
     virtual bool failsToRun() const { return false; }
+    // Whether the device decodes its subtypes that the layer cannot convert (see
+    // renderFrame); in such a subtype, a device without a decoder delivers no RGB24.
+    virtual bool decodesOwnSubtypes() const { return true; }
 
     // One frame as the device sends it in `format`: RGB24 as bottom-up BGR rows padded to
     // 4 bytes, YUY2 packed, MJPG a JPEG image. A device whose subtype the layer cannot
