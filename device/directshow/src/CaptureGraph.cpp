@@ -127,6 +127,7 @@ int CaptureGraph::buildGraph()
         printSetup("ERROR: Could not connect pins - RenderStream()\n");
         return kResultFailed;
     }
+    downstreamConnected = true;
     return kResultOk;
 }
 
@@ -204,6 +205,8 @@ int CaptureGraph::teardownGraph()
     }
     if (captureDevice)
         removeDownstream();
+    graphFilters.removeAll(kRendererFilterName);
+    graphFilters.removeAll(kGrabberFilterName);
     nullRenderer = false;
     grabberFilter = false;
     grabber = false;
@@ -218,8 +221,13 @@ void CaptureGraph::quiesce()
     captureDevice->stop();
 }
 
+// Only connected filters leave the graph with the capture filter's downstream; a grabber
+// and renderer that were never connected stay until every filter is removed.
 void CaptureGraph::removeDownstream()
 {
+    if (!downstreamConnected)
+        return;
+    downstreamConnected = false;
     graphFilters.removeAll(kGrabberFilterName);
     graphFilters.removeAll(kRendererFilterName);
 }

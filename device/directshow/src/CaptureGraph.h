@@ -76,6 +76,7 @@ private:
     bool grabber = false;
     bool nullRenderer = false;
     QStringList graphFilters;  // the names of the filters in the graph
+    bool downstreamConnected = false;  // capture filter, grabber and renderer
     bool running = false;
     bool frameSizeSet = false;
     bool setupStarted = false;

@@ -6,6 +6,7 @@
 
 #include <Base/CameraDeviceInterface.h>
 #include <platform/capture/MediaFormat.h>
+#include <platform/capture/SimulatedSource.h>
 
 #include "StreamTestHost.h"
 
@@ -106,4 +107,106 @@ TEST(StreamCaptureGraph, TheProfilesFormatIsTriedAndItsKeysNeverWritten)
         EXPECT_EQ(file.value("Settings/SettingsList").toStringList(), QStringList{"Test"});
         EXPECT_EQ(file.value("Test/LensDistortParam2").toDouble(), -11.0);
     }
+}
+
+// A camera unplugged after it was listed is not found when it is opened: the set-up fails
+// before it holds a capture filter, and no other device is opened in its place.
+TEST(StreamCaptureGraph, AnUnpluggedCameraIsNotFoundAndNoOtherOpensInItsPlace)
+{
+    const std::shared_ptr<outside::capture::SimulatedCaptureCamera> camera = plugCamera("Cam");
+    plugCamera("Other");
+    Host host;
+    Base::CameraDeviceInterface* device = host.device();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->scanDevice(), QStringList({"Cam_0", "Other_1"}));
+    ASSERT_TRUE(SimulatedSources::instance().unplug(camera));
+    StdoutCapture out;
+    EXPECT_FALSE(device->startCapture("Cam_0", nullptr));
+    EXPECT_EQ(out.finish(), "SETUP: Setting up device Cam_0\n"
+                            "ERROR - Could not find specified video device\n"
+                            "ERROR: Couldn't initialize  the graph, program will be back!\n"
+                            "\nSETUP: Disconnecting device Cam_0\n"
+                            "SETUP: freeing Control   \n"
+                            "SETUP: freeing Capture Graph \n"
+                            "SETUP: freeing Main Graph \n"
+                            "SETUP: Device -1 disconnected and freed\n\n");
+    for (const char* name : {"Cam_0", "Other_0", "Other_1"})
+        EXPECT_FALSE(device->isOpen(name)) << name;
+    ASSERT_TRUE(host.open("Other_0")) << "the camera still plugged in, under its new number";
+    EXPECT_FALSE(host.nextFrame().isNull());
+}
+
+// A device that cannot report its stream format fails the set-up after its capture filter
+// and stream configuration were taken; put right, it opens.
+TEST(StreamCaptureGraph, ACameraWithoutAFormatFailsTheSetUp)
+{
+    const std::shared_ptr<outside::capture::SimulatedCaptureCamera> camera = plugCamera("Cam");
+    const std::vector<MediaFormat> offered = camera->formats();
+    camera->setFormats({});
+    Host host;
+    Base::CameraDeviceInterface* device = host.device();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->scanDevice(), QStringList({"Cam_0"}));
+    StdoutCapture out;
+    EXPECT_FALSE(device->startCapture("Cam_0", nullptr));
+    EXPECT_EQ(out.finish(), "SETUP: Setting up device Cam_0\n"
+                            "SETUP: Cam_0\n"
+                            "SETUP: Couldn't find preview pin using SmartTee\n"
+                            "ERROR: Couldn't getFormat for pAmMediaType!\n"
+                            "ERROR: Couldn't initialize  the graph, program will be back!\n"
+                            "\nSETUP: Disconnecting device Cam_0\n"
+                            "SETUP: freeing Capture Source \n"
+                            "SETUP: freeing Control   \n"
+                            "SETUP: freeing Stream  \n"
+                            "SETUP: removing filter Cam_0...\n"
+                            "SETUP: filter removed Cam_0  \n"
+                            "SETUP: freeing Capture Graph \n"
+                            "SETUP: freeing Main Graph \n"
+                            "SETUP: Device -1 disconnected and freed\n\n");
+    EXPECT_FALSE(device->isOpen("Cam_0"));
+    camera->setFormats(offered);
+    ASSERT_TRUE(host.open("Cam_0"));
+    EXPECT_EQ(host.nextFrame().size(), QSize(640, 480));
+}
+
+// A format that reaches the grabber in no RGB24 (a vendor's own subtype without its
+// decoder) is not connected: the grabber and renderer were never joined to the capture
+// filter, so they leave the graph with the last filters, not with its downstream.
+TEST(StreamCaptureGraph, AFormatThatGivesTheGrabberNoRgb24IsNotConnected)
+{
+    const std::shared_ptr<outside::capture::SimulatedCaptureCamera> camera = plugCamera("Cam");
+    camera->setFormats({{outside::capture::kVendorSubtype, 640, 480}});
+    camera->setDecodesVendorSubtype(false);
+    Host host;
+    Base::CameraDeviceInterface* device = host.device();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->scanDevice(), QStringList({"Cam_0"}));
+    StdoutCapture out;
+    EXPECT_FALSE(device->startCapture("Cam_0", nullptr));
+    EXPECT_EQ(out.finish(), setupText("SETUP: Mirastel do not support the Media Subtype\n"
+                                      "SETUP: turn to default!\n") +
+                                "ERROR: Could not connect pins - RenderStream()\n"
+                                "ERROR: Couldn't creat filter , program will be back!\n"
+                                "\nSETUP: Disconnecting device Cam_0\n"
+                                "SETUP: freeing Grabber Callback\n"
+                                "SETUP: freeing Renderer \n"
+                                "SETUP: freeing Capture Source \n"
+                                "SETUP: freeing Grabber Filter  \n"
+                                "SETUP: freeing Grabber  \n"
+                                "SETUP: freeing Control   \n"
+                                "SETUP: freeing Stream  \n"
+                                "SETUP: freeing Media Type  \n"
+                                "SETUP: removing filter Cam_0...\n"
+                                "SETUP: filter removed Cam_0  \n"
+                                "SETUP: removing filter Sample Grabber...\n"
+                                "SETUP: filter removed Sample Grabber  \n"
+                                "SETUP: removing filter NullRenderer...\n"
+                                "SETUP: filter removed NullRenderer  \n"
+                                "SETUP: freeing Capture Graph \n"
+                                "SETUP: freeing Main Graph \n"
+                                "SETUP: Device -1 disconnected and freed\n\n");
+    EXPECT_FALSE(device->isOpen("Cam_0"));
+    camera->setDecodesVendorSubtype(true);
+    ASSERT_TRUE(host.open("Cam_0"));
+    EXPECT_EQ(host.nextFrame().size(), QSize(640, 480));
 }
