@@ -14,3 +14,11 @@ void turnWheel(QWidget* widget, int notches);
 // window system's click does, the press asks the widget under the mouse for its context
 // menu.
 void rightClick(QWidget* widget, const QPoint& position);
+
+// Clicks the left mouse button at the position in the widget, which must be shown.
+void leftClick(QWidget* widget, const QPoint& position);
+
+// Double-clicks the left mouse button at the position in the widget, which must be shown:
+// two clicks whose time stamps lie within the double-click interval, however late the test
+// runs them.
+void doubleClick(QWidget* widget, const QPoint& position);
