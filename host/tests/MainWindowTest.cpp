@@ -20,6 +20,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -319,6 +322,67 @@ TEST(MainWindow, ARefusedCameraLeavesNoDocument)
     EXPECT_EQ(window.cameraSession(), nullptr);
     EXPECT_EQ(window.activeDocument(), nullptr);
     EXPECT_TRUE(window.documents().isEmpty());
+}
+
+// When the chosen camera does not open, the one that streamed streams again, and a message
+// that stays until the user closes it names the camera that failed; a second failure
+// replaces the message.
+TEST(MainWindow, ACameraThatDoesNotOpenLeavesTheOneThatStreamedStreaming)
+{
+    const struct {
+        const char* situation;
+        bool streaming;  // FAKE-1 streams when FAKE-0 is chosen
+        bool reopens;    // and opens again
+        const char* message;
+    } cases[] = {
+        {"nothing streams", false, false, "Cannot open FAKE-0."},
+        {"FAKE-1 streams", true, true, "Cannot open FAKE-0.\nFAKE-1 streams again."},
+        {"FAKE-1 cannot be opened again", true, false,
+         "Cannot open FAKE-0.\nFAKE-1 could not be opened again either."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        Gui::MainWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        HostTest::FakeDevice streaming;
+        streaming.listedName = QStringLiteral("FAKE-1");
+        HostTest::FakeDevice chosen;
+        chosen.refuseOpen = true;
+        window.setDevices({&streaming, &chosen});
+        if (c.streaming) {
+            ASSERT_TRUE(window.openCamera(&streaming, QStringLiteral("FAKE-1")));
+        }
+        streaming.refuseOpen = !c.reopens;
+        HostTest::LogCapture log;
+
+        EXPECT_FALSE(window.openCamera(&chosen, QStringLiteral("FAKE-0")));
+        EXPECT_TRUE(log.containsLine(QStringLiteral("Cannot open camera FAKE-0")));
+        EXPECT_EQ(streaming.open, c.reopens);
+        Gui::CameraSession* session = window.cameraSession();
+        ASSERT_EQ(session != nullptr, c.reopens);
+        if (session) {
+            EXPECT_EQ(session->device(), &streaming);
+            EXPECT_EQ(session->cameraName(), QStringLiteral("FAKE-1"));
+            EXPECT_EQ(window.activeDocument(), session->document());
+            EXPECT_TRUE(window.cameraList()->findChild<QListWidget*>()->item(0)->font().bold())
+                << "the list does not mark the camera that streams";
+        }
+        EXPECT_EQ(window.documents().size(), c.reopens ? 1 : 0);
+        EXPECT_EQ(YrGuiGetAction(QStringLiteral("Snap"))->isEnabled(), c.reopens);
+        QList<QMessageBox*> messages = window.findChildren<QMessageBox*>(QStringLiteral("cameraNotOpenedMessage"));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0]->isVisible());
+        EXPECT_EQ(messages[0]->text(), QLatin1String(c.message));
+
+        EXPECT_FALSE(window.openCamera(&chosen, QStringLiteral("FAKE-0")));
+        messages = window.findChildren<QMessageBox*>(QStringLiteral("cameraNotOpenedMessage"));
+        ASSERT_EQ(messages.size(), 1) << "a second failure added a second message";
+        const QPointer<QMessageBox> message = messages[0];
+        EXPECT_TRUE(message->isVisible());
+        message->button(QMessageBox::Ok)->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return message.isNull(); }, kWaitMs)) << "the message stays once closed";
+    }
 }
 
 TEST(MainWindow, KitSwitchIsSetAndRemembered)

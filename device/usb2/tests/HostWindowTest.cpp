@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -29,7 +31,9 @@
 #include <Gui/MainWindow.h>
 #include <platform/Clock.h>
 
+#include "ShownFrames.h"
 #include "Usb2TestHost.h"
+#include "WindowSystemInput.h"
 
 using namespace Usb2Test;
 
@@ -155,6 +159,60 @@ TEST_F(HostWindow, SwitchingCamerasKeepsTheWindowTurning)
         << window->statusLabel()->text().toStdString();
     EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty()) << window->statusBar()->currentMessage().toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The Zath plug-in lists its camera without asking its library. With no Zath camera plugged
+// in, a user who double-clicks it while a Ferrio camera streams sees the Ferrio camera stream
+// again, and a message that names the Zath camera stays until the user closes it.
+TEST(HostWindowSwitch, ACameraItsLibraryDoesNotFindLeavesTheStreamingOneStreaming)
+{
+    const ModelUnderTest& ferrio = model("FerrioDevice");
+    const ModelUnderTest zath{"ZathDevice", "ZATHEN", nullptr, 2};
+    const auto camera = plugCamera(ferrio, 0);
+    writeProfileFile(ferrio, true, neutralProfile(ferrio, true));
+    Host host(true);
+    host.start();
+    ASSERT_NE(host.device(ferrio), nullptr);
+    ASSERT_NE(host.device(zath), nullptr);
+    Gui::MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.setDevices({host.device(ferrio), host.device(zath)});
+    auto* list = window.cameraList()->findChild<QListWidget*>();
+    ASSERT_EQ(list->count(), 2);
+    ASSERT_EQ(list->item(0)->text(), QStringLiteral("Ferrio-0"));
+    ASSERT_EQ(list->item(1)->text(), QStringLiteral("Zath-0"));
+    const auto doubleClickRow = [list](int row) {
+        doubleClick(list->viewport(), list->visualItemRect(list->item(row)).center());
+    };
+
+    doubleClickRow(0);
+    ASSERT_NE(window.cameraSession(), nullptr);
+    ASSERT_FALSE(nextShownFrame(window.cameraSession(), 2, kFrameTimeoutMs).isNull());
+
+    doubleClickRow(1);
+    Gui::CameraSession* session = window.cameraSession();
+    ASSERT_NE(session, nullptr) << "no camera streams";
+    EXPECT_EQ(session->cameraName(), QStringLiteral("Ferrio-0"));
+    EXPECT_TRUE(camera->isStreaming());
+    EXPECT_FALSE(nextShownFrame(session, 3, kFrameTimeoutMs).isNull()) << "Ferrio-0 shows no frame again";
+    EXPECT_TRUE(list->item(0)->font().bold());
+    EXPECT_FALSE(list->item(1)->font().bold());
+    EXPECT_EQ(window.documents().size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.statusLabel()->text().startsWith(QStringLiteral("Ferrio-0")); },
+                                kFrameTimeoutMs))
+        << window.statusLabel()->text().toStdString();
+
+    const QPointer<QMessageBox> message = window.findChild<QMessageBox*>(QStringLiteral("cameraNotOpenedMessage"));
+    ASSERT_FALSE(message.isNull()) << "no message names the camera that failed";
+    EXPECT_TRUE(message->isVisible()) << "the message went while Ferrio-0 streamed again";
+    EXPECT_EQ(message->text(), QStringLiteral("Cannot open Zath-0.\nFerrio-0 streams again."));
+
+    QAbstractButton* ok = message->button(QMessageBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    leftClick(ok, ok->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return message.isNull(); }, kFrameTimeoutMs)) << "the message stays";
+    EXPECT_FALSE(nextShownFrame(window.cameraSession(), 2, kFrameTimeoutMs).isNull());
 }
 
 // A USB2 camera does not record by itself: Record Video records every frame it shows into a

@@ -13,6 +13,7 @@
 class QDockWidget;
 class QImage;
 class QLabel;
+class QMessageBox;
 class QTabWidget;
 class QTimer;
 
@@ -46,6 +47,8 @@ public:
 
     // Lists the cameras of these devices; closes the open camera first.
     void setDevices(const QList<Base::CameraDeviceInterface*>& devices);
+    // Opens the camera in place of the one that streams; false, with that one streaming
+    // again and a message naming the camera, when it does not open.
     bool openCamera(Base::CameraDeviceInterface* device, const QString& name);
     void closeCamera();
     // Snaps the open camera into a new image document; null when no image came.
@@ -85,6 +88,8 @@ private:
     void createMenus();
     void onOpenImages();
     ImageView* addDocumentView(ImageDocument* document, bool activate);
+    bool startSession(Base::CameraDeviceInterface* device, const QString& name);
+    void showCameraNotOpened(const QString& text);
     void showSettingsPanel(QWidget* panel);
     void releaseSettingsPanel();
     void updateStatus();
@@ -104,6 +109,7 @@ private:
     QMetaObject::Connection hostRecordingFrames;
     QElapsedTimer hostRecordingClock;  // when each recorded frame was shown
     QPointer<QWidget> settingsPanel;  // the open device's panel; owned by its plug-in
+    QPointer<QMessageBox> cameraNotOpened;  // child of the window until the user closes it
     QList<ImageDocument*> imageDocuments;  // snapshots, children of the window
     QHash<QString, QPointer<Docket>> dockets;  // feature plug-ins' docks, children of the window
     int viewMode = 0;

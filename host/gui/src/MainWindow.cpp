@@ -17,6 +17,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -197,20 +198,42 @@ void MainWindow::setDevices(const QList<Base::CameraDeviceInterface*>& devices)
     cameras->setDevices(devices);
 }
 
-// Opening and closing a camera take the device a while (its sensor starts up, its threads
-// end): the wait cursor and the status line say so meanwhile.
+// The camera that streams is closed before the chosen one opens, since a device may drive
+// one camera at a time. When the chosen one does not open, the one that streamed is opened
+// again, and a message that stays until the user closes it names the camera that failed.
 bool MainWindow::openCamera(Base::CameraDeviceInterface* device, const QString& name)
 {
     const BusyCursor busy;
+    const QPointer<Base::CameraDeviceInterface> previousDevice = session ? session->device() : nullptr;
+    const QString previousName = session ? session->cameraName() : QString();
     closeCamera();
+    if (startSession(device, name))
+        return true;
+    YrBaseLog(Base::kLogLevelHost, QStringLiteral("Cannot open camera %1").arg(name));
+    QString text = tr("Cannot open %1.").arg(name);
+    if (previousDevice && !(previousDevice == device && previousName == name)) {
+        if (startSession(previousDevice, previousName)) {
+            YrBaseLog(Base::kLogLevelHost, QStringLiteral("Opened camera %1 again").arg(previousName));
+            text += QLatin1Char('\n') + tr("%1 streams again.").arg(previousName);
+        } else {
+            text += QLatin1Char('\n') + tr("%1 could not be opened again either.").arg(previousName);
+        }
+    }
+    showCameraNotOpened(text);
+    return false;
+}
+
+// Opening takes the device a while (its sensor starts up): the wait cursor and the status
+// line say so meanwhile.
+bool MainWindow::startSession(Base::CameraDeviceInterface* device, const QString& name)
+{
     statusBar()->showMessage(tr("Opening %1...").arg(name));
     session = std::make_unique<CameraSession>(device, name);
     ImageView* view = addDocumentView(session->document(), true);
     if (!session->open(view)) {
         delete view;
         session.reset();
-        statusBar()->showMessage(tr("Cannot open %1").arg(name), kMessageTimeoutMs);
-        YrBaseLog(Base::kLogLevelHost, QStringLiteral("Cannot open camera %1").arg(name));
+        statusBar()->clearMessage();
         updateCameraActions();
         return false;
     }
@@ -226,6 +249,17 @@ bool MainWindow::openCamera(Base::CameraDeviceInterface* device, const QString& 
     statusTimer->start();
     updateCameraActions();
     return true;
+}
+
+// Window-modal without waiting: the window goes on showing the camera that streams again.
+void MainWindow::showCameraNotOpened(const QString& text)
+{
+    delete cameraNotOpened.data();
+    cameraNotOpened = new QMessageBox(QMessageBox::Warning, YrBaseProductName(), text, QMessageBox::Ok, this);
+    cameraNotOpened->setObjectName(QStringLiteral("cameraNotOpenedMessage"));
+    cameraNotOpened->setTextFormat(Qt::PlainText);
+    cameraNotOpened->setAttribute(Qt::WA_DeleteOnClose);
+    cameraNotOpened->open();
 }
 
 void MainWindow::closeCamera()
