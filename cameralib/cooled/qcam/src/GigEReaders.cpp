@@ -1,8 +1,6 @@
 // The reader threads of the GigE cameras: numbered 4096-byte packets placed by number
 // into the raw frame.
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include <platform/Clock.h>
@@ -128,6 +126,11 @@ void runGigEFirstRoadReader(Camera& camera)
     std::vector<std::uint8_t> packet(g::kPacketData);
     qGigEBeginRawDataRead(gigE(camera));
     bool restart = true;
+    const auto handOn = [&] {
+        publishRawFrame(camera);
+        collector.frameTaken();
+        if (live && type == 0x60800) restart = true;
+    };
     std::uint32_t lastPacket = platform::tickCount();
     while (camera.running) {
         if (restart || live) restart = applyFirstRoadSettings(camera, restart) || restart;
@@ -137,17 +140,24 @@ void runGigEFirstRoadReader(Camera& camera)
             collector.restart();
         }
         if (!waitForFreeRawFrame(camera)) break;
+        if (collector.placeHeld()) {
+            handOn();
+            continue;
+        }
         std::uint32_t number = 0;
         if (qGigEGetDataPacket(gigE(camera), &number, packet.data())) {
             lastPacket = platform::tickCount();
-            if (!collector.add(number, packet.data()) || !collector.complete()) continue;
-            publishRawFrame(camera);
-            collector.frameTaken();
-            if (live && type == 0x60800) restart = true;
+            if (collector.add(number, packet.data())) handOn();
             continue;
         }
         if (!collector.empty() && platform::tickCount() - lastPacket >= kSilenceMs) {
-            collector.startFrame();
+            // A single frame is handed on with what it holds; a live one waits for the next.
+            if (!live && collector.holdsPackets()) {
+                collector.blankMissing();
+                handOn();
+                continue;
+            }
+            collector.giveUpFrame();
             if (live && type == 0x60800) restart = true;
             continue;
         }
@@ -165,14 +175,12 @@ void runGigESecondRoadReader(Camera& camera)
     const bool live = camera.continuous;
     const std::size_t rawSize = framing.rawSize();
     PacketCollector collector(camera.rawFrame.data(), rawSize);
-    collector.openWithPattern();
+    // Every frame opens with the camera's pattern, and its tail begins with it.
+    collector.openWithPattern(framing.marker, framing.markerLength, rawSize - framing.tail);
     std::vector<std::uint8_t> packet(g::kPacketData);
     qGigEBeginRawDataRead(gigE(camera));
     bool restart = true;
     std::uint32_t lastPacket = platform::tickCount();
-    const auto closed = [&] {
-        return std::memcmp(camera.rawFrame.data() + rawSize - framing.tail, framing.marker, framing.markerLength) == 0;
-    };
     while (camera.running) {
         if ((restart || live) && applySecondRoadSettings(camera)) restart = true;
         if (restart) {
@@ -181,24 +189,25 @@ void runGigESecondRoadReader(Camera& camera)
             collector.restart();
         }
         if (!waitForFreeRawFrame(camera)) break;
-        std::uint32_t number = 0;
-        if (qGigEGetDataPacket(gigE(camera), &number, packet.data())) {
+        bool complete = collector.placeHeld();
+        if (!complete) {
+            std::uint32_t number = 0;
+            if (!qGigEGetDataPacket(gigE(camera), &number, packet.data())) {
+                if (!live && !collector.empty() && platform::tickCount() - lastPacket >= kSilenceMs) {
+                    requestMissingPackets(camera, collector);
+                    lastPacket = platform::tickCount();
+                } else {
+                    platform::sleepMs(1);
+                }
+                continue;
+            }
             lastPacket = platform::tickCount();
-            // Every frame opens with the camera's pattern.
-            const bool opens = std::memcmp(packet.data(), framing.marker, framing.markerLength) == 0;
-            if (!collector.add(number, packet.data(), opens) || !collector.complete()) continue;
-            if (!closed()) continue;
-            publishRawFrame(camera);
-            collector.frameTaken();
-            if (!live) break;
-            continue;
+            complete = collector.add(number, packet.data());
         }
-        if (!live && !collector.empty() && platform::tickCount() - lastPacket >= kSilenceMs) {
-            requestMissingPackets(camera, collector);
-            lastPacket = platform::tickCount();
-            continue;
-        }
-        platform::sleepMs(1);
+        if (!complete) continue;
+        publishRawFrame(camera);
+        collector.frameTaken();
+        if (!live) break;
     }
     qGigEStopRawDataRead(gigE(camera));
     streamStopSecondRoad(camera);

@@ -122,60 +122,6 @@ TEST_F(GigE, DuplicatedPacketsCannotCompleteAFrameThatLostOne)
     qCamStopCapture(handle);
 }
 
-struct StreamCase {
-    const char* label;
-    std::uint32_t firstNumber;  // of the camera's packets after each stream start
-    bool strayAhead;            // a packet far ahead of the stream reaches the host
-};
-
-void PrintTo(const StreamCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
-
-class FirstRoadStream : public GigE, public ::testing::WithParamInterface<StreamCase> {};
-
-// The first road has no pattern that opens a frame: frames are placed on a grid that
-// begins with the stream, whatever number the camera starts from, and a stray packet far
-// ahead of the stream neither stops it nor moves the grid. Every frame handed out is the
-// camera's image.
-TEST_P(FirstRoadStream, EveryFrameIsTheCamerasImage)
-{
-    const StreamCase& c = GetParam();
-    ASSERT_TRUE(start(0x80500));
-    peer.camera().setFirstPacketNumber(c.firstNumber);
-    ASSERT_TRUE(qCamSetBinning(handle, 4, 4));
-    ASSERT_TRUE(qCamSetRaw(handle, 1));
-    ASSERT_TRUE(qCamBeginCapture(handle, 1));
-    Frame first;
-    ASSERT_TRUE(waitForFrameOfSize(handle, 640, 480, first));
-    const Ideal ideal = peer.camera().idealImage();  // of the camera's programming now
-    const auto expectFrames = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            Frame frame;
-            ASSERT_TRUE(waitForFrameOfSize(handle, 640, 480, frame, 20000)) << "frame " << i;
-            for (std::uint32_t y = 0; y < 480; ++y)
-                for (std::uint32_t x = 0; x < 640; x += 3)
-                    ASSERT_EQ(frame.sample8(x, y), ideal[y * 640 + x]) << "frame " << i << " at " << x << "," << y;
-        }
-    };
-    expectFrames(3);
-    if (c.strayAhead) {
-        std::vector<std::uint8_t> packet(4 + 4096, 0xEE);
-        const std::uint32_t farAhead = c.firstNumber + 1000000;
-        for (int i = 0; i < 4; ++i) packet[i] = static_cast<std::uint8_t>(farAhead >> (24 - 8 * i));
-        ASSERT_TRUE(peer.inject(0x8887, packet, 4114));
-    }
-    expectFrames(5);
-    qCamStopCapture(handle);
-}
-
-INSTANTIATE_TEST_SUITE_P(Numbers, FirstRoadStream,
-                         ::testing::Values(StreamCase{"from 0 with a stray far ahead", 0, true},
-                                           StreamCase{"from 1000", 1000, false},
-                                           StreamCase{"from 2^32 - 256, over the wrap", 0xFFFFFF00u, true},
-                                           StreamCase{"from 2^31 - 16", 0x7FFFFFF0u, true}));
-
 // A single frame of 0x60100, prepared (binned, filtered and sharpened) by the library.
 Frame singleFrame(qCamHandle handle)
 {

@@ -1,149 +1,135 @@
-// The GigE packet collector against schedules of packets as a wire delivers them: every
-// frame handed on holds the packets of one frame of the camera, in their places, whatever
-// number the stream starts from, and strays are dropped and counted.
+// The GigE packet collector against a camera's stream through a wire with ordinary faults,
+// on both roads: every frame handed on is one camera frame with each packet in its own slot,
+// and a fault costs no more than the frame it took a packet from.
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
+#include <random>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "CollectorWire.h"
 #include "PacketCollector.h"
 
-namespace qcam {
+namespace qcam::testing {
 namespace {
-
-constexpr std::size_t kPacket = protocol::gige::kPacketData;
-constexpr std::uint32_t kPacketsPerFrame = 4;
-
-// One packet on the wire: packet `index` of camera frame `frame`, numbered from the
-// stream's first number; a stray carries a number of its own.
-struct Sent {
-    int frame;
-    std::uint32_t index;
-    std::uint32_t strayNumber = 0;
-};
-
-Sent stray(std::uint32_t number)
-{
-    return {-1, 0, number};
-}
 
 struct Schedule {
     const char* label;
-    std::uint32_t firstNumber;
-    std::vector<Sent> packets;
-    std::vector<int> delivered;  // the camera frames handed on, in order
-    int strays;                  // -1: not looked at
+    std::uint32_t packetsPerFrame;
+    std::uint32_t firstNumber;  // of the camera's first frame
+    std::function<void(FaultyWire&)> play;
+    std::set<std::uint32_t> lost;  // camera frames not handed on
 };
 
-void PrintTo(const Schedule& s, std::ostream* out)
+void PrintTo(const Schedule& schedule, std::ostream* out)
 {
-    *out << s.label;
+    *out << schedule.label;
 }
 
-class Schedules : public ::testing::TestWithParam<Schedule> {};
-
-std::vector<Sent> frames(std::initializer_list<int> ids)
+// Copies of two camera packets `apart` numbers apart arrive `gap` packets apart, the first
+// `age` packets old.
+void lateCopies(FaultyWire& wire, std::uint32_t age, std::uint32_t gap, std::uint32_t apart)
 {
-    std::vector<Sent> packets;
-    for (int id : ids)
-        for (std::uint32_t i = 0; i < kPacketsPerFrame; ++i) packets.push_back({id, i});
-    return packets;
+    wire.repeatLate(age);
+    wire.passPackets(gap);
+    wire.repeatLate(age + gap - apart);
 }
 
-std::vector<Sent> operator+(std::vector<Sent> a, const std::vector<Sent>& b)
+std::vector<Schedule> schedules()
 {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+    constexpr std::uint32_t kWrap = 0;  // numbers are 32-bit: the count wraps here
+    return {
+        {"the first packet after the start lost", 8, 0, [](FaultyWire& w) { w.lose(); w.passTo(6); }, {0}},
+        {"the fifth packet after the start lost", 8, 0,
+         [](FaultyWire& w) { w.passPackets(4); w.lose(); w.passTo(6); }, {0}},
+        {"the last packet of a frame lost", 16, 0,
+         [](FaultyWire& w) { w.passPackets(2 * 16 + 15); w.lose(); w.passTo(6); }, {2}},
+        {"three frames lost whole", 8, 0,
+         [](FaultyWire& w) {
+             w.passTo(2);
+             for (int i = 0; i < 3 * 8; ++i) w.lose();
+             w.passTo(8);
+         },
+         {2, 3, 4}},
+        {"an immediate duplicate", 8, 0, [](FaultyWire& w) { w.passPackets(11); w.passTwice(); w.passTo(6); }, {}},
+        {"two late duplicates in order", 8, 0,
+         [](FaultyWire& w) { w.passPackets(35); lateCopies(w, 20, 0, 1); w.passTo(8); }, {}},
+        {"two late duplicates in order, 150 to 230 packets old", 75, 0,
+         [](FaultyWire& w) { w.passPackets(250); lateCopies(w, 200, 0, 1); w.passTo(8); }, {}},
+        {"two late duplicates a frame apart in time", 8, 0,
+         [](FaultyWire& w) { w.passPackets(34); lateCopies(w, 20, 8, 1); w.passTo(8); }, {}},
+        {"two late duplicates a frame apart in number", 16, 0,
+         [](FaultyWire& w) { w.passPackets(70); lateCopies(w, 40, 0, 16); w.passTo(8); }, {}},
+        {"the next frame's first two packets overtake the last three", 8, 0,
+         [](FaultyWire& w) {
+             w.passPackets(2 * 8 + 5);
+             for (int i = 0; i < 3; ++i) w.holdBack(2);
+             w.passTo(6);
+         },
+         {}},
+        {"a packet held back by four across a frame's end", 16, 0,
+         [](FaultyWire& w) { w.passPackets(31); w.holdBack(4); w.passTo(6); }, {}},
+        {"one stray far ahead", 8, 0, [](FaultyWire& w) { w.passPackets(19); w.strayAhead(false); w.passTo(6); }, {}},
+        {"a stray with the opening pattern first after the start", 8, 0,
+         [](FaultyWire& w) { w.strayAhead(true); w.passTo(6); }, {}},
+        {"silence inside a frame", 8, 0, [](FaultyWire& w) { w.passPackets(19); w.pause(); w.passTo(6); }, {2}},
+        {"a restart inside a frame", 8, 0, [](FaultyWire& w) { w.passPackets(19); w.restart(); w.passTo(6); }, {2}},
+        {"1 % random late duplicates over 2,000 frames", 16, 0,
+         [](FaultyWire& w) {
+             std::mt19937 random(45);
+             while (w.framesBegun() < 2000) {
+                 w.pass();
+                 if (random() % 100 == 0) w.repeatLate(1 + random() % 230);
+             }
+             w.passTo(2000);
+         },
+         {}},
+        {"a stream across 2^32 with a reorder and a loss there", 16, kWrap - 3 * 16 - 5,
+         [](FaultyWire& w) {
+             w.passPackets(3 * 16 - 2);
+             w.holdBack(3);
+             w.passPackets(4);
+             w.lose();
+             w.passTo(8);
+         },
+         {3}},
+    };
 }
 
-TEST_P(Schedules, EveryFrameHandedOnIsOneFrameOfTheCamera)
+std::string nameOf(Road road, const char* label)
 {
-    const Schedule& s = GetParam();
-    std::vector<std::uint8_t> raw(kPacketsPerFrame * kPacket, 0);
-    PacketCollector collector(raw.data(), raw.size());
-    collector.restart();
-    std::vector<int> delivered;
-    for (const Sent& sent : s.packets) {
-        // The payload names the packet: frame and index (a stray: 0xEE).
-        std::vector<std::uint8_t> payload(kPacket, 0xEE);
-        const bool isStray = sent.frame < 0;
-        if (!isStray) {
-            payload[0] = static_cast<std::uint8_t>(sent.frame);
-            payload[1] = static_cast<std::uint8_t>(sent.index);
-        }
-        const std::uint32_t number =
-            isStray ? sent.strayNumber : s.firstNumber + static_cast<std::uint32_t>(sent.frame) * kPacketsPerFrame + sent.index;
-        collector.add(number, payload.data());
-        if (!collector.complete()) continue;
-        const int frame = raw[0];
-        for (std::uint32_t i = 0; i < kPacketsPerFrame; ++i) {
-            ASSERT_EQ(raw[i * kPacket], frame) << "packet " << i << " of a frame handed on belongs to another frame";
-            ASSERT_EQ(raw[i * kPacket + 1], i) << "packet " << i << " out of its place";
-        }
-        delivered.push_back(frame);
-        collector.frameTaken();
-    }
-    EXPECT_EQ(delivered, s.delivered);
-    if (s.strays >= 0) {
-        EXPECT_EQ(collector.strayCount(), static_cast<std::uint32_t>(s.strays));
-    }
+    std::string name = road == Road::First ? "FirstRoad_" : "SecondRoad_";
+    for (const char* c = label; *c != '\0'; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Collector, Schedules,
-    ::testing::Values(
-        Schedule{"a stream starting at 1000", 1000, frames({0, 1, 2}), {0, 1, 2}, 0},
-        Schedule{"numbers wrapping inside a frame", 0xFFFFFFFA, frames({0, 1, 2}), {0, 1, 2}, 0},
-        Schedule{"a stream starting at 2^31 - 16", 0x7FFFFFF0, frames({0, 1, 2, 3, 4, 5}), {0, 1, 2, 3, 4, 5}, 0},
-        Schedule{"a stray far ahead in the middle of a frame", 0,
-                 std::vector<Sent>{{0, 0}, {0, 1}, stray(4000), {0, 2}, {0, 3}} + frames({1}), {0, 1}, 1},
-        Schedule{"a stray before the stream's first packet", 0, std::vector<Sent>{stray(900)} + frames({0, 1}), {0, 1}, -1},
-        Schedule{"a late packet of the frame before", 50,
-                 frames({0}) + std::vector<Sent>{{1, 0}, {1, 1}, {0, 3}, {1, 2}, {1, 3}} + frames({2}), {0, 1, 2}, 1},
-        Schedule{"a packet sent twice", 0, std::vector<Sent>{{0, 0}, {0, 1}, {0, 1}, {0, 2}, {0, 3}}, {0}, 0},
-        Schedule{"a lost middle packet", 0, std::vector<Sent>{{0, 0}, {0, 1}, {0, 3}} + frames({1}), {1}, 0},
-        Schedule{"a frame lost whole", 7, frames({0, 2, 3}), {0, 2, 3}, 0},
-        Schedule{"several frames lost across the wrap", 0xFFFFFF00, frames({0}) + frames({70, 71}),
-                 {0, 70, 71}, 0},
-        Schedule{"middle packets swapped", 0, std::vector<Sent>{{0, 0}, {0, 2}, {0, 1}, {0, 3}}, {0}, 0}),
-    [](const ::testing::TestParamInfo<Schedule>& info) {
-        std::string name;
-        for (const char* c = info.param.label; *c != '\0'; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-        return name;
-    });
+class Schedules : public ::testing::TestWithParam<std::tuple<Road, Schedule>> {};
 
-// Frames that open with a pattern begin at it, wherever the numbers lie; a late copy of an
-// earlier frame's opening packet does not restart the frame in progress.
-TEST(PacketCollector, FramesOpeningWithAPatternBeginThere)
+TEST_P(Schedules, EveryFrameHandedOnIsOneCameraFrame)
 {
-    std::vector<std::uint8_t> raw(kPacketsPerFrame * kPacket, 0);
-    PacketCollector collector(raw.data(), raw.size());
-    collector.openWithPattern();
-    collector.restart();
-    const auto packet = [](std::uint8_t value) { return std::vector<std::uint8_t>(kPacket, value); };
-    // Before the first opening packet, nothing is kept.
-    EXPECT_FALSE(collector.add(98, packet(9).data()));
-    EXPECT_FALSE(collector.add(99, packet(9).data()));
-    EXPECT_TRUE(collector.add(100, packet(1).data(), true));
-    EXPECT_TRUE(collector.add(101, packet(2).data()));
-    EXPECT_FALSE(collector.add(96, packet(7).data(), true)) << "a late opening packet of an earlier frame";
-    EXPECT_TRUE(collector.add(102, packet(3).data()));
-    EXPECT_TRUE(collector.add(103, packet(4).data()));
-    ASSERT_TRUE(collector.complete());
-    for (std::uint32_t i = 0; i < kPacketsPerFrame; ++i) EXPECT_EQ(raw[i * kPacket], i + 1);
-    EXPECT_EQ(collector.strayCount(), 3u);
-    collector.frameTaken();
-    // The next frame opens 10 numbers later: it begins there.
-    EXPECT_FALSE(collector.add(114, packet(5).data(), true));
-    for (std::uint8_t i = 1; i < 4; ++i) collector.add(114 + i, packet(5 + i).data());
-    ASSERT_TRUE(collector.complete());
-    EXPECT_EQ(raw[0], 5);
-    EXPECT_EQ(raw[3 * kPacket], 8);
-    EXPECT_EQ(collector.missing(), std::vector<std::uint32_t>{});
+    const auto& [road, schedule] = GetParam();
+    ReaderDrive drive(road, schedule.packetsPerFrame);
+    FaultyWire wire(drive, schedule.packetsPerFrame, schedule.firstNumber);
+    schedule.play(wire);
+    EXPECT_EQ(drive.wrongFrames(), 0) << drive.firstWrong();
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t frame = 0; frame < wire.framesBegun(); ++frame)
+        if (schedule.lost.count(frame) == 0) expected.push_back(frame);
+    EXPECT_EQ(drive.delivered(), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Collector, Schedules,
+                         ::testing::Combine(::testing::Values(Road::First, Road::Second),
+                                            ::testing::ValuesIn(schedules())),
+                         [](const ::testing::TestParamInfo<std::tuple<Road, Schedule>>& info) {
+                             return nameOf(std::get<0>(info.param), std::get<1>(info.param).label);
+                         });
 
 }  // namespace
-}  // namespace qcam
+}  // namespace qcam::testing

@@ -1,0 +1,257 @@
+#include "PacketCollector.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <qCam/CooledProtocol.h>
+
+namespace qcam {
+
+namespace {
+
+constexpr std::size_t kPacketBytes = protocol::gige::kPacketData;
+
+}  // namespace
+
+PacketCollector::PacketCollector(std::uint8_t* rawFrame, std::size_t rawSize)
+    : rawFrame(rawFrame), packetsPerFrame(rawSize / kPacketBytes), received(packetsPerFrame),
+      heldPayloads(kHeldPackets * kPacketBytes)
+{
+}
+
+void PacketCollector::openWithPattern(const std::uint8_t* opening, std::size_t length, std::size_t closing)
+{
+    pattern.assign(opening, opening + std::min(length, kPacketBytes));
+    // A frame without room for the closing pattern carries none.
+    const bool fits = length <= kPacketBytes && closing + length <= packetsPerFrame * kPacketBytes;
+    closingOffset = fits ? closing : packetsPerFrame * kPacketBytes;
+    anchored = false;
+}
+
+void PacketCollector::restart()
+{
+    restartAt(0);
+    anchored = pattern.empty();
+}
+
+void PacketCollector::restartAt(std::uint32_t number)
+{
+    base = number;
+    anchored = true;
+    startFrame();
+    releaseHeld();
+    placePending = false;
+}
+
+bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload)
+{
+    if (packetsPerFrame == 0) return false;
+    ++arrived;
+    if (!anchored && !anchorBefore(number)) {
+        if (!opens(payload)) return false;
+        if (heldCount == kHeldPackets) releaseHeld();
+        hold(number, payload);
+        return false;
+    }
+    const std::int64_t index = indexOf(number);
+    if (index < 0) return false;
+    if (index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, payload)) {
+        store(static_cast<std::size_t>(index), payload);
+        return completed();
+    }
+    hold(number, payload);
+    if (heldCount == kHeldPackets) followHeld();
+    return completed();
+}
+
+void PacketCollector::frameTaken()
+{
+    base += static_cast<std::uint32_t>(packetsPerFrame);
+    startFrame();
+    placePending = heldCount > 0;
+}
+
+bool PacketCollector::placeHeld()
+{
+    if (!placePending) return false;
+    placePending = false;
+    settleHeld(Move::NextFrame);
+    return completed();
+}
+
+void PacketCollector::giveUpFrame()
+{
+    startFrame();
+}
+
+void PacketCollector::blankMissing()
+{
+    for (std::size_t i = 0; i < packetsPerFrame; ++i)
+        if (!received[i]) std::memset(rawFrame + i * kPacketBytes, 0, kPacketBytes);
+}
+
+std::vector<std::uint32_t> PacketCollector::missing() const
+{
+    std::vector<std::uint32_t> indexes;
+    for (std::size_t i = 0; i < packetsPerFrame; ++i)
+        if (!received[i]) indexes.push_back(static_cast<std::uint32_t>(i));
+    return indexes;
+}
+
+bool PacketCollector::opens(const std::uint8_t* payload) const
+{
+    return !pattern.empty() && std::memcmp(payload, pattern.data(), pattern.size()) == 0;
+}
+
+// Slot 0 of a stream with an opening pattern is the only place for a packet that carries it.
+bool PacketCollector::fitsSlot(std::int64_t index, const std::uint8_t* payload) const
+{
+    return index == 0 || !opens(payload);
+}
+
+bool PacketCollector::completed()
+{
+    if (packets != packetsPerFrame) return false;
+    const bool closes = pattern.empty() || closingOffset + pattern.size() > packetsPerFrame * kPacketBytes ||
+                        std::memcmp(rawFrame + closingOffset, pattern.data(), pattern.size()) == 0;
+    if (!closes) startFrame();
+    return closes;
+}
+
+void PacketCollector::startFrame()
+{
+    std::fill(received.begin(), received.end(), false);
+    packets = 0;
+    arrived = 0;
+}
+
+void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
+{
+    if (received[index]) return;
+    received[index] = true;
+    ++packets;
+    std::memcpy(rawFrame + index * kPacketBytes, payload, kPacketBytes);
+}
+
+void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload)
+{
+    for (const HeldPacket& packet : held)
+        if (packet.used && packet.number == number) return;
+    for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
+        if (held[slot].used) continue;
+        held[slot] = {number, true};
+        std::memcpy(heldPayloads.data() + slot * kPacketBytes, payload, kPacketBytes);
+        ++heldCount;
+        return;
+    }
+}
+
+const std::uint8_t* PacketCollector::heldPayload(std::size_t slot) const
+{
+    return heldPayloads.data() + slot * kPacketBytes;
+}
+
+bool PacketCollector::followsWithinFrame(std::uint32_t earlier, std::uint32_t later) const
+{
+    const std::int64_t distance = static_cast<std::int32_t>(later - earlier);
+    return distance > 0 && distance <= static_cast<std::int64_t>(packetsPerFrame);
+}
+
+// Another held packet follows it within a frame: the stream runs there.
+bool PacketCollector::confirmed(const HeldPacket& packet) const
+{
+    for (const HeldPacket& other : held)
+        if (other.used && followsWithinFrame(packet.number, other.number)) return true;
+    return false;
+}
+
+// Another held packet lies within a frame of it: a packet of the stream, not a stray.
+bool PacketCollector::accompanied(const HeldPacket& packet) const
+{
+    for (const HeldPacket& other : held)
+        if (other.used && (followsWithinFrame(packet.number, other.number) ||
+                           followsWithinFrame(other.number, packet.number)))
+            return true;
+    return false;
+}
+
+// A stream with an opening pattern is anchored at a held packet that carries it once the
+// packet `number` follows it within a frame: a stray that carries the pattern stays alone.
+bool PacketCollector::anchorBefore(std::uint32_t number)
+{
+    std::size_t anchor = kHeldPackets;
+    for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
+        if (!held[slot].used || !followsWithinFrame(held[slot].number, number)) continue;
+        if (anchor == kHeldPackets || followsWithinFrame(held[slot].number, held[anchor].number)) anchor = slot;
+    }
+    if (anchor == kHeldPackets) return false;
+    anchored = true;
+    base = held[anchor].number;
+    settleHeld(Move::Jump);
+    return true;
+}
+
+// The hold is full: the frame in progress lost a packet. The collection moves to the frame
+// of the first held packet that another confirms (by whole frames, or to its opening
+// pattern); without one, the held packets are strays.
+void PacketCollector::followHeld()
+{
+    std::size_t target = kHeldPackets;
+    std::int64_t targetIndex = 0;
+    for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
+        const std::int64_t index = indexOf(held[slot].number);
+        if (!held[slot].used || index <= 0 || !confirmed(held[slot])) continue;
+        if (target == kHeldPackets || index < targetIndex) {
+            target = slot;
+            targetIndex = index;
+        }
+    }
+    if (target == kHeldPackets) {
+        releaseHeld();
+        return;
+    }
+    const auto frame = static_cast<std::int64_t>(packetsPerFrame);
+    if (opens(heldPayload(target)))
+        base = held[target].number;
+    else
+        base += static_cast<std::uint32_t>(targetIndex / frame * frame);
+    startFrame();
+    settleHeld(Move::Jump);
+}
+
+// Held packets of the frame in progress go to their slots. Of those beyond it, a move by one
+// frame keeps the ones that lay within reach of a reordering when they came, a jump the
+// ones with a held neighbour: a stray is never kept to fill a slot later.
+void PacketCollector::settleHeld(Move move)
+{
+    const auto frame = static_cast<std::int64_t>(packetsPerFrame);
+    std::array<bool, kHeldPackets> keep{};
+    for (std::size_t slot = 0; slot < kHeldPackets; ++slot)
+        keep[slot] = move == Move::Jump ? accompanied(held[slot])
+                                        : indexOf(held[slot].number) < static_cast<std::int64_t>(kHeldPackets);
+    for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
+        HeldPacket& packet = held[slot];
+        if (!packet.used) continue;
+        const std::int64_t index = indexOf(packet.number);
+        if (index >= 0 && index < frame) {
+            if (fitsSlot(index, heldPayload(slot))) store(static_cast<std::size_t>(index), heldPayload(slot));
+            release(packet);
+        } else if (index < 0 || !keep[slot]) {
+            release(packet);
+        }
+    }
+}
+
+void PacketCollector::releaseHeld()
+{
+    for (HeldPacket& packet : held) release(packet);
+}
+
+void PacketCollector::release(HeldPacket& packet)
+{
+    if (!packet.used) return;
+    packet.used = false;
+    --heldCount;
+}
+
+}  // namespace qcam
