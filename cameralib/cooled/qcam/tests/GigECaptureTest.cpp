@@ -1,7 +1,9 @@
 // GigE cameras on a real wire: a simulated camera on the far end of a veth pair.
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,122 @@ TEST_F(GigE, DuplicatedPacketsCannotCompleteAFrameThatLostOne)
             for (std::uint32_t x = 0; x < 640; x += 13) ASSERT_EQ(frame.sample8(x, y), ideal[y * 640 + x]);
     }
     qCamStopCapture(handle);
+}
+
+// The first road's live frames at 640 x 480, 8 bits and raw: 75 packets a frame.
+constexpr std::uint32_t kWidth = 640, kHeight = 480;
+
+void startFirstRoad(qCamHandle handle, bool live)
+{
+    ASSERT_TRUE(qCamSetBinning(handle, 4, 4));
+    ASSERT_TRUE(qCamSetRaw(handle, 1));
+    ASSERT_TRUE(qCamBeginCapture(handle, live ? 1 : 0));
+}
+
+// Where a frame differs from the camera's image ("" where it does not).
+std::string differenceFrom(const Frame& frame, const Ideal& ideal)
+{
+    if (frame.width != kWidth || frame.height != kHeight)
+        return "a frame of " + std::to_string(frame.width) + " x " + std::to_string(frame.height);
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x)
+            if (frame.sample8(x, y) != ideal[y * kWidth + x])
+                return "sample " + std::to_string(frame.sample8(x, y)) + " at " + std::to_string(x) + "," +
+                       std::to_string(y) + " where the camera has " + std::to_string(ideal[y * kWidth + x]);
+    return "";
+}
+
+// The next `count` frames handed out each equal the camera's image (of its programming once
+// a frame came: the reader sends the settings when capture begins).
+void expectWholeFrames(qCamHandle handle, const outside::cooled::SimulatedGigECamera& camera, int count)
+{
+    Ideal ideal;
+    for (int i = 0; i < count; ++i) {
+        Frame frame;
+        ASSERT_TRUE(waitForFrame(handle, frame)) << "frame " << i;
+        if (ideal.empty()) ideal = camera.idealImage();
+        ASSERT_EQ(differenceFrom(frame, ideal), "") << "frame " << i;
+    }
+}
+
+// After the reset-stream request the camera numbers its packets from 0: when the first
+// packet after each start is lost, the frame it began is dropped and the frames after it
+// are whole.
+TEST_F(GigE, FirstRoadFramesAreWholeAfterEachStartLostItsFirstPacket)
+{
+    ASSERT_TRUE(start(0x80500));
+    peer.camera().losePacketsAfterEachReset({0});
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("start " + std::to_string(round + 1));
+        const std::uint32_t withheld = peer.camera().packetsWithheld();
+        startFirstRoad(handle, true);
+        expectWholeFrames(handle, peer.camera(), 3);
+        EXPECT_GT(peer.camera().packetsWithheld(), withheld) << "the start's first packet was sent";
+        qCamStopCapture(handle);
+    }
+}
+
+struct Injection {
+    const char* label;
+    std::vector<std::int64_t> offsets;  // of the packets' numbers from the camera's next
+    bool cameraContent;                 // the camera's own packets sent again, or junk
+};
+
+void PrintTo(const Injection& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class FirstRoadInjection : public GigE, public ::testing::WithParamInterface<Injection> {};
+
+// A second socket beside the camera sends packets once, in the middle of a live stream:
+// they neither stop the stream nor move its frames off the camera's.
+TEST_P(FirstRoadInjection, FramesStayWhole)
+{
+    const Injection& c = GetParam();
+    constexpr std::uint32_t kPacketsPerFrame = kWidth * kHeight / 4096;
+    ASSERT_TRUE(start(0x80500));
+    startFirstRoad(handle, true);
+    expectWholeFrames(handle, peer.camera(), 1);
+    const Ideal ideal = peer.camera().idealImage();
+    std::uint32_t next = peer.camera().nextPacketNumber();
+    if (static_cast<std::uint32_t>(next + c.offsets[0]) % kPacketsPerFrame == 0) ++next;  // off the frame grid
+    for (const std::int64_t offset : c.offsets) {
+        const auto number = static_cast<std::uint32_t>(next + offset);
+        std::vector<std::uint8_t> packet(4 + 4096, 0xEE);
+        for (int i = 0; i < 4; ++i) packet[i] = static_cast<std::uint8_t>(number >> (24 - 8 * i));
+        const std::size_t at = number % kPacketsPerFrame * 4096;
+        if (c.cameraContent)
+            for (std::size_t i = 0; i < 4096; ++i) packet[4 + i] = static_cast<std::uint8_t>(ideal[at + i]);
+        ASSERT_TRUE(peer.inject(0x8887, packet, 4114));
+    }
+    expectWholeFrames(handle, peer.camera(), 5);
+    qCamStopCapture(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packets, FirstRoadInjection,
+                         ::testing::Values(Injection{"two camera packets 200 packets late", {-200, -199}, true},
+                                           Injection{"a stray a million packets ahead", {1000000}, false}));
+
+// A single frame that lost a packet is handed on after the camera fell silent, with the
+// lost packet's place blank.
+TEST_F(GigE, AFirstRoadSingleFrameThatLostAPacketIsHandedOnBlankThere)
+{
+    constexpr std::uint32_t kLost = 10;
+    ASSERT_TRUE(start(0x80500));
+    peer.camera().losePackets({kLost});
+    startFirstRoad(handle, false);
+    Frame frame;
+    ASSERT_TRUE(waitForFrame(handle, frame, 20000)) << "no single frame within 20 s";
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+    const Ideal ideal = peer.camera().idealImage();
+    for (std::size_t i = 0; i < std::size_t{kWidth} * kHeight; ++i) {
+        const bool lost = i / 4096 == kLost;
+        const auto x = static_cast<std::uint32_t>(i % kWidth), y = static_cast<std::uint32_t>(i / kWidth);
+        ASSERT_EQ(frame.sample8(x, y), lost ? 0 : ideal[i]) << "at " << x << "," << y;
+    }
+    EXPECT_EQ(peer.camera().packetsWithheld(), 1u);
 }
 
 // A single frame of 0x60100, prepared (binned, filtered and sharpened) by the library.

@@ -124,6 +124,7 @@ void GigEFirmware::handle(const std::uint8_t* frame, std::size_t length)
         case g::kResetStream:
             nextNumber = firstPacketNumber;
             armedFrames = 0;
+            if (!lostAfterReset.empty()) lostPackets = lostAfterReset;
             endStream();
             break;
         case g::kResend:
@@ -229,7 +230,10 @@ bool GigEFirmware::sendPackets(std::unique_lock<std::mutex>& lock)
     const std::vector<std::uint32_t> lost = std::exchange(lostPackets, {});
     const std::vector<std::uint32_t> twice = std::exchange(duplicatedPackets, {});
     for (std::uint32_t index = 0; index < packets; ++index) {
-        if (std::find(lost.begin(), lost.end(), index) == lost.end()) sendPacket(index);
+        if (std::find(lost.begin(), lost.end(), index) == lost.end())
+            sendPacket(index);
+        else
+            ++packetsWithheld;
         if (std::find(twice.begin(), twice.end(), index) != twice.end()) sendPacket(index);
         if (index % kPacketsPerBurst == kPacketsPerBurst - 1) {
             lock.unlock();

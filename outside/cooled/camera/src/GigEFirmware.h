@@ -43,6 +43,8 @@ public:
     double speedUp = 1.0;
     std::uint32_t firstPacketNumber = 0;
     std::vector<std::uint32_t> lostPackets;
+    std::vector<std::uint32_t> lostAfterReset;  // by every stream reset, for its first frame
+    std::uint32_t packetsWithheld = 0;
     std::vector<std::uint32_t> duplicatedPackets;
     std::uint32_t replyDelayMs = 0;
     std::uint32_t framesSent = 0;
@@ -52,6 +54,7 @@ public:
 
     // Caller holds mutex.
     StreamGeometry geometry(bool singleFrame) const;
+    std::uint32_t nextPacketNumber() const { return nextNumber; }
     std::vector<std::uint16_t> idealImage(const StreamGeometry& geometry) const;
     int mosaicPattern() const;
 

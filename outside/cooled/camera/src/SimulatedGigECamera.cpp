@@ -87,6 +87,24 @@ void SimulatedGigECamera::losePackets(const std::vector<std::uint32_t>& indexes)
     firmware->lostPackets = indexes;
 }
 
+void SimulatedGigECamera::losePacketsAfterEachReset(const std::vector<std::uint32_t>& indexes)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->lostAfterReset = indexes;
+}
+
+std::uint32_t SimulatedGigECamera::packetsWithheld() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->packetsWithheld;
+}
+
+std::uint32_t SimulatedGigECamera::nextPacketNumber() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->nextPacketNumber();
+}
+
 void SimulatedGigECamera::duplicatePackets(const std::vector<std::uint32_t>& indexes)
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);

@@ -53,6 +53,13 @@ public:
     // The packets of the next frame with these indexes are not sent (they are when asked
     // again with a resend request).
     void losePackets(const std::vector<std::uint32_t>& indexes);
+    // The packets with these indexes of the first frame after every stream reset are not
+    // sent (an empty list: every packet is).
+    void losePacketsAfterEachReset(const std::vector<std::uint32_t>& indexes);
+    // Packets not sent as losePackets or losePacketsAfterEachReset asked.
+    std::uint32_t packetsWithheld() const;
+    // The number the next data packet carries.
+    std::uint32_t nextPacketNumber() const;
     // The packets of the next frame with these indexes are sent twice.
     void duplicatePackets(const std::vector<std::uint32_t>& indexes);
     // Requests are answered this late (0: at once).
