@@ -109,9 +109,9 @@ std::string nameOf(Road road, const char* label)
     return name;
 }
 
-class Schedules : public ::testing::TestWithParam<std::tuple<Road, Schedule>> {};
+class PacketCollectorUnderFaults : public ::testing::TestWithParam<std::tuple<Road, Schedule>> {};
 
-TEST_P(Schedules, EveryFrameHandedOnIsOneCameraFrame)
+TEST_P(PacketCollectorUnderFaults, EveryFrameHandedOnIsOneCameraFrame)
 {
     const auto& [road, schedule] = GetParam();
     ReaderDrive drive(road, schedule.packetsPerFrame);
@@ -124,7 +124,7 @@ TEST_P(Schedules, EveryFrameHandedOnIsOneCameraFrame)
     EXPECT_EQ(drive.delivered(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Collector, Schedules,
+INSTANTIATE_TEST_SUITE_P(Schedules, PacketCollectorUnderFaults,
                          ::testing::Combine(::testing::Values(Road::First, Road::Second),
                                             ::testing::ValuesIn(schedules())),
                          [](const ::testing::TestParamInfo<std::tuple<Road, Schedule>>& info) {
