@@ -63,10 +63,8 @@ public:
         put32(kFrameAt, packet.frame);
         put32(kIndexAt, packet.index);
         const bool stray = packet.frame == WirePacket::kStray;
-        if (road == Road::Second && (stray ? packet.opens : packet.index == 0))
-            std::memcpy(payload.data(), protocol::kMarkerGigE, sizeof protocol::kMarkerGigE);
-        if (road == Road::Second && !stray && packet.index == packetsPerFrame - 1)
-            std::memcpy(payload.data() + kPacket - kClosingFromEnd, protocol::kMarkerGigE, sizeof protocol::kMarkerGigE);
+        if (road == Road::Second && (stray ? packet.opens : packet.index == 0)) markAt(0);
+        if (road == Road::Second && !stray && packet.index == packetsPerFrame - 1) markAt(kPacket - kClosingFromEnd);
         if (collector.add(packet.number, payload.data())) handOn();
     }
 
@@ -87,6 +85,10 @@ private:
     {
         for (int i = 0; i < 4; ++i) payload[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
     }
+    void markAt(std::size_t at)
+    {
+        std::memcpy(payload.data() + at, protocol::kMarkerGigE, sizeof protocol::kMarkerGigE);
+    }
     std::uint32_t get32(std::size_t at) const
     {
         return std::uint32_t{raw[at]} << 24 | std::uint32_t{raw[at + 1]} << 16 | std::uint32_t{raw[at + 2]} << 8 |
@@ -105,10 +107,10 @@ private:
         for (std::uint32_t slot = 0; slot < packetsPerFrame; ++slot) {
             const std::uint32_t holds = get32(slot * kPacket + kFrameAt), index = get32(slot * kPacket + kIndexAt);
             if (holds == frame && index == slot && frame != WirePacket::kStray) continue;
-            if (wrong++ == 0)
-                wrongText = "after " + std::to_string(frames.size()) + " frames, one whose slot " +
-                            std::to_string(slot) + " holds packet " + std::to_string(index) + " of frame " +
-                            std::to_string(holds) + " and slot 0 one of frame " + std::to_string(frame);
+            if (wrong++ > 0) return;
+            wrongText = "after " + std::to_string(frames.size()) + " frames, one whose slot " + std::to_string(slot) +
+                        " holds packet " + std::to_string(index) + " of frame " + std::to_string(holds);
+            if (slot != 0) wrongText += " and slot 0 one of frame " + std::to_string(frame);
             return;
         }
         frames.push_back(frame);
