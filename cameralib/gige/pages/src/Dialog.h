@@ -3,8 +3,9 @@
 // A page's controls addressed by their ids, free of any toolkit: the page logic speaks to
 // its window through DialogControls and hears from it through DialogHandler.
 //
-// Writing an edit's text raises that edit's change notification at once, as a user's
-// typing does; setting a list selection or a slider or up-down position raises nothing.
+// Writing an edit's text raises that edit's change notification at once; text a user types
+// raises it when the editing ends (Enter, or the focus leaves the edit). Setting a list
+// selection or a slider or up-down position raises nothing.
 
 #include <optional>
 #include <string>
@@ -55,7 +56,7 @@ public:
     virtual void clicked(int id) = 0;
     // A user's choice in a list.
     virtual void selectionChanged(int) {}
-    // Any change of an edit's text.
+    // A change of an edit's text: written by the page, or typed by a user who ended editing.
     virtual void editChanged(int) {}
     // A user's move of a slider or an up-down control.
     virtual void sliderMoved(int) {}

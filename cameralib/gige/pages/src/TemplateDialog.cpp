@@ -131,8 +131,16 @@ void TemplateDialog::connectNotifications(QWidget* widget, const ControlTemplate
         connect(list, QOverload<int>::of(&QComboBox::activated), this,
                 [this, id] { notify([id](DialogHandler& page) { page.selectionChanged(id); }); });
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        connect(edit, &QLineEdit::textChanged, this,
-                [this, id] { notify([id](DialogHandler& page) { page.editChanged(id); }); });
+        // Text the page writes is acted on at once (setText); text a user changes only when
+        // the editing ends, so that a number half typed never reaches the camera.
+        connect(edit, &QLineEdit::textChanged, this, [this, id] {
+            if (!writingEdit)
+                typedEdits.insert(id);
+        });
+        connect(edit, &QLineEdit::editingFinished, this, [this, id] {
+            if (typedEdits.erase(id) != 0)
+                notify([id](DialogHandler& page) { page.editChanged(id); });
+        });
     } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
         // Every move a user makes (keys, wheel, clicks on the groove, dragging), not the
         // positions the page sets.
@@ -177,7 +185,13 @@ void TemplateDialog::setText(int id, const std::string& utf8)
 {
     const QString text = fromUtf8(utf8);
     if (auto* edit = controlAs<QLineEdit>(id)) {
+        typedEdits.erase(id);
+        if (edit->text() == text)
+            return;
+        writingEdit = true;
         edit->setText(text);
+        writingEdit = false;
+        notify([id](DialogHandler& page) { page.editChanged(id); });
         return;
     }
     if (auto* button = controlAs<QAbstractButton>(id))

@@ -5,6 +5,7 @@
 // control shows would not fit (again whenever the page changes a control's text).
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ private:
     std::map<int, QWidget*> byId;
     std::unique_ptr<DialogHandler> handler;
     bool textsChanged = false;  // since the layout was last fitted
+    bool writingEdit = false;   // while setText changes an edit's text
+    std::set<int> typedEdits;   // edits whose text a user changed, not yet acted on
 };
 
 }  // namespace yrgige::pages

@@ -152,11 +152,11 @@ TEST(ControlPage, BrightnessAndContrastEditsAndArrows)
     EXPECT_EQ(contrast->text(), "32");
 
     float factor = 0;
-    paste(brightness, "80");
+    pasteAndEnter(brightness, "80");
     EXPECT_EQ(brightness->text(), "64");
     ASSERT_EQ(YR_GetBrightnessFactor(&factor, 0), YR_SUCCESS);
     EXPECT_FLOAT_EQ(factor, 1.0F);
-    typeOver(brightness, "32");
+    typeAndEnter(brightness, "32");
     ASSERT_EQ(YR_GetBrightnessFactor(&factor, 0), YR_SUCCESS);
     EXPECT_FLOAT_EQ(factor, 0.0F);
 
@@ -208,7 +208,7 @@ TEST(ControlPage, Snap3TakesTheFlashValueAndSendsTypedTimesAsFlashExposure)
 
     fixture.settleAndClearLog();
     paste(flash, "7");
-    paste(control<QLineEdit>(page, 1022), "5000");
+    pasteAndEnter(control<QLineEdit>(page, 1022), "5000");
     EXPECT_EQ(fixture.registerWrites(), (RegisterWrites{{0x5A13, 5000}, {0x5A10, 7}}));
     EXPECT_TRUE(fixture.sensorWrites().empty());
 }
@@ -329,7 +329,7 @@ TEST(ControlPage, SaveParamWritesTheParameterFileWithTheLanguageChosen)
     ASSERT_NE(page, nullptr);
     auto* language = control<QPushButton>(page, 1049);
     click(language);
-    paste(control<QLineEdit>(page, 1014), "20");
+    pasteAndEnter(control<QLineEdit>(page, 1014), "20");
     click(control<QPushButton>(page, 1021));
 
     const std::string file = platform::stateFolder("GigE") + "/KQ472DK0.ini";
@@ -357,8 +357,8 @@ TEST(ControlPage, PagesOfTwoDevicesKeepTheirOwnLastValues)
     fixture.settleAndClearLog(0);
     fixture.settleAndClearLog(1);
 
-    paste(control<QLineEdit>(first, 1014), "20");
-    paste(control<QLineEdit>(second, 1014), "20");
+    pasteAndEnter(control<QLineEdit>(first, 1014), "20");
+    pasteAndEnter(control<QLineEdit>(second, 1014), "20");
     choose(control<QComboBox>(first, 1009), "Normal");
     choose(control<QComboBox>(second, 1009), "Normal");
 

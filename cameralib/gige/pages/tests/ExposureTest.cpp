@@ -28,7 +28,7 @@ TEST_P(MicrosecondsTyped, SetTheSnapshotTimeAndTheRowsOfTheType)
     QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
 
-    paste(control<QLineEdit>(page, 1022), c.typed);
+    pasteAndEnter(control<QLineEdit>(page, 1022), c.typed);
 
     EXPECT_EQ(control<QLineEdit>(page, 1022)->text(), c.timeKept);
     EXPECT_EQ(control<QLineEdit>(page, 1017)->text(), c.rowsShown);

@@ -50,7 +50,7 @@ TEST(Gains, GlobalGainOfType1IsLimitedToFourAndSentWithTheChannelsShown)
     EXPECT_EQ(global->text(), "1");
     EXPECT_EQ(control<QSlider>(page, 1016)->maximum(), 4);
 
-    typeOver(global, "7");
+    typeAndEnter(global, "7");
 
     EXPECT_EQ(global->text(), "4");
     // The global gain through sensor register 0x35, the colour gains (100 shown, 1024 sent)
@@ -62,7 +62,7 @@ TEST(Gains, GlobalGainOfType1IsLimitedToFourAndSentWithTheChannelsShown)
 
     // The value just written, typed again, is not sent again.
     fixture.settleAndClearLog();
-    paste(global, "04");
+    pasteAndEnter(global, "04");
     EXPECT_TRUE(fixture.nothingWritten());
 }
 
@@ -72,7 +72,7 @@ TEST(Gains, GlobalGainOfType4SetsAllFiveGains)
     QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
 
-    paste(control<QLineEdit>(page, 1014), "10");
+    pasteAndEnter(control<QLineEdit>(page, 1014), "10");
 
     // Type 4 codes 9..15 as (v - 8) | 0x60, one batch for all five.
     EXPECT_EQ(fixture.sensorWrites(), gainBatch(0x62, 0x62, 0x62, 0x62, 0x62));
@@ -83,7 +83,7 @@ TEST(Gains, GlobalGainOfType4SetsAllFiveGains)
         EXPECT_EQ(control<QSlider>(page, slider)->value(), 10) << slider;
 
     fixture.settleAndClearLog();
-    paste(control<QLineEdit>(page, 1014), "99");
+    pasteAndEnter(control<QLineEdit>(page, 1014), "99");
     EXPECT_EQ(control<QLineEdit>(page, 1014)->text(), "15");
     EXPECT_EQ(fixture.sensorWrites(), gainBatch(0x67, 0x67, 0x67, 0x67, 0x67));
 }
@@ -94,9 +94,9 @@ TEST(Gains, EqualColourGainsCarryTheGlobalGainAlong)
     QDialog* page = fixture.controlPageReady();
     ASSERT_NE(page, nullptr);
 
-    paste(control<QLineEdit>(page, 1042), "16");
-    paste(control<QLineEdit>(page, 1031), "16");
-    paste(control<QLineEdit>(page, 1046), "16");
+    pasteAndEnter(control<QLineEdit>(page, 1042), "16");
+    pasteAndEnter(control<QLineEdit>(page, 1031), "16");
+    pasteAndEnter(control<QLineEdit>(page, 1046), "16");
 
     EXPECT_EQ(fixture.sensorWrites(), concatenated({gainBatch(8, 8, 8, 16, 8), gainBatch(8, 16, 16, 16, 8),
                                                     gainBatch(16, 16, 16, 16, 16)}));
@@ -181,12 +181,12 @@ TEST(BlackLevel, TypedLevelsAreLimitedAndGoToAllFourChannels)
     auto* slider = control<QSlider>(page, 1013);
     fixture.settleAndClearLog();
 
-    paste(edit, "20");
+    pasteAndEnter(edit, "20");
     EXPECT_EQ(fixture.sensorWrites(), (SensorWrites{r8(0x60, 20), r8(0x61, 20), r8(0x63, 20), r8(0x64, 20)}));
     EXPECT_EQ(slider->value(), 20);
 
     fixture.settleAndClearLog();
-    paste(edit, "300");
+    pasteAndEnter(edit, "300");
     EXPECT_EQ(edit->text(), "255");
     EXPECT_EQ(fixture.sensorWrites(), (SensorWrites{r8(0x60, 255), r8(0x61, 255), r8(0x63, 255), r8(0x64, 255)}));
 

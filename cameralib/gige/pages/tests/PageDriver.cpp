@@ -58,6 +58,20 @@ void typeOver(QLineEdit* edit, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
+void pasteAndEnter(QLineEdit* edit, const QString& text)
+{
+    ASSERT_NE(edit, nullptr);
+    paste(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void typeAndEnter(QLineEdit* edit, const QString& text)
+{
+    ASSERT_NE(edit, nullptr);
+    typeOver(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
 void choose(QComboBox* list, const QString& item)
 {
     ASSERT_TRUE(ovik::testing::chooseFromList(list, item));

@@ -44,10 +44,13 @@ Widget* control(QWidget* page, int id)
 }
 
 void click(QAbstractButton* button);
-// Replaces the edit's text by pasting, one change of the text.
+// Replaces the edit's text by pasting, one change of the text; the editing goes on.
 void paste(QLineEdit* edit, const QString& text);
-// Selects the edit's text and types over it key by key.
+// Selects the edit's text and types over it key by key; the editing goes on.
 void typeOver(QLineEdit* edit, const QString& text);
+// The same, then ends the editing with Enter, as a user gives a value.
+void pasteAndEnter(QLineEdit* edit, const QString& text);
+void typeAndEnter(QLineEdit* edit, const QString& text);
 // Opens the list, moves to the item with the arrow keys and takes it with Enter.
 void choose(QComboBox* list, const QString& item);
 // Presses a key on a slider `times` times.
