@@ -49,6 +49,12 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler)
     return previous;
 }
 
+bool hasMessageBoxHandler()
+{
+    std::lock_guard<std::mutex> lock(handlerState().mutex);
+    return static_cast<bool>(handlerState().handler);
+}
+
 MessageBoxCapture::MessageBoxCapture()
 {
     previous = setMessageBoxHandler([this](const std::string& text, const std::string& title, unsigned flags) {

@@ -28,12 +28,14 @@ TEST(MessageBox, DefaultLogsTitleAndTextAndAnswersOkAtOnceFromAnyThread)
 TEST(MessageBox, CaptureRecordsNarrowAndWideTextsAndRestoresTheHandler)
 {
     int outerCalls = 0;
+    EXPECT_FALSE(platform::hasMessageBoxHandler());
     platform::MessageBoxHandler original = platform::setMessageBoxHandler([&](const std::string&, const std::string&, unsigned) {
         ++outerCalls;
         return 2;
     });
     {
         platform::MessageBoxCapture capture;
+        EXPECT_TRUE(platform::hasMessageBoxHandler());
         std::thread worker([] { platform::messageBox("can't write!", ""); });
         worker.join();
         EXPECT_EQ(platform::messageBox(L"This program requires Windows NT!", L"\u6b64", 0x10), platform::kIdOk);
@@ -49,4 +51,5 @@ TEST(MessageBox, CaptureRecordsNarrowAndWideTextsAndRestoresTheHandler)
     EXPECT_EQ(platform::messageBox("after", "t"), 2);
     EXPECT_EQ(outerCalls, 1);
     platform::setMessageBoxHandler(std::move(original));
+    EXPECT_FALSE(platform::hasMessageBoxHandler());
 }

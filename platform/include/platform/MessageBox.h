@@ -24,6 +24,9 @@ PLATFORM_EXPORT int messageBox(const std::wstring& text, const std::wstring& tit
 // A host may show a non-modal notice; it must not block the calling thread.
 using MessageBoxHandler = std::function<int(const std::string& text, const std::string& title, unsigned flags)>;
 PLATFORM_EXPORT MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
+// True while a handler replaces the default, so that a caller with a window system of its
+// own can show its messages there when nobody else takes them.
+PLATFORM_EXPORT bool hasMessageBoxHandler();
 
 struct CapturedMessageBox {
     std::string text;

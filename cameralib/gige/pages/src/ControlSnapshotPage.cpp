@@ -3,7 +3,6 @@
 #include <string>
 
 #include <platform/Clock.h>
-#include <platform/MessageBox.h>
 
 #include "ControlPageControls.h"
 
@@ -189,7 +188,7 @@ void ControlSnapshotPage::applyTriggerSettings()
 void ControlSnapshotPage::runWhiteBalance()
 {
     if (library.YR_AKeyWhiteBalance(index) != YR_SUCCESS)
-        platform::messageBox("Not Support!", "Error");
+        dialog.showMessage("Not Support!", "Error");
     // The gains go into the edits, whose handlers apply them.
     YR_GainValue gains{};
     if (library.YR_GetGainValue(&gains, index) != YR_SUCCESS)
@@ -292,7 +291,7 @@ void ControlSnapshotPage::onSliderMoved(int id)
             dialog.setNumber(pair.edit, position);
             return;
         }
-    platform::messageBox("Slider handle is invalid!", "Error");
+    dialog.showMessage("Slider handle is invalid!", "Error");
 }
 
 void ControlSnapshotPage::onBlackLevelDisable()

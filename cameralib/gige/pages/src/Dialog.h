@@ -19,6 +19,8 @@ public:
 
     virtual void setTitle(const std::string& text) = 0;
     virtual void hideWindow() = 0;
+    // A message with an OK button, returning at once (UTF-8).
+    virtual void showMessage(const std::string& text, const std::string& title) = 0;
 
     // Texts are UTF-8.
     virtual std::string text(int id) const = 0;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include <platform/Log.h>
-#include <platform/MessageBox.h>
 
 namespace yrgige::pages {
 
@@ -55,12 +54,12 @@ std::string hexText(uint32_t value)
 }
 
 // Tells the user why nothing was sent; true when the access was made.
-bool reportRefusal(RegisterAccess answer)
+bool reportRefusal(DialogControls& dialog, RegisterAccess answer)
 {
     if (answer == RegisterAccess::BadAddress)
-        platform::messageBox("Invalid register address!", "Error");
+        dialog.showMessage("Invalid register address!", "Error");
     else if (answer == RegisterAccess::BadValue)
-        platform::messageBox("Invalid register value!", "Error");
+        dialog.showMessage("Invalid register value!", "Error");
     return answer == RegisterAccess::Done;
 }
 
@@ -92,12 +91,12 @@ void RegisterPage::read()
 {
     const std::optional<uint32_t> address = hexNumber(dialog.text(kRegister));
     if (!address) {
-        reportRefusal(RegisterAccess::BadAddress);
+        reportRefusal(dialog, RegisterAccess::BadAddress);
         return;
     }
     uint32_t value = 0;
     const RegisterAccess answer = library.readRegister(index, cameraAddressing, *address, &value);
-    if (reportRefusal(answer))
+    if (reportRefusal(dialog, answer))
         dialog.setText(kValue, hexText(value));
     else if (answer == RegisterAccess::Failed)
         platform::writeLog("GigE register page: no answer to the read of register " + hexText(*address));
@@ -108,10 +107,10 @@ void RegisterPage::write()
     const std::optional<uint32_t> address = hexNumber(dialog.text(kRegister));
     const std::optional<uint32_t> value = hexNumber(dialog.text(kValue));
     if (!address || !value) {
-        reportRefusal(address ? RegisterAccess::BadValue : RegisterAccess::BadAddress);
+        reportRefusal(dialog, address ? RegisterAccess::BadValue : RegisterAccess::BadAddress);
         return;
     }
-    reportRefusal(library.writeRegister(index, cameraAddressing, *address, *value));
+    reportRefusal(dialog, library.writeRegister(index, cameraAddressing, *address, *value));
 }
 
 }  // namespace yrgige::pages

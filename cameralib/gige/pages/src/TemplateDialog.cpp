@@ -9,11 +9,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QStyle>
+
+#include <platform/MessageBox.h>
 
 #include "UpDown.h"
 
@@ -165,6 +168,20 @@ void TemplateDialog::setTitle(const std::string& text)
 void TemplateDialog::hideWindow()
 {
     hide();
+}
+
+void TemplateDialog::showMessage(const std::string& text, const std::string& title)
+{
+    // A client's message-box handler takes the pages' messages as it takes the library's.
+    if (platform::hasMessageBoxHandler()) {
+        platform::messageBox(text, title);
+        return;
+    }
+    // Shown without a loop of its own, so that nothing runs under the handler that raised it;
+    // a child of the page, so that it goes with the page.
+    auto* box = new QMessageBox(QMessageBox::NoIcon, fromUtf8(title), fromUtf8(text), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
 }
 
 std::string TemplateDialog::text(int id) const

@@ -26,6 +26,7 @@ public:
 
     void setTitle(const std::string& text) override;
     void hideWindow() override;
+    void showMessage(const std::string& text, const std::string& title) override;
     std::string text(int id) const override;
     void setText(int id, const std::string& text) override;
     void enable(int id, bool on) override;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <platform/MessageBox.h>
 #include <platform/PrivateProfile.h>
@@ -319,6 +321,25 @@ TEST(ControlPage, WhiteBalanceThatCannotRunSaysNotSupport)
     ASSERT_EQ(boxes.messages().size(), 1u);
     EXPECT_EQ(boxes.messages()[0].text, "Not Support!");
     EXPECT_EQ(boxes.messages()[0].title, "Error");
+    EXPECT_TRUE(fixture.sensorWrites().empty());
+}
+
+TEST(ControlPage, WithoutAMessageBoxHandlerNotSupportShowsInAMessageBoxOverThePage)
+{
+    PageFixture fixture("JX263DW");
+    QDialog* page = fixture.controlPageReady();
+    ASSERT_NE(page, nullptr);
+    ASSERT_FALSE(platform::hasMessageBoxHandler());
+
+    click(control<QPushButton>(page, 1114));
+
+    QPointer<QMessageBox> box = shownMessageBox(page);
+    ASSERT_FALSE(box.isNull()) << "no message box shown";
+    EXPECT_EQ(box->text(), "Not Support!");
+    EXPECT_EQ(box->windowTitle(), "Error");
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+    click(box->button(QMessageBox::Ok));
+    EXPECT_TRUE(eventually([&] { return box.isNull(); })) << "the message box stayed after OK";
     EXPECT_TRUE(fixture.sensorWrites().empty());
 }
 

@@ -93,6 +93,14 @@ void clickArrow(QWidget* page, int id, const char* arrow)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+QMessageBox* shownMessageBox(QWidget* page)
+{
+    for (QMessageBox* box : page->findChildren<QMessageBox*>())
+        if (box->isVisible())
+            return box;
+    return nullptr;
+}
+
 bool eventually(const std::function<bool()>& done)
 {
     QElapsedTimer clock;

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSlider>
 #include <QString>
 
@@ -57,6 +58,9 @@ void choose(QComboBox* list, const QString& item);
 void press(QSlider* slider, int key, int times = 1);
 // Clicks the up ("up") or down ("down") arrow of an up-down control.
 void clickArrow(QWidget* page, int id, const char* arrow);
+
+// The message box shown over the page; null when none is shown.
+QMessageBox* shownMessageBox(QWidget* page);
 
 // Processes events until `done` holds, for at most 10 s; false when it never did.
 bool eventually(const std::function<bool()>& done);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -139,6 +140,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& info) {
         return std::string(info.param.model) + (info.param.write ? "_write_" : "_read_") + info.param.reg;
     });
+
+TEST(RegisterPage, WithoutAMessageBoxHandlerARefusalShowsInAMessageBoxOverThePage)
+{
+    PageFixture fixture("JX472DK");
+    QDialog* shown = fixture.registerPageReady();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_FALSE(platform::hasMessageBoxHandler());
+
+    RegisterPage(shown).read("3g");
+
+    // The page lives as long as the library: its message box goes with OK.
+    QPointer<QMessageBox> box = shownMessageBox(shown);
+    ASSERT_FALSE(box.isNull()) << "no message box shown";
+    EXPECT_EQ(box->text(), "Invalid register address!");
+    EXPECT_EQ(box->windowTitle(), "Error");
+    click(box->button(QMessageBox::Ok));
+    EXPECT_TRUE(eventually([&] { return box.isNull(); })) << "the message box stayed after OK";
+}
 
 TEST(RegisterPage, EachPageSpeaksToTheCameraOfItsDevice)
 {
