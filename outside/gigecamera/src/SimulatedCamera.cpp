@@ -269,6 +269,8 @@ SimulatedCamera::SimulatedCamera(std::shared_ptr<yrgige::Link> cameraLink, Setti
       sensor(std::make_unique<Sensor>(modelNamed(settings.model), settings.unitExposureMs * 1000.0)),
       framesPerSecond(settings.framesPerSecond)
 {
+    if (settings.chipVersion != 0)
+        sensor->write(0x00, settings.chipVersion);
     registers[p::kRegFirmware] = uint32_t(settings.firmwareHigh) << 16 | settings.firmwareLow;
     registers[p::kRegPayload] = p::kSmallPayload;
     registers[p::kRegMaxFrameRate] = settings.maxFrameRate;

@@ -225,16 +225,31 @@ TEST(ControlPage, IoModesKeepTheOtherHalfOfThePair)
     EXPECT_EQ(input->currentText(), "0 falling edge");
     EXPECT_EQ(output->currentText(), "0 low level");
 
+    // Each choice changes one half of the pair, while the other half differs from it. In
+    // preview D0 is 0x80; a rising edge sets 0x20 of D2, a high level 0x10 (a low level
+    // neither); the output's high level sets 0x10 of D3.
+    const struct {
+        QComboBox* list;
+        const char* item;
+        std::vector<int> pair;  // input mode, output level
+        std::vector<uint8_t> body;
+    } steps[] = {
+        {output, "1 high level", {0, 1}, {0x80, 0x00, 0x00, 0x10}},
+        {input, "2 low level", {2, 1}, {0x80, 0x00, 0x00, 0x10}},
+        {output, "0 low level", {2, 0}, {0x80, 0x00, 0x00, 0x00}},
+        {input, "1 rising edge", {1, 0}, {0x80, 0x00, 0x20, 0x00}},
+    };
+    for (const auto& step : steps) {
+        fixture.settleAndClearLog();
+        choose(step.list, step.item);
+        EXPECT_EQ(twoValues(YR_GetSnapIOMode), step.pair) << step.item;
+        EXPECT_EQ(fixture.commandsSent(), (std::vector<Command>{{"ZZZ^", step.body}})) << step.item;
+    }
+
+    // Choosing the mode shown again sends nothing.
+    fixture.settleAndClearLog();
     choose(input, "1 rising edge");
-    choose(output, "1 high level");
-    choose(input, "3 high level");
-    choose(input, "3 high level");
-    // In preview D0 is 0x80; a rising edge sets 0x20 of D2, a high level 0x10; the output's
-    // high level sets 0x10 of D3. Choosing the mode shown again sends nothing.
-    EXPECT_EQ(fixture.commandsSent(), (std::vector<Command>{{"ZZZ^", {0x80, 0x00, 0x20, 0x00}},
-                                                            {"ZZZ^", {0x80, 0x00, 0x20, 0x10}},
-                                                            {"ZZZ^", {0x80, 0x00, 0x10, 0x10}}}));
-    EXPECT_EQ(twoValues(YR_GetSnapIOMode), (std::vector<int>{3, 1})) << "input and output modes";
+    EXPECT_TRUE(fixture.commandsSent().empty());
 }
 
 TEST(ControlPage, SetSendsDebounceFrequencyAndCountWithinTheTypesRange)

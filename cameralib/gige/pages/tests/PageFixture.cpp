@@ -74,6 +74,20 @@ QDialog* PageFixture::registerPageReady(int index)
     return pageReady(&PageFixture::showRegisterPage, index);
 }
 
+QDialog* PageFixture::controlPageReady(const StandInType& standIn, int index)
+{
+    if (standIn.type == 0)
+        return controlPageReady(index);
+    if (!opened) {
+        ADD_FAILURE() << "the camera was not opened and initialised";
+        return nullptr;
+    }
+    QDialog* page = showControlPageAs(standIn, index);
+    if (page != nullptr)
+        settleAndClearLog(index);
+    return page;
+}
+
 QDialog* PageFixture::pageReady(QDialog* (PageFixture::*show)(int), int index)
 {
     if (!opened) {

@@ -11,6 +11,7 @@
 #include "GigeTestBench.h"
 #include "PageDriver.h"
 #include "RegisterWrites.h"
+#include "StandInType.h"
 
 namespace pagetest {
 
@@ -40,6 +41,8 @@ public:
     // saying why, when the camera was not opened or the page did not show.
     QDialog* controlPageReady(int index = 0);
     QDialog* registerPageReady(int index = 0);
+    // The same for the page of a stand-in type over the camera (type 0: the camera's own).
+    QDialog* controlPageReady(const StandInType& standIn, int index = 0);
 
     // The camera has taken every request sent so far.
     void settle(int index = 0) { bench.sync(index); }

@@ -39,6 +39,7 @@ public:
     struct Settings {
         std::string model = "JX472DK";  // one of the models; decides the sensor
         std::string reportedModel;      // the text of register 0x4000 when it differs
+        uint16_t chipVersion = 0;       // sensor register 0 when not 0 (else the model's own)
         uint16_t firmwareHigh = 0x0002;  // firmware words of register 0x5A0E
         uint16_t firmwareLow = 0x010C;
         double framesPerSecond = 10.0;
