@@ -147,3 +147,41 @@ TEST(Geometry, WindowOfTypes9And10TakesWholeBlocksOf16Columns)
     ASSERT_EQ(YR_SetResolution(0, 0, 640, 480, 0), YR_SUCCESS);
     EXPECT_EQ(writesAfter(bench), (std::vector<SensorWrite>{a16(0xC3, 1), a16(0x100, 0x4F00), a16(0x101, 0), a16(0x102, 479)}));
 }
+
+TEST(Geometry, ParamInfoOfKind0IsTheRegionOfInterest)
+{
+    Bench bench("JX472DK");
+    prepare(bench);
+    ASSERT_EQ(YR_SetROI(4, 2, 640, 480, 0), YR_SUCCESS);
+    int values[4] = {-1, -1, -1, -1};
+    int* record = values;
+
+    ASSERT_EQ(YR_GetParamInfo(0, &record, 0), YR_SUCCESS);
+
+    EXPECT_EQ(std::vector<int>(values, values + 4), (std::vector<int>{4, 2, 640, 480}));
+    int untouched[4] = {-1, -1, -1, -1};
+    record = untouched;
+    for (int kind : {1, -1})
+        EXPECT_EQ(YR_GetParamInfo(kind, &record, 0), YR_ERR_PARAM) << "kind " << kind;
+    EXPECT_EQ(std::vector<int>(untouched, untouched + 4), std::vector<int>(4, -1));
+    int* nothing = nullptr;
+    EXPECT_EQ(YR_GetParamInfo(0, &nothing, 0), YR_ERR_PARAM);
+    EXPECT_EQ(YR_GetParamInfo(0, nullptr, 0), YR_ERR_PARAM);
+}
+
+TEST(Geometry, ChannelsOfTheDeliveredPixelsByType)
+{
+    const struct {
+        const char* model;
+        int channels;
+    } cases[] = {{"JX716DK", 3}, {"JX716DW", 1}, {"JX248DW", 1}, {"JX935DK", 3}, {"JX472DK", 3}, {"JX472DW", 1},
+                 {"JX251DK", 3}, {"JX251DW", 1}, {"JX263DW", 1}, {"JX237DK", 3}, {"JX284DW", 1}, {"JX284DK", 3}};
+    for (const auto& c : cases) {
+        Bench bench(std::vector<outside::gige::SimulatedCamera::Settings>{slowCamera(c.model)});
+        ASSERT_TRUE(openAndInitialise()) << c.model;
+        int channels = -1;
+        ASSERT_EQ(YR_GetImageChannel(&channels, 0), YR_SUCCESS) << c.model;
+        EXPECT_EQ(channels, c.channels) << c.model;
+    }
+    EXPECT_EQ(YR_GetImageChannel(nullptr, 0), YR_ERR_PARAM);
+}

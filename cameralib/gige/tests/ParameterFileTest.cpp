@@ -179,6 +179,49 @@ TEST(ParameterFile, HandWrittenValuesOutOfRangeAreLimitedAndWrittenBack)
               std::vector<int>({1, 100, 100, 100, 100}));
 }
 
+// Read again from another folder, a file's values apply, limited and written back; the
+// folder is the one the next save writes to.
+TEST(ParameterFile, ReadAgainFromAnotherFolderItAppliesAndTheNextSaveGoesThere)
+{
+    fs::remove_all(parameterFolder());
+    Bench bench("JX716DK");
+    ASSERT_TRUE(openWithFolder());
+    const fs::path other = parameterFolder() / "other";
+    fs::create_directories(other);
+    const std::string file = (other / "KQ716DK0.ini").string();
+    std::ofstream(file) << "[Mirror Info]\nMirror=H Mirror\n[Snap Control Info]\nDebouncer Time=45\n"
+                           "Exposure Time=5000000\n[Brightness Info]\nBrightness Factor=48\n";
+
+    EXPECT_EQ(YR_IniCamFromIniFile(0, other.c_str()), YR_SUCCESS);
+
+    int mirror = -1;
+    YR_GetImageMirror(&mirror, 0);
+    EXPECT_EQ(mirror, 2);
+    int debounce = -1;
+    YR_GetSnapDebounceTime(&debounce, 0);
+    EXPECT_EQ(debounce, 45);
+    int microseconds = -1;
+    YR_GetSnapExpTime(&microseconds, 0);
+    EXPECT_EQ(microseconds, 2000000);
+    EXPECT_EQ(value(file, "Snap Control Info", "Exposure Time"), "2000000");
+    float factor = 0;
+    YR_GetBrightnessFactor(&factor, 0);
+    EXPECT_EQ(factor, 0.5F);
+
+    YR_SetSnapDebounceTime(55, 0);
+    ASSERT_EQ(YR_SaveParaToIniFile(0), YR_SUCCESS);
+    EXPECT_EQ(value(file, "Snap Control Info", "Debouncer Time"), "55");
+    EXPECT_NE(value(iniPath("JX716DK", 0), "Snap Control Info", "Debouncer Time"), "55");
+
+    // Without a file the defaults apply; an index beyond the devices is refused.
+    const fs::path empty = parameterFolder() / "empty";
+    fs::create_directories(empty);
+    EXPECT_EQ(YR_IniCamFromIniFile(0, empty.c_str()), YR_SUCCESS);
+    YR_GetSnapDebounceTime(&debounce, 0);
+    EXPECT_EQ(debounce, 20);
+    EXPECT_EQ(YR_IniCamFromIniFile(YR_MAX_DEVICES, other.c_str()), YR_ERR_PARAM);
+}
+
 TEST(ParameterFile, AModelNameFromTheCameraStaysInsideTheFolder)
 {
     fs::remove_all(parameterFolder());

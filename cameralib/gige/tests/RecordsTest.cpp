@@ -205,6 +205,26 @@ TEST(SnapInfo, RecordIsKeptWithinItsRangesAndAppliedInOrder)
     }
 }
 
+TEST(SnapInfo, DebounceTimeIsSentAndKept)
+{
+    Bench bench = slowBench("JX472DK");
+    openQuietly(bench);
+    int time = kUntouched;
+    ASSERT_EQ(YR_GetSnapDebounceTime(&time, 0), YR_SUCCESS);
+    EXPECT_EQ(time, 20) << "the parameter file's default";
+
+    EXPECT_EQ(YR_SetSnapDebounceTime(300, 0), YR_SUCCESS);
+
+    EXPECT_EQ(commandsAfter(bench), (std::vector<Command>{{"ZZZ]", {0x00, 0x00, 0x01, 0x2C}}}));
+    ASSERT_EQ(YR_GetSnapDebounceTime(&time, 0), YR_SUCCESS);
+    EXPECT_EQ(time, 300);
+    YR_SnapInfo snap{};
+    ASSERT_EQ(YR_GetSnapInfo(&snap, 0), YR_SUCCESS);
+    EXPECT_EQ(snap.debounceTime, 300);
+    EXPECT_EQ(YR_GetSnapDebounceTime(nullptr, 0), YR_ERR_PARAM);
+    EXPECT_EQ(YR_GetSnapDebounceTime(&time, YR_MAX_DEVICES), YR_ERR_PARAM);
+}
+
 // Suspension holds the capture thread between frames; flags that share a bit with the
 // suspension in force return at once; 0 resumes.
 TEST(Suspend, HoldsAndResumesCapture)

@@ -213,6 +213,52 @@ TEST(BlackLevel, RangesByType)
     }
 }
 
+// The black-level record: set through the enable, auto, range and value setters in this
+// order and read through the getters, the results of the parts combined into the record's.
+TEST(BlackLevelInfo, RecordGoesThroughTheSettersAndGettersOfItsType)
+{
+    const struct {
+        const char* model;
+        YR_BlackLevelInfo set;
+        YR_STATUS setStatus;
+        std::vector<SensorWrite> written;
+        YR_BlackLevelInfo read;  // value[0] reads 0
+        YR_STATUS readStatus;
+    } cases[] = {
+        // Type 1: one level, -20 sent as 235.
+        {"JX716DK", {1, 0, 100, -100, {9, -20, 0, 0, 0}}, YR_SUCCESS, {r8(0x47, 0x81), r8(0x47, 0x81), r8(0x48, 235)},
+         {1, 0, 100, -100, {0, -20, 0, 0, 0}}, YR_SUCCESS},
+        // Type 4: the range is brought within 255, which the record's result says; four levels,
+        // -20 sent as 0x1EC.
+        {"JX248DW", {1, 0, 300, -50, {9, 10, -20, 30, 40}}, YR_ERR_PARAM,
+         {r8(0x62, 0x00), r8(0x62, 0x01), r8(0x60, 10), r8(0x61, 0x1EC), r8(0x63, 30), r8(0x64, 40)},
+         {1, 0, 255, -50, {0, 10, -20, 30, 40}}, YR_SUCCESS},
+        // Type 7 keeps no black level: every part refuses, the range being out of its limits.
+        {"JX472DK", {1, 0, 100, 0, {9, 10, 20, 30, 40}}, YR_ERR_NOT_SUPPORTED | YR_ERR_PARAM, {},
+         {1, 1, 0, 0, {0, 0, 0, 0, 0}}, YR_ERR_NOT_SUPPORTED},
+        // Type 13 reads an empty record with the maximum 1.
+        {"JX263DW", {1, 1, 100, 0, {9, 10, 20, 30, 40}}, YR_ERR_NOT_SUPPORTED | YR_ERR_PARAM, {},
+         {0, 0, 1, 0, {0, 0, 0, 0, 0}}, YR_ERR_NOT_SUPPORTED},
+        // Type 14: the switches share register 0x301A; one level, in 0x301E.
+        {"JX237DK", {0, 0, 100, 0, {9, 10, 20, 30, 40}}, YR_SUCCESS,
+         {r16(0x301A, 0x10D4), r16(0x301A, 0x10DC), r16(0x301A, 0x10D4), r16(0x301E, 10)},
+         {0, 1, 100, 0, {0, 10, 0, 0, 0}}, YR_SUCCESS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        Bench bench(std::vector<outside::gige::SimulatedCamera::Settings>{slowCamera(c.model)});
+        prepare(bench);
+        EXPECT_EQ(YR_SetBlackLevelInfo(c.set, 0), c.setStatus);
+        EXPECT_EQ(writesAfter(bench), c.written);
+        YR_BlackLevelInfo read{-5, -5, -5, -5, {-5, -5, -5, -5, -5}};
+        EXPECT_EQ(YR_GetBlackLevelInfo(&read, 0), c.readStatus);
+        EXPECT_EQ(std::vector<int>({read.enable, read.autoLevel, read.maximum, read.minimum}),
+                  std::vector<int>({c.read.enable, c.read.autoLevel, c.read.maximum, c.read.minimum}))
+            << "enable, auto, maximum, minimum";
+        EXPECT_EQ(std::vector<int>(read.value, read.value + 5), std::vector<int>(c.read.value, c.read.value + 5));
+    }
+}
+
 TEST(Exposure, RowsAboveSixteenBitsGoToTheUpperRegister)
 {
     Bench bench(std::vector<outside::gige::SimulatedCamera::Settings>{slowCamera("JX472DK")});

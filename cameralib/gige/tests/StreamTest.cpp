@@ -78,6 +78,34 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"JX251DK", 2, 0, 0.0F, 0.0F, 1, "RGGB"},
                       StreamCase{"JX251DK", 1, 0, 0.0F, 0.0F, 1, "GBRG"}));
 
+// Data types 1 and 3 are refused, 2 (raw) and any other taken; the frames delivered stay
+// the processed ones whatever the type.
+TEST(Streaming, DataTypeIsTakenButChangesNoFrame)
+{
+    const StreamCase grey{"JX716DW", 0, 0, 0.0F, 0.0F, 0, nullptr};
+    Bench bench(grey.model);
+    ASSERT_TRUE(openAndInitialise());
+    const struct {
+        int type;
+        YR_STATUS status;
+    } cases[] = {{1, YR_ERR_FAILED}, {3, YR_ERR_FAILED}, {0, YR_SUCCESS}, {4, YR_SUCCESS}, {-1, YR_SUCCESS},
+                 {2, YR_SUCCESS}};
+    for (const auto& c : cases)
+        EXPECT_EQ(YR_SetImageDataType(0, c.type), c.status) << "type " << c.type;
+    EXPECT_EQ(YR_SetImageDataType(YR_MAX_DEVICES, 2), YR_ERR_PARAM);
+    ASSERT_EQ(YR_SetImageMirror(grey.mirror, 0), YR_SUCCESS);
+    YR_SetImageGammaStat(grey.gamma, 0);
+    FrameSink sink(0);
+
+    ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+
+    ASSERT_TRUE(sink.waitForSettledFrames(bench.camera()));
+    const std::vector<uint8_t> expected =
+        expectedFrame(grey, bench.camera().lastRawFrame(), sink.lastWidth(), sink.lastHeight());
+    EXPECT_TRUE(sink.lastFrame() == expected) << "under the raw data type";
+    YR_StopCapture(0);
+}
+
 TEST(Streaming, ColourPatchesComeOutInTheirColours)
 {
     Bench bench("JX284DK");
