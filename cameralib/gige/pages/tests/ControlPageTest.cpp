@@ -66,6 +66,20 @@ TEST(ControlPage, FrameSizeStopsCentresTheWindowReappliesTheExposureAndRestarts)
     EXPECT_EQ(frames.lastHeight(), 480);
 }
 
+TEST(ControlPage, FrameSizeStartsNoCaptureThatWasNotRunning)
+{
+    PageFixture fixture("JX716DW");
+    QDialog* page = fixture.controlPageReady();
+    ASSERT_NE(page, nullptr);
+
+    choose(control<QComboBox>(page, 1008), "640X480");
+
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(YR_GetROI(&x, &y, &width, &height, 0), YR_SUCCESS);
+    EXPECT_EQ(std::vector<int>({width, height}), std::vector<int>({640, 480}));
+    EXPECT_EQ(YR_StopCapture(0), YR_ERR_NOT_CAPTURING);
+}
+
 TEST(ControlPage, FrameSizesBelowWhatTheTypeOffersAreRaised)
 {
     PageFixture fixture("JX472DK");
