@@ -172,11 +172,7 @@ Result deviceField(int index, Result failure, Read read) noexcept
 const pg::LibraryAccess& libraryAccess()
 {
     static const pg::LibraryAccess access = [] {
-        pg::LibraryAccess made{};
-        made.size = sizeof made;
-#define YRGIGE_PAGE_OPERATION_ADDRESS(name) made.name = &::name;
-        YRGIGE_PAGE_OPERATIONS(YRGIGE_PAGE_OPERATION_ADDRESS)
-#undef YRGIGE_PAGE_OPERATION_ADDRESS
+        pg::LibraryAccess made = pg::withExportedOperations();
         made.cameraType = [](int index) noexcept {
             return deviceField(index, 0, [](Device& device) { return device.cameraType; });
         };

@@ -23,11 +23,7 @@ int lastMirrorMode = -1;
 const pg::LibraryAccess& standInAccess()
 {
     static const pg::LibraryAccess access = [] {
-        pg::LibraryAccess made{};
-        made.size = sizeof made;
-#define PAGETEST_OPERATION_ADDRESS(name) made.name = &::name;
-        YRGIGE_PAGE_OPERATIONS(PAGETEST_OPERATION_ADDRESS)
-#undef PAGETEST_OPERATION_ADDRESS
+        pg::LibraryAccess made = pg::withExportedOperations();
         made.YR_SetImageMirror = [](int mode, int index) {
             lastMirrorMode = mode;
             return ::YR_SetImageMirror(mode, index);

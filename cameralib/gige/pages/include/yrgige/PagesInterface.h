@@ -60,6 +60,17 @@ struct LibraryAccess {
     RegisterAccess (*writeRegister)(int index, int camera, uint32_t address, uint32_t value);
 };
 
+// A table whose size is set and whose exported operations are the library's own.
+inline LibraryAccess withExportedOperations()
+{
+    LibraryAccess access{};
+    access.size = sizeof access;
+#define YRGIGE_PAGE_OPERATION_ADDRESS(name) access.name = &::name;
+    YRGIGE_PAGE_OPERATIONS(YRGIGE_PAGE_OPERATION_ADDRESS)
+#undef YRGIGE_PAGE_OPERATION_ADDRESS
+    return access;
+}
+
 enum class Page : int32_t { ControlSnapshot, ReadWrite };
 
 // The component's entry points.
