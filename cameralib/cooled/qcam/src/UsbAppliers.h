@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+#include <qCam/Family1Exposure.h>
+
 #include "CameraRecord.h"
 #include "Requests.h"
 
@@ -23,11 +25,7 @@ void applyFamily1Gain(Camera& camera);
 void applyFamily1FineTune(Camera& camera);
 void applyFamily2Settings(Camera& camera);  // binning, speed, exposure, gain, fine-tune, offset
 
-// The family-1 exposure as the camera takes it: a start row and whole milliseconds.
-struct Family1Exposure {
-    std::uint16_t startRow;
-    std::uint32_t milliseconds;
-};
+// The family-1 exposure commands of the camera's exposure at its current readout.
 Family1Exposure family1Exposure(const Camera& camera);
 
 // Type 0x30100, register by register.

@@ -46,6 +46,23 @@ TEST(AutoExposure, FirstRoadSettlesOnTheTargetBrightLevel)
     qCamStopCapture(handle);
 }
 
+// Family 1 sends a short live exposure as a start row and a long one as a fixed row and
+// milliseconds: the camera exposes live frames for what the library asked in both ranges.
+TEST(Exposure, Family1LiveFramesTakeTheExposureAsked)
+{
+    PluggedCameras cameras({0x10110});
+    qCamHandle handle = cameras.open().at(0);
+    ASSERT_TRUE(qCamSetResolution(handle, 1360, 1024));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    for (double asked : {40.0, 100.0, 10.0, 1500.0}) {
+        ASSERT_TRUE(qCamSetExposure(handle, asked));
+        EXPECT_TRUE(ovik::testing::waitUntil([&] { return std::abs(cameras.camera(0).exposureMs() - asked) < 0.5; },
+                                             "the camera exposing " + std::to_string(asked) + " ms"))
+            << "the camera exposes " << cameras.camera(0).exposureMs() << " ms";
+    }
+    qCamStopCapture(handle);
+}
+
 TEST(AutoExposure, SecondRoadTradesExposureAndGain)
 {
     PluggedCameras cameras({0x31200});

@@ -159,7 +159,7 @@ void SimulatedUsbCamera::beforeStreamReadQueued(std::function<void()> hook)
 double SimulatedUsbCamera::exposureMs() const
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);
-    return firmware->exposureMs;
+    return firmware->exposure();
 }
 
 std::vector<std::uint16_t> SimulatedUsbCamera::idealImage() const

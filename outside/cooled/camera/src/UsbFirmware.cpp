@@ -33,6 +33,10 @@ constexpr std::chrono::milliseconds kIdlePeriod{5};
 constexpr std::chrono::seconds kLongestHold{60};
 // Family 1 takes its gain as a 10-bit value, full scale at gain 100.
 constexpr int kFamily1FullGain = 1023;
+// The byte of the family-1 setting block that holds the readout speed, and its value for
+// the fast speed (code 10).
+constexpr std::size_t kFamily1SpeedByte = 33;
+constexpr std::uint8_t kFamily1FastSpeed = 3;
 
 bool inFamily(std::uint32_t type, std::uint32_t family)
 {
@@ -233,10 +237,16 @@ bool UsbFirmware::interruptOut(const std::uint8_t* data, std::size_t length)
         case p::command::kGain:
             if (inFamily(type, 1) && length >= 3) gain = (data[1] << 8 | data[2]) * 100 / kFamily1FullGain;
             break;
+        case p::command::kStartRow:
+            if (inFamily(type, 1) && length >= 3) {
+                if (!family1Exposure) family1Exposure.emplace();
+                family1Exposure->startRow = big16(data + 1);
+            }
+            break;
         case p::command::kLongExposure:
             if (inFamily(type, 1) && length >= 4) {
-                const double milliseconds = data[1] << 16 | data[2] << 8 | data[3];
-                if (milliseconds > 0) exposureMs = milliseconds;
+                if (!family1Exposure) family1Exposure.emplace();
+                family1Exposure->milliseconds = std::uint32_t{data[1]} << 16 | big16(data + 2);
             }
             break;
         default:
@@ -296,6 +306,15 @@ qcam::FrameSize UsbFirmware::outputSize() const
     return size;
 }
 
+double UsbFirmware::exposure() const
+{
+    if (!inFamily(type, 1) || !family1Exposure) return exposureMs;
+    const bool fast = settingBlock.size() <= kFamily1SpeedByte || settingBlock[kFamily1SpeedByte] == kFamily1FastSpeed;
+    const qcam::Family1Readout readout{type, outputSize(), static_cast<std::uint8_t>(fast ? 10 : 20),
+                                       deep ? qcam::kDepth16 : qcam::kDepth8};
+    return qcam::family1ExposureOf(readout, *family1Exposure);
+}
+
 StreamGeometry UsbFirmware::geometry() const
 {
     const qcam::FrameSize size = outputSize();
@@ -326,7 +345,7 @@ UsbFirmware::FrameRecipe UsbFirmware::recipe() const
     made.family2Binning = inFamily(type, 2) && settingBlock.size() >= 7 ? settingBlock[5] : 1;
     made.deep = deep;
     made.modeCode = modeCode;
-    made.exposure = {exposureMs, gain};
+    made.exposure = {exposure(), gain};
     made.brightness = scene.brightness;
     made.hotColumn = hotColumn;
     made.defectRow = defectRow;
@@ -416,7 +435,7 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
 {
     frame.clear();
     FrameRecipe wanted;
-    double exposure = 0, speed = 1;
+    double frameExposure = 0, speed = 1;
     {
         std::lock_guard<std::mutex> lock(mutex);
         sendingArmedFrame = false;
@@ -435,7 +454,7 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
             --readFailures;
             stream.failNextRead();
         }
-        exposure = exposureMs;
+        frameExposure = exposure();
         speed = speedUp;
         ++framesSent;
     }
@@ -445,7 +464,7 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
     }
     frame = renderedFrame;
     const double readoutMs = std::max(kReadoutMs, frame.size() / kBusBytesPerMs);
-    const double periodMs = std::max(exposure, readoutMs) / speed;
+    const double periodMs = std::max(frameExposure, readoutMs) / speed;
     // The readout starts once the frame is made (a silence of no length restarts the
     // frame's clock), so a frame that took long to make is not sent in one burst.
     return {std::chrono::microseconds(static_cast<long long>(std::max(periodMs, 1.0) * 1000)),

@@ -7,12 +7,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <outside/cooled/Scene.h>
 #include <outside/cooled/SimulatedUsbCamera.h>
 #include <platform/usb/FrameStreamer.h>
 #include <platform/usb/SimulatedDevice.h>
+#include <qCam/Family1Exposure.h>
 #include <qCam/ModelTables.h>
 
 #include "CameraModels.h"
@@ -49,6 +51,8 @@ public:
     bool deep = false;  // 16-bit samples
     std::uint8_t modeCode = 10;
     double exposureMs = 20.0;
+    // Family 1: the exposure commands as they came; the sensor runs exposureMs until the first.
+    std::optional<qcam::Family1Exposure> family1Exposure;
     std::uint32_t exposureBits = 0;  // family A: the float being received
     int gain = 0;
     bool streamOn = false;
@@ -72,6 +76,8 @@ public:
 
     // Caller holds mutex.
     StreamGeometry geometry() const;
+    // The exposure the sensor runs, as it takes its programming (milliseconds).
+    double exposure() const;
     std::vector<std::uint16_t> idealImage(const StreamGeometry& geometry) const;
 
 private:
