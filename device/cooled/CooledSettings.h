@@ -32,6 +32,11 @@ inline bool boolOf(const CameraSettings& s, const QString& key) { return s.extra
 inline QString textOf(const CameraSettings& s, const QString& key) { return s.extraValues.value(key).toString(); }
 }  // namespace cooled
 
+// The snapshot depth (10: 8 bits a sample, 20: 16 bits) a camera type takes from the
+// profile: its stored choice, or 8 bits for a type without 16-bit snapshots, which leaves a
+// stored 16-bit choice to the types that have them.
+int snapshotImageBits(const CameraSettings& profile, int type);
+
 // The default profile ("Default") of a cooled camera.
 CameraSettings cooledDefaultSettings();
 // The ranges in which the store takes this plug-in's values from a profile file.

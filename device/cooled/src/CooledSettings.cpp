@@ -1,5 +1,6 @@
 #include "CooledSettings.h"
 
+#include "CooledModels.h"
 #include "ProfileRecord.h"
 
 namespace CameraDevice {
@@ -52,6 +53,11 @@ const ProfileRecord& cooledRecord()
 }
 
 }  // namespace
+
+int snapshotImageBits(const CameraSettings& profile, int type)
+{
+    return isSupport16Bits(type) && cooled::intOf(profile, cooled::kImageBits) == 20 ? 20 : 10;
+}
 
 CameraSettings cooledDefaultSettings()
 {

@@ -148,10 +148,8 @@ long NarvoDevice::frames(const QString& name)
 QString NarvoDevice::imageType()
 {
     const CameraSettings profile = currentSettings();
-    const int bits = cooled::intOf(profile, cooled::kImageBits);
-    if (bits == 10) return profile.ImageType;
-    if (bits == 20) return cooled::textOf(profile, cooled::kImageType16);
-    return "bmp";
+    return snapshotImageBits(profile, currentCameraType()) == 20 ? cooled::textOf(profile, cooled::kImageType16)
+                                                                  : profile.ImageType;
 }
 
 QString NarvoDevice::cameraName()

@@ -115,7 +115,7 @@ bool NarvoDevice::snapOneFrame(CameraData& camera, const CameraSettings& profile
     programSize(handle, camera.type, profile.CaptureResolution, true);
     // The depth is set before the capture starts: set after it, a frame already taken at
     // the live depth could be the one handed out.
-    const int bitsWanted = cooled::intOf(profile, cooled::kImageBits);
+    const int bitsWanted = snapshotImageBits(profile, camera.type);
     qCamSetDepth(handle, static_cast<uint8_t>(bitsWanted));
     qCamBeginCapture(handle, 0);
     std::vector<unsigned char> buffer(qCamGetFrameBufferSize(handle));
@@ -130,8 +130,8 @@ bool NarvoDevice::snapOneFrame(CameraData& camera, const CameraSettings& profile
     bool written = false;
     if (taken) {
         const int w = static_cast<int>(width), h = static_cast<int>(height), b = static_cast<int>(bits);
-        written = isSupport16Bits(camera.type) && bitsWanted == 20 ? writeDeep(buffer.data(), w, h, b, profile, fileName)
-                                                                   : writeEight(buffer.data(), w, h, b, profile, fileName);
+        written = bitsWanted == 20 ? writeDeep(buffer.data(), w, h, b, profile, fileName)
+                                   : writeEight(buffer.data(), w, h, b, profile, fileName);
     }
     qCamStopCapture(handle);
     programSize(handle, camera.type, profile.Resolution, false);

@@ -26,6 +26,7 @@
 
 #include "CooledTestHost.h"
 #include "ModalAnswer.h"
+#include "UserChoice.h"
 
 using namespace CooledTest;
 
@@ -356,6 +357,42 @@ TEST(Profiles, AddRemoveAndReset)
     QSettings file = savedProfiles(kType);
     EXPECT_EQ(file.value("Settings/SettingsList").toStringList(), QStringList{"Test"});
     EXPECT_EQ(file.value("Test/ExposureTime").toDouble(), 200.0);
+}
+
+// The first camera's profile store serves a camera without 16-bit snapshots too: that one
+// shows and snaps 8 bits, and a 16-bit choice made on a camera that has them outlives it,
+// also when a control of it collects the profile again and after a restart.
+TEST(Profiles, ASixteenBitChoiceOutlivesACameraWithoutIt)
+{
+    constexpr std::uint32_t kDeep = 0x20100, kEightOnly = 0x40500;  // quick sizes under the same key
+    auto deepCamera = plugCamera(kDeep);
+    auto eightOnlyCamera = plugCamera(kEightOnly);
+    writeProfileFile(kDeep, quickProfile(kDeep));
+    Host host;
+    const QStringList names = host.scan();
+    const QString deep = names.filter("Kelo-B1-").value(0), eightOnly = names.filter("Kelo-C2-").value(0);
+    ASSERT_FALSE(deep.isEmpty() || eightOnly.isEmpty()) << names.join(", ").toStdString();
+    ASSERT_TRUE(host.open(deep));
+    auto* bits = host.control<QComboBox>("imageBitsComboBox");
+    auto* types = host.control<QComboBox>("imageTypeComboBox");
+    ASSERT_TRUE(ovik::testing::chooseFromList(bits, "16 bits"));
+    ASSERT_TRUE(ovik::testing::chooseFromList(types, "png"));
+    EXPECT_EQ(host.device()->imageType().toStdString(), "png");
+
+    ASSERT_TRUE(host.open(eightOnly));
+    EXPECT_EQ(bits->currentData().toInt(), 10);
+    EXPECT_NE(types->findText("jpg"), -1) << "the 8-bit formats are offered";
+    ASSERT_TRUE(ovik::testing::chooseFromList(types, "jpg"));
+    EXPECT_EQ(host.device()->imageType().toStdString(), "jpg") << "the camera snaps 8 bits";
+
+    ASSERT_TRUE(host.open(deep));
+    EXPECT_EQ(bits->currentData().toInt(), 20) << "the 16-bit choice was lost to the camera without it";
+    EXPECT_EQ(types->currentText().toStdString(), "png");
+    EXPECT_EQ(host.device()->imageType().toStdString(), "png");
+    host.restart();
+    EXPECT_EQ(savedProfiles(kDeep).value("Test/ImageBits").toInt(), 20);
+    EXPECT_EQ(savedProfiles(kDeep).value("Test/16BitsImageType").toString().toStdString(), "png");
+    EXPECT_EQ(savedProfiles(kDeep).value("Test/ImageType").toString().toStdString(), "jpg");
 }
 
 // Values a person mistyped: the camera still opens, the controls and the profile hold safe

@@ -84,11 +84,10 @@ void NarvoDeviceWidget::loadSettings(const CameraSettings& record)
         ui.imageBitsComboBox->clear();
         ui.imageBitsComboBox->addItem(tr("8 bits"), 10);
         if (isSupport16Bits(type)) ui.imageBitsComboBox->addItem(tr("16 bits"), 20);
-        // A depth the camera does not offer falls back to 8 bits, so that the formats offered
-        // and the depth kept agree.
-        const int bitsIndex = ui.imageBitsComboBox->findData(cooled::intOf(record, cooled::kImageBits));
-        ui.imageBitsComboBox->setCurrentIndex(bitsIndex >= 0 ? bitsIndex : 0);
-        const int bits = ui.imageBitsComboBox->currentData().toInt();
+        // A camera without 16-bit snapshots shows 8 bits, so that the formats offered and the
+        // depth shown agree.
+        const int bits = snapshotImageBits(record, type);
+        ui.imageBitsComboBox->setCurrentIndex(ui.imageBitsComboBox->findData(bits));
         fillImageTypes(bits, record);
 
         selectData(ui.demosaicMethodComboBox, record.B2RGBMode);
@@ -191,7 +190,9 @@ void NarvoDeviceWidget::collectSettings(CameraSettings& record) const
     const NarvoDeviceForm& ui = *form;
     QVariantMap& extra = record.extraValues;
     const int bits = ui.imageBitsComboBox->currentData().toInt();
-    extra[cooled::kImageBits] = bits;
+    // The 8 bits a camera without 16-bit snapshots shows leave a stored 16-bit choice as it is.
+    if (isSupport16Bits(device->currentCameraType()) || cooled::intOf(record, cooled::kImageBits) != 20)
+        extra[cooled::kImageBits] = bits;
     if (bits == 10) record.ImageType = ui.imageTypeComboBox->currentText();
     if (bits == 20) extra[cooled::kImageType16] = ui.imageTypeComboBox->currentText();
     record.Resolution = ui.previewModeComboBox->currentData().toInt();
