@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QImageWriter>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -224,30 +225,31 @@ TEST(Panel, AutoWhiteBalanceShowsTheGainsOfTheLibrarysFactors)
     EXPECT_EQ(host.control<QSlider>("blueSlider")->value(), static_cast<int>(1 / factors.blue * 100));
 }
 
-// A type without 16-bit snapshots offers 8 bits only, whatever the profile held, and the
-// choices never grow when profiles load again; a type with a readout-speed control shows
-// it and restarts at the chosen speed.
-// The first tool button shows its icon: the stop symbol while the camera runs, the restart
-// symbol once a click has stopped it, and the stop symbol again after the click that
-// starts it.
+// The first tool button shows the picture of what it does next: the stop symbol while the
+// camera runs, the restart symbol once a click has stopped it, and the stop symbol again
+// after the click that starts it.
 TEST(Panel, TheStopButtonShowsTheIconOfWhatItDoes)
 {
     OpenCamera open(kType, {});
     ASSERT_NE(open.handle, nullptr);
     auto* stop = open.host.control<QToolButton>("stopCameraToolButton");
-    const auto shown = [stop] { return stop->icon().pixmap(QSize(16, 16)).toImage(); };
-    const QImage running = shown();
-    ASSERT_FALSE(running.isNull()) << "the running camera's button is blank";
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+    const QImage stopSymbol = picture(QIcon(":/cooled/res/img/StopCamera.png"));
+    const QImage restartSymbol = picture(QIcon(":/cooled/res/img/RestartCamera.png"));
+    ASSERT_FALSE(stopSymbol.isNull() || restartSymbol.isNull()) << "the plug-in's pictures";
+    ASSERT_NE(stopSymbol, restartSymbol);
+    EXPECT_EQ(picture(stop->icon()), stopSymbol) << "the running camera's button shows the stop symbol";
     QTest::mouseClick(stop, Qt::LeftButton);
     ASSERT_TRUE(stop->isChecked());
-    const QImage stopped = shown();
-    ASSERT_FALSE(stopped.isNull()) << "the stopped camera's button is blank";
-    EXPECT_NE(stopped, running) << "the stopped camera's button shows the restart symbol";
+    EXPECT_EQ(picture(stop->icon()), restartSymbol) << "the stopped camera's button shows the restart symbol";
     QTest::mouseClick(stop, Qt::LeftButton);
     EXPECT_FALSE(stop->isChecked());
-    EXPECT_EQ(shown(), running);
+    EXPECT_EQ(picture(stop->icon()), stopSymbol) << "the restarted camera's button shows the stop symbol";
 }
 
+// A type without 16-bit snapshots offers 8 bits only, whatever the profile held, and the
+// choices never grow when profiles load again; a type with a readout-speed control shows
+// it and restarts at the chosen speed.
 TEST(Panel, ChoicesFollowTheCameraType)
 {
     OpenCamera open(0x40500, {{"ImageBits", 20}, {"16BitsImageType", "tif"}});
