@@ -16,4 +16,11 @@ QString snapshotTypeProblem(const QString& type, QSize size);
 // else why not, naming the type.
 QString writeSnapshotFile(const QImage& image, const QString& path);
 
+// The log line of a snapshot that was not written, saying why (`problem` as above); gives
+// the line.
+QString logSnapshotNotWritten(const QString& problem);
+// Logs the outcome of a snapshot to `path` that `problem` describes: the file written when
+// it is empty, else why none was. True when the file was written.
+bool logSnapshotOutcome(const QString& path, const QString& problem);
+
 }  // namespace CameraDevice

@@ -4,6 +4,7 @@
 // kept in the record's extra values.
 
 #include <QString>
+#include <QStringList>
 
 #include "CameraSettings.h"
 
@@ -25,6 +26,9 @@ inline const QString kIsGrayStrech = QStringLiteral("IsGrayStrech");
 inline const QString kIsLongExposure = QStringLiteral("IsLongExposure");
 inline const QString kGrayStrechMinValue = QStringLiteral("GrayStrechMinValue");
 inline const QString kGrayStrechMaxValue = QStringLiteral("GrayStrechMaxValue");
+
+// The image types of 16-bit snapshots.
+inline const QStringList kDeepImageTypes = {QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("png")};
 
 inline int intOf(const CameraSettings& s, const QString& key) { return s.extraValues.value(key).toInt(); }
 inline double doubleOf(const CameraSettings& s, const QString& key) { return s.extraValues.value(key).toDouble(); }

@@ -106,7 +106,9 @@ private slots:
 private:
     CameraData* find(const QString& name) const;
     void forgetCameras();
-    bool snapOneFrame(CameraData& camera, const CameraSettings& profile, const QString& fileName);
+    // Takes one frame at the capture size and `bitsWanted` depth and writes it; why it was
+    // not written, empty when it was.
+    QString snapOneFrame(CameraData& camera, const CameraSettings& profile, int bitsWanted, const QString& fileName);
 
     QPointer<NarvoDeviceWidget> panel;
     QMap<QString, CameraData*> cameras;  // by display name

@@ -3,12 +3,15 @@
 #include <QFileInfo>
 #include <QImageWriter>
 
+#include <Base/Log.h>
+
 namespace CameraDevice {
 
 namespace {
 
 // ICO files keep at most 256 pixels a side; Qt's writer scales larger images down.
 constexpr int kIconSideLimit = 256;
+constexpr int kSnapshotLogLevel = 8;
 
 QString typeText(const QString& type)
 {
@@ -41,6 +44,23 @@ QString writeSnapshotFile(const QImage& image, const QString& path)
     if (writer.write(image))
         return QString();
     return QStringLiteral("%1 was not written to %2: %3").arg(typeText(type), path, writer.errorString());
+}
+
+QString logSnapshotNotWritten(const QString& problem)
+{
+    const QString line = QStringLiteral("Snap image failed: %1.").arg(problem);
+    YrBaseLog(kSnapshotLogLevel, line);
+    return line;
+}
+
+bool logSnapshotOutcome(const QString& path, const QString& problem)
+{
+    if (!problem.isEmpty()) {
+        logSnapshotNotWritten(problem);
+        return false;
+    }
+    YrBaseLog(kSnapshotLogLevel, QStringLiteral("Snap image successfully! [%1]").arg(path));
+    return true;
 }
 
 }  // namespace CameraDevice

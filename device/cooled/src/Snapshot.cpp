@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "CooledSettings.h"
 #include "NarvoDevice.h"
 #include "PostProcess.h"
+#include "SnapshotFile.h"
 
 namespace CameraDevice {
 
@@ -48,7 +50,16 @@ cv::Rect zoomArea(int width, int height, double zoom)
                     static_cast<int>(height / zoom));
 }
 
-bool writeDeep(unsigned char* buffer, int w, int h, int bits, const CameraSettings& profile, const QString& fileName)
+// Why a 16-bit snapshot cannot be written as the path's type; empty when it can.
+QString deepTypeProblem(const QString& fileName)
+{
+    const QString type = QFileInfo(fileName).suffix();
+    if (cooled::kDeepImageTypes.contains(type.toLower())) return QString();
+    return QStringLiteral("the image type \"%1\" cannot hold 16-bit samples (16-bit snapshots are %2)")
+        .arg(type, cooled::kDeepImageTypes.join(QStringLiteral(", ")));
+}
+
+QString writeDeep(unsigned char* buffer, int w, int h, int bits, const CameraSettings& profile, const QString& fileName)
 {
     qImgGamma(buffer, w, h, bits, profile.Gamma / 100.0);
     int type = -1;
@@ -57,7 +68,7 @@ bool writeDeep(unsigned char* buffer, int w, int h, int bits, const CameraSettin
     case 16: type = CV_16UC1; break;
     case 24: type = CV_8UC3; break;
     case 48: type = CV_16UC3; break;
-    default: return false;
+    default: return QStringLiteral("a frame of %1 bits a pixel has no 16-bit image").arg(bits);
     }
     cv::Mat frame(h, w, type, buffer, static_cast<std::size_t>(strideOf(w, bits)));
     cv::Mat work = frame.clone();
@@ -72,10 +83,16 @@ bool writeDeep(unsigned char* buffer, int w, int h, int bits, const CameraSettin
     if (const int code = flipCode(profile); code != 2) cv::flip(area, area, code);
     // The library's colour frames are red first; image files take blue first from OpenCV.
     if (area.channels() == 3) cv::cvtColor(area, area, cv::COLOR_RGB2BGR);
-    return cv::imwrite(QFile::encodeName(fileName).toStdString(), area);
+    const QString failure =
+        QStringLiteral("the image type \"%1\" was not written to %2").arg(QFileInfo(fileName).suffix(), fileName);
+    try {
+        return cv::imwrite(QFile::encodeName(fileName).toStdString(), area) ? QString() : failure;
+    } catch (const cv::Exception& error) {
+        return failure + QStringLiteral(": ") + QString::fromStdString(error.msg);
+    }
 }
 
-bool writeEight(unsigned char* buffer, int w, int h, int bits, const CameraSettings& profile, const QString& fileName)
+QString writeEight(unsigned char* buffer, int w, int h, int bits, const CameraSettings& profile, const QString& fileName)
 {
     if (bits != 24) qImgAdaptBpp(buffer, w, h, bits, buffer, 24);
     qImgGamma(buffer, w, h, 24, profile.Gamma / 100.0);
@@ -88,7 +105,7 @@ bool writeEight(unsigned char* buffer, int w, int h, int bits, const CameraSetti
     const QRect clip = clipWithin(profile, image.size());
     if (!clip.isNull()) image = image.copy(clip);
     enhance(image, profile);
-    return mirrored(image, profile).save(fileName);
+    return writeSnapshotFile(mirrored(image, profile), fileName);
 }
 
 }  // namespace
@@ -97,25 +114,31 @@ bool NarvoDevice::snapPhoto(const QString& fileName)
 {
     CameraData* camera = currentCameraData();
     // A camera that is not capturing has nothing to come back to.
-    if (camera == nullptr || !camera->opened) return false;
+    if (camera == nullptr || !camera->opened) return logSnapshotOutcome(fileName, QStringLiteral("no camera is open"));
+    const CameraSettings profile = currentSettings();
+    if (profile.IsFastSnap) return logSnapshotOutcome(fileName, QStringLiteral("fast snapshots write no file"));
+    const int bits = snapshotImageBits(profile, camera->type);
+    // A type that cannot be written leaves the live view alone.
+    const QString typeProblem = bits == 20 ? deepTypeProblem(fileName)
+                                           : snapshotTypeProblem(QFileInfo(fileName).suffix(), QSize());
+    if (!typeProblem.isEmpty()) return logSnapshotOutcome(fileName, typeProblem);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     camera->notSnapping.reset();
     camera->passDone.wait();
-    const CameraSettings profile = currentSettings();
-    const bool written = !profile.IsFastSnap && snapOneFrame(*camera, profile, fileName);
+    const QString problem = snapOneFrame(*camera, profile, bits, fileName);
     camera->notSnapping.set();
     QApplication::restoreOverrideCursor();
-    return written;
+    return logSnapshotOutcome(fileName, problem);
 }
 
-bool NarvoDevice::snapOneFrame(CameraData& camera, const CameraSettings& profile, const QString& fileName)
+QString NarvoDevice::snapOneFrame(CameraData& camera, const CameraSettings& profile, int bitsWanted,
+                                  const QString& fileName)
 {
     const qCamHandle handle = camera.handle;
     qCamStopCapture(handle);
     programSize(handle, camera.type, profile.CaptureResolution, true);
     // The depth is set before the capture starts: set after it, a frame already taken at
     // the live depth could be the one handed out.
-    const int bitsWanted = snapshotImageBits(profile, camera.type);
     qCamSetDepth(handle, static_cast<uint8_t>(bitsWanted));
     qCamBeginCapture(handle, 0);
     std::vector<unsigned char> buffer(qCamGetFrameBufferSize(handle));
@@ -127,17 +150,17 @@ bool NarvoDevice::snapOneFrame(CameraData& camera, const CameraSettings& profile
     while (!(taken = qCamGetFrame(handle, buffer.data(), &width, &height, &bits)) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    bool written = false;
+    QString problem = QStringLiteral("the camera gave no frame");
     if (taken) {
         const int w = static_cast<int>(width), h = static_cast<int>(height), b = static_cast<int>(bits);
-        written = bitsWanted == 20 ? writeDeep(buffer.data(), w, h, b, profile, fileName)
+        problem = bitsWanted == 20 ? writeDeep(buffer.data(), w, h, b, profile, fileName)
                                    : writeEight(buffer.data(), w, h, b, profile, fileName);
     }
     qCamStopCapture(handle);
     programSize(handle, camera.type, profile.Resolution, false);
     qCamSetDepth(handle, 10);
     qCamBeginCapture(handle, 1);
-    return written;
+    return problem;
 }
 
 }  // namespace CameraDevice

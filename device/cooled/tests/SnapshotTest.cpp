@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <opencv2/imgcodecs.hpp>
@@ -14,6 +15,7 @@
 #include <Base/CameraDeviceInterface.h>
 
 #include "CooledTestHost.h"
+#include "LogCapture.h"
 
 using namespace CooledTest;
 
@@ -55,7 +57,10 @@ TEST_P(Snapshot, WritesTheFrameAndRestoresLiveCapture)
 
     QTemporaryDir folder;
     const QString path = folder.filePath(c.file);
+    const ovik::testing::LogCapture log;
     ASSERT_TRUE(host.device()->snapPhoto(path));
+    EXPECT_EQ(log.captured().filter(QStringLiteral("Snap image successfully! [%1]").arg(path)).size(), 1)
+        << "the written file is logged";
     EXPECT_EQ(run("identify -format '%w %h %z' " + path.toStdString()), c.identified);
     if (path.endsWith(".tif")) {
         const std::string tags = run("tiffinfo " + path.toStdString() + " 2>/dev/null");
@@ -90,6 +95,57 @@ INSTANTIATE_TEST_SUITE_P(
                       SnapCase{"jpgClipped", {{"ImageType", "jpg"}, {"Clip", true}, {"ROI", kClip}, {"Vertical", true}},
                                "snap.jpg", "jpg", "300 200 8", false}),
     [](const ::testing::TestParamInfo<SnapCase>& info) { return std::string(info.param.label); });
+
+struct UnwritableCase {
+    const char* label;
+    int imageBits;  // the profile's ImageBits
+    std::vector<const char*> types;
+    const char* reason;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class UnwritableSnapshot : public ::testing::TestWithParam<UnwritableCase> {};
+
+// A snapshot asked in a type that cannot be written at the profile's depth: it fails without
+// stopping the live view, and the log says which type and why.
+TEST_P(UnwritableSnapshot, IsLoggedWithItsTypeAndReason)
+{
+    const UnwritableCase& c = GetParam();
+    auto camera = plugCamera(kType);
+    QVariantMap profile = quickProfile(kType);
+    profile.insert("ImageBits", c.imageBits);
+    writeProfileFile(kType, profile);
+    Host host;
+    ASSERT_EQ(host.scan(), QStringList{kName});
+    ASSERT_TRUE(host.open(kName));
+    ASSERT_FALSE(host.nextFrame(1).isNull());
+    QTemporaryDir folder;
+    for (const char* type : c.types) {
+        SCOPED_TRACE(type);
+        if (c.imageBits == 10 && QImageWriter::supportedImageFormats().contains(type)) continue;
+        const QString path = folder.filePath(QStringLiteral("snap.") + type);
+        const ovik::testing::LogCapture log;
+        EXPECT_FALSE(host.device()->snapPhoto(path));
+        EXPECT_FALSE(QFile::exists(path));
+        const QStringList lines = log.captured().filter(QStringLiteral("Snap image failed"));
+        ASSERT_EQ(lines.size(), 1) << log.captured().join('\n').toStdString();
+        EXPECT_TRUE(lines.front().contains(QStringLiteral("\"%1\"").arg(type))) << lines.front().toStdString();
+        EXPECT_TRUE(lines.front().contains(QString::fromLatin1(c.reason))) << lines.front().toStdString();
+    }
+    const std::uint32_t sent = camera->framesSent();
+    EXPECT_FALSE(host.nextFrame(2).isNull()) << "the live view goes on";
+    EXPECT_GT(camera->framesSent(), sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, UnwritableSnapshot,
+    ::testing::Values(UnwritableCase{"EightBits", 10, {"gif", "mng", "svg", "svgz", "tga"}, "no image writer"},
+                      UnwritableCase{"SixteenBits", 20, {"gif", "bmp", "jpg"}, "cannot hold 16-bit samples"}),
+    [](const ::testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.label); });
 
 struct RefusedCase {
     const char* label;

@@ -4,7 +4,6 @@
 #include <QWidget>
 #include <algorithm>
 
-#include <Base/Log.h>
 #include <Base/MainWindowRef.h>
 #include <Base/WideText.h>
 #include <Gui/Dialogs.h>
@@ -30,8 +29,7 @@ const QString kDeviceType = QStringLiteral("WDM Camera");
 // A snapshot that was not written says why, in the log and in the window.
 void reportSnapshotFailure(const QString& problem)
 {
-    const QString text = QStringLiteral("Snap image failed: %1.").arg(problem);
-    YrBaseLog(8, text);
+    const QString text = logSnapshotNotWritten(problem);
     Gui::showMessage(YrBaseMainWindow(), QMessageBox::Warning, QStringLiteral("Snap"), text, QMessageBox::Ok);
 }
 

@@ -1,6 +1,7 @@
 #include "IndCameraDevice.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "FrameCopy.h"
 #include "GigeSettings.h"
 #include "IndCameraDeviceWidget.h"
+#include "SnapshotFile.h"
 #include "WaitCursor.h"
 
 namespace CameraDevice {
@@ -200,30 +202,34 @@ bool IndCameraDevice::snapPhoto(const QString& path)
     const QString name = currentCameraName();
     CameraData* camera = record(name);
     if (camera == nullptr)
-        return false;
+        return logSnapshotOutcome(path, QStringLiteral("no camera is open"));
+    const CameraSettings profile = panel && panel->settingsManager() ? panel->settingsManager()->currentSettings()
+                                                                     : gigeDefaultSettings();
+    int width = 0;
+    int height = 0;
+    getResolution(name, profile.CaptureResolution, width, height);
+    // A type that cannot be written leaves the live view alone.
+    QString problem = snapshotTypeProblem(QFileInfo(path).suffix(), QSize(width, height));
+    if (!problem.isEmpty())
+        return logSnapshotOutcome(path, problem);
     const WaitCursor wait;
     const bool wasCapturing = camera->capturing;
     if (wasCapturing)
         stopCapture(name);
-    const CameraSettings profile = panel && panel->settingsManager() ? panel->settingsManager()->currentSettings()
-                                                                     : gigeDefaultSettings();
     const int index = camera->deviceIndex;
-    int width = 0;
-    int height = 0;
-    getResolution(name, profile.CaptureResolution, width, height);
     YR_SetResolution(0, 0, width, height, index);
-    bool saved = false;
+    problem = QStringLiteral("%1 did not start capturing").arg(name);
     if (YR_StartCapture(index) == YR_SUCCESS) {
         QImage image;
-        if (takeFrame(*camera, index, image))
-            saved = image.save(path);
+        problem = takeFrame(*camera, index, image) ? writeSnapshotFile(image, path)
+                                                   : QStringLiteral("%1 gave no frame").arg(name);
         YR_StopCapture(index);
         getResolution(name, profile.Resolution, width, height);
         YR_SetResolution(0, 0, width, height, index);
     }
     if (wasCapturing)
         startCapture(name, nullptr);
-    return saved;
+    return logSnapshotOutcome(path, problem);
 }
 
 double IndCameraDevice::fps(const QString& name)

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +24,7 @@
 #include "FrameCopy.h"
 #include "GigeSettings.h"
 #include "GigeTestHost.h"
+#include "LogCapture.h"
 
 using namespace GigeTest;
 using CameraDevice::ListedAdapter;
@@ -192,9 +195,12 @@ TEST(GigeDevice, SnapshotsAreWrittenAsPngAndBmpOfTheCaptureSize)
     ASSERT_TRUE(host.open(names.front()));
     ASSERT_FALSE(host.nextFrame(2).isNull());
     const QDir folder(Base::stateRoot());
+    const ovik::testing::LogCapture log;
     for (const char* suffix : {"png", "bmp"}) {
         const QString path = folder.filePath(QStringLiteral("snap.%1").arg(suffix));
         ASSERT_TRUE(host.device()->snapPhoto(path)) << suffix;
+        EXPECT_EQ(log.captured().filter(QStringLiteral("Snap image successfully! [%1]").arg(path)).size(), 1)
+            << "the written file is logged";
         const cv::Mat read = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
         ASSERT_FALSE(read.empty()) << suffix;
         EXPECT_EQ(read.cols, 1280);
@@ -207,6 +213,35 @@ TEST(GigeDevice, SnapshotsAreWrittenAsPngAndBmpOfTheCaptureSize)
     }
     EXPECT_FALSE(host.nextFrame(2).isNull()) << "the camera captures again after a snapshot";
 }
+
+class UnwritableSnapshot : public ::testing::TestWithParam<const char*> {};
+
+// A snapshot type of the list that no image writer here takes, chosen in the profile: the
+// snapshot fails, the log says which type and why, and the live view goes on.
+TEST_P(UnwritableSnapshot, IsLoggedWithItsTypeAndReason)
+{
+    const QString type = QString::fromLatin1(GetParam());
+    if (QImageWriter::supportedImageFormats().contains(type.toLatin1()))
+        GTEST_SKIP() << "an image writer for " << GetParam() << " is installed here";
+    writeProfileFile({{"ImageType", type}});
+    Cameras cameras({camera("JX284DK")});
+    Host host;
+    ASSERT_TRUE(host.open(host.device()->scanDevice().front()));
+    ASSERT_FALSE(host.nextFrame(1).isNull());
+    ASSERT_EQ(host.device()->imageType(), type);
+    const QString path = QDir(Base::stateRoot()).filePath(QStringLiteral("snap.") + host.device()->imageType());
+    const ovik::testing::LogCapture log;
+    EXPECT_FALSE(host.device()->snapPhoto(path));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    const QStringList lines = log.captured().filter(QStringLiteral("Snap image failed"));
+    ASSERT_EQ(lines.size(), 1) << log.captured().join('\n').toStdString();
+    EXPECT_TRUE(lines.front().contains(QStringLiteral("\"%1\"").arg(type))) << lines.front().toStdString();
+    EXPECT_TRUE(lines.front().contains(QStringLiteral("no image writer"))) << lines.front().toStdString();
+    EXPECT_FALSE(host.nextFrame(2).isNull()) << "the live view goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(ListedTypes, UnwritableSnapshot, ::testing::Values("gif", "mng", "svg", "svgz", "tga"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(GigeDevice, LinkLossLeavesTheCameraClosableAndReopenable)
 {

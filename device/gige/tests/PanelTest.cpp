@@ -14,15 +14,14 @@
 #include <QSlider>
 #include <QTest>
 #include <algorithm>
-#include <mutex>
 
 #include <Base/CameraDeviceInterface.h>
-#include <Base/Log.h>
 #include <Controls/SpinBoxSlider.h>
 #include <Controls/TaskPanel.h>
 #include <yrgige/YRGigE_WP.h>
 
 #include "GigeTestHost.h"
+#include "LogCapture.h"
 #include "ModalAnswer.h"
 
 using namespace GigeTest;
@@ -127,28 +126,6 @@ void syncWithCamera()
     char text[32];
     EXPECT_EQ(YR_GetUserDefNum(text, 0), YR_SUCCESS) << "the camera did not answer the read behind the writes";
 }
-
-// Log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        Base::setLogObserver([this](int, const QString& text) {
-            const std::lock_guard<std::mutex> lock(mutex);
-            lines.append(text);
-        });
-    }
-    ~LogCapture() { Base::setLogObserver({}); }
-    QStringList captured() const
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return lines;
-    }
-
-private:
-    mutable std::mutex mutex;
-    QStringList lines;
-};
 
 }  // namespace
 
@@ -372,7 +349,7 @@ TEST(GigePanel, ProfileOutlivesTheHostAndBadValuesFallBackToDefaults)
     }
 
     writeProfileFile({{"GlobalGain", "loud"}, {"ExposureTime", "long"}, {"Contrast", 900}, {"RedGain", 20}});
-    const LogCapture log;
+    const ovik::testing::LogCapture log;
     OpenPanel broken("JX284DK");
     ASSERT_TRUE(broken.ready());
     EXPECT_EQ(broken.control<Controls::SpinBoxSlider>("GlobalSpinBoxSlider")->value(), 1);

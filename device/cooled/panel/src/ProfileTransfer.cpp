@@ -19,7 +19,6 @@ namespace CameraDevice {
 namespace {
 
 const char* const kEightBitTypes[] = {"bmp", "jpeg", "jpg", "tif", "tiff", "png", "gif"};
-const char* const kDeepTypes[] = {"tif", "tiff", "png"};
 
 struct Scene {
     const char* text;
@@ -296,7 +295,7 @@ void NarvoDeviceWidget::fillImageTypes(int bits, const CameraSettings& record)
             if (writable.contains(QByteArray(type))) types->addItem(QString::fromLatin1(type));
         types->setCurrentIndex(std::max(0, types->findText(record.ImageType)));
     } else if (bits == 20) {
-        for (const char* type : kDeepTypes) types->addItem(QString::fromLatin1(type));
+        types->addItems(cooled::kDeepImageTypes);
         types->setCurrentIndex(std::max(0, types->findText(cooled::textOf(record, cooled::kImageType16))));
     }
 }
