@@ -96,61 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                                "snap.jpg", "jpg", "300 200 8", false}),
     [](const ::testing::TestParamInfo<SnapCase>& info) { return std::string(info.param.label); });
 
-struct UnwritableCase {
-    const char* label;
-    int imageBits;  // the profile's ImageBits
-    std::vector<const char*> types;
-    const char* reason;
-};
-
-void PrintTo(const UnwritableCase& c, std::ostream* out)
-{
-    *out << c.label;
-}
-
-class UnwritableSnapshot : public ::testing::TestWithParam<UnwritableCase> {};
-
-// A snapshot asked in a type that cannot be written at the profile's depth: it fails without
-// stopping the live view, and the log says which type and why.
-TEST_P(UnwritableSnapshot, IsLoggedWithItsTypeAndReason)
-{
-    const UnwritableCase& c = GetParam();
-    auto camera = plugCamera(kType);
-    QVariantMap profile = quickProfile(kType);
-    profile.insert("ImageBits", c.imageBits);
-    writeProfileFile(kType, profile);
-    Host host;
-    ASSERT_EQ(host.scan(), QStringList{kName});
-    ASSERT_TRUE(host.open(kName));
-    ASSERT_FALSE(host.nextFrame(1).isNull());
-    QTemporaryDir folder;
-    for (const char* type : c.types) {
-        SCOPED_TRACE(type);
-        if (c.imageBits == 10 && QImageWriter::supportedImageFormats().contains(type)) continue;
-        const QString path = folder.filePath(QStringLiteral("snap.") + type);
-        const ovik::testing::LogCapture log;
-        EXPECT_FALSE(host.device()->snapPhoto(path));
-        EXPECT_FALSE(QFile::exists(path));
-        const QStringList lines = log.captured().filter(QStringLiteral("Snap image failed"));
-        ASSERT_EQ(lines.size(), 1) << log.captured().join('\n').toStdString();
-        EXPECT_TRUE(lines.front().contains(QStringLiteral("\"%1\"").arg(type))) << lines.front().toStdString();
-        EXPECT_TRUE(lines.front().contains(QString::fromLatin1(c.reason))) << lines.front().toStdString();
-    }
-    const std::uint32_t sent = camera->framesSent();
-    EXPECT_FALSE(host.nextFrame(2).isNull()) << "the live view goes on";
-    EXPECT_GT(camera->framesSent(), sent);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Types, UnwritableSnapshot,
-    ::testing::Values(UnwritableCase{"EightBits", 10, {"gif", "mng", "svg", "svgz", "tga"}, "no image writer"},
-                      UnwritableCase{"SixteenBits", 20, {"gif", "bmp", "jpg"}, "cannot hold 16-bit samples"}),
-    [](const ::testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.label); });
-
 struct RefusedCase {
     const char* label;
-    bool fastSnap;
+    QVariantMap values;  // over the quick profile
     bool closed;
+    std::vector<const char*> types;  // asked of the snapshot, one after another
+    const char* reason;              // what the log line says
+    bool namesType;                  // the log line names the type
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out)
@@ -160,14 +112,15 @@ void PrintTo(const RefusedCase& c, std::ostream* out)
 
 class RefusedSnapshot : public ::testing::TestWithParam<RefusedCase> {};
 
-// A fast snapshot writes nothing and leaves live capture running; a closed camera has no
-// frame to give and is not started by the snapshot.
-TEST_P(RefusedSnapshot, WritesNothing)
+// A fast snapshot, a closed camera and a type that cannot be written at the profile's depth
+// write nothing and log why; an open camera's live capture runs on, a closed camera is not
+// started by the snapshot.
+TEST_P(RefusedSnapshot, WritesNothingAndLogsWhy)
 {
     const RefusedCase& c = GetParam();
     auto camera = plugCamera(kType);
     QVariantMap profile = quickProfile(kType);
-    profile.insert("IsFastSnap", c.fastSnap);
+    for (auto value = c.values.cbegin(); value != c.values.cend(); ++value) profile.insert(value.key(), value.value());
     writeProfileFile(kType, profile);
     Host host;
     ASSERT_EQ(host.scan(), QStringList{kName});
@@ -176,8 +129,22 @@ TEST_P(RefusedSnapshot, WritesNothing)
     if (c.closed) host.close();
     QTemporaryDir folder;
     const std::uint32_t sent = camera->framesSent();
-    EXPECT_FALSE(host.device()->snapPhoto(folder.filePath("snap.bmp")));
-    EXPECT_FALSE(QFile::exists(folder.filePath("snap.bmp")));
+    const bool eightBits = c.values.value("ImageBits", 10).toInt() == 10;
+    for (const char* type : c.types) {
+        SCOPED_TRACE(type);
+        // A writer another machine has installed can write the type.
+        if (c.namesType && eightBits && QImageWriter::supportedImageFormats().contains(type)) continue;
+        const QString path = folder.filePath(QStringLiteral("snap.") + type);
+        const ovik::testing::LogCapture log;
+        EXPECT_FALSE(host.device()->snapPhoto(path));
+        EXPECT_FALSE(QFile::exists(path));
+        const QStringList lines = log.captured().filter(QStringLiteral("Snap image failed"));
+        ASSERT_EQ(lines.size(), 1) << log.captured().join('\n').toStdString();
+        EXPECT_TRUE(lines.front().contains(QString::fromLatin1(c.reason))) << lines.front().toStdString();
+        if (c.namesType) {
+            EXPECT_TRUE(lines.front().contains(QStringLiteral("\"%1\"").arg(type))) << lines.front().toStdString();
+        }
+    }
     if (c.closed) {
         EXPECT_TRUE(qCamBeginCapture(host.handle(), 1)) << "the snapshot left the closed camera capturing";
         qCamStopCapture(host.handle());
@@ -187,10 +154,15 @@ TEST_P(RefusedSnapshot, WritesNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SnapshotRefused, RefusedSnapshot,
-                         ::testing::Values(RefusedCase{"FastSnapOnAnOpenCamera", true, false},
-                                           RefusedCase{"ClosedCamera", false, true}),
-                         [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    SnapshotRefused, RefusedSnapshot,
+    ::testing::Values(
+        RefusedCase{"FastSnapOnAnOpenCamera", {{"IsFastSnap", true}}, false, {"bmp"}, "fast snapshots", false},
+        RefusedCase{"ClosedCamera", {}, true, {"bmp"}, "no camera is open", false},
+        RefusedCase{"UnwritableTypes", {}, false, {"gif", "mng", "svg", "svgz", "tga"}, "no image writer", true},
+        RefusedCase{"SixteenBitsInTypesWithoutThem", {{"ImageBits", 20}}, false, {"gif", "bmp", "jpg"},
+                    "cannot hold 16-bit samples", true}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
 
 // The column in the row where the level rises most from one sample to the next, between
 // `from` and `to`.
@@ -239,8 +211,8 @@ TEST_P(DeepSnapshot, RowsOfAnOddWidthStayInPlace)
 
 INSTANTIATE_TEST_SUITE_P(Files, DeepSnapshot, ::testing::Values("png", "tif"));
 
-// A camera pulled out before the snapshot: the snapshot gives up in bounded time and the
-// camera can still be closed.
+// A camera pulled out before the snapshot: the snapshot gives up in bounded time, says so in
+// the log, and the camera can still be closed.
 TEST(SnapshotRefused, UnpluggedCameraEndsTheWait)
 {
     auto camera = plugCamera(kType);
@@ -253,8 +225,10 @@ TEST(SnapshotRefused, UnpluggedCameraEndsTheWait)
     QTemporaryDir folder;
     QElapsedTimer clock;
     clock.start();
+    const ovik::testing::LogCapture log;
     EXPECT_FALSE(host.device()->snapPhoto(folder.filePath("gone.bmp")));
     EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_EQ(log.captured().filter(QStringLiteral("Snap image failed: the camera gave no frame")).size(), 1);
     host.close();
     EXPECT_FALSE(host.device()->isOpen(kName));
 }
