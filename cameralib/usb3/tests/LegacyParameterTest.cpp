@@ -71,21 +71,21 @@ TEST_P(LegacySetters, ReachTheirOperationWithTheirValues)
     EXPECT_EQ(last(c.slot), c.arguments);
 }
 
-// Values the simulated device starts with: gamma (1, 100), contrast (1, 100), saturation
-// (1, 128), sharpness (0, 0) in [0, 100], AE (1, 100), anti-flicker (0, 50), black level
-// (0, 0, 0, 0), gains in [0.5, 4], two colour matrices, two trigger modes.
+// Values the simulated device starts with: gamma (1, 128), contrast (1, 128), saturation
+// (1, 128), sharpness (0, 0) in [0, 100], AE (1, 126: the scene's mean level), anti-flicker
+// (0, 50), black level (0, 0, 0, 0), gains in [0.5, 4], two colour matrices, two trigger modes.
 INSTANTIATE_TEST_SUITE_P(
     Table, LegacySetters,
     ::testing::Values(
         SetterCase{"GammaWithTheCachedState", [](auto& l, int id) { return l.Halix1_CameraSetGamma(id, 0x107); }, 1, 70, {1, 7}},
-        SetterCase{"GammaStateWithTheCachedGamma", [](auto& l, int id) { return l.Halix1_CameraSetGammaState(id, 0); }, 1, 70, {0, 100}},
+        SetterCase{"GammaStateWithTheCachedGamma", [](auto& l, int id) { return l.Halix1_CameraSetGammaState(id, 0); }, 1, 70, {0, 128}},
         SetterCase{"ContrastLowByteInRange", [](auto& l, int id) { return l.Halix1_CameraSetContrast(id, 0x100 + 5); }, 1, 72, {1, 5}},
         SetterCase{"SaturationState", [](auto& l, int id) { return l.Halix1_CameraSetColorEnhancement(id, 0); }, 1, 74, {0, 128}},
         SetterCase{"SharpnessOutOfRange", [](auto& l, int id) { return l.Halix1_CameraSetSharpness(id, 150); }, -4, 0, {}},
         SetterCase{"SharpnessThroughEdgeGain", [](auto& l, int id) { return l.Halix1_CameraSetEdgeGain(id, 40); }, 1, 80, {0, 40}},
         SetterCase{"EdgeEnhance", [](auto& l, int id) { return l.Halix1_CameraSetEdgeEnhance(id, 1); }, 1, 80, {1, 0}},
         SetterCase{"AeTargetClearsTheThirdValue", [](auto& l, int id) { return l.Halix1_CameraSetAeTarget(id, 90); }, 1, 27, {1, 90, 0}},
-        SetterCase{"AeStateWithTheCachedTarget", [](auto& l, int id) { return l.Halix1_CameraSetAeState(id, 0); }, 1, 27, {0, 100, 0}},
+        SetterCase{"AeStateWithTheCachedTarget", [](auto& l, int id) { return l.Halix1_CameraSetAeState(id, 0); }, 1, 27, {0, 126, 0}},
         SetterCase{"LightFrequency", [](auto& l, int id) { return l.Halix1_CameraSetLightFrequency(id, 60); }, 1, 33, {0, 60}},
         SetterCase{"AntiFlicker", [](auto& l, int id) { return l.Halix1_CameraSetAntiFlick(id, 1); }, 1, 33, {1, 50}},
         SetterCase{"BlackLevelStateWithLevelsAndMaximum", [](auto& l, int id) { return l.Halix1_CameraSetBlackLevelState(id, 1); }, 1, 78, {1, 0, 0, 0, 4095}},

@@ -7,8 +7,8 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
-#include <cstring>
 
 #include "Usb3TestHost.h"
 
@@ -20,35 +20,39 @@ const char* const kCamera = "Vantri-A-0";
 
 }  // namespace
 
-// While automatic exposure runs, the panel follows the camera's exposure and gain.
+// While automatic exposure runs, the panel follows the camera's exposure and gain. In a
+// nearly black scene the target the user types takes the camera's exposure to its longest,
+// 1 s, and its analog gain to 2.
 TEST(Usb3ExposureRefresh, ControlsFollowTheCameraEveryHalfSecond)
 {
     Host host;
-    const auto camera = plugNew(newModelCamera("Dravo-A", 0));
+    outside::usb3::NewModelCameraConfig config = newModelCamera("Dravo-A", 0);
+    for (outside::usb3::Rgb& quadrant : config.scene.quadrants)
+        quadrant = {1, 1, 1};
+    const auto camera = plugNew(config);
     host.start();
     ASSERT_TRUE(host.open(kCamera));
-    auto* exposure = host.control<QDoubleSpinBox>("etDoubleSpinBox");
+    host.panel()->show();
     ASSERT_TRUE(host.control<QCheckBox>("aeChkBox")->isChecked());
-    // The camera's automatic exposure settles at 25 ms (microseconds at 40 of the exposure
-    // record 0x200) and analog gain 2.5 (at 20 of record 0x201).
-    std::vector<uint8_t> record = camera->record(0x200);
-    const double microseconds = 25000.0;
-    std::memcpy(record.data() + 40, &microseconds, sizeof microseconds);
-    camera->setRecord(0x200, record);
-    record = camera->record(0x201);
-    const float gain = 2.5F;
-    std::memcpy(record.data() + 20, &gain, sizeof gain);
-    camera->setRecord(0x201, record);
+    auto* target = host.control<QSpinBox>("aeTargetSpinBox");
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(target, "200");
+    QTest::keyClick(target, Qt::Key_Return);
+
+    auto* exposure = host.control<QDoubleSpinBox>("etDoubleSpinBox");
+    auto* gain = host.control<QDoubleSpinBox>("agDoubleSpinBox");
     QElapsedTimer clock;
     clock.start();
-    while (exposure->value() != 25.0 && clock.elapsed() < kFrameTimeoutMs)
+    while ((exposure->value() != 1000.0 || gain->value() != 2.0) && clock.elapsed() < kFrameTimeoutMs)
         QTest::qWait(100);
-    EXPECT_EQ(exposure->value(), 25.0);
-    EXPECT_EQ(host.control<QSlider>("etScrollBar")->value(), 250000);
-    EXPECT_DOUBLE_EQ(host.control<QDoubleSpinBox>("agDoubleSpinBox")->value(), 2.5);
-    EXPECT_EQ(host.control<QSlider>("agScrollBar")->value(), 250);
+    EXPECT_EQ(exposure->value(), 1000.0);
+    EXPECT_EQ(host.control<QSlider>("etScrollBar")->value(), 10000000);
+    EXPECT_DOUBLE_EQ(gain->value(), 2.0);
+    EXPECT_EQ(host.control<QSlider>("agScrollBar")->value(), 200);
     host.stop();
     QSettings file(profileFilePath(kCamera), QSettings::IniFormat);
-    EXPECT_EQ(file.value("Settings-1/ExposureTime").toDouble(), 25.0);
-    EXPECT_EQ(file.value("Settings-1/AnalogGain").toInt(), 250);
+    EXPECT_EQ(file.value("Settings-1/ExposureTime").toDouble(), 1000.0);
+    EXPECT_EQ(file.value("Settings-1/AnalogGain").toInt(), 200);
+    EXPECT_EQ(file.value("Settings-1/AeTarget").toInt(), 200);
 }

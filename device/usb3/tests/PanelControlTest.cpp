@@ -100,7 +100,7 @@ TEST_F(Usb3Panel, TypedExposureReachesTheCameraInHundredNanoseconds)
     auto* exposure = host.control<QDoubleSpinBox>("etDoubleSpinBox");
     EXPECT_FALSE(exposure->isEnabled());
     click("aeChkBox");
-    EXPECT_EQ(calls(), Calls({"27 0 100 0"}));
+    EXPECT_EQ(calls(), Calls({"27 0 126 0"}));
     ASSERT_TRUE(exposure->isEnabled());
     camera->clearJournal();
     exposure->setFocus();
@@ -134,7 +134,7 @@ TEST_F(Usb3Panel, AutomaticModesEnableTheirControls)
             EXPECT_EQ(host.control<QWidget>(name)->isEnabled(), !automatic) << name;
         EXPECT_TRUE(host.control<QWidget>("defaultBtn")->isEnabled());
     }
-    EXPECT_EQ(calls(), Calls({"27 0 100 0", "66 0", "27 1 100 0", "66 1"}));
+    EXPECT_EQ(calls(), Calls({"27 0 126 0", "66 0", "27 1 126 0", "66 1"}));
 }
 
 // The white-balance switch reaches the profile by itself, even when no other control moves.

@@ -1,3 +1,4 @@
+#include <outside/usb3/AutoExposure.h>
 #include <outside/usb3/LegacyCamera.h>
 #include <outside/usb3/ThrownFaults.h>
 
@@ -7,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -22,6 +24,14 @@ constexpr size_t kSerialBytes = 32;
 // Frames handed to the library that stay drawn after a change of response: the library
 // reads a frame until it asks for the next one or releases it.
 constexpr size_t kHandedOutFramesKept = 4;
+// The team whose loading restores the camera's defaults.
+constexpr uint8_t kDefaultsTeam = 255;
+
+// Operation values (by get slot) of the picture's settings, which the defaults restore:
+// frame speed, RGB matrix, exposure, automatic exposure and its window, analog gain,
+// anti-flicker, mirrors, inverse, monochrome, white balance and its window, gamma, contrast,
+// saturation, colour gains, black level, sharpness and noise reduction.
+constexpr int kPictureSettings[] = {20, 22, 24, 26, 28, 30, 32, 57, 59, 61, 63, 65, 67, 69, 71, 73, 75, 77, 79, 81};
 
 struct LegacyBus {
     std::mutex mutex;  // guards cameras, overrides
@@ -68,6 +78,10 @@ struct SimulatedLegacyCamera::Device {
 
     // Operation values: the values of each get slot, set by its set slot.
     std::map<int, std::vector<double>> values;
+    // The values as the camera starts.
+    std::map<int, std::vector<double>> defaultValues;
+    // An exposure (100 ns) that automatic exposure holds while it runs.
+    std::optional<double> heldExposure;
     std::map<int, std::vector<uint8_t>> requests;
     std::map<int, int> failures;
     int failFrameResult = 0;
@@ -135,7 +149,7 @@ SimulatedLegacyCamera::Device::Device(const LegacyCameraConfig& config)
     copyText(exposureEntry.text, "Exposure & Gain");
     exposureEntry.aeTargetMinimum = 16;
     exposureEntry.aeTargetMaximum = 220;
-    exposureEntry.aeTargetDefault = 100;
+    exposureEntry.aeTargetDefault = defaultAutoExposureTarget(config.scene);
     exposureEntry.analogGainMinimum = 1.0f;
     exposureEntry.analogGainMaximum = 8.0f;
     exposureEntry.analogGainDefault = 1.0f;
@@ -181,7 +195,7 @@ SimulatedLegacyCamera::Device::Device(const LegacyCameraConfig& config)
     std::copy(window, window + 4, triggerWindow + 1);
 
     values[24] = {100000, 10000000, 100};  // exposure, maximum, minimum (100 ns)
-    values[26] = {1, 100};                 // AE state, target
+    values[26] = {1, double(exposureEntry.aeTargetDefault)};  // AE state, target
     values[28] = {1.0};                    // analog gain
     values[30] = {0, 0, 64, 64};           // AE window
     values[32] = {0, 50};                  // anti-flicker state, frequency
@@ -198,9 +212,9 @@ SimulatedLegacyCamera::Device::Device(const LegacyCameraConfig& config)
     values[63] = {0};
     values[65] = {1};
     values[67] = {0, 0, 64, 64};
-    values[69] = {1, 100};
-    values[71] = {1, 100};
-    values[73] = {1, 128};
+    values[69] = {1, double(c.gamma[2])};       // gamma state, gamma
+    values[71] = {1, double(c.contrast[2])};    // contrast state, contrast
+    values[73] = {1, double(c.saturation[2])};  // saturation state, saturation
     values[75] = {0, 1.0, 1.0, 1.0};
     values[77] = {0, 0, 0, 0};
     values[79] = {0, 0};
@@ -212,6 +226,7 @@ SimulatedLegacyCamera::Device::Device(const LegacyCameraConfig& config)
     values[20] = {0};   // frame speed
     values[22] = {0};   // RGB matrix
     requests[LOGIC_REQUEST_GET_3D_NOISE_REDUCTION] = std::vector<uint8_t>(8, 0);
+    defaultValues = values;
 }
 
 SimulatedLegacyCamera::SimulatedLegacyCamera(LegacyCameraConfig config) : settings(std::move(config)) {}
@@ -508,6 +523,12 @@ double factor(const std::vector<double>& values, size_t index, double reference)
     return std::isfinite(ratio) && ratio >= 0 ? ratio : 1.0;
 }
 
+// A setting of the processing, {state, value}, against its default; 1 while it is off.
+double toneOf(const std::vector<double>& setting, double reference)
+{
+    return !setting.empty() && setting[0] != 0 ? factor(setting, 1, reference) : 1.0;
+}
+
 // The exposure and analog gain in force against the camera's defaults, and its colour gains.
 SensorResponse responseOf(Device& device)
 {
@@ -518,7 +539,39 @@ SensorResponse responseOf(Device& device)
     sensor.red = factor(gains, 1, 1.0);
     sensor.green = factor(gains, 2, 1.0);
     sensor.blue = factor(gains, 3, 1.0);
+    const HalixCapability& c = device.capability;
+    sensor.gamma = toneOf(device.values[69], c.gamma[2]);
+    sensor.contrast = toneOf(device.values[71], c.contrast[2]);
+    sensor.saturation = toneOf(device.values[73], c.saturation[2]);
     return sensor;
+}
+
+// While automatic exposure runs, the exposure and the analog gain move toward the target
+// before each frame.
+void autoExpose(Device& device, const Scene& scene)
+{
+    std::vector<double>& ae = device.values[26];
+    if (ae.size() < 2 || ae[0] == 0)
+        return;
+    std::vector<double>& exposure = device.values[24];
+    std::vector<double>& gain = device.values[28];
+    if (exposure.empty() || gain.empty())
+        return;
+    if (device.heldExposure) {
+        exposure[0] = *device.heldExposure;
+        return;
+    }
+    const HalixExposureEntry& entry = device.exposureEntry;
+    const double exposureDefault = double(entry.exposureDefault);
+    const double gainDefault = entry.analogGainDefault;
+    const ExposureLimits limits{double(entry.exposureMinimum) / exposureDefault, double(entry.exposureMaximum) / exposureDefault,
+                                entry.analogGainMinimum / gainDefault, entry.analogGainMaximum / gainDefault};
+    const SensorResponse now = responseOf(device);
+    const ExposureControl next = nextAutoExposure(scene, now, ae[1], limits);
+    if (next.exposure == now.exposure && next.analogGain == now.analogGain)
+        return;
+    exposure[0] = std::round(next.exposure * exposureDefault);
+    gain[0] = static_cast<float>(next.analogGain * gainDefault);
 }
 
 // The frame of the format and size under the response in force, drawn again only when it
@@ -566,6 +619,7 @@ int getFrame(TqcamLogicDevice* head, uint8_t** frame, int* byteCount, HalixFrame
         if (device.nextFrame < Clock::now())
             device.nextFrame = Clock::now();
     }
+    autoExpose(device, config.scene);
     const std::vector<uint8_t>& data = renderedFrame(device, config, format, width, height);
     *frame = const_cast<uint8_t*>(data.data());
     if (byteCount)
@@ -587,6 +641,21 @@ int getFrame(TqcamLogicDevice* head, uint8_t** frame, int* byteCount, HalixFrame
 
 int releaseFrame(TqcamLogicDevice*, uint8_t*)
 {
+    return 1;
+}
+
+// The camera keeps no teams and writes no parameter files: loading the defaults team, or an
+// ini file (which it never wrote), restores every setting of the picture as it started.
+int loadParameters(TqcamLogicDevice* head, uint8_t team, int word)
+{
+    std::lock_guard<std::mutex> guard(DeviceAccess::mutex(head));
+    Device& device = DeviceAccess::state(head);
+    int failure = 0;
+    if (enter(device, 95, {double(team), double(word)}, failure))
+        return failure;
+    if (team == kDefaultsTeam)
+        for (int slot : kPictureSettings)
+            device.values[slot] = device.defaultValues.at(slot);
     return 1;
 }
 
@@ -843,7 +912,7 @@ const TqcamLogicDeviceOps& logicDeviceOps()
         };
         o.close = [](D d) { return simpleCall(d, 93); };
         o.prepare = [](D d) { return simpleCall(d, 94); };
-        o.loadParameters = [](D d, uint8_t team, int word) { return record(d, 95, team, word); };
+        o.loadParameters = loadParameters;
         o.startVideo = startVideo;
         o.stopVideo = stopVideo;
         o.getFrame = getFrame;
@@ -908,8 +977,10 @@ void SimulatedLegacyCamera::setFramePeriod(uint32_t milliseconds)
 void SimulatedLegacyCamera::settleAutoExposure(uint64_t exposure)
 {
     std::lock_guard<std::mutex> guard(mutex);
-    if (device && device->values[26][0] != 0)
+    if (device && device->values[26][0] != 0) {
         device->values[24][0] = static_cast<double>(exposure);
+        device->heldExposure = static_cast<double>(exposure);
+    }
 }
 
 std::vector<JournalEntry> SimulatedLegacyCamera::journal() const

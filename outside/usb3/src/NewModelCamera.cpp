@@ -1,3 +1,4 @@
+#include <outside/usb3/AutoExposure.h>
 #include <outside/usb3/NewModelCamera.h>
 #include <outside/usb3/ThrownFaults.h>
 
@@ -21,6 +22,16 @@ constexpr size_t kUserMemoryBytes = 256;
 constexpr size_t kSerialBytes = 64;
 constexpr size_t kControlRecordBytes = 16;
 constexpr int kChoiceWindow = 255;
+// The state word of the auto-exposure record while automatic exposure runs.
+constexpr int32_t kAutoExposureOn = 2;
+
+// The settings of the picture, which the driver's defaults restore: their records and their
+// configuration texts.
+constexpr int kPictureSettings[] = {tq::kExposure,   tq::kAnalogGain, tq::kBlackLevel,    tq::kDigitalGain,
+                                    tq::kSaturation, tq::kGamma,      tq::kContrast,      tq::kSharpness,
+                                    tq::kNoiseReduction, tq::kNoiseReduction3d, tq::kAutoExposure,
+                                    tq::kWhiteBalance, tq::kMirror,   tq::kInverse,       tq::kMonochrome};
+constexpr const char* kPictureTexts[] = {"PixelRate", "Color", "Interpolation", "AE"};
 
 struct NewBus {
     std::mutex mutex;  // guards cameras, overrides, devices
@@ -186,7 +197,10 @@ struct SimulatedNewCamera::Device {
     int imageWidth() { return read<int32_t>(tq::kImageSize, tq::imagesize::kWidth); }
     int imageHeight() { return read<int32_t>(tq::kImageSize, tq::imagesize::kHeight); }
     void applyChoice(const std::string& name, size_t index);
+    void restoreDefaults();
+    double toneOf(int code);
     SensorResponse response();
+    void autoExpose();
     void deliver();
     TqcamFrameHeader frameHeader(int width, int height);
 
@@ -195,6 +209,9 @@ struct SimulatedNewCamera::Device {
     std::mutex mutex;  // guards everything below but the counters
     std::map<int, std::vector<uint8_t>> records;
     std::map<std::string, ConfigState> configs;
+    // The records and configuration texts as the camera starts.
+    std::map<int, std::vector<uint8_t>> defaultRecords;
+    std::map<std::string, ConfigState> defaultConfigs;
     std::vector<NewModelCall> journal;
     std::map<std::pair<std::string, int>, int> failures;
     uint8_t userMemory[kUserMemoryBytes] = {};
@@ -293,8 +310,9 @@ SimulatedNewCamera::Device::Device(const NewModelCameraConfig& settings) : confi
     put<int32_t>(tq::kAutoExposure, tq::autoexposure::kMode, 2);
     put<int32_t>(tq::kAutoExposure, tq::autoexposure::kEntry24, 16);
     put<int32_t>(tq::kAutoExposure, tq::autoexposure::kEntry28, 220);
-    put<int32_t>(tq::kAutoExposure, tq::autoexposure::kEntry36, 100);
-    put<int32_t>(tq::kAutoExposure, tq::autoexposure::kTarget, 100);
+    const int target = defaultAutoExposureTarget(config.scene);
+    put<int32_t>(tq::kAutoExposure, tq::autoexposure::kEntry36, target);
+    put<int32_t>(tq::kAutoExposure, tq::autoexposure::kTarget, target);
     for (size_t offset : {tq::autoexposure::kWindowX, tq::autoexposure::kWindowY})
         put<int32_t>(tq::kAutoExposure, offset, 0);
     put<int32_t>(tq::kAutoExposure, tq::autoexposure::kWindowWidth, config.maxWidth);
@@ -332,6 +350,8 @@ SimulatedNewCamera::Device::Device(const NewModelCameraConfig& settings) : confi
     }
     applyChoice("QuickROI", 0);
     applyChoice("Source", 0);
+    defaultRecords = records;
+    defaultConfigs = configs;
 }
 
 SimulatedNewCamera::Device::~Device()
@@ -368,6 +388,18 @@ void SimulatedNewCamera::Device::applyChoice(const std::string& name, size_t ind
     }
 }
 
+// The driver's defaults: every setting of the picture as the camera started, and the first
+// read-out mode and resolution.
+void SimulatedNewCamera::Device::restoreDefaults()
+{
+    for (int code : kPictureSettings)
+        records[code] = defaultRecords.at(code);
+    for (const char* name : kPictureTexts)
+        configs[name] = defaultConfigs.at(name);
+    applyChoice("ReadOut", 0);
+    applyChoice("QuickROI", 0);
+}
+
 namespace {
 
 // A factor the device records hold: a value of the record's own, or 1 where the record
@@ -397,7 +429,40 @@ SensorResponse SimulatedNewCamera::Device::response()
         sensor.green = gain(tq::digitalgain::kGreen);
         sensor.blue = gain(tq::digitalgain::kBlue);
     }
+    sensor.saturation = toneOf(tq::kSaturation);
+    sensor.gamma = toneOf(tq::kGamma);
+    sensor.contrast = toneOf(tq::kContrast);
     return sensor;
+}
+
+// A switched-on setting of the processing against its default; 1 while it is off.
+double SimulatedNewCamera::Device::toneOf(int code)
+{
+    if (read<uint8_t>(code, tq::setting::kOn) == 0)
+        return 1.0;
+    return factor(read<int32_t>(code, tq::setting::kCurrent), read<int32_t>(code, tq::setting::kDefault));
+}
+
+// While automatic exposure runs, the exposure to apply and in effect and the analog gain
+// move toward the target before each frame.
+void SimulatedNewCamera::Device::autoExpose()
+{
+    if (read<int32_t>(tq::kAutoExposure, tq::autoexposure::kState) != kAutoExposureOn)
+        return;
+    const double exposureDefault = read<double>(tq::kExposure, tq::exposure::kDefault);
+    const double gainDefault = read<float>(tq::kAnalogGain, tq::analoggain::kDefault);
+    const ExposureLimits limits{read<double>(tq::kExposure, tq::exposure::kMinimum) / exposureDefault,
+                                read<double>(tq::kExposure, tq::exposure::kMaximum) / exposureDefault,
+                                read<float>(tq::kAnalogGain, tq::analoggain::kMinimum) / gainDefault,
+                                read<float>(tq::kAnalogGain, tq::analoggain::kMaximum) / gainDefault};
+    const SensorResponse now = response();
+    const ExposureControl next =
+        nextAutoExposure(config.scene, now, read<int32_t>(tq::kAutoExposure, tq::autoexposure::kTarget), limits);
+    if (next.exposure == now.exposure && next.analogGain == now.analogGain)
+        return;
+    put<double>(tq::kExposure, tq::exposure::kApply, next.exposure * exposureDefault);
+    put<double>(tq::kExposure, tq::exposure::kCurrent, next.exposure * exposureDefault);
+    put<float>(tq::kAnalogGain, tq::analoggain::kCurrent, static_cast<float>(next.analogGain * gainDefault));
 }
 
 TqcamFrameHeader SimulatedNewCamera::Device::frameHeader(int width, int height)
@@ -546,8 +611,7 @@ int setParam(TqcamDevice* handle, int code, void* record, int* size)
     case tq::kUserData:
         return userData(device, record, true);
     case tq::kDefaults:
-        device.applyChoice("ReadOut", 0);
-        device.applyChoice("QuickROI", 0);
+        device.restoreDefaults();
         return 1;
     case tq::kWorkPath:
     case tq::kRestart:
@@ -606,6 +670,7 @@ void SimulatedNewCamera::Device::deliver()
         const int width = imageWidth();
         const int height = imageHeight();
         const int rawClass = read<int32_t>(tq::kPlane2Class, 0);
+        autoExpose();
         const SensorResponse sensor = response();
         const Scene seen = exposedScene(config.scene, sensor);
         if (config.renderEachFrame || width != renderedWidth || height != renderedHeight || rawClass != renderedClass ||
@@ -663,6 +728,7 @@ int getFrame(TqcamDevice* handle, TqcamFrameHeader* header, int timeoutMs)
     const int height = device.imageHeight();
     const int rawClass = device.read<int32_t>(tq::kPlane2Class, 0);
     const int primaryClass = device.read<int32_t>(tq::kPlane1Class, 0);
+    device.autoExpose();
     const Scene seen = exposedScene(device.config.scene, device.response());
     device.fetchedPlane2 = renderPlane(seen, device.config.cfa, rawClass, width, height);
     device.fetchedPlane1 = primaryClass == TQCAM_CLASS_RGB

@@ -1,6 +1,7 @@
 #include <outside/usb3/Scene.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -45,17 +46,69 @@ Rgb Scene::at(int x, int y, int width, int height) const
     return quadrants[row * 2 + column];
 }
 
+namespace {
+
+constexpr double kFullScale = 255.0;
+constexpr double kMidGrey = kFullScale / 2;
+// Luminance weights of red, green and blue.
+constexpr double kLuma[3] = {0.299, 0.587, 0.114};
+// The steepest gamma the processing applies either way, so that a gamma setting of 0 still
+// leaves a picture.
+constexpr double kSteepestGamma = 16.0;
+
+double clipped(double level)
+{
+    return std::clamp(level, 0.0, kFullScale);
+}
+
+// A colour as the camera records it under a response, before rounding: red, green, blue.
+std::array<double, 3> recorded(const Rgb& colour, const SensorResponse& response)
+{
+    const double light = response.exposure * response.analogGain;
+    std::array<double, 3> levels = {clipped(colour.red * light * response.red),
+                                    clipped(colour.green * light * response.green),
+                                    clipped(colour.blue * light * response.blue)};
+    // A neutral setting leaves the levels exactly as they are.
+    if (response.saturation != 1.0) {
+        const double luma = kLuma[0] * levels[0] + kLuma[1] * levels[1] + kLuma[2] * levels[2];
+        for (double& level : levels)
+            level = clipped(luma + (level - luma) * response.saturation);
+    }
+    if (response.gamma != 1.0) {
+        const double exponent = std::clamp(response.gamma, 1.0 / kSteepestGamma, kSteepestGamma);
+        for (double& level : levels)
+            level = kFullScale * std::pow(level / kFullScale, exponent);
+    }
+    if (response.contrast != 1.0)
+        for (double& level : levels)
+            level = clipped(kMidGrey + (level - kMidGrey) * response.contrast);
+    return levels;
+}
+
+uint8_t rounded(double level)
+{
+    return static_cast<uint8_t>(std::clamp(std::lround(level), 0L, 255L));
+}
+
+}  // namespace
+
 Scene exposedScene(const Scene& scene, const SensorResponse& response)
 {
-    const double level = response.exposure * response.analogGain;
-    const auto channel = [level](uint8_t value, double gain) {
-        return static_cast<uint8_t>(std::clamp(std::lround(value * level * gain), 0L, 255L));
-    };
     Scene exposed = scene;
-    for (Rgb& colour : exposed.quadrants)
-        colour = {channel(colour.red, response.red), channel(colour.green, response.green),
-                  channel(colour.blue, response.blue)};
+    for (Rgb& colour : exposed.quadrants) {
+        const std::array<double, 3> levels = recorded(colour, response);
+        colour = {rounded(levels[0]), rounded(levels[1]), rounded(levels[2])};
+    }
     return exposed;
+}
+
+double meanLevel(const Scene& scene, const SensorResponse& response)
+{
+    double sum = 0;
+    for (const Rgb& colour : scene.quadrants)
+        for (double level : recorded(colour, response))
+            sum += level;
+    return sum / (3 * std::size(scene.quadrants));
 }
 
 RawFormat rawFormatOf(int code)

@@ -78,7 +78,8 @@ public:
     // Frame counters the library reads from the device.
     void setFrameCounters(uint32_t first, uint32_t second, uint32_t third);
     void setFramePeriod(uint32_t milliseconds);
-    // The camera's own automatic exposure, while it is on, settles at this exposure (100 ns).
+    // The camera's own automatic exposure, while it is on, settles at this exposure (100 ns)
+    // and holds it from then on.
     void settleAutoExposure(uint64_t exposure);
 
     std::vector<JournalEntry> journal() const;

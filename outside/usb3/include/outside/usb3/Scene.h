@@ -29,24 +29,36 @@ struct Scene {
     Rgb at(int x, int y, int width, int height) const;
 };
 
-// What a sensor makes of the light it receives: the exposure (as a share of the camera's
+// What a camera makes of the light it receives: the exposure (as a share of the camera's
 // default exposure) and the analog gain scale every channel alike, each colour gain its own
-// channel; a channel beyond full scale clips. The default response shows the scene as it is.
+// channel; a channel beyond full scale clips. The camera's processing then spreads the
+// colours from their luminance by the saturation, bends the levels by the gamma (level ^
+// gamma on a scale of 0 to 1, so a gamma above 1 darkens the middle tones) and spreads them
+// from mid-grey by the contrast, each a share of the camera's own default. The default
+// response shows the scene as it is.
 struct SensorResponse {
     double exposure = 1.0;
     double analogGain = 1.0;
     double red = 1.0;
     double green = 1.0;
     double blue = 1.0;
+    double saturation = 1.0;
+    double gamma = 1.0;
+    double contrast = 1.0;
     bool operator==(const SensorResponse& other) const
     {
         return exposure == other.exposure && analogGain == other.analogGain && red == other.red &&
-               green == other.green && blue == other.blue;
+               green == other.green && blue == other.blue && saturation == other.saturation &&
+               gamma == other.gamma && contrast == other.contrast;
     }
 };
 
-// The scene as the sensor records it under a response.
+// The scene as the camera records it under a response.
 Scene exposedScene(const Scene& scene, const SensorResponse& response);
+
+// The mean level (0 to 255) of the scene recorded under a response, over its four equal
+// quadrants and three channels, before the levels are rounded.
+double meanLevel(const Scene& scene, const SensorResponse& response);
 
 // Colour-filter patterns of the 2 x 2 cell starting at an even row and column.
 enum class Cfa { Mono, GR, RG, GB, BG };

@@ -1,0 +1,271 @@
+// The simulated camera's own picture controls as a client of either driver model sees them:
+// loading the defaults returns every setting of the picture to the camera's own, automatic
+// exposure brings the picture's mean level to its target from a white or a black start, and
+// gamma, contrast and saturation change the picture.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "ClientFixture.h"
+#include "FrameWaiter.h"
+
+using namespace vantri::testing;
+
+namespace {
+
+// A generous bound for a change to show in the frames of a loaded machine.
+constexpr auto kShowLimit = std::chrono::seconds(60);
+// Automatic exposure meets its target within this share of it.
+constexpr double kTargetShare = 0.10;
+// Exposure in 100 ns units that blows the scene out (40 ms).
+constexpr uint64_t kWhiteExposure = 400000;
+
+// What the processed frames show: their count, and the last one's mean level, spread
+// (standard deviation of all levels) and colourfulness (mean of each pixel's largest less
+// its smallest channel).
+struct Picture {
+    int frames = 0;
+    double mean = 0;
+    double spread = 0;
+    double colour = 0;
+};
+
+Picture pictureOf(const unsigned char* bgr, int width, int height, int frames)
+{
+    const size_t pixels = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
+    double sum = 0, squares = 0, colour = 0;
+    for (size_t i = 0; i < pixels; ++i) {
+        const unsigned char* pixel = bgr + 3 * i;
+        for (int c = 0; c < 3; ++c) {
+            sum += pixel[c];
+            squares += double(pixel[c]) * pixel[c];
+        }
+        colour += std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]});
+    }
+    const double levels = std::max<double>(1, 3.0 * pixels);
+    const double mean = sum / levels;
+    return {frames, mean, std::sqrt(std::max(0.0, squares / levels - mean * mean)), colour / std::max<size_t>(1, pixels)};
+}
+
+class CameraPicture : public Client {
+protected:
+    // Opens the camera and streams it, every frame processed and looked at.
+    void stream()
+    {
+        id = open();
+        ASSERT_GT(id, 0);
+        setFrameReceiver(id, [this](int cameraId, unsigned char* frame, HalixFrameInfo* info) {
+            const unsigned char* bgr = library.CameraISP(cameraId, frame, info);
+            if (!bgr)
+                return;
+            std::lock_guard<std::mutex> guard(pictureMutex);
+            last = pictureOf(bgr, info->word[HALIX_FRAME_WIDTH], info->word[HALIX_FRAME_HEIGHT], last.frames + 1);
+        });
+        ASSERT_EQ(library.CameraPlay(id), 1);
+    }
+
+    Picture picture()
+    {
+        std::lock_guard<std::mutex> guard(pictureMutex);
+        return last;
+    }
+
+    // Waits for a frame after the call that meets the condition; that frame, or the last
+    // one seen when none came within the bound (with `met` false).
+    Picture shown(const std::function<bool(const Picture&)>& condition, bool& met)
+    {
+        const int after = picture().frames + 1;
+        met = waitUntil([&] {
+            const Picture now = picture();
+            return now.frames > after && condition(now);
+        }, kShowLimit);
+        return picture();
+    }
+
+    int id = 0;
+    std::mutex pictureMutex;  // guards last
+    Picture last;
+};
+
+// A setting of the picture as a client reads and writes it; the reader gives NaN when the
+// camera refuses.
+struct Setting {
+    const char* name;
+    std::function<int(Usb3Library&, int, double)> write;
+    std::function<double(Usb3Library&, int)> read;
+    double handSet;  // a value a user sets by hand, unlike the camera's own
+};
+
+double gainOf(Usb3Library& library, int id, int channel)
+{
+    float gains[3] = {0, 0, 0};
+    return library.CameraGetGain(id, &gains[0], &gains[1], &gains[2]) == 1 ? gains[channel] : NAN;
+}
+
+int setGainOf(Usb3Library& library, int id, int channel, double value)
+{
+    float gains[3] = {0, 0, 0};
+    library.CameraGetGain(id, &gains[0], &gains[1], &gains[2]);
+    gains[channel] = static_cast<float>(value);
+    return library.CameraSetGain(id, gains[0], gains[1], gains[2]);
+}
+
+template <typename Getter>
+double byteSetting(Getter getter, int id)
+{
+    unsigned char value = 0;
+    return getter(id, &value) == 1 ? value : NAN;
+}
+
+// In this order a user can set them all: automatic exposure off first.
+std::vector<Setting> pictureSettings()
+{
+    using L = Usb3Library;
+    return {
+        {"AeState", [](L& l, int id, double v) { return l.CameraSetAeState(id, int(v)); },
+         [](L& l, int id) {
+             int state = -1;
+             return l.CameraGetAeState(id, &state) == 1 ? double(state) : NAN;
+         },
+         0},
+        {"ExposureTime", [](L& l, int id, double v) { return l.CameraSetExposureTime(id, uint64_t(v)); },
+         [](L& l, int id) {
+             uint64_t exposure = 0, maximum = 0, minimum = 0;
+             return l.CameraGetExposureTime(id, &exposure, &maximum, &minimum) == 1 ? double(exposure) : NAN;
+         },
+         double(kWhiteExposure)},
+        {"AnalogGain", [](L& l, int id, double v) { return l.CameraSetAnalogGain(id, float(v)); },
+         [](L& l, int id) {
+             float gain = 0;
+             return l.CameraGetAnalogGain(id, &gain) == 1 ? double(gain) : NAN;
+         },
+         2.0},
+        {"RedGain", [](L& l, int id, double v) { return setGainOf(l, id, 0, v); },
+         [](L& l, int id) { return gainOf(l, id, 0); }, 3.0},
+        {"BlueGain", [](L& l, int id, double v) { return setGainOf(l, id, 2, v); },
+         [](L& l, int id) { return gainOf(l, id, 2); }, 0.5},
+        {"Gamma", [](L& l, int id, double v) { return l.CameraSetGamma(id, int(v)); },
+         [](L& l, int id) { return byteSetting(l.CameraGetGamma, id); }, 220},
+        {"Contrast", [](L& l, int id, double v) { return l.CameraSetContrast(id, int(v)); },
+         [](L& l, int id) { return byteSetting(l.CameraGetContrast, id); }, 250},
+        {"Saturation", [](L& l, int id, double v) { return l.CameraSetSaturation(id, int(v)); },
+         [](L& l, int id) { return byteSetting(l.CameraGetSaturation, id); }, 60},
+        {"AeTarget", [](L& l, int id, double v) { return l.CameraSetAeTarget(id, int(v)); },
+         [](L& l, int id) { return byteSetting(l.CameraGetAeTarget, id); }, 80},
+    };
+}
+
+using CameraDefaults = CameraPicture;
+
+TEST_P(CameraDefaults, LoadDefaultParameterReturnsEverySettingToTheCamerasOwn)
+{
+    id = open();
+    ASSERT_GT(id, 0);
+    const std::vector<Setting> settings = pictureSettings();
+    std::vector<double> own;
+    for (const Setting& setting : settings) {
+        own.push_back(setting.read(library, id));
+        ASSERT_FALSE(std::isnan(own.back())) << setting.name << " cannot be read";
+        ASSERT_NE(own.back(), setting.handSet) << setting.name << ": choose a value unlike the camera's own";
+    }
+    for (const Setting& setting : settings) {
+        ASSERT_EQ(setting.write(library, id, setting.handSet), 1) << setting.name;
+        ASSERT_DOUBLE_EQ(setting.read(library, id), setting.handSet) << setting.name << " set by hand";
+    }
+
+    ASSERT_EQ(library.CameraLoadDefaultParameter(id), 1);
+    for (size_t i = 0; i < settings.size(); ++i)
+        EXPECT_DOUBLE_EQ(settings[i].read(library, id), own[i]) << settings[i].name << " is the camera's own again";
+}
+
+using CameraAutoExposure = CameraPicture;
+
+TEST_P(CameraAutoExposure, BringsTheMeanToTheTargetFromWhiteAndFromBlack)
+{
+    stream();
+    uint64_t exposure = 0, maximum = 0, shortest = 0;
+    ASSERT_EQ(library.CameraGetExposureTime(id, &exposure, &maximum, &shortest), 1);
+    unsigned char target = 0;
+    ASSERT_EQ(library.CameraGetAeTarget(id, &target), 1);
+    const struct {
+        const char* start;
+        uint64_t exposure;
+        std::function<bool(const Picture&)> shows;
+    } starts[] = {{"white", kWhiteExposure, [](const Picture& p) { return p.mean > 190; }},
+                  {"black", shortest, [](const Picture& p) { return p.mean < 5; }}};
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.start);
+        ASSERT_EQ(library.CameraSetAeState(id, 0), 1);
+        ASSERT_EQ(library.CameraSetAnalogGain(id, 1.0f), 1);
+        ASSERT_EQ(library.CameraSetExposureTime(id, start.exposure), 1);
+        bool met = false;
+        const Picture before = shown(start.shows, met);
+        ASSERT_TRUE(met) << "exposed by hand, mean " << before.mean;
+
+        ASSERT_EQ(library.CameraSetAeState(id, 1), 1);
+        const Picture after = shown([&](const Picture& p) { return std::abs(p.mean - target) <= kTargetShare * target; }, met);
+        EXPECT_TRUE(met) << "mean " << after.mean << " after automatic exposure, target " << int(target);
+        if (met)
+            std::printf("%s start: mean %.1f, target %d reached in %d frames\n", start.start, before.mean, int(target),
+                        after.frames - before.frames);
+    }
+}
+
+struct ToneCase {
+    const char* name;
+    std::function<int(Usb3Library&, int)> change;
+    std::function<bool(const Picture& before, const Picture& after)> shows;
+};
+
+using CameraTone = CameraPicture;
+
+// Automatic exposure off, so that it does not make up for the change; after each change the
+// camera's own gamma, contrast and saturation show the plain picture again.
+TEST_P(CameraTone, GammaContrastAndSaturationChangeThePicture)
+{
+    stream();
+    ASSERT_EQ(library.CameraSetAeState(id, 0), 1);
+    unsigned char gamma = 0, contrast = 0, saturation = 0;
+    ASSERT_EQ(library.CameraGetGamma(id, &gamma), 1);
+    ASSERT_EQ(library.CameraGetContrast(id, &contrast), 1);
+    ASSERT_EQ(library.CameraGetSaturation(id, &saturation), 1);
+    const ToneCase cases[] = {
+        {"GammaAboveItsDefaultDarkensTheMiddleTones", [](Usb3Library& l, int id) { return l.CameraSetGamma(id, 220); },
+         [](const Picture& before, const Picture& after) { return after.mean < before.mean - 10; }},
+        {"GammaBelowItsDefaultBrightensThem", [](Usb3Library& l, int id) { return l.CameraSetGamma(id, 60); },
+         [](const Picture& before, const Picture& after) { return after.mean > before.mean + 10; }},
+        {"ContrastAboveItsDefaultSpreadsTheLevels", [](Usb3Library& l, int id) { return l.CameraSetContrast(id, 250); },
+         [](const Picture& before, const Picture& after) { return after.spread > before.spread * 1.2; }},
+        {"ContrastBelowItsDefaultNarrowsThem", [](Usb3Library& l, int id) { return l.CameraSetContrast(id, 40); },
+         [](const Picture& before, const Picture& after) { return after.spread < before.spread * 0.5; }},
+        {"SaturationBelowItsDefaultGreysTheColours", [](Usb3Library& l, int id) { return l.CameraSetSaturation(id, 0); },
+         [](const Picture& before, const Picture& after) { return after.colour < before.colour * 0.1; }},
+    };
+    bool met = false;
+    const Picture plain = shown([](const Picture&) { return true; }, met);
+    ASSERT_TRUE(met) << "no frame";
+    for (const ToneCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.change(library, id), 1);
+        const Picture changed = shown([&](const Picture& p) { return c.shows(plain, p); }, met);
+        EXPECT_TRUE(met) << "mean " << plain.mean << " -> " << changed.mean << ", spread " << plain.spread << " -> "
+                         << changed.spread << ", colour " << plain.colour << " -> " << changed.colour;
+        ASSERT_EQ(library.CameraSetGamma(id, gamma), 1);
+        ASSERT_EQ(library.CameraSetContrast(id, contrast), 1);
+        ASSERT_EQ(library.CameraSetSaturation(id, saturation), 1);
+        shown([&](const Picture& p) { return p.mean == plain.mean && p.spread == plain.spread; }, met);
+        ASSERT_TRUE(met) << "the camera's own values show the plain picture again";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDriverModel, CameraDefaults, ::testing::Values(Model::New, Model::Legacy), modelName);
+INSTANTIATE_TEST_SUITE_P(EveryDriverModel, CameraAutoExposure, ::testing::Values(Model::New, Model::Legacy), modelName);
+INSTANTIATE_TEST_SUITE_P(EveryDriverModel, CameraTone, ::testing::Values(Model::New, Model::Legacy), modelName);
+
+}  // namespace
