@@ -75,7 +75,7 @@ TEST_P(PanelControl, MovingItUpChangesTheShownFrameAsItsNameSays)
     const QString name = host.cameraStartingWith(QString::fromUtf8(row.listedAs));
     ASSERT_FALSE(name.isEmpty()) << "no camera listed as " << row.listedAs << "*";
     ASSERT_TRUE(host.openByClicking(name)) << name.toStdString() << " did not open";
-    ASSERT_TRUE(host.uncheck(QString::fromUtf8(row.automatic))) << "no automatic exposure to turn off";
+    ASSERT_TRUE(host.setChecked(QString::fromUtf8(row.automatic), false)) << "no automatic exposure to turn off";
     QString failure;
     const QImage before = host.settledFrame(&failure);
     ASSERT_FALSE(before.isNull()) << failure.toStdString();

@@ -1,8 +1,10 @@
 #include "ScreenHost.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -27,6 +29,8 @@ constexpr int kSettleStep = 4;
 constexpr double kSettledLevelChange = 1.5;
 // Page Up presses at most, for a slider that does not keep the value a press gives it.
 constexpr int kMostPagePresses = 100;
+// Rows and columns between two pixels that a whole-image figure looks at.
+constexpr int kSampleStep = 4;
 
 QListWidget* cameraListWidget(Gui::MainWindow& window)
 {
@@ -119,17 +123,52 @@ QSlider* ScreenHost::slider(const QString& name) const
     return control->findChild<QSlider*>();
 }
 
-bool ScreenHost::uncheck(const QString& name)
+namespace {
+
+template <typename Box>
+bool setBoxChecked(Box* box, bool on)
 {
-    QWidget* settings = panel();
-    auto* box = settings != nullptr ? settings->findChild<QCheckBox*>(name) : nullptr;
-    if (box == nullptr)
-        return false;
-    if (box->isChecked()) {
+    if (box->isChecked() != on) {
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Space);
     }
-    return !box->isChecked();
+    return box->isChecked() == on;
+}
+
+}  // namespace
+
+bool ScreenHost::setChecked(const QString& name, bool on)
+{
+    QWidget* settings = panel();
+    if (settings == nullptr)
+        return false;
+    if (auto* box = settings->findChild<QCheckBox*>(name))
+        return setBoxChecked(box, on);
+    auto* group = settings->findChild<QGroupBox*>(name);
+    return group != nullptr && group->isCheckable() && setBoxChecked(group, on);
+}
+
+bool ScreenHost::type(const QString& name, const QString& text)
+{
+    QWidget* settings = panel();
+    auto* box = settings != nullptr ? settings->findChild<QAbstractSpinBox*>(name) : nullptr;
+    if (box == nullptr || !box->isEnabled())
+        return false;
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+    return true;
+}
+
+bool ScreenHost::click(const QString& name)
+{
+    QWidget* settings = panel();
+    auto* button = settings != nullptr ? settings->findChild<QAbstractButton*>(name) : nullptr;
+    if (button == nullptr || !button->isEnabled())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
 }
 
 int ScreenHost::pageSlider(QSlider* slider, bool up)
@@ -188,6 +227,25 @@ QImage ScreenHost::settledFrame(QString* failure, int framesFirst)
     return {};
 }
 
+QImage ScreenHost::frameWhere(const std::function<bool(const QImage&)>& condition, QString* failure)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QImage last;
+    while (clock.elapsed() < kFrameTimeoutMs) {
+        QImage frame = nextShownFrame(1, int(kFrameTimeoutMs - clock.elapsed()), failure);
+        if (frame.isNull())
+            return {};
+        if (condition(frame))
+            return frame;
+        last = std::move(frame);
+    }
+    *failure = QStringLiteral("no frame as wanted within %1 s; the last one's mean level %2")
+                   .arg(kFrameTimeoutMs / 1000)
+                   .arg(last.isNull() ? -1.0 : meanOf(last).level());
+    return {};
+}
+
 namespace {
 
 // The mean colour of the pixels of [left, right] x [top, bottom] on every step-th row and column.
@@ -225,7 +283,21 @@ Rgb meanAround(const QImage& image, double fx, double fy)
 Rgb meanOf(const QImage& image)
 {
     // Every fourth row and column: plenty for a mean, quick for large frames.
-    return meanOverRect(image, 0, 0, image.width() - 1, image.height() - 1, 4);
+    return meanOverRect(image, 0, 0, image.width() - 1, image.height() - 1, kSampleStep);
+}
+
+double spreadOf(const QImage& image)
+{
+    const double mean = meanOf(image).level();
+    double squares = 0;
+    int levels = 0;
+    for (int y = 0; y < image.height(); y += kSampleStep) {
+        const uchar* row = image.constScanLine(y);
+        for (int x = 0; x < image.width(); x += kSampleStep)
+            for (int channel = 0; channel < 3; ++channel, ++levels)
+                squares += (row[3 * x + channel] - mean) * (row[3 * x + channel] - mean);
+    }
+    return levels > 0 ? std::sqrt(squares / levels) : 0.0;
 }
 
 }  // namespace Screens

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include <Gui/DevicePluginLoader.h>
@@ -38,9 +39,14 @@ public:
     QWidget* panel() const;
     // The panel's slider of that name, or the slider inside the panel's control of that name.
     QSlider* slider(const QString& name) const;
-    // Turns the panel's check box of that name off with the keyboard, as a user does; false
-    // when there is no such check box.
-    bool uncheck(const QString& name);
+    // Turns the panel's check box (or checkable group box) of that name on or off with the
+    // keyboard, as a user does; false when there is no such box or it did not turn.
+    bool setChecked(const QString& name, bool on);
+    // Types the text into the panel's spin box of that name over its value and presses
+    // Enter; false when there is no such spin box or it is disabled.
+    bool type(const QString& name, const QString& text);
+    // Clicks the panel's button of that name; false when there is none or it is disabled.
+    bool click(const QString& name);
     // Holds Page Up (or Page Down) on the slider until it has moved a quarter of its range
     // or reached its end; the number of steps it moved.
     int pageSlider(QSlider* slider, bool up);
@@ -53,6 +59,9 @@ public:
     // reason when frames stop coming or the picture keeps changing. `framesFirst` frames are
     // let through before the first look.
     QImage settledFrame(QString* failure, int framesFirst = 0);
+    // Waits for the first shown frame that meets the condition, within kFrameTimeoutMs; null
+    // image and a reason (with the last frame's mean level) when none does.
+    QImage frameWhere(const std::function<bool(const QImage&)>& condition, QString* failure);
 
 private:
     std::unique_ptr<Gui::DevicePluginLoader> loader;
@@ -68,5 +77,7 @@ struct Rgb {
 Rgb meanAround(const QImage& image, double fx, double fy);
 // Mean red, green and blue of the whole image.
 Rgb meanOf(const QImage& image);
+// Standard deviation of the image's levels, over every channel of every pixel.
+double spreadOf(const QImage& image);
 
 }  // namespace Screens
