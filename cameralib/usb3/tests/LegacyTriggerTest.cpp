@@ -9,6 +9,10 @@
 #include <mutex>
 #include <ostream>
 
+#include <opencv2/imgcodecs.hpp>
+#include <outside/usb3/Scene.h>
+
+#include "FileChecks.h"
 #include "FrameWaiter.h"
 #include "Usb3Library.h"
 
@@ -16,6 +20,12 @@ using namespace vantri::testing;
 using namespace outside::usb3;
 
 namespace {
+
+// Operation slots of the logic device that a capture with a switch calls.
+constexpr int kSetImageSizeSel = 15;
+constexpr int kStartVideo = 97;
+constexpr int kStopVideo = 98;
+constexpr int kCaptureBmp = 2;
 
 // What the frame callback saw of one frame.
 struct SeenFrame {
@@ -162,6 +172,48 @@ TEST_F(LegacyTriggerRoad, TriggerModeDeliversOneMarkedFramePerSoftwareTrigger)
     EXPECT_EQ(seenFrames().back().flag, 0);
     EXPECT_EQ(library.CameraTrigger(id + 7), -3) << "no such camera";
     EXPECT_EQ(library.CameraRestart(id + 7, 1), -3);
+}
+
+// In trigger mode a capture never switches to the capture resolution (here 32 x 24, the
+// preview 64 x 48): it takes the triggered frame the stream processed, at the trigger image
+// size, without stopping the stream or touching the resolution; the next trigger's frame
+// comes as before.
+TEST_F(LegacyTriggerRoad, CaptureInTriggerModeTakesTheTriggeredFrameWithoutSwitching)
+{
+    ASSERT_EQ(library.CameraSetTriggerMode(id, 1), 1);
+    ASSERT_EQ(library.CameraSetImageSizeSel(id, 1, 1), 1);
+    ASSERT_EQ(library.CameraPlay(id), 1);
+    const std::string still = freshFolder("legacy-trigger-capture") + "/still";
+    std::vector<uint8_t> data(64 * 48 * 3);
+    HalixFrameInfo info{};
+    const struct {
+        const char* name;
+        std::function<int()> capture;
+    } captures[] = {
+        {"CaptureFile", [&] { return library.CameraCaptureFile(id, still.c_str(), kCaptureBmp, 90); }},
+        {"CaptureDataEx", [&] { return library.CameraCaptureDataEx(id, data.data(), &info, HALIX_RGB24); }},
+    };
+    const std::vector<uint8_t> expected = expectedBgr(testCamera().scene, HALIX_BAYER_RG8, 64, 48);
+    for (const auto& capture : captures) {
+        SCOPED_TRACE(capture.name);
+        const int before = frames.count();
+        ASSERT_EQ(library.CameraTrigger(id), 1);
+        ASSERT_TRUE(frames.waitFor(before + 1)) << "the triggered frame";
+        camera->clearJournal();
+        EXPECT_EQ(capture.capture(), 1);
+        EXPECT_TRUE(camera->journalOf(kSetImageSizeSel).empty()) << "the resolution was switched";
+        EXPECT_TRUE(camera->journalOf(kStopVideo).empty()) << "the stream was stopped";
+        EXPECT_TRUE(camera->journalOf(kStartVideo).empty()) << "the stream was started again";
+    }
+    const cv::Mat file = cv::imread(still + ".bmp", cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(file.size(), cv::Size(64, 48)) << "the trigger image size";
+    EXPECT_EQ(cv::norm(file, topDown(expected, 64, 48), cv::NORM_INF), 0.0);
+    EXPECT_EQ(data, expected);
+    EXPECT_EQ(info.word[HALIX_FRAME_WIDTH], 64);
+
+    const int before = frames.count();
+    ASSERT_EQ(library.CameraTrigger(id), 1);
+    EXPECT_TRUE(frames.waitFor(before + 1)) << "a trigger after the captures";
 }
 
 }  // namespace

@@ -189,6 +189,23 @@ const ReadBackCase kReadBackCases[] = {
          return c.library.CameraSetImageSizeEx(c.id, 1, 0, 0, 40, 20, 0);
      },
      1, [](ReadBackCamera& c) { return imageSizeOf(c, 0); }, "1 0 24 0 40 20"},
+    // A 40 x 20 window at (4, 6) of the 64 x 48 frame, counted from the edges the mirrors turn
+    // over: the vertical mirror counts its offset from the bottom.
+    {"ImageSizeExWithoutMirror", [](ReadBackCamera& c) { return c.library.CameraSetImageSizeEx(c.id, 1, 4, 6, 40, 20, 0); },
+     1, [](ReadBackCamera& c) { return imageSizeOf(c, 0); }, "1 0 4 6 40 20"},
+    {"ImageSizeExCountsFromTheMirroredBottom",
+     [](ReadBackCamera& c) {
+         c.library.CameraSetMirror(c.id, 1, 1);
+         return c.library.CameraSetImageSizeEx(c.id, 1, 4, 6, 40, 20, 0);
+     },
+     1, [](ReadBackCamera& c) { return imageSizeOf(c, 0); }, "1 0 4 22 40 20"},
+    {"ImageSizeExCountsFromBothMirroredEdges",
+     [](ReadBackCamera& c) {
+         c.library.CameraSetMirror(c.id, 0, 1);
+         c.library.CameraSetMirror(c.id, 1, 1);
+         return c.library.CameraSetImageSizeEx(c.id, 1, 4, 6, 40, 20, 0);
+     },
+     1, [](ReadBackCamera& c) { return imageSizeOf(c, 0); }, "1 0 20 22 40 20"},
     {"ImageSizeForTriggerIsThePreviewSize",
      [](ReadBackCamera& c) { return c.library.CameraSetImageSizeForTrig(c.id, 1, 8, 4, 40, 20); }, 1,
      [](ReadBackCamera& c) { return imageSizeForTriggerOf(c) + " preview " + imageSizeOf(c, 0); },
