@@ -1,20 +1,26 @@
 // Takes a picture of the host window with a live simulated camera of one device family and
 // its settings panel, as the README shows it:
 //   DeviceScreenshot <family> [--kit | --library] [--device <device type>]
-//                    [--panel <panel.png>] <window.png> [camera name]
+//                    [--set <control>=<value>]... [--panel <panel.png>] <window.png> [camera name]
 // The family (usb2, usb3, cooled, gige, stream) gives the device type, the camera, the window
 // size and whether the settings panel must fit the window; --device takes the cameras of
 // another device plug-in of the family (its type name, e.g. Ferrio); the camera is the first
 // of the device type unless named. --kit / --library choose the USB2 pipeline (default: the
-// host's kit switch); --panel also writes the whole settings panel with every section
+// host's kit switch); --set moves a control of the settings panel (by its object name: a
+// check box or button to 1 or 0, a spin box or slider to the value), in the order given,
+// before the picture; --panel also writes the whole settings panel with every section
 // unfolded. Run from bin/ like Main, so that the host finds the device plug-ins and the
 // simulated cameras. On an X server (Xvfb) the pictures are taken from the screen; on the
 // offscreen platform from the widgets themselves.
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QScrollBar>
 #include <QSize>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTextStream>
 
 #include <Base/CameraDeviceInterface.h>
@@ -29,7 +35,8 @@ namespace {
 
 constexpr int kFramesBeforePicture = 10;
 constexpr auto kUsage = "usage: DeviceScreenshot <usb2 | usb3 | cooled | gige | stream> [--kit | --library] "
-                        "[--device <device type>] [--panel <panel.png>] <window.png> [camera name]";
+                        "[--device <device type>] [--set <control>=<value>]... [--panel <panel.png>] <window.png> "
+                        "[camera name]";
 
 struct Family {
     const char* name;
@@ -82,6 +89,45 @@ QString takeOption(QStringList& arguments, const char* option)
     return value;
 }
 
+// Takes every "--set <control>=<value>" out of the arguments, in their order.
+QStringList takeSettings(QStringList& arguments)
+{
+    QStringList settings;
+    for (QString setting = takeOption(arguments, "--set"); !setting.isEmpty(); setting = takeOption(arguments, "--set"))
+        settings << setting;
+    return settings;
+}
+
+// Moves a control of the settings panel as a user does: a check box or button is clicked
+// when it is not already as asked, a spin box or slider takes the value. False when the
+// panel has no such control.
+bool setPanelControl(QWidget* panel, const QString& setting)
+{
+    const QString name = setting.section(QLatin1Char('='), 0, 0);
+    const QString value = setting.section(QLatin1Char('='), 1);
+    QWidget* control = panel ? panel->findChild<QWidget*>(name) : nullptr;
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        if (button->isChecked() != (value != QLatin1String("0")))
+            button->click();
+        return true;
+    }
+    if (auto* box = qobject_cast<QDoubleSpinBox*>(control)) {
+        box->setValue(value.toDouble());
+        return true;
+    }
+    if (auto* box = qobject_cast<QSpinBox*>(control)) {
+        box->setValue(value.toInt());
+        return true;
+    }
+    auto* slider = qobject_cast<QSlider*>(control);
+    if (!slider && control)
+        slider = control->findChild<QSlider*>();
+    if (!slider)
+        return false;
+    slider->setValue(value.toInt());
+    return true;
+}
+
 // Takes --kit or --library out of the arguments and sets the kit switch by it.
 void takePipelineChoice(QStringList& arguments)
 {
@@ -103,6 +149,7 @@ int main(int argc, char** argv)
     QStringList arguments = Gui::Application::arguments();
     takePipelineChoice(arguments);
     const QString panelFile = takeOption(arguments, "--panel");
+    const QStringList settings = takeSettings(arguments);
     const QString deviceOption = takeOption(arguments, "--device");
     const Family* family = familyNamed(arguments.value(1));
     if (arguments.size() < 3 || !family)
@@ -122,6 +169,9 @@ int main(int argc, char** argv)
         window->cameraList()->setCurrentRow(window->cameraList()->rowOf(camera.device, camera.name));
         if (!window->openCamera(camera.device, camera.name))
             return fail(QStringLiteral("cannot open %1").arg(camera.name));
+        for (const QString& setting : settings)
+            if (!setPanelControl(window->settingsDock()->widget(), setting))
+                return fail(QStringLiteral("no control for --set %1").arg(setting));
         if (!waitForShownFrames(window, kFramesBeforePicture))
             return fail(QStringLiteral("no live frames from %1").arg(camera.name));
         if (family->panelMustFit && !panelWhollyShown(window->settingsDock()))
