@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -29,7 +28,6 @@ namespace {
 
 // The monitor thread's period: its only sleep of this length.
 constexpr uint32_t kMonitorPeriodMs = 500;
-constexpr int kNoFrames = std::numeric_limits<int>::max();
 
 // Holds the camera's monitor thread between its passes: each of its sleeps waits until the
 // test lets a pass go. Every other sleep takes 1 ms of real time and none of the clock's.
@@ -107,10 +105,10 @@ protected:
             if (static_cast<size_t>(frame) <= kIntervals.size())
                 clock.advance(kIntervals[static_cast<size_t>(frame) - 1]);
             if (frame == lastFrame)
-                camera->failFrames(-1000, kNoFrames);
+                camera->holdFrames(true);
             delivered = frame;
         });
-        camera->failFrames(-1000, kNoFrames);
+        camera->holdFrames(true);
         ASSERT_EQ(library.Halix1_CameraPlay(id), 1);
     }
 
@@ -121,12 +119,12 @@ protected:
     }
 
     // Lets frames come up to the `frame`th since the play, then none; waits until the last
-    // one's bookkeeping is done (a read after it has failed).
+    // one's bookkeeping is done (a read after it found no frame).
     bool deliverUpTo(int frame)
     {
         lastFrame = frame;
-        camera->failFrames(-1000, 0);
-        return waitUntil([&] { return delivered == frame && camera->frameFailuresLeft() < kNoFrames; });
+        camera->holdFrames(false);
+        return waitUntil([&] { return delivered == frame && camera->heldReads() > 0; });
     }
 
     float recordRate()

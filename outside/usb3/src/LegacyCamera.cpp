@@ -86,6 +86,8 @@ struct SimulatedLegacyCamera::Device {
     std::map<int, int> failures;
     int failFrameResult = 0;
     int failFrameCount = 0;
+    bool framesHeld = false;
+    uint64_t heldReads = 0;
     std::vector<JournalEntry> journal;
     uint8_t userMemory[kUserMemoryBytes] = {};
     uint8_t serialNumbers[3][kSerialBytes] = {};
@@ -606,6 +608,13 @@ int getFrame(TqcamLogicDevice* head, uint8_t** frame, int* byteCount, HalixFrame
     const bool triggered = !device.values[18].empty() && device.values[18][0] != 0;
     // The device waits for a frame at most two frame periods.
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max<uint32_t>(device.framePeriodMs, 1) * 2);
+    if (device.framesHeld) {
+        device.frameSignal.wait_until(lock, deadline, [&] { return !device.videoOn || !device.framesHeld; });
+        if (!device.videoOn || device.framesHeld) {
+            ++device.heldReads;
+            return -1000;
+        }
+    }
     if (triggered) {
         device.frameSignal.wait_until(lock, deadline, [&] { return !device.videoOn || device.pendingTriggers > 0; });
         if (!device.videoOn || device.pendingTriggers == 0)
@@ -948,6 +957,23 @@ void SimulatedLegacyCamera::failFrames(int result, int count)
         device->failFrameResult = result;
         device->failFrameCount = count;
     }
+}
+
+void SimulatedLegacyCamera::holdFrames(bool held)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    if (!device)
+        return;
+    device->framesHeld = held;
+    if (held)
+        device->heldReads = 0;
+    device->frameSignal.notify_all();
+}
+
+uint64_t SimulatedLegacyCamera::heldReads() const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return device ? device->heldReads : 0;
 }
 
 int SimulatedLegacyCamera::frameFailuresLeft() const

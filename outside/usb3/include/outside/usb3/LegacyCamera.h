@@ -4,7 +4,10 @@
 // title of the driver that lists it ("Sim" for "Sim.tqcam"); every loaded copy of the
 // simulated logic driver lists the cameras of its own title. Tests configure the cameras,
 // inject failures per operation slot and read the journal of the calls their logic device
-// received.
+// received. Like a camera, a logic device runs its own automatic exposure before each frame
+// while it is on, shapes the picture by its exposure, gains, saturation, gamma and contrast,
+// and returns every setting of the picture to what it started with when the library loads
+// the defaults team.
 
 #include <cstdint>
 #include <map>
@@ -75,6 +78,10 @@ public:
     void failFrames(int result, int count);
     // Failing reads still to come of those asked for.
     int frameFailuresLeft() const;
+    // While held, the camera has no frame for a read: each read waits two frame periods at
+    // most and answers -1000. Holding counts the reads so answered from 0 again.
+    void holdFrames(bool held);
+    uint64_t heldReads() const;
     // Frame counters the library reads from the device.
     void setFrameCounters(uint32_t first, uint32_t second, uint32_t third);
     void setFramePeriod(uint32_t milliseconds);

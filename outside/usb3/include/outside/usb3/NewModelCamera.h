@@ -4,7 +4,10 @@
 // title of the driver that lists it ("Sim" for "Sim.tqcam.dll"). Its device object keeps a
 // record per parameter code, prefilled with a sentinel byte so that tests see whether the
 // library sends back what it read; delivers frames to the library's callback on a thread of
-// its own and by GetFrame; and journals every call.
+// its own and by GetFrame; and journals every call. Like a camera, it runs its own automatic
+// exposure between frames while the auto-exposure record has it on, shapes the picture by
+// its exposure, gains, saturation, gamma and contrast records, and returns every setting of
+// the picture to what it started with when the library applies the driver's defaults.
 
 #include <cstdint>
 #include <map>
