@@ -1,6 +1,8 @@
 #include <platform/Thread.h>
 
+#include <cxxabi.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <system_error>
 
 #include <platform/Log.h>
+#include <platform/ThreadBodyFault.h>
 #include <platform/ThreadStartFault.h>
 
 namespace platform {
@@ -41,6 +44,36 @@ void logStartFailure(const char* why) noexcept
     }
 }
 
+// One line naming the thread and what its body threw; without memory even the line may
+// not be made.
+void logBodyFailure(const char* what) noexcept
+{
+    try {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        writeLog(std::string("thread ") + name + " ended on an error: " + what);
+    } catch (...) {
+    }
+}
+
+// False when `work` threw (logged). A cancellation's unwinding goes on.
+bool runLogged(const std::function<void()>& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const abi::__forced_unwind&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        logBodyFailure("out of memory");
+    } catch (const std::exception& error) {
+        logBodyFailure(error.what());
+    } catch (...) {
+        logBodyFailure("an exception of unknown type");
+    }
+    return false;
+}
+
 void applyPriority(ThreadPriority priority)
 {
     if (priority == ThreadPriority::Normal)
@@ -65,6 +98,21 @@ bool startRefusedByFault()
     if (startsAllowed.fetch_sub(1) > 0)
         return false;
     ++startsFailed;
+    return true;
+}
+
+// The thread-body fault: while active, bodies past the allowed ones throw before they run.
+std::atomic<bool> bodyFaultActive{false};
+std::atomic<int> bodiesAllowed{0};
+std::atomic<int> bodiesFailed{0};
+
+bool bodyFailsByFault()
+{
+    if (!bodyFaultActive.load())
+        return false;
+    if (bodiesAllowed.fetch_sub(1) > 0)
+        return false;
+    ++bodiesFailed;
     return true;
 }
 
@@ -125,6 +173,23 @@ int ThreadStartFault::failedStarts() const
     return startsFailed.load();
 }
 
+ThreadBodyFault::ThreadBodyFault(int bodiesThatRun)
+{
+    bodiesAllowed = bodiesThatRun;
+    bodiesFailed = 0;
+    bodyFaultActive = true;
+}
+
+ThreadBodyFault::~ThreadBodyFault()
+{
+    bodyFaultActive = false;
+}
+
+int ThreadBodyFault::failedBodies() const
+{
+    return bodiesFailed.load();
+}
+
 Thread::Thread() = default;
 
 Thread::~Thread()
@@ -139,7 +204,7 @@ Thread::~Thread()
     join(kInfinite);
 }
 
-bool Thread::start(std::function<void()> body, ThreadPriority priority)
+bool Thread::start(std::function<void()> body, ThreadPriority priority, std::function<void()> onFailure)
 {
     if (thread.joinable())
         return false;
@@ -147,13 +212,17 @@ bool Thread::start(std::function<void()> body, ThreadPriority priority)
         auto bodyShared = std::make_shared<Shared>();
         if (startRefusedByFault())
             throw std::system_error(EAGAIN, std::generic_category(), "thread creation refused");
+        if (bodyFailsByFault())
+            body = [] { throw std::bad_alloc(); };
         // The body waits until the Thread holds it, so that a body which joins or destroys
         // its own Thread at once finds it started.
-        thread = std::thread([body = std::move(body), priority, bodyShared]() mutable {
+        thread = std::thread([body = std::move(body), onFailure = std::move(onFailure), priority, bodyShared]() mutable {
             bodyShared->published.wait();
             applyPriority(priority);
-            body();
+            if (!runLogged(body) && onFailure)
+                runLogged(onFailure);
             body = nullptr;  // its code may live in a module released next
+            onFailure = nullptr;
             bodyShared->releaseModules();
             bodyShared->ended.set();
         });

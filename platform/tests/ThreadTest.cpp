@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <platform/Log.h>
+#include <platform/ThreadBodyFault.h>
 #include <platform/ThreadStartFault.h>
 
 using platform::Event;
@@ -72,6 +78,105 @@ TEST(Thread, RefusedStartRunsNothingAndLeavesTheThreadUnstarted)
     EXPECT_EQ(runs.load(), 2);
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(lines[0].rfind("cannot start a thread: ", 0), 0U) << lines[0];
+}
+
+// A body that throws ends its thread, not the process. In a child process, so that a
+// terminate ends only the child.
+TEST(Thread, ABodyThatThrowsEndsItsThreadNotTheProcess)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(30);
+        platform::setLogSink([](const std::string&) {});
+        Thread thread;
+        if (!thread.start([] { throw std::runtime_error("broken"); }))
+            _exit(2);
+        _exit(thread.join() == WaitResult::Signalled ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the body's exception ended the process with signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+struct ThrowingBody {
+    const char* what;
+    std::function<void()> body;
+    const char* logged;  // after "thread <name> ended on an error: "
+};
+
+// What a body throws is logged with the thread's name, and the owner's failure handling
+// runs on the thread once; a body that returns runs none. A failure handling that throws
+// is logged too.
+TEST(Thread, ABodyThatThrowsIsLoggedAndRunsItsOwnersFailureHandling)
+{
+    const ThrowingBody cases[] = {
+        {"an exception", [] { throw std::runtime_error("frame buffer gone"); }, "frame buffer gone"},
+        {"no memory", [] { throw std::bad_alloc(); }, "out of memory"},
+        {"an int", [] { throw 7; }, "an exception of unknown type"},
+    };
+    for (const ThrowingBody& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lines;
+        platform::LogSink previous = platform::setLogSink([&](const std::string& line) { lines.push_back(line); });
+        std::atomic<int> failures{0};
+        std::thread::id failedOn;
+        Thread thread;
+        ASSERT_TRUE(thread.start(
+            [&] {
+                pthread_setname_np(pthread_self(), "test-body");
+                c.body();
+            },
+            ThreadPriority::Normal,
+            [&] {
+                failedOn = std::this_thread::get_id();
+                ++failures;
+            }));
+        EXPECT_EQ(thread.join(), WaitResult::Signalled);
+        platform::setLogSink(std::move(previous));
+        EXPECT_EQ(failures.load(), 1);
+        EXPECT_NE(failedOn, std::this_thread::get_id()) << "the failure handling runs on the thread";
+        ASSERT_EQ(lines.size(), 1U);
+        EXPECT_EQ(lines[0], std::string("thread test-body ended on an error: ") + c.logged);
+    }
+
+    std::atomic<int> failures{0};
+    Thread returning;
+    ASSERT_TRUE(returning.start([] {}, ThreadPriority::Normal, [&] { ++failures; }));
+    EXPECT_EQ(returning.join(), WaitResult::Signalled);
+    EXPECT_EQ(failures.load(), 0) << "a body that returned ran the failure handling";
+
+    std::vector<std::string> lines;
+    platform::LogSink previous = platform::setLogSink([&](const std::string& line) { lines.push_back(line); });
+    Thread failingTwice;
+    ASSERT_TRUE(failingTwice.start([] { throw std::runtime_error("first"); }, ThreadPriority::Normal,
+                                   [] { throw std::runtime_error("second"); }));
+    EXPECT_EQ(failingTwice.join(), WaitResult::Signalled);
+    platform::setLogSink(std::move(previous));
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_NE(lines[0].find("first"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("second"), std::string::npos) << lines[1];
+}
+
+// The body fault lets the bodies it allows run and makes the next one throw out of memory.
+TEST(Thread, BodyFaultMakesTheBodiesPastTheAllowedOnesFail)
+{
+    platform::LogSink previous = platform::setLogSink([](const std::string&) {});
+    std::atomic<int> runs{0}, failures{0};
+    Thread allowed, failing, later;
+    {
+        platform::ThreadBodyFault fault(1);
+        ASSERT_TRUE(allowed.start([&] { ++runs; }, ThreadPriority::Normal, [&] { ++failures; }));
+        ASSERT_TRUE(failing.start([&] { ++runs; }, ThreadPriority::Normal, [&] { ++failures; }));
+        EXPECT_EQ(failing.join(), WaitResult::Signalled);
+        EXPECT_EQ(fault.failedBodies(), 1);
+    }
+    ASSERT_TRUE(later.start([&] { ++runs; }, ThreadPriority::Normal, [&] { ++failures; }));
+    EXPECT_EQ(allowed.join(), WaitResult::Signalled);
+    EXPECT_EQ(later.join(), WaitResult::Signalled);
+    platform::setLogSink(std::move(previous));
+    EXPECT_EQ(runs.load(), 2);
+    EXPECT_EQ(failures.load(), 1);
 }
 
 TEST(Thread, CanStartAgainAfterJoin)
