@@ -4,13 +4,13 @@
 
 #include <zel/finishing.h>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
+#include <platform/Bands.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -18,8 +18,8 @@
 namespace zel {
 namespace {
 
-// Images (and factor rows) of at least this many bytes are worked on in bands of rows on
-// oneTBB's threads.
+// Images (and factor rows) of at least this many bytes are worked on in bands of rows side
+// by side.
 constexpr std::size_t kParallelBytes = 1u << 20;
 // Factor rows beyond this many factors are computed row by row rather than kept.
 constexpr std::size_t kMostKeptFactors = std::size_t{1} << 24; // 64 MiB: a 14 MP frame centred needs 29
@@ -56,19 +56,10 @@ struct LensRows {
     }
 };
 
-// body(range) over `count` rows, in bands on oneTBB's threads when `large`.
-template <typename Body>
-void overRows(int count, bool large, const Body& body)
+// rows(first, end) over `count` rows, in bands side by side when `large`.
+void overRows(int count, bool large, const std::function<void(int first, int end)>& rows)
 {
-    const tbb::blocked_range<int> all(0, count);
-#if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer cannot see oneTBB's hand-overs; its builds take the rows in turn.
-    large = false;
-#endif
-    if (large)
-        tbb::parallel_for(all, body);
-    else
-        body(all);
+    platform::runBands(count, {1, large ? 0 : 1}, rows);
 }
 
 void keepFactorRows(LensRows& rows)
@@ -79,8 +70,8 @@ void keepFactorRows(LensRows& rows)
     rows.factors.resize(static_cast<std::size_t>(rows.count) * static_cast<std::size_t>(width));
     rows.fixed.resize(static_cast<std::size_t>(rows.count));
     overRows(rows.count, rows.factors.size() >= kParallelBytes / sizeof(std::uint32_t),
-             [&](const tbb::blocked_range<int>& range) {
-                 for (int i = range.begin(); i != range.end(); ++i)
+             [&](int first, int end) {
+                 for (int i = first; i != end; ++i)
                      rows.fixed[i] = lensFixedFactors(rows.model, rows.dySquared(i), width,
                                                       rows.factors.data() + static_cast<std::size_t>(i) * width);
              });
@@ -163,11 +154,11 @@ void correctImage(unsigned char* image, int channels, const LensRows& rows)
     const int stride = rgbStride(rows.key.width, channels);
     const bool large = static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows.key.height) >= kParallelBytes;
     const bool kept = !rows.factors.empty();
-    overRows(kept ? rows.key.height : rows.count, large, [&](const tbb::blocked_range<int>& band) {
+    overRows(kept ? rows.key.height : rows.count, large, [&](int first, int end) {
         if (kept)
-            correctRowsInOrder(image, stride, channels, rows, band.begin(), band.end());
+            correctRowsInOrder(image, stride, channels, rows, first, end);
         else
-            correctMirroredRows(image, stride, channels, rows, band.begin(), band.end());
+            correctMirroredRows(image, stride, channels, rows, first, end);
     });
 }
 

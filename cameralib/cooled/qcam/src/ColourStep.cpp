@@ -6,11 +6,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include <emmintrin.h>
 #include <sys/mman.h>
+
+#include <platform/Bands.h>
 
 namespace qcam {
 
@@ -116,27 +117,22 @@ void fillRow(const __m128i* ramp, int b1, int b2, std::uint8_t* row)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row) + i, _mm_or_si128(ramp[i], others[i % 3]));
 }
 
-// Every entry of the table from the levels, slabs of one b2 level on every core (threads
-// of their own, as qImg builds the table: a rebuild is rare), a slab a call.
+// Every entry of the table from the levels, in bands of slabs of one b2 level side by side.
 bool levelsGiveTheTable(const ColourLevels& levels, const std::uint8_t* table)
 {
     alignas(16) std::uint8_t ramp[256 * 3] = {};
     for (int b0 = 0; b0 < 256; ++b0) ramp[3 * b0] = static_cast<std::uint8_t>(b0);
     std::atomic<bool> same{true};
-    const auto checkSlabs = [&](int first, int last) {
+    platform::runBands(256, {}, [&](int first, int end) {
         constexpr std::size_t kSlabBytes = std::size_t{3} << 16;
         std::vector<std::uint8_t> slab(kSlabBytes);
-        for (int b2 = first; b2 < last && same; ++b2) {
+        for (int b2 = first; b2 < end && same; ++b2) {
             for (int b1 = 0; b1 < 256; ++b1)
                 fillRow(reinterpret_cast<const __m128i*>(ramp), b1, b2, slab.data() + std::size_t{768} * b1);
             colourRow(slab.data(), 1u << 16, levels, identityTone());
             if (std::memcmp(slab.data(), table + kSlabBytes * b2, kSlabBytes) != 0) same = false;
         }
-    };
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-    std::vector<std::thread> checkers;
-    for (int i = 0; i < threads; ++i) checkers.emplace_back(checkSlabs, i * 256 / threads, (i + 1) * 256 / threads);
-    for (std::thread& checker : checkers) checker.join();
+    });
     return same;
 }
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include <platform/Bands.h>
 #include <qImg/qImg.h>
 
-#include "Bands.h"
 #include "FirstRoadSteps.h"
 #include "Pipelines.h"
 #include "SampleRows.h"
@@ -143,10 +143,12 @@ void filterBands(std::uint8_t* buffer, std::uint32_t w, std::uint32_t h, std::ui
 {
     const std::size_t stride = strideOf(w, bpp);
     const std::uint32_t bands = std::max(1u, std::min(workers, h));
-    runBands(bands, [=](std::uint32_t i) {
-        const std::uint32_t first = i * h / bands, last = (i + 1) * h / bands;
-        std::uint8_t* band = buffer + stride * first;
-        qImgFunc_E1AA358C(band, static_cast<int>(w), static_cast<int>(last - first), static_cast<int>(bpp), band, 3);
+    platform::runBands(static_cast<int>(bands), {}, [=](int firstBand, int endBand) {
+        for (std::uint32_t i = static_cast<std::uint32_t>(firstBand); i != static_cast<std::uint32_t>(endBand); ++i) {
+            const std::uint32_t first = i * h / bands, last = (i + 1) * h / bands;
+            std::uint8_t* band = buffer + stride * first;
+            qImgFunc_E1AA358C(band, static_cast<int>(w), static_cast<int>(last - first), static_cast<int>(bpp), band, 3);
+        }
     });
 }
 

@@ -1,14 +1,13 @@
 // The second-road pipeline of the qCyUsb cameras of families 3, A, B and C: readout
 // rearrangement, crop to the active area, noise filters, demosaic, live resize,
-// sharpening, and the table look-ups on the task pool of Threading Building Blocks.
+// sharpening, and the table look-ups in bands of rows side by side.
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <vector>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
+#include <platform/Bands.h>
 #include <qImg/qImg.h>
 
 #include "ColourStep.h"
@@ -23,7 +22,7 @@ namespace {
 constexpr double kLiveNoiseFilterMaxExposure = 133.33;
 constexpr double kLongExposureMs = 2000.0;
 
-// The parallel bodies: each copies the 256-entry tone table to its stack before its loop.
+// The bodies of the bands: each copies the 256-entry tone table to its stack before its loop.
 // The colour entries come from the table's per-level terms where they give its bytes.
 struct ApplyLutImpl {
     std::uint8_t* buffer;
@@ -33,11 +32,11 @@ struct ApplyLutImpl {
     const ColourLevels* levels;
     const std::uint8_t* toneTable;
 
-    void operator()(const tbb::blocked_range<int>& rows) const
+    void operator()(int first, int end) const
     {
         std::uint8_t tone[256];
         std::copy(toneTable, toneTable + 256, tone);
-        for (int y = rows.begin(); y != rows.end(); ++y) {
+        for (int y = first; y != end; ++y) {
             std::uint8_t* row = buffer + stride * y;
             if (levels != nullptr) colourRow(row, width, *levels, tone);
             else colourRow(row, width, table, tone);
@@ -52,9 +51,9 @@ struct ApplyColorLutImpl {
     const std::uint8_t* table;
     const ColourLevels* levels;
 
-    void operator()(const tbb::blocked_range<int>& rows) const
+    void operator()(int first, int end) const
     {
-        for (int y = rows.begin(); y != rows.end(); ++y) {
+        for (int y = first; y != end; ++y) {
             std::uint8_t* row = buffer + stride * y;
             if (levels != nullptr) colourRow(row, width, *levels, identityTone());
             else colourRow(row, width, table, identityTone());
@@ -69,20 +68,20 @@ struct ApplyGammaLutImpl {
     std::uint32_t rowBytes;
     const std::uint8_t* toneTable;
 
-    void operator()(const tbb::blocked_range<int>& rows) const
+    void operator()(int first, int end) const
     {
         std::uint8_t tone[256];
         std::copy(toneTable, toneTable + 256, tone);
-        for (int y = rows.begin(); y != rows.end(); ++y) {
+        for (int y = first; y != end; ++y) {
             std::uint8_t* row = buffer + stride * y;
             for (std::uint32_t i = 0; i < rowBytes; ++i) row[i] = tone[row[i]];
         }
     }
 };
 
-tbb::blocked_range<int> rowRange(std::uint32_t height)
+void overRows(std::uint32_t height, const std::function<void(int first, int end)>& rows)
 {
-    return tbb::blocked_range<int>(0, static_cast<int>(height), std::max<std::size_t>(1, height / 16));
+    platform::runBands(static_cast<int>(height), {std::max(1, static_cast<int>(height / 16)), 0}, rows);
 }
 
 }  // namespace
@@ -95,17 +94,14 @@ void lookUpColourOnTaskPool(Camera& camera, FrameSlot& slot)
     const std::uint8_t* tone = camera.tables.toneB8.data();
     std::uint8_t* data = slot.buffer.data();
     if (!slot.statisticsWanted) {
-        tbb::parallel_for(rowRange(slot.height), ApplyLutImpl{data, stride, slot.width, table, levels, tone},
-                          tbb::auto_partitioner());
+        overRows(slot.height, ApplyLutImpl{data, stride, slot.width, table, levels, tone});
         return;
     }
-    tbb::parallel_for(rowRange(slot.height), ApplyColorLutImpl{data, stride, slot.width, table, levels},
-                      tbb::auto_partitioner());
+    overRows(slot.height, ApplyColorLutImpl{data, stride, slot.width, table, levels});
     qImgGetLevelStats(data, static_cast<int>(slot.width), static_cast<int>(slot.height), 24, slot.histogram.data(),
                       0, 0, 0);
     slot.histogramFilled = true;
-    tbb::parallel_for(rowRange(slot.height), ApplyGammaLutImpl{data, stride, 3 * slot.width, tone},
-                      tbb::auto_partitioner());
+    overRows(slot.height, ApplyGammaLutImpl{data, stride, 3 * slot.width, tone});
 }
 
 namespace {

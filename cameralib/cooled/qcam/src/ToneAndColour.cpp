@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <array>
 
+#include <platform/Bands.h>
 #include <qImg/qImg.h>
 #include <tbb/combinable.h>
 
-#include "Bands.h"
 #include "ColourStep.h"
 #include "FrameAccess.h"
 #include "Pipelines.h"
@@ -18,7 +18,7 @@ namespace qcam {
 namespace {
 
 constexpr double kNoToe = 1000000.0;
-constexpr std::uint32_t kColourRowsPerRun = 32;
+constexpr int kColourRowsPerRun = 32;
 
 struct ToneCurve {
     double exponent, toe, lift;
@@ -113,8 +113,10 @@ void lookUpColour24(Camera& camera, FrameSlot& slot)
     // Runs of rows small enough that a thread the machine holds up delays little of the frame;
     // each thread counts into a histogram of its own.
     tbb::combinable<std::array<std::uint32_t, 256>> histograms([] { return std::array<std::uint32_t, 256>{}; });
-    runRowRuns(h, kColourRowsPerRun, camera.workerCount, [&](std::uint32_t first, std::uint32_t end) {
-        lookUpColourBand(slot.buffer.data() + stride * first, w, end - first, camera.tables, histograms.local());
+    const platform::BandPlan plan{kColourRowsPerRun, static_cast<int>(camera.workerCount)};
+    platform::runBands(static_cast<int>(h), plan, [&](int first, int end) {
+        lookUpColourBand(slot.buffer.data() + stride * static_cast<std::size_t>(first), w,
+                         static_cast<std::uint32_t>(end - first), camera.tables, histograms.local());
     });
     histograms.combine_each([&slot](const std::array<std::uint32_t, 256>& histogram) {
         for (int i = 0; i < 256; ++i) slot.histogram[i] += histogram[i];

@@ -3,23 +3,14 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <set>
-#include <thread>
 #include <random>
 #include <vector>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <tbb/info.h>
-#include <tbb/parallel_for.h>
 
 #include <qImg/qImg.h>
 
-#include "Bands.h"
 #include "ColourStep.h"
 #include "FrameAccess.h"
 #include "Pipelines.h"
@@ -269,41 +260,6 @@ TEST(ColourStep, RowsTakenSideBySideGiveTheFrameAndHistogramOfOneRowAfterAnother
                       camera->tables.toneB8.data(), expected.histogram.data());
         expectSameFrames(frame, expected);
     }
-}
-
-// The camera's worker count bounds the threads of a frame, so one worker is one thread.
-TEST(ColourStep, RowRunsTakeNoMoreThreadsThanTheCameraHasWorkers)
-{
-    for (const std::uint32_t threads : {1u, 2u}) {
-        std::mutex mutex;
-        std::set<std::thread::id> used;
-        runRowRuns(256, 1, threads, [&](std::uint32_t, std::uint32_t) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                used.insert(std::this_thread::get_id());
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));  // room for other threads to join
-        });
-        EXPECT_LE(used.size(), threads) << threads << " worker(s)";
-    }
-}
-
-// A camera's worker count is the machine's processor cores, which can be more than the
-// process may use (a cpuset, taskset). The row runs then take the threads there are, and
-// oneTBB has no request to refuse with a warning on standard error.
-TEST(ColourStep, RowRunsAskForNoMoreThreadsThanTheProcessMayUse)
-{
-    // A process of its own, so that oneTBB starts there as it does in a program: with its
-    // default pool first, for other frame work, and the row runs after.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            tbb::parallel_for(0, 2, [](int) {});
-            const auto threads = static_cast<std::uint32_t>(tbb::info::default_concurrency()) + 7;
-            runRowRuns(256, 1, threads, [](std::uint32_t, std::uint32_t) {});
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0), testing::Not(testing::HasSubstr("TBB Warning")));
 }
 
 }  // namespace

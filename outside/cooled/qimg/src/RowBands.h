@@ -1,32 +1,33 @@
 #pragma once
 
-// Frames of some megabytes are worked on in bands of rows on OpenCV's thread pool.
+// Frames of some megabytes are worked on in bands of rows side by side.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <functional>
 
-#include <opencv2/core.hpp>
+#include <platform/Bands.h>
 
 namespace qimg {
 
 // Smaller frames are not worth handing to other threads.
 constexpr std::size_t kBandBytes = 1u << 20;
 
-// body(first row, end row) over bands that together cover rows 0..rows - 1, each row once.
-template <typename Body>
-void forRowBands(int rows, std::size_t bytesPerRow, Body body)
+// body(first row, end row) over bands of about kBandBytes that together cover rows
+// 0..rows - 1, each row once.
+inline void forRowBands(int rows, std::size_t bytesPerRow, const std::function<void(int first, int end)>& body)
 {
-#if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer cannot see the pool's hand-overs; its builds take the rows in turn.
-    const bool inBands = false;
-#else
-    const bool inBands = bytesPerRow * static_cast<std::size_t>(rows) >= 2 * kBandBytes;
-#endif
-    if (!inBands) {
+    const std::size_t bytes = bytesPerRow * static_cast<std::size_t>(std::max(rows, 0));
+    if (bytes < 2 * kBandBytes) {
         body(0, rows);
         return;
     }
-    const double bands = static_cast<double>(bytesPerRow) * rows / kBandBytes;
-    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& band) { body(band.start, band.end); }, bands);
+    const int bands = std::min(rows, static_cast<int>(std::lround(static_cast<double>(bytes) / kBandBytes)));
+    platform::runBands(bands, {}, [&](int first, int end) {
+        body(static_cast<int>(static_cast<long long>(rows) * first / bands),
+             static_cast<int>(static_cast<long long>(rows) * end / bands));
+    });
 }
 
 }  // namespace qimg
