@@ -9,7 +9,6 @@
 #include <cstdarg>
 #include <cstring>
 #include <cwchar>
-#include <system_error>
 
 namespace zel {
 
@@ -103,7 +102,7 @@ bool AbstractDeviceHandler::play()
     if (!isOpen())
         return false;
     StreamContext& stream = yr_d()->stream;
-    if (stream.thread.joinable()) {
+    if (stream.thread.isStarted()) {
         if (stream.run)
             return true;  // one streaming thread at a time
         stream.thread.join();  // it ended by itself
@@ -125,9 +124,14 @@ bool AbstractDeviceHandler::play()
     stream.badFrames = 0;
     stream.bytes = 0;
     stream.run = true;
-    try {
-        stream.thread = std::thread(streamFrames, std::ref(stream), planTransfers(frameBytes, transferBytes));
-    } catch (const std::system_error&) {
+    const TransferPlan plan = planTransfers(frameBytes, transferBytes);
+    // A stream that fails on its way (no memory for its transfers, a frame callback that
+    // threw) ends as a stopped one does.
+    const auto failed = [&stream] {
+        stream.run = false;
+        stream.streaming = false;
+    };
+    if (!stream.thread.start([&stream, plan] { streamFrames(stream, plan); }, platform::ThreadPriority::Normal, failed)) {
         stream.run = false;
         return false;
     }
@@ -139,7 +143,7 @@ bool AbstractDeviceHandler::play()
 bool AbstractDeviceHandler::pause()
 {
     StreamContext& stream = yr_d()->stream;
-    if (!stream.thread.joinable())
+    if (!stream.thread.isStarted())
         return false;
     const bool wasRunning = stream.run.exchange(false);
     stream.thread.join();
@@ -149,7 +153,7 @@ bool AbstractDeviceHandler::pause()
 bool AbstractDeviceHandler::stop()
 {
     StreamContext& stream = yr_d()->stream;
-    if (!stream.thread.joinable())
+    if (!stream.thread.isStarted())
         return true;
     stream.run = false;
     stream.thread.join();

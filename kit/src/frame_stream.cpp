@@ -45,18 +45,38 @@ void awaitTransfer(CCyBulkEndPoint& endpoint, Transfer& transfer)
         transfer.overlapped.event->wait(kPendingAfterAbortWaitMs);
 }
 
-// Cancels the transfers and completes the first `queued` of them, so that no buffer is
-// written once the ring is freed.
-void releaseTransfers(CCyBulkEndPoint& endpoint, std::vector<Transfer>& ring, std::size_t queued)
-{
-    endpoint.Abort();
-    for (std::size_t i = 0; i < queued && i < ring.size(); ++i) {
-        awaitTransfer(endpoint, ring[i]);
-        long received = 0;
-        endpoint.FinishDataXfer(ring[i].buffer.data(), received, ring[i].overlapped, ring[i].context);
+// The ring's queued transfers, cancelled and completed on every way out of the streaming
+// thread (an exception included), so that no buffer is written once the ring is freed.
+class QueuedTransfers {
+public:
+    QueuedTransfers(CCyBulkEndPoint& endpoint, std::vector<Transfer>& ring) : endpoint(endpoint), ring(ring) {}
+    ~QueuedTransfers()
+    {
+        try {
+            release();
+        } catch (...) {
+        }
     }
-    ring.clear();
-}
+    QueuedTransfers(const QueuedTransfers&) = delete;
+    QueuedTransfers& operator=(const QueuedTransfers&) = delete;
+
+    void setCount(std::size_t queued) { count = queued; }
+
+private:
+    void release()
+    {
+        endpoint.Abort();
+        for (std::size_t i = 0; i < count && i < ring.size(); ++i) {
+            awaitTransfer(endpoint, ring[i]);
+            long received = 0;
+            endpoint.FinishDataXfer(ring[i].buffer.data(), received, ring[i].overlapped, ring[i].context);
+        }
+    }
+
+    CCyBulkEndPoint& endpoint;
+    std::vector<Transfer>& ring;
+    std::size_t count = 0;
+};
 
 // False when the frame size changed meanwhile.
 bool deliver(StreamContext& context, std::vector<unsigned char>& assembled)
@@ -143,30 +163,29 @@ void streamFrames(StreamContext& context, TransferPlan plan)
     }
     FrameAssembler assembler(plan);
     endpoint.SetXferSize(static_cast<long>(plan.transferBytes));
+    {
+        QueuedTransfers queued(endpoint, ring);
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            queued.setCount(i + 1);
+            queue(endpoint, ring[i]);
+            if (rejected(endpoint))
+                break;
+        }
+        context.streaming = !rejected(endpoint);
+        const std::uint64_t start = platform::monotonicMs();
 
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        queue(endpoint, ring[i]);
-        if (rejected(endpoint)) {
-            releaseTransfers(endpoint, ring, i + 1);
-            context.run = false;
-            return;
+        for (std::size_t i = 0; context.run && context.streaming; i = (i + 1) % ring.size()) {
+            Transfer& transfer = ring[i];
+            awaitTransfer(endpoint, transfer);
+            long received = static_cast<long>(plan.transferBytes);
+            if (endpoint.FinishDataXfer(transfer.buffer.data(), received, transfer.overlapped, transfer.context))
+                takeTransfer(context, assembler, transfer.buffer.data(), static_cast<std::size_t>(received),
+                             static_cast<double>(platform::monotonicMs() - start) / 1000.0);
+            queue(endpoint, transfer);
+            if (rejected(endpoint))
+                break;
         }
     }
-    context.streaming = true;
-    const std::uint64_t start = platform::monotonicMs();
-
-    for (std::size_t i = 0; context.run; i = (i + 1) % ring.size()) {
-        Transfer& transfer = ring[i];
-        awaitTransfer(endpoint, transfer);
-        long received = static_cast<long>(plan.transferBytes);
-        if (endpoint.FinishDataXfer(transfer.buffer.data(), received, transfer.overlapped, transfer.context))
-            takeTransfer(context, assembler, transfer.buffer.data(), static_cast<std::size_t>(received),
-                         static_cast<double>(platform::monotonicMs() - start) / 1000.0);
-        queue(endpoint, transfer);
-        if (rejected(endpoint))
-            break;
-    }
-    releaseTransfers(endpoint, ring, ring.size());
     context.run = false;
     context.streaming = false;
 }

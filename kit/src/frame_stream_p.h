@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include <platform/Thread.h>
 
 namespace platform::usb {
 class CCyBulkEndPoint;
@@ -57,7 +58,7 @@ double transferRateOf(std::int64_t bytes, double elapsedSeconds);
 // What a handler shares with its streaming thread.
 struct StreamContext {
     platform::usb::CCyBulkEndPoint* endpoint = nullptr;
-    std::thread thread;  // started and joined on the caller's thread
+    platform::Thread thread;  // started and joined on the caller's thread
 
     mutable std::recursive_mutex frameLock;  // guards frame, width, height, newFrame, callback, user
     std::vector<unsigned char> frame;

@@ -101,16 +101,14 @@ bool startRefusedByFault()
     return true;
 }
 
-// The thread-body fault: while active, bodies past the allowed ones throw before they run.
+// The thread-body fault: while active, the body after the allowed ones throws before it runs.
 std::atomic<bool> bodyFaultActive{false};
 std::atomic<int> bodiesAllowed{0};
 std::atomic<int> bodiesFailed{0};
 
 bool bodyFailsByFault()
 {
-    if (!bodyFaultActive.load())
-        return false;
-    if (bodiesAllowed.fetch_sub(1) > 0)
+    if (!bodyFaultActive.load() || bodiesAllowed.fetch_sub(1) != 0)
         return false;
     ++bodiesFailed;
     return true;

@@ -158,24 +158,25 @@ TEST(Thread, ABodyThatThrowsIsLoggedAndRunsItsOwnersFailureHandling)
     EXPECT_NE(lines[1].find("second"), std::string::npos) << lines[1];
 }
 
-// The body fault lets the bodies it allows run and makes the next one throw out of memory.
-TEST(Thread, BodyFaultMakesTheBodiesPastTheAllowedOnesFail)
+// The body fault lets the bodies it allows run, makes the next one throw out of memory, and
+// lets later ones run again.
+TEST(Thread, BodyFaultMakesTheBodyAfterTheAllowedOnesFail)
 {
     platform::LogSink previous = platform::setLogSink([](const std::string&) {});
     std::atomic<int> runs{0}, failures{0};
-    Thread allowed, failing, later;
+    Thread allowed, failing, after, later;
     {
         platform::ThreadBodyFault fault(1);
         ASSERT_TRUE(allowed.start([&] { ++runs; }, ThreadPriority::Normal, [&] { ++failures; }));
         ASSERT_TRUE(failing.start([&] { ++runs; }, ThreadPriority::Normal, [&] { ++failures; }));
+        ASSERT_TRUE(after.start([&] { ++runs; }, ThreadPriority::Normal, [&] { ++failures; }));
         EXPECT_EQ(failing.join(), WaitResult::Signalled);
         EXPECT_EQ(fault.failedBodies(), 1);
     }
     ASSERT_TRUE(later.start([&] { ++runs; }, ThreadPriority::Normal, [&] { ++failures; }));
-    EXPECT_EQ(allowed.join(), WaitResult::Signalled);
-    EXPECT_EQ(later.join(), WaitResult::Signalled);
+    for (Thread* thread : {&allowed, &after, &later}) EXPECT_EQ(thread->join(), WaitResult::Signalled);
     platform::setLogSink(std::move(previous));
-    EXPECT_EQ(runs.load(), 2);
+    EXPECT_EQ(runs.load(), 3);
     EXPECT_EQ(failures.load(), 1);
 }
 

@@ -161,15 +161,34 @@ bool CaptureThread::start()
     stopRequested = false;
     pauseRequested = false;
     running = true;
+    failed = false;
     ready = false;
-    if (!thread.start([this] { run(); }, platform::ThreadPriority::Highest)) {
+    if (!thread.start([this] { run(); }, platform::ThreadPriority::Highest, [this] { endAfterFailure(); })) {
         running = false;
         return false;
     }
     // Frames that arrive from here on are the thread's: it has left the older ones behind.
     std::unique_lock<std::mutex> lock(pauseMutex);
     pauseChanged.wait(lock, [this] { return ready || !running; });
-    return true;
+    return ready || !failed;
+}
+
+void CaptureThread::endAfterFailure()
+{
+    failed = true;
+    device.reader.stopPumping();
+    const auto ended = [this] {
+        running = false;
+        std::lock_guard<std::mutex> lock(pauseMutex);
+        pauseChanged.notify_all();
+    };
+    try {
+        reportLinkLoss(device);
+    } catch (...) {
+        ended();
+        throw;
+    }
+    ended();
 }
 
 void CaptureThread::requestStop()

@@ -25,7 +25,8 @@ public:
     CaptureThread(const CaptureThread&) = delete;
     CaptureThread& operator=(const CaptureThread&) = delete;
 
-    // Starts the thread unless it runs and is not asked to end; false when it cannot start.
+    // Starts the thread unless it runs and is not asked to end; false when it cannot start or
+    // fails before it reads the link.
     bool start();
     // Asks the thread to end between two frames (a frame in progress is dropped), without
     // waiting: from the frame callback, the thread ends when the callback returns.
@@ -37,11 +38,15 @@ public:
     // when it has already ended. Waits without the device's operations lock.
     bool pause();
     void resume();
-    // False once the thread has ended (after a link loss) or is asked to end.
+    // False once the thread has ended (after a link loss or a failure) or is asked to end.
     bool isRunning() const { return running && !stopRequested; }
 
 private:
     void run();
+    // A run that failed on its way (out of memory, a frame callback that threw) ends as a
+    // lost link does: the callback's null frame, no frame for a waiting request, capture
+    // stopped.
+    void endAfterFailure();
     // Makes the thread the reader of the link, leaving older frames behind; false (the thread
     // ends) for a type without a capture loop.
     bool takeOverLink();
@@ -54,6 +59,7 @@ private:
     Device& device;
     platform::Thread thread;
     std::atomic<bool> running{false};
+    std::atomic<bool> failed{false};
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> pauseRequested{false};
     std::mutex pauseMutex;  // guards paused and ready

@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include <platform/Log.h>
+#include <platform/ThreadBodyFault.h>
 
 #include <yrgige/StrayPackets.h>
 
@@ -166,3 +176,95 @@ TEST(Capture, StopEndsAThreadThatWaitsForPacketsThatNeverCome)
     EXPECT_EQ(YR_StopCapture(0), YR_SUCCESS);
     EXPECT_EQ(YR_StopCapture(0), YR_ERR_NOT_CAPTURING);
 }
+
+namespace {
+
+// A frame callback that counts frames and null frames, and throws for one frame when asked.
+struct CallbackCounts {
+    std::atomic<int> frames{0};
+    std::atomic<int> nullFrames{0};
+    std::atomic<bool> throwForNextFrame{false};
+};
+
+CallbackCounts callbackCounts;
+
+void countingCallback(YR_FrameInfo* info)
+{
+    if (info->data == nullptr) {
+        ++callbackCounts.nullFrames;
+        return;
+    }
+    ++callbackCounts.frames;
+    if (callbackCounts.throwForNextFrame.exchange(false))
+        throw std::runtime_error("the client's frame callback failed");
+}
+
+struct ThreadFailure {
+    const char* what;
+    bool callbackThrows;
+    bool bodyFails;  // the capture thread runs out of memory before it reads the link
+    YR_STATUS started;
+    const char* logged;
+};
+
+void PrintTo(const ThreadFailure& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class CaptureThreadFailure : public ::testing::TestWithParam<ThreadFailure> {};
+
+}  // namespace
+
+// A capture thread that fails on its way ends as a lost link does, and the process goes
+// on: one log line, the callback's null frame, no frame for a waiting request, the capture
+// stopped (it cannot be resumed), and capture starts again.
+TEST_P(CaptureThreadFailure, StopsTheCaptureAsALostLinkDoes)
+{
+    const ThreadFailure& c = GetParam();
+    Bench bench("JX716DW");
+    ASSERT_TRUE(openAndInitialise());
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    platform::LogSink previous = platform::setLogSink([&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        lines.push_back(line);
+    });
+    callbackCounts.frames = 0;
+    callbackCounts.nullFrames = 0;
+    callbackCounts.throwForNextFrame = c.callbackThrows;
+    YR_SetCallBack(countingCallback, 0);
+    {
+        std::optional<platform::ThreadBodyFault> fault;
+        if (c.bodyFails)
+            fault.emplace(0);
+        EXPECT_EQ(YR_StartCapture(0), c.started);
+    }
+    EXPECT_TRUE(waitUntil([] { return callbackCounts.nullFrames > 0; }, "the callback's null frame", 20000));
+    uint32_t size = 0;
+    uint8_t* buffer = nullptr;
+    int width = 0, height = 0;
+    EXPECT_EQ(YR_GetFrameBuffer(&size, &buffer, &width, &height, 0), YR_ERR_NO_ANSWER);
+    EXPECT_EQ(YR_SuspendCapture(0, 0), YR_ERR_FAILED) << "a capture whose thread failed is resumed";
+    {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        const auto logged = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(std::string("ended on an error: ") + c.logged) != std::string::npos;
+        });
+        EXPECT_NE(logged, lines.end()) << "no log line for the failure";
+    }
+    platform::setLogSink(std::move(previous));
+
+    YR_StopCapture(0);
+    ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+    const int before = callbackCounts.frames;
+    EXPECT_TRUE(waitUntil([&] { return callbackCounts.frames >= before + 2; }, "two frames after the new start", 20000));
+    YR_StopCapture(0);
+    YR_SetCallBack(nullptr, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, CaptureThreadFailure,
+    ::testing::Values(ThreadFailure{"a frame callback that throws", true, false, YR_SUCCESS,
+                                    "the client's frame callback failed"},
+                      ThreadFailure{"no memory before the link is read", false, true, YR_ERR_FAILED, "out of memory"}));

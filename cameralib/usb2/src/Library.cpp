@@ -71,7 +71,18 @@ int Library::play()
     if (isStreaming() || camera() == nullptr || !captureBuffer || !sharedBuffer || !deliveryBuffer)
         return CAMERA_REFUSED;
     streamState = kStreaming;
-    if (!captureThread.start([this] { captureLoop(); }) || !callbackThread.start([this] { callbackLoop(); })) {
+    // A loop that fails on its way stops the stream, and the other loop ends with it.
+    const auto failed = [this] {
+        streamState = kStopped;
+        std::lock_guard<std::mutex> lock(exchangeMutex);
+        frameArrived.notify_all();
+    };
+    const auto callbackFailed = [this, failed] {
+        callbackThreadId = std::thread::id();
+        failed();
+    };
+    if (!captureThread.start([this] { captureLoop(); }, platform::ThreadPriority::Normal, failed) ||
+        !callbackThread.start([this] { callbackLoop(); }, platform::ThreadPriority::Normal, callbackFailed)) {
         stop();
         return CAMERA_FAILED;
     }

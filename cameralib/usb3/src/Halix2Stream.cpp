@@ -336,7 +336,15 @@ int vantri::halix2::CameraPlay(int cameraId)
         if (context.callbackMode && !context.grabThread.isStarted()) {
             openHandOff(context.handOff, true);
             CameraContext* started = &context;
-            if (!context.grabThread.start([entry, started] { grabFrames(entry, *started); })) {
+            // A grab thread that fails on its way ends the stream as a stop does: a frame
+            // request that waits on it wakes without a frame.
+            const auto failed = [started] {
+                platform::CriticalSectionLock lock(started->lock);
+                started->playing = false;
+                wakeHandOff(started->handOff);
+            };
+            if (!context.grabThread.start([entry, started] { grabFrames(entry, *started); },
+                                          platform::ThreadPriority::Normal, failed)) {
                 openHandOff(context.handOff, false);
                 context.playing = false;
                 TQ_LOG(kLogApi, kLogError, "Halix2_CameraPlay: Create thread failed, LastError:%d\r\n", 0);

@@ -9,6 +9,7 @@
 // never nested with these. The image thread never takes the stream lock.
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -221,6 +222,7 @@ private:
     void updateRates();
     void ThreadImageProcess();
     void ThreadImageProcessEx();
+    std::function<void()> imageThreadFailed();
     void ThreadMonitor();
     bool processIntoSlot(const uint8_t* raw, int rawBytes, uint8_t* slot, HalixFrameInfo& info);
 

@@ -45,6 +45,13 @@ void CTQVORERE::resetRateBookkeeping()
     monitorLastCount = 0;
 }
 
+// An image thread that fails on its way ends the stream's loop; the client's stop releases
+// the rest, as after any stream.
+std::function<void()> CTQVORERE::imageThreadFailed()
+{
+    return [this] { runFlag = false; };
+}
+
 int CTQVORERE::CameraPlay()
 {
     StreamControl control(streamLock, this);
@@ -99,7 +106,8 @@ int CTQVORERE::CameraPlay()
         runFlag = true;
         state = kPlaying;
         // Called from inside the callback after a stop there, the running image thread goes on.
-        if (!onImageThread && !imageThread.start([this] { ThreadImageProcess(); }, platform::ThreadPriority::Highest)) {
+        if (!onImageThread &&
+            !imageThread.start([this] { ThreadImageProcess(); }, platform::ThreadPriority::Highest, imageThreadFailed())) {
             runFlag = false;
             state = kStopped;
             wrapper->CloseVideo();
@@ -132,7 +140,7 @@ int CTQVORERE::CameraPlayEx()
         windowStart = platform::tickCount();
         runFlag = true;
         state = kPlaying;
-        if (!imageThread.start([this] { ThreadImageProcessEx(); }, platform::ThreadPriority::Highest)) {
+        if (!imageThread.start([this] { ThreadImageProcessEx(); }, platform::ThreadPriority::Highest, imageThreadFailed())) {
             runFlag = false;
             state = kStopped;
             wrapper->CloseVideo();

@@ -78,8 +78,7 @@ bool SimulatedCaptureDevice::run()
         return true;
     if (source->failsToRun())
         return false;
-    streamThread.start([this](StreamThread& thread) { stream(thread); });
-    return true;
+    return streamThread.start([this](StreamThread& thread) { stream(thread); });
 }
 
 bool SimulatedCaptureDevice::pause()

@@ -4,16 +4,18 @@
 
 namespace platform::capture {
 
-void StreamThread::start(std::function<void(StreamThread&)> body)
+bool StreamThread::start(std::function<void(StreamThread&)> body)
 {
     stop();
     stopping = false;
-    worker = std::thread([this, body = std::move(body)] { body(*this); });
+    failed = false;
+    return worker.start([this, body = std::move(body)] { body(*this); }, ThreadPriority::Normal,
+                        [this] { failed = true; });
 }
 
 void StreamThread::stop()
 {
-    if (!worker.joinable())
+    if (!worker.isStarted())
         return;
     {
         std::lock_guard<std::mutex> lock(mutex);

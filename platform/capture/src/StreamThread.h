@@ -4,7 +4,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
+
+#include <platform/Thread.h>
 
 namespace platform::capture {
 
@@ -14,8 +15,10 @@ class StreamThread {
 public:
     ~StreamThread() { stop(); }
 
-    bool isRunning() const { return worker.joinable(); }
-    void start(std::function<void(StreamThread&)> body);
+    // False once the body has failed (it is logged): the device streams no more.
+    bool isRunning() const { return worker.isStarted() && !failed.load(); }
+    // False when the thread cannot be started.
+    bool start(std::function<void(StreamThread&)> body);
     // Asks the body to end and joins it.
     void stop();
 
@@ -24,8 +27,9 @@ public:
     bool waitFor(double seconds);
 
 private:
-    std::thread worker;
+    platform::Thread worker;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> failed{false};
     std::mutex mutex;  // guards nothing but the wait
     std::condition_variable stopped;
 };

@@ -200,11 +200,10 @@ bool V4l2CaptureDevice::run()
     paused = false;
     if (streaming)
         return true;
-    if (!startStreaming()) {
+    if (!startStreaming() || !streamThread.start([this](StreamThread& thread) { stream(thread); })) {
         stopStreaming();
         return false;
     }
-    streamThread.start([this](StreamThread& thread) { stream(thread); });
     return true;
 }
 

@@ -92,12 +92,22 @@ bool startThreads(Camera& camera, bool firstRoad)
         camera.processorActive = false;
         return true;
     }
-    if (!camera.readerThread.start([&camera, reader] { reader(camera); })) {
+    // A thread that fails on its way ends the capture: the other one sees it stop, and a stop
+    // or a new start finds the camera idle.
+    const auto failed = [&camera](std::atomic<bool>& active) {
+        return [&camera, &active] {
+            camera.running = false;
+            active = false;
+        };
+    };
+    if (!camera.readerThread.start([&camera, reader] { reader(camera); }, platform::ThreadPriority::Normal,
+                                   failed(camera.readerActive))) {
         camera.readerActive = false;
         camera.processorActive = false;
         return false;
     }
-    if (!camera.processorThread.start([&camera, processor] { processor(camera); })) {
+    if (!camera.processorThread.start([&camera, processor] { processor(camera); }, platform::ThreadPriority::Normal,
+                                      failed(camera.processorActive))) {
         camera.processorActive = false;
         return false;
     }

@@ -190,7 +190,14 @@ uint8_t beginCooling(qCamHandle handle)
     camera->coolerThread.join();
     camera->cooling = true;
     camera->coolerThreadActive = true;
-    if (!camera->coolerThread.start([camera] { regulate(*camera); })) {
+    // A regulation that fails on its way leaves the cooler off, as a stop does.
+    const auto failed = [camera] {
+        camera->cooling = false;
+        camera->coolerThreadActive = false;
+        camera->coolerDrive = 0;
+        writeDrive(*camera, 0);
+    };
+    if (!camera->coolerThread.start([camera] { regulate(*camera); }, platform::ThreadPriority::Normal, failed)) {
         camera->cooling = false;
         camera->coolerThreadActive = false;
         return 0;

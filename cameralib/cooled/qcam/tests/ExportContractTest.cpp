@@ -1,6 +1,6 @@
 // The contract of the exports between the client's threads: calls from the thread that
 // takes the frames, a stop and a close of one streaming camera from two threads, and a
-// capture or a cooler whose threads cannot be started.
+// capture or a cooler whose threads cannot be started or fail on their way.
 
 #include <dirent.h>
 
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <platform/ThreadBodyFault.h>
 #include <platform/ThreadStartFault.h>
 #include <tbb/global_control.h>
 
@@ -132,6 +133,60 @@ TEST(ExportContract, ACoolerWhoseThreadCannotStartIsOff)
     std::uint8_t power = 0;
     EXPECT_FALSE(qCamGetCoolerStatus(handle, &celsius, &power)) << "the cooler is off";
     ASSERT_TRUE(qCamBeginCooling(handle));
+    qCamStopCooling(handle);
+}
+
+}  // namespace
+}  // namespace qcam::testing
+
+namespace qcam::testing {
+namespace {
+
+struct FailingThread {
+    const char* label;
+    std::uint32_t type;
+    int bodiesThatRun;  // 0: the reader fails, 1: the processor
+};
+
+// A capture whose reader or processor runs out of memory on its way ends, and the process
+// goes on: the other thread ends too, and the camera captures again.
+TEST(ExportContract, ACaptureWhoseThreadFailsEndsAndCapturesAgain)
+{
+    for (const FailingThread& c : {FailingThread{"first road, reader", 0x40100, 0},
+                                   FailingThread{"first road, processor", 0x40100, 1},
+                                   FailingThread{"second road, reader", 0x31200, 0},
+                                   FailingThread{"second road, processor", 0x31200, 1}}) {
+        SCOPED_TRACE(c.label);
+        PluggedCameras cameras({c.type});
+        const qCamHandle handle = cameras.open().at(0);
+        {
+            platform::ThreadBodyFault fault(c.bodiesThatRun);
+            ASSERT_TRUE(qCamBeginCapture(handle, 1));
+            EXPECT_EQ(fault.failedBodies(), 1);
+        }
+        // A capture whose threads have both ended starts anew.
+        EXPECT_TRUE(eventually([&] { return qCamBeginCapture(handle, 1) != 0; }, "a new start after the failure"));
+        Frame frame;
+        EXPECT_TRUE(waitForFrame(handle, frame));
+        qCamStopCapture(handle);
+    }
+}
+
+// A cooler regulation that runs out of memory on its way leaves the cooler off, and it
+// starts again.
+TEST(ExportContract, ACoolerWhoseThreadFailsIsOff)
+{
+    PluggedCameras cameras({0x50100});
+    qCamHandle handle = cameras.open().at(0);
+    {
+        platform::ThreadBodyFault fault;
+        EXPECT_TRUE(qCamBeginCooling(handle));
+        EXPECT_EQ(fault.failedBodies(), 1);
+    }
+    double celsius = 0;
+    std::uint8_t power = 0;
+    EXPECT_TRUE(eventually([&] { return qCamGetCoolerStatus(handle, &celsius, &power) == 0; }, "the cooler off"));
+    EXPECT_TRUE(eventually([&] { return qCamBeginCooling(handle) != 0; }, "a new start of the cooler"));
     qCamStopCooling(handle);
 }
 

@@ -156,7 +156,19 @@ int Library::play()
     cam->driver.cancelReads(false);
     newFrame = false;
     streamState = kStreaming;
-    if (!captureThread.start([this] { captureLoop(); }) || !callbackThread.start([this] { callbackLoop(); })) {
+    // A loop that fails on its way stops the stream, as a read error does, and the other
+    // loop ends with it.
+    const auto failed = [this] {
+        streamState = kStopped;
+        std::lock_guard<std::mutex> lock(exchangeMutex);
+        stateChanged.notify_all();
+    };
+    const auto callbackFailed = [this, failed] {
+        callbackThreadId = std::thread::id();
+        failed();
+    };
+    if (!captureThread.start([this] { captureLoop(); }, platform::ThreadPriority::Normal, failed) ||
+        !callbackThread.start([this] { callbackLoop(); }, platform::ThreadPriority::Normal, callbackFailed)) {
         stop();
         return kFailed;
     }
