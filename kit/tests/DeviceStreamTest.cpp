@@ -1,6 +1,8 @@
 #include "DeviceTestSupport.h"
 
+#include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 namespace kittest {
@@ -68,6 +70,27 @@ TEST_F(StreamLifecycle, StopOrPauseRightAfterPlayLeavesNoThread)
         ASSERT_TRUE(threadsSettleAt(threadsBefore)) << "round " << i << ": " << threadCount() << " threads";
         ASSERT_FALSE(device->isPlaying());
     }
+}
+
+// A stream whose thread fails on its way (here a frame callback that throws) ends, and the
+// process goes on: the device is no longer playing, and play starts it again.
+TEST_F(StreamLifecycle, AStreamWhoseThreadFailsEndsAndPlaysAgain)
+{
+    static std::atomic<int> calls{0};
+    calls = 0;
+    device->setFrameCallback(
+        [](unsigned char*, unsigned int, unsigned int, void*) -> int {
+            ++calls;
+            throw std::runtime_error("the client's frame callback failed");
+        },
+        nullptr);
+    ASSERT_TRUE(device->play());
+    ASSERT_TRUE(waitUntil([&] { return calls > 0 && !device->isPlaying(); })) << "the stream went on";
+    EXPECT_EQ(calls.load(), 1);
+    device->setFrameCallback(&FrameCollector::receive, &collector);
+    ASSERT_TRUE(device->play());
+    EXPECT_TRUE(waitUntil([&] { return collector.count() >= 2; })) << "no frames after the new play";
+    EXPECT_TRUE(device->stop());
 }
 
 TEST_F(StreamLifecycle, ASecondPlayStartsNoSecondThread)

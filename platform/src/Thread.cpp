@@ -86,33 +86,34 @@ void applyPriority(ThreadPriority priority)
         writeLog(std::string("thread priority not raised (running at normal priority): ") + std::strerror(errno));
 }
 
-// The thread-start fault: while active, starts take one of the allowed ones or fail.
-std::atomic<bool> startFaultActive{false};
-std::atomic<int> startsAllowed{0};
-std::atomic<int> startsFailed{0};
+// A test fault on thread starts or on thread bodies: while armed, the allowed ones pass and
+// then the next one fails (`onlyOnce`) or every later one.
+struct FaultCountdown {
+    std::atomic<bool> armed{false};
+    std::atomic<int> allowed{0};
+    std::atomic<int> failed{0};
 
-bool startRefusedByFault()
-{
-    if (!startFaultActive.load())
-        return false;
-    if (startsAllowed.fetch_sub(1) > 0)
-        return false;
-    ++startsFailed;
-    return true;
-}
+    void arm(int passing)
+    {
+        allowed = passing;
+        failed = 0;
+        armed = true;
+    }
 
-// The thread-body fault: while active, the body after the allowed ones throws before it runs.
-std::atomic<bool> bodyFaultActive{false};
-std::atomic<int> bodiesAllowed{0};
-std::atomic<int> bodiesFailed{0};
+    bool nextFails(bool onlyOnce)
+    {
+        if (!armed.load())
+            return false;
+        const int left = allowed.fetch_sub(1);
+        if (left > 0 || (onlyOnce && left < 0))
+            return false;
+        ++failed;
+        return true;
+    }
+};
 
-bool bodyFailsByFault()
-{
-    if (!bodyFaultActive.load() || bodiesAllowed.fetch_sub(1) != 0)
-        return false;
-    ++bodiesFailed;
-    return true;
-}
+FaultCountdown startFault;
+FaultCountdown bodyFault;
 
 // A reference on the loaded module that holds `code`, so that it stays mapped; null for the
 // program itself, which is never unloaded, or an unknown address.
@@ -156,36 +157,32 @@ struct Thread::Shared {
 
 ThreadStartFault::ThreadStartFault(int startsThatSucceed)
 {
-    startsAllowed = startsThatSucceed;
-    startsFailed = 0;
-    startFaultActive = true;
+    startFault.arm(startsThatSucceed);
 }
 
 ThreadStartFault::~ThreadStartFault()
 {
-    startFaultActive = false;
+    startFault.armed = false;
 }
 
 int ThreadStartFault::failedStarts() const
 {
-    return startsFailed.load();
+    return startFault.failed.load();
 }
 
 ThreadBodyFault::ThreadBodyFault(int bodiesThatRun)
 {
-    bodiesAllowed = bodiesThatRun;
-    bodiesFailed = 0;
-    bodyFaultActive = true;
+    bodyFault.arm(bodiesThatRun);
 }
 
 ThreadBodyFault::~ThreadBodyFault()
 {
-    bodyFaultActive = false;
+    bodyFault.armed = false;
 }
 
 int ThreadBodyFault::failedBodies() const
 {
-    return bodiesFailed.load();
+    return bodyFault.failed.load();
 }
 
 Thread::Thread() = default;
@@ -208,9 +205,9 @@ bool Thread::start(std::function<void()> body, ThreadPriority priority, std::fun
         return false;
     try {
         auto bodyShared = std::make_shared<Shared>();
-        if (startRefusedByFault())
+        if (startFault.nextFails(false))
             throw std::system_error(EAGAIN, std::generic_category(), "thread creation refused");
-        if (bodyFailsByFault())
+        if (bodyFault.nextFails(true))
             body = [] { throw std::bad_alloc(); };
         // The body waits until the Thread holds it, so that a body which joins or destroys
         // its own Thread at once finds it started.

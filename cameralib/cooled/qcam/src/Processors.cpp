@@ -2,9 +2,11 @@
 // road's pipeline into the ring's write slot and publishes the finished frame.
 
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include <platform/Clock.h>
+#include <platform/ExportBarrier.h>
 
 #include "Capture.h"
 #include "Pipelines.h"
@@ -41,18 +43,22 @@ void startSlot(FrameSlot& slot, const RawFraming& framing)
     slot.snapshotMark = false;
 }
 
-// A pipeline that fails (it runs out of memory, say) ends the capture with an empty frame;
-// nothing leaves the thread.
+// A pipeline that fails (it runs out of memory, say) ends the capture with an empty frame
+// and one log line; nothing leaves the thread.
 template <typename Pipeline>
 void runGuarded(Camera& camera, FrameSlot& slot, Pipeline pipeline)
 {
     try {
         pipeline();
+        return;
+    } catch (const std::exception& error) {
+        platform::logExportFailure("qCam frame pipeline", error.what());
     } catch (...) {
-        slot.width = 0;
-        slot.height = 0;
-        camera.running = false;
+        platform::logExportFailure("qCam frame pipeline", "failed");
     }
+    slot.width = 0;
+    slot.height = 0;
+    camera.running = false;
 }
 
 // qGigE single frames end when the reader has ended, so that it stops reading first.

@@ -121,27 +121,6 @@ TEST(ExportContract, ACaptureWhoseThreadsCannotStartIsStopped)
     }
 }
 
-TEST(ExportContract, ACoolerWhoseThreadCannotStartIsOff)
-{
-    PluggedCameras cameras({0x50100});
-    qCamHandle handle = cameras.open().at(0);
-    {
-        platform::ThreadStartFault fault;
-        EXPECT_FALSE(qCamBeginCooling(handle));
-    }
-    double celsius = 0;
-    std::uint8_t power = 0;
-    EXPECT_FALSE(qCamGetCoolerStatus(handle, &celsius, &power)) << "the cooler is off";
-    ASSERT_TRUE(qCamBeginCooling(handle));
-    qCamStopCooling(handle);
-}
-
-}  // namespace
-}  // namespace qcam::testing
-
-namespace qcam::testing {
-namespace {
-
 struct FailingThread {
     const char* label;
     std::uint32_t type;
@@ -172,19 +151,24 @@ TEST(ExportContract, ACaptureWhoseThreadFailsEndsAndCapturesAgain)
     }
 }
 
-// A cooler regulation that runs out of memory on its way leaves the cooler off, and it
-// starts again.
-TEST(ExportContract, ACoolerWhoseThreadFailsIsOff)
+// A cooler whose regulation thread cannot start answers false, and one whose thread runs
+// out of memory on its way ends: either way the cooler is off, and it starts again.
+TEST(ExportContract, ACoolerWhoseThreadCannotStartOrFailsIsOff)
 {
     PluggedCameras cameras({0x50100});
     qCamHandle handle = cameras.open().at(0);
+    double celsius = 0;
+    std::uint8_t power = 0;
+    {
+        platform::ThreadStartFault fault;
+        EXPECT_FALSE(qCamBeginCooling(handle));
+    }
+    EXPECT_FALSE(qCamGetCoolerStatus(handle, &celsius, &power)) << "the cooler is off";
     {
         platform::ThreadBodyFault fault;
         EXPECT_TRUE(qCamBeginCooling(handle));
         EXPECT_EQ(fault.failedBodies(), 1);
     }
-    double celsius = 0;
-    std::uint8_t power = 0;
     EXPECT_TRUE(eventually([&] { return qCamGetCoolerStatus(handle, &celsius, &power) == 0; }, "the cooler off"));
     EXPECT_TRUE(eventually([&] { return qCamBeginCooling(handle) != 0; }, "a new start of the cooler"));
     qCamStopCooling(handle);
