@@ -115,9 +115,11 @@ std::vector<std::shared_ptr<SimulatedDevice>> DeviceRegistry::devicesOn(const st
 
 void DeviceRegistry::loadOutsideModulesOnce()
 {
-    std::call_once(modulesLoaded, [this] {
-        const std::string folder = executableFolder();
-        if (folder.empty()) return;
+    std::lock_guard<std::mutex> lock(loadMutex);
+    if (modulesLoaded)
+        return;
+    const std::string folder = executableFolder();
+    if (!folder.empty()) {
         for (const std::string& path : sharedObjectsIn(folder + "/outside")) {
             Module module;
             if (!module.load(path)) {
@@ -132,7 +134,8 @@ void DeviceRegistry::loadOutsideModulesOnce()
             module.release();
             plugDevices(*this);
         }
-    });
+    }
+    modulesLoaded = true;
 }
 
 }  // namespace platform::usb

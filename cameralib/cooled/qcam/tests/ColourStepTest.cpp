@@ -137,6 +137,15 @@ int roundedFixed(std::int64_t sum, int shift)
     return static_cast<int>(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
+#if defined(__SANITIZE_THREAD__)
+// The scan below is work of one thread that ThreadSanitizer slows tenfold: its build scans
+// every eighth level of the third channel (some 180 of the 1455 pixels found), the others
+// every level.
+constexpr std::uint32_t kThirdLevelStep = 8;
+#else
+constexpr std::uint32_t kThirdLevelStep = 1;
+#endif
+
 TEST(ColourStep, PixelsWhoseFixedPointSumsRoundWronglyGetTheTableEntry)
 {
     const Table table(kTables[2]);
@@ -147,6 +156,10 @@ TEST(ColourStep, PixelsWhoseFixedPointSumsRoundWronglyGetTheTableEntry)
     // would round to another value.
     std::vector<std::uint8_t> hard;
     for (std::uint32_t index = 0; index < (1u << 24); ++index) {
+        if ((index >> 16) % kThirdLevelStep != 0) {
+            index |= 0xFFFF;
+            continue;
+        }
         const std::uint8_t pixel[3] = {static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8),
                                        static_cast<std::uint8_t>(index >> 16)};
         const std::uint8_t* entry = table.entryOf(pixel);

@@ -54,7 +54,11 @@ private:
     bool unplugWhere(const std::function<bool(const Entry&)>& matches);
     mutable std::mutex mutex;  // guards entries
     std::vector<Entry> entries;
-    std::once_flag modulesLoaded;
+    // A load that fails (out of memory) leaves the flag clear, so that the next open tries
+    // again. Not std::call_once: ThreadSanitizer's interception of it never releases a
+    // once whose function threw, and every later call waits for ever.
+    std::mutex loadMutex;  // guards modulesLoaded
+    bool modulesLoaded = false;
 };
 
 // Signature of the function an outside module exports to plug in its devices.
