@@ -9,6 +9,8 @@
 
 #include <platform/capture/CaptureDevice.h>
 #include <platform/capture/SimulatedSource.h>
+#include <platform/ThreadBodyFault.h>
+#include <platform/ThreadStartFault.h>
 
 using namespace platform::capture;
 
@@ -203,6 +205,34 @@ TEST_F(SimulatedDevice, NoCallbackRunsAfterItIsRemovedOrTheDeviceStopped)
     const size_t afterStop = samples.count();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(samples.count(), afterStop);
+}
+
+// A stream whose thread cannot start fails its run, and one whose thread runs out of memory
+// on its way ends; either way the device runs again.
+TEST_F(SimulatedDevice, AStreamWhoseThreadCannotStartOrFailsRunsAgain)
+{
+    std::unique_ptr<CaptureDevice> device = openOnly(std::make_shared<FlatSource>("Cam"));
+    ASSERT_NE(device, nullptr);
+    Samples samples;
+    device->setSampleCallback(samples.callback());
+    {
+        platform::ThreadStartFault fault;
+        EXPECT_FALSE(device->run());
+    }
+    {
+        platform::ThreadBodyFault fault;
+        ASSERT_TRUE(device->run());
+        EXPECT_EQ(fault.failedBodies(), 1);
+    }
+    EXPECT_EQ(samples.count(), 0U);
+    // A run while the failed thread is ending still counts it as running; one after starts anew.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (samples.count() < 2 && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(device->run());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(samples.count(), 2U) << "no samples after the failed stream";
+    EXPECT_TRUE(device->stop());
 }
 
 TEST_F(SimulatedDevice, AnUnpluggedSourceCannotBeOpened)
