@@ -38,6 +38,8 @@ void CameraFirmware::startStreamer()
 
 void CameraFirmware::stopStreamer()
 {
+    if (streamer)
+        streamer->stop();
     streamer.reset();
 }
 

@@ -23,12 +23,18 @@ FrameStreamer::FrameStreamer(SimulatedDevice& device, BulkInEndpoint& stream, Fr
 
 FrameStreamer::~FrameStreamer()
 {
+    stop();
+}
+
+void FrameStreamer::stop()
+{
     {
         std::lock_guard<std::mutex> lock(mutex);
         stopping = true;
     }
     changed.notify_all();
-    thread.join();
+    if (thread.joinable())
+        thread.join();
 }
 
 void FrameStreamer::wake()

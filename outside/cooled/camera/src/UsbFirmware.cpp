@@ -84,6 +84,7 @@ UsbFirmware::UsbFirmware(std::uint32_t type, const UsbIdentity& identity)
 
 UsbFirmware::~UsbFirmware()
 {
+    streamer->stop();
     streamer.reset();
 }
 

@@ -62,6 +62,9 @@ public:
     FrameStreamer(const FrameStreamer&) = delete;
     FrameStreamer& operator=(const FrameStreamer&) = delete;
 
+    // Stops and joins the thread (also the destructor's first step). An owner that clears its
+    // pointer to the streamer stops it first: the thread may read that pointer until it ends.
+    void stop();
     // The streaming state may have changed.
     void wake();
     // While set, a frame starts only while the host has a read queued, and its readout pauses
