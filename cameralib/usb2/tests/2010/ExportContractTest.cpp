@@ -8,6 +8,7 @@
 #include "StopAndCloseRace.h"
 #include "Watchdog.h"
 
+#include <platform/ThreadBodyFault.h>
 #include <platform/ThreadStartFault.h>
 
 #include <algorithm>
@@ -130,6 +131,30 @@ TEST_F(Contract2010, PlayWhoseSecondThreadCannotStartLeavesNothingRunning)
     ASSERT_EQ(library.CameraPlay(), kOk);
     EXPECT_TRUE(recorder.waitForStage(kStageRgb, 1));
     EXPECT_EQ(library.CameraStop(), kOk);
+    EXPECT_EQ(library.CameraUnInit(), kOk);
+}
+
+// A capture or callback thread that runs out of memory on its way stops the stream: the
+// other thread ends with it, the camera counts as stopped, and it plays again.
+TEST_F(Contract2010, PlayWhoseThreadFailsOnItsWayStopsTheStream)
+{
+    plug(kSorbat, 0, 15.0);
+    Client library(TQVORERE_ZATH_PATH);
+    StageRecorder recorder(0, 0);
+    ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 0, nullptr, window.handle()), 1);
+    for (const int bodiesThatRun : {0, 1}) {
+        SCOPED_TRACE(bodiesThatRun == 0 ? "the capture thread fails" : "the callback thread fails");
+        {
+            platform::ThreadBodyFault fault(bodiesThatRun);
+            ASSERT_EQ(library.CameraPlay(), kOk);
+            EXPECT_EQ(fault.failedBodies(), 1);
+        }
+        EXPECT_TRUE(ovik::testing::waitUntil([&] { return library.CameraPause() == kRefused; }, "a stopped stream"));
+        const std::size_t before = recorder.count(kStageRgb);
+        ASSERT_EQ(library.CameraPlay(), kOk);
+        EXPECT_TRUE(recorder.waitForStage(kStageRgb, before + 1));
+        EXPECT_EQ(library.CameraStop(), kOk);
+    }
     EXPECT_EQ(library.CameraUnInit(), kOk);
 }
 
