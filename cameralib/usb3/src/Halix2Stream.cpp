@@ -336,12 +336,15 @@ int vantri::halix2::CameraPlay(int cameraId)
         if (context.callbackMode && !context.grabThread.isStarted()) {
             openHandOff(context.handOff, true);
             CameraContext* started = &context;
-            // A grab thread that fails on its way ends the stream as a stop does: a frame
-            // request that waits on it wakes without a frame.
+            // A grab thread that fails on its way ends the stream as a stop does: the driver's
+            // callback that waits on it returns, and the frame it held goes back to the driver.
             const auto failed = [started] {
-                platform::CriticalSectionLock lock(started->lock);
-                started->playing = false;
-                wakeHandOff(started->handOff);
+                {
+                    platform::CriticalSectionLock lock(started->lock);
+                    started->playing = false;
+                    wakeHandOff(started->handOff);
+                }
+                releaseFrame(started->handOff, frameInHand(started->handOff));
             };
             if (!context.grabThread.start([entry, started] { grabFrames(entry, *started); },
                                           platform::ThreadPriority::Normal, failed)) {

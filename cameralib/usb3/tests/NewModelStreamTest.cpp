@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <outside/usb3/Scene.h>
+#include <platform/ThreadBodyFault.h>
 
 #include "NewModelFixture.h"
 
@@ -184,6 +185,24 @@ TEST_F(NewModelStream, AFailedStartLeavesTheCameraStoppedSoThatTheNextPlayStarts
     EXPECT_EQ(library->CameraPlay(id), -12);
     camera->fail("Start", -1, 1);
     EXPECT_EQ(library->CameraPlay(id), 1) << "not 2: the failed start did not count as playing";
+    EXPECT_TRUE(frames.waitFor(3));
+    EXPECT_EQ(library->CameraStop(id), 1);
+}
+
+// A grab thread that runs out of memory on its way ends the stream: a play no longer finds
+// the camera playing, and after a stop the camera plays again.
+TEST_F(NewModelStream, AGrabThreadThatFailsEndsTheStream)
+{
+    FrameWaiter frames;
+    setFrameReceiver(id, [&](int, unsigned char*, HalixFrameInfo*) { frames.add(); });
+    {
+        platform::ThreadBodyFault fault;
+        ASSERT_EQ(library->CameraPlay(id), 1);
+        EXPECT_EQ(fault.failedBodies(), 1);
+    }
+    EXPECT_TRUE(waitUntil([&] { return library->CameraPlay(id) == 1; })) << "not 2: the failed stream counts as playing";
+    EXPECT_EQ(library->CameraStop(id), 1);
+    ASSERT_EQ(library->CameraPlay(id), 1);
     EXPECT_TRUE(frames.waitFor(3));
     EXPECT_EQ(library->CameraStop(id), 1);
 }
