@@ -150,16 +150,21 @@ std::string Camera2010Test::stateFile(const std::string& name)
     return (std::filesystem::path(std::getenv("OVIK_STATE_ROOT")) / name).string();
 }
 
-int Camera2010Test::captureFile(Client& library, const std::string& base, int flags)
+int Camera2010Test::captureRetried(const std::function<int()>& capture)
 {
     constexpr int kAttempts = 5;
     int result = 0;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::uint64_t droppedBefore = camera->droppedBytes();
-        result = library.CameraCaptureFile(base.c_str(), flags, 80);
+        result = capture();
         if (result == 1 || camera->droppedBytes() == droppedBefore) break;
     }
     return result;
+}
+
+int Camera2010Test::captureFile(Client& library, const std::string& base, int flags)
+{
+    return captureRetried([&] { return library.CameraCaptureFile(base.c_str(), flags, 80); });
 }
 
 }  // namespace tqvorere2010::testing

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -126,9 +127,10 @@ protected:
     // A parameter team value written before the library reads it.
     static void writeTeamValue(const char* product, const char* team, const char* name, std::uint32_t value);
     static std::string stateFile(const std::string& name);
-    // CameraCaptureFile. A reader that falls behind on a loaded machine lets the camera's
-    // FIFO overflow in each frame the capture reads; such a capture says nothing of the
-    // library and is tried again.
+    // A still capture (1 when it succeeded). A reader that falls behind on a loaded machine
+    // lets the camera's FIFO overflow in each frame the capture reads; such a capture says
+    // nothing of the library and is tried again.
+    int captureRetried(const std::function<int()>& capture);
     int captureFile(Client& library, const std::string& base, int flags);
 
     std::unique_ptr<outside::usb2::SimulatedCamera2010> camera;
