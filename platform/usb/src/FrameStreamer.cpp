@@ -108,7 +108,10 @@ void FrameStreamer::run()
             if (!sleepUntil(Clock::now() + std::chrono::milliseconds(fault.silenceMs))) return;
             frameStart = Clock::now();
         }
-        if (!sendFrame(job, frameStart)) {
+        readingOut = !frame.empty();
+        const bool sent = sendFrame(job, frameStart);
+        readingOut = false;
+        if (!sent) {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopping) return;
         }
@@ -150,7 +153,9 @@ bool FrameStreamer::sendPaced(std::size_t from, std::size_t to, Clock::time_poin
     for (std::size_t begin = from; begin < to; begin += kSliceBytes) {
         const std::size_t end = std::min(to, begin + kSliceBytes);
         const auto due = start + std::chrono::duration_cast<Clock::duration>(period * (static_cast<double>(end) / size));
-        if (!sleepUntil(due) || !source.isStreaming() || !sendBytes(begin, end)) return false;
+        if (!sleepUntil(due) || !source.isStreaming()) return false;
+        source.beforeSending(begin);
+        if (!sendBytes(begin, end)) return false;
     }
     return true;
 }

@@ -51,6 +51,7 @@ void SimulatedUsbCamera::unplug()
 {
     if (!plugged) return;
     releaseHeldRequest();
+    releaseHeldFrame();
     usb::DeviceRegistry::instance().unplug(std::static_pointer_cast<usb::SimulatedDevice>(firmware));
     plugged = false;
 }
@@ -230,6 +231,33 @@ void SimulatedUsbCamera::releaseHeldRequest()
         firmware->holding = false;
     }
     firmware->holdReleased.notify_all();
+}
+
+void SimulatedUsbCamera::holdNextFrame()
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->frameHoldAsked = true;
+}
+
+bool SimulatedUsbCamera::holdsFrame() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->holdingFrame;
+}
+
+void SimulatedUsbCamera::releaseHeldFrame()
+{
+    {
+        std::lock_guard<std::mutex> lock(firmware->mutex);
+        firmware->frameHoldAsked = false;
+        firmware->holdingFrame = false;
+    }
+    firmware->holdReleased.notify_all();
+}
+
+bool SimulatedUsbCamera::readsOutFrame() const
+{
+    return firmware->readsOutFrame();
 }
 
 std::vector<std::unique_ptr<SimulatedUsbCamera>> plugUsbCamerasFromSetting(const std::string& setting)

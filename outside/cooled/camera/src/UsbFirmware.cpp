@@ -119,9 +119,22 @@ void UsbFirmware::holdIfAsked(const usb::SetupPacket& setup, std::unique_lock<st
 {
     if (setup.deviceToHost() || setup.request != heldRequest) return;
     heldRequest = -1;
-    holding = true;
-    holdReleased.wait_for(lock, kLongestHold, [this] { return !holding; });
-    holding = false;
+    holdUntilReleased(holding, lock);
+}
+
+void UsbFirmware::holdUntilReleased(bool& held, std::unique_lock<std::mutex>& lock)
+{
+    held = true;
+    holdReleased.wait_for(lock, kLongestHold, [&held] { return !held; });
+    held = false;
+}
+
+void UsbFirmware::beforeSending(std::size_t offset)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    if (offset != 0 || !frameHoldAsked) return;
+    frameHoldAsked = false;
+    holdUntilReleased(holdingFrame, lock);
 }
 
 usb::ControlResult UsbFirmware::onVendorIn(const usb::SetupPacket& setup, std::uint8_t* data)

@@ -37,8 +37,10 @@ public:
 
     std::size_t pendingHostReads() const { return stream.pendingReads(); }
     void beforeStreamReadQueued(std::function<void()> hook) { stream.setBeforeQueueingRead(std::move(hook)); }
+    bool readsOutFrame() const { return streamer->readsOutFrame(); }
     bool isStreaming() const override;
     platform::usb::FrameJob takeFrame(std::vector<std::uint8_t>& frame) override;
+    void beforeSending(std::size_t offset) override;
 
     const std::uint32_t type;
     mutable std::mutex mutex;  // guards everything below
@@ -72,6 +74,8 @@ public:
     int readFailures = 0;
     int heldRequest = -1;  // the vendor request whose next host call waits at the camera
     bool holding = false;  // a host call waits
+    bool frameHoldAsked = false;  // the next frame waits before its first bytes leave
+    bool holdingFrame = false;  // a frame waits
     std::condition_variable holdReleased;
 
     // Caller holds mutex.
@@ -100,6 +104,9 @@ private:
 
     // Holds the host's call while a test asks for it; caller holds mutex (in `lock`).
     void holdIfAsked(const platform::usb::SetupPacket& setup, std::unique_lock<std::mutex>& lock);
+    // Raises `held` and waits until it is cleared, kLongestHold at most; caller holds mutex
+    // (in `lock`).
+    void holdUntilReleased(bool& held, std::unique_lock<std::mutex>& lock);
     platform::usb::ControlResult onVendorOut(const platform::usb::SetupPacket& setup, const std::uint8_t* data);
     platform::usb::ControlResult onVendorIn(const platform::usb::SetupPacket& setup, std::uint8_t* data);
     qcam::FrameSize outputSize() const;  // caller holds mutex

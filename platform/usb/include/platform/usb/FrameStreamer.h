@@ -48,6 +48,9 @@ public:
     virtual bool isStreaming() const = 0;
     // Takes the next frame: renders it into `frame` (left empty: nothing to send).
     virtual FrameJob takeFrame(std::vector<std::uint8_t>& frame) = 0;
+    // The streamer found the source streaming and is about to send the frame's bytes from
+    // `offset` on; a source may hold its readout here.
+    virtual void beforeSending(std::size_t /*offset*/) {}
 
 protected:
     ~FrameSource() = default;
@@ -75,6 +78,8 @@ public:
     // in the endpoint's FIFO is dropped. When this returns, no byte of the abandoned frame
     // reaches the endpoint any more.
     void restartStream();
+    // A frame's bytes are on their way: its readout began and has not ended, whole or given up.
+    bool readsOutFrame() const { return readingOut; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -97,6 +102,7 @@ private:
     FrameSource& source;
     std::vector<std::uint8_t> frame;  // the frame being sent; used by the thread only
     std::atomic<bool> waitsForHost{false};
+    std::atomic<bool> readingOut{false};
     std::mutex mutex;                 // guards stopping, woken
     std::mutex sendMutex;             // guards restarted; held around each send of frame bytes
     bool restarted = false;           // the frame being sent is abandoned

@@ -108,6 +108,14 @@ public:
     void holdNextVendorRequest(std::uint8_t request);
     bool holdsRequest() const;
     void releaseHeldRequest();
+    // The camera's next frame waits after the camera found its stream on and before the
+    // frame's first bytes leave, as a readout held up there, until releaseHeldFrame() (a
+    // minute at most; unplugging releases it too). holdsFrame(): a frame waits now.
+    void holdNextFrame();
+    bool holdsFrame() const;
+    void releaseHeldFrame();
+    // A frame's readout is under way (it has not ended, whole or given up at a stop).
+    bool readsOutFrame() const;
 
 private:
     const std::uint32_t cameraType;
