@@ -90,6 +90,31 @@ TEST(ExportContract, StopAndCloseFromTwoThreadsAreSafe)
     }
 }
 
+// A stop that comes while the camera has found its stream on but not yet sent a frame's
+// first bytes: they leave after the stop aborted the read that was to take them. The next
+// capture still gives frames, on every kind of camera whose frames the library reads whole
+// (families 1 and 2, and 0x30100).
+TEST(ExportContract, ACaptureAfterAStopThatCutAFrameShortGivesFrames)
+{
+    for (std::uint32_t type : {0x10111u, 0x20000u, 0x30100u}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << "type 0x" << type);
+        PluggedCameras cameras({type});
+        outside::cooled::SimulatedUsbCamera& camera = cameras.camera(0);
+        qCamHandle handle = cameras.open().at(0);
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        Frame frame;
+        ASSERT_TRUE(waitForFrame(handle, frame));
+        camera.holdNextFrame();
+        ASSERT_TRUE(eventually([&] { return camera.holdsFrame(); }, "the camera holds a frame"));
+        qCamStopCapture(handle);
+        camera.releaseHeldFrame();
+        ASSERT_TRUE(eventually([&] { return !camera.readsOutFrame(); }, "the camera ends the frame's readout"));
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        EXPECT_TRUE(waitForFrame(handle, frame)) << "no frame after the stop";
+        qCamStopCapture(handle);
+    }
+}
+
 struct FailedStart {
     const char* label;
     int startsThatSucceed;

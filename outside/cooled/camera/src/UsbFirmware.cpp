@@ -106,11 +106,10 @@ usb::ControlResult UsbFirmware::control(const usb::SetupPacket& setup, std::uint
         received.push_back(std::move(request));
         result = setup.deviceToHost() ? onVendorIn(setup, data) : onVendorOut(setup, data);
     }
-    // Family 2 makes one frame per stream start and reads it out afresh: a frame still in
-    // flight from before (a live frame whose read the host gave up at its stop) is dropped
+    // A camera on qWinUsb reads its sensor out afresh at every stream start: bytes of a frame
+    // still in flight from before (one whose read the host gave up at its stop) are dropped
     // with what waits in the FIFO, so the host's next whole-frame read begins at a frame.
-    if (!setup.deviceToHost() && setup.request == p::vendor::kStreamStart && inFamily(type, 2))
-        streamer->restartStream();
+    if (!setup.deviceToHost() && setup.request == p::vendor::kStreamStart && winUsb) streamer->restartStream();
     streamer->wake();
     return result;
 }
