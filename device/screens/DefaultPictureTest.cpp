@@ -21,8 +21,7 @@ struct CameraRow {
     const char* stillWrong = nullptr;  // why the row is skipped, while it is
 };
 
-// USB2: the grey card beside the chart in the upper half of the sensor (the Zath frame is
-// shown turned over). USB3: the warm white quadrant at the lower right. GigE: the grey
+// USB2: the grey card beside the chart in the upper half of the sensor. USB3: the warm white quadrant at the lower right. GigE: the grey
 // gradient above the patches. Cooled: the grey patch, last of the upper half. Stream
 // capture: the white quarter at the lower right, below the moving grey bar.
 const CameraRow kCameras[] = {
@@ -31,7 +30,7 @@ const CameraRow kCameras[] = {
     {"Ostivo", "Ostivo-", 0.06, 0.25},
     {"Quesso", "Quesso-", 0.06, 0.25},
     {"Tarvo", "Tarvo-", 0.06, 0.25},
-    {"Zath", "Zath-", 0.06, 0.75},
+    {"Zath", "Zath-", 0.06, 0.25},
     {"Ombr", "Ombr-", 0.06, 0.25},
     {"VantriA", "Vantri-A-", 0.75, 0.75, 10, -20},
     {"VantriB", "Vantri-B-", 0.75, 0.75, 10, -20},

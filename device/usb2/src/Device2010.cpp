@@ -92,9 +92,9 @@ int KorrinDevice::handleStagedFrame(unsigned char* frame, int stage)
         return 1;
     }
     copyLibraryRgb(frame, width, height, frameImage);
-    // The Zath library's rows come top first; finishing turns them over once more, so the
-    // frame shows as delivered with the vertical flip on and turned over without it.
-    if (cameraModel.form == LibraryForm::Zath2010 && profile.Vertical)
+    // The image stage comes top row first, before the library's own vertical flip, so the
+    // profile's vertical mirror is applied here.
+    if (profile.Vertical)
         frameImage = std::move(frameImage).mirrored(false, true);
     publishFrame(finishFrame(frameImage, profile, false), false);
     return 1;

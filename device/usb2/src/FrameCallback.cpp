@@ -99,9 +99,9 @@ QImage KorrinDevice::finishFrame(QImage& frame, const CameraSettings& profile, b
                          static_cast<float>(profile.LensDistortParam2),
                          static_cast<float>(profile.LensDistortBrighten), nullptr);
     }
-    // The library delivers its rows bottom first (top first with its own vertical flip).
-    // The Ombr camera's library delivers them in the order they are shown.
-    return cameraModel.form == LibraryForm::Ombr2010 ? frame : frame.mirrored(false, true);
+    // The 2012 library delivers its rows bottom first (top first with its own vertical
+    // flip); the 2010 form's image stage holds them top first.
+    return cameraModel.is2010() ? frame : frame.mirrored(false, true);
 }
 
 void KorrinDevice::publishFrame(const QImage& display, bool kitPath)

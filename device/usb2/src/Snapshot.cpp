@@ -159,9 +159,6 @@ bool KorrinDevice::writeSnapshot(const QString& path, const QString& capturedFil
             image = image.convertToFormat(QImage::Format_RGB888);
         reduceNoise(image, profile.DenoiseMethod);
     }
-    // The Zath camera's stills are saved upside down, as its library shows them live.
-    if (cameraModel.form == LibraryForm::Zath2010 && !image.isNull())
-        image = std::move(image).mirrored(false, true);
     if (image.isNull() || !image.save(path)) {
         logSnapshotFailure("001");
         return false;

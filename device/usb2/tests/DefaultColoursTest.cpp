@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <Base/CameraDeviceInterface.h>
 #include <Base/DeviceType.h>
@@ -27,6 +28,8 @@ constexpr double kGreyTolerance = 3.0;
 constexpr double kDarkest = 80.0;
 constexpr double kBrightest = 200.0;
 constexpr double kDimmestWhite = 110.0;
+// How far the red patch's red stands above its other channels at the default saturation.
+constexpr double kLeastRedExcess = 15.0;
 
 struct DefaultCase {
     const char* plugin;
@@ -136,10 +139,11 @@ INSTANTIATE_TEST_SUITE_P(EveryModelBothPipelines, DefaultPicture, ::testing::Val
 
 class DefaultPicture2010 : public ::testing::TestWithParam<DefaultCase> {};
 
-// The kit pipeline, the default one. (In library mode the 2010 library stretches the tones
-// before it applies its gains, so its default gains tint grey on any sensor whose grey the
-// kit shows grey; only exposure is checked there.)
-TEST_P(DefaultPicture2010, GreyPatchIsGreyInTheKitAndThePictureExposed)
+// Live and in a still snapped meanwhile, the scene shows upright: the red patch in the
+// upper half. The grey patch is grey in the kit pipeline, the default one. (The 2010
+// library stretches the tones before it applies its gains, so its default gains tint grey
+// on any sensor whose grey the kit shows grey; only exposure is checked there.)
+TEST_P(DefaultPicture2010, UprightAndGreyLiveAndInAStill)
 {
     const bool zath = QLatin1String(GetParam().plugin) == QLatin1String("ZathDevice");
     const bool kit = GetParam().kit;
@@ -149,13 +153,28 @@ TEST_P(DefaultPicture2010, GreyPatchIsGreyInTheKitAndThePictureExposed)
     Host host(kit);
     const QImage frame = settledFrameAtDefaults(*camera, model, host);
     ASSERT_FALSE(frame.isNull()) << "no settled frames within " << kSettleTimeoutMs << " ms";
-    const PatchLayout layout = patches2010(frame.size(), zath && !kit);
-    if (kit) {
-        expectGreyAndExposed(frame, layout);
-    } else {
-        const double mean = meanLuminance(frame);
-        EXPECT_GT(mean, kDarkest);
-        EXPECT_LT(mean, kBrightest);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("still.png"));
+    ASSERT_TRUE(host.device(model)->snapPhoto(path));
+    const struct {
+        const char* what;
+        QImage picture;
+    } pictures[] = {{"live", frame}, {"still", readStill(path)}};
+    for (const auto& shown : pictures) {
+        SCOPED_TRACE(shown.what);
+        ASSERT_EQ(shown.picture.size(), frame.size());
+        const PatchLayout layout = patches2010(shown.picture.size(), false);
+        const MeanColour red = patchColour(shown.picture, layout, 0);
+        EXPECT_GT(red.red, std::max(red.green, red.blue) + kLeastRedExcess)
+            << "the red patch reads " << red.red << "," << red.green << "," << red.blue;
+        if (kit) {
+            expectGreyAndExposed(shown.picture, layout);
+        } else {
+            const double mean = meanLuminance(shown.picture);
+            EXPECT_GT(mean, kDarkest);
+            EXPECT_LT(mean, kBrightest);
+        }
     }
 }
 

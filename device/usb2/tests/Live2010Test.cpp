@@ -8,8 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include <Base/CameraDeviceInterface.h>
 #include <Base/DeviceType.h>
 #include <outside/usb2/SimulatedCamera2010.h>
@@ -111,9 +109,7 @@ TEST_P(Live2010, ListsOpensAndShowsTheScene)
     ASSERT_FALSE(frame.isNull()) << "no frames from " << model.host.plugin;
     EXPECT_EQ(frame.format(), QImage::Format_RGB888);
     EXPECT_EQ(frame.size(), model.frame);
-    // Only the Zath library's frames are shown turned over, in library mode.
-    const bool turnedOver = !kit && &model == &zath();
-    expectScenePatches(frame, patches2010(frame.size(), turnedOver));
+    expectScenePatches(frame, patches2010(frame.size(), false));
     EXPECT_GT(device->frames(name), 0);
 
     host.close();
@@ -145,7 +141,8 @@ TEST(Live2010WithoutCamera, ListsOneCameraThatDoesNotOpen)
 
 // Stills while the camera streams: the Zath library is opened again at the capture
 // resolution around its capture, the Ombr library captures with two arguments; OpenCV
-// reads the pictures back at the capture's size, the raw files carry it in their header.
+// reads the pictures back at the capture's size, upright as the live view shows the scene;
+// the raw files carry the size in their header.
 TEST(Snapshot2010, StillsReadBackAtTheCaptureSize)
 {
     struct Case {
@@ -186,10 +183,9 @@ TEST(Snapshot2010, StillsReadBackAtTheCaptureSize)
                               c.expected.height());
                     continue;
                 }
-                const cv::Mat picture = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
-                ASSERT_FALSE(picture.empty());
-                EXPECT_EQ(picture.cols, c.expected.width());
-                EXPECT_EQ(picture.rows, c.expected.height());
+                const QImage picture = readStill(path);
+                ASSERT_EQ(picture.size(), c.expected);
+                expectScenePatches(picture, patches2010(picture.size(), false));
             }
             // The Zath camera streams again at its preview resolution.
             EXPECT_TRUE(device->isOpen(name));
@@ -197,6 +193,39 @@ TEST(Snapshot2010, StillsReadBackAtTheCaptureSize)
             ASSERT_FALSE(after.isNull()) << "no frames after the stills";
             EXPECT_EQ(after.size(), c.model->frame);
         }
+    }
+}
+
+// The profile's vertical mirror turns the Zath live view over in both pipelines. A library
+// still is turned over with it; a kit still is developed from the sensor's rows, which
+// carry no mirror, as for every USB2 camera.
+TEST(Orientation2010, VerticalMirrorTurnsTheZathPictureOver)
+{
+    for (const bool kit : {false, true}) {
+        SCOPED_TRACE(kit ? "kit" : "library");
+        auto camera = plugCamera2010(zath());
+        QVariantMap profile = neutralProfile2010(zath(), kit);
+        profile.insert(QStringLiteral("Vertical"), true);
+        profile.insert(QStringLiteral("CaptureResolution"), 0);
+        writeProfileFile(zath().host, kit, profile);
+        Host host(kit);
+        host.start();
+        Base::CameraDeviceInterface* device = host.device(zath().host);
+        ASSERT_NE(device, nullptr);
+        const QString name = cameraName(zath());
+        device->scanDevice();
+        ASSERT_TRUE(host.open(zath().host, name));
+        const QImage frame = host.nextFrame(2);
+        ASSERT_FALSE(frame.isNull());
+        expectScenePatches(frame, patches2010(frame.size(), true));
+
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("still.png"));
+        ASSERT_TRUE(device->snapPhoto(path));
+        const QImage still = readStill(path);
+        ASSERT_EQ(still.size(), QSize(320, 240));
+        expectScenePatches(still, patches2010(still.size(), !kit));
     }
 }
 

@@ -17,6 +17,8 @@
 #include <Base/PathDirManager.h>
 #include <Gui/ImageDocument.h>
 
+#include <opencv2/imgcodecs.hpp>
+
 namespace Usb2Test {
 
 namespace fw = outside::usb2;
@@ -277,6 +279,15 @@ void expectScenePatches(const QImage& frame, const PatchLayout& layout)
     if (inView(layout, 3) && inView(layout, 5)) {
         EXPECT_LT(patchColour(frame, layout, 5).luminance() + 30, patchColour(frame, layout, 3).luminance());
     }
+}
+
+QImage readStill(const QString& path)
+{
+    const cv::Mat picture = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
+    if (picture.empty())
+        return QImage();
+    return QImage(picture.data, picture.cols, picture.rows, static_cast<int>(picture.step), QImage::Format_BGR888)
+        .convertToFormat(QImage::Format_RGB888);
 }
 
 double meanLuminance(const QImage& frame)

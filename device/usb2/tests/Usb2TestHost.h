@@ -87,6 +87,9 @@ PatchLayout patches2010(QSize frame, bool turnedOver);
 // The mean colour of a patch in a frame; all zero for a patch out of view.
 MeanColour patchColour(const QImage& frame, const PatchLayout& layout, int patch);
 
+// A still file decoded by OpenCV, as an RGB888 image; null when OpenCV cannot read it.
+QImage readStill(const QString& path);
+
 // The check of a live frame against the scene: chromatic patches show their colour, neutral
 // ones stay neutral, black, grey and white keep their order. Patches out of view are not
 // checked; at least four must be in view.

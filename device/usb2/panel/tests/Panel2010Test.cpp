@@ -282,9 +282,9 @@ TEST(Panel2010Camera, ZathPreviewResolutionRestartsInItsMode)
     EXPECT_EQ(loaded.control<Controls::SpinBoxSlider>("hSpinBoxSlider")->value(), 980);
 }
 
-// Live frames from both stages: library mode shows the image stage, the Zath frame turned
-// over unless its vertical flip is on and the Ombr frame as delivered; kit mode shows the
-// raw stage, whole sensor rows binned to the mode's width, at either bit depth.
+// Live frames from both stages: library mode shows the image stage with its top row on
+// top, turned over by the profile's vertical mirror; kit mode shows the raw stage, whole
+// sensor rows binned to the mode's width, at either bit depth.
 TEST(Panel2010Frames, EachModeShowsItsStage)
 {
     const auto bgrFrame = [](int width, int height) {
@@ -298,7 +298,8 @@ TEST(Panel2010Frames, EachModeShowsItsStage)
         bool vertical;
         bool redOnTop;
     };
-    for (const Case& c : {Case{"ZathDevice", false, false}, Case{"ZathDevice", true, true}, Case{"OmbrDevice", false, true}}) {
+    for (const Case& c : {Case{"ZathDevice", false, true}, Case{"ZathDevice", true, false}, Case{"OmbrDevice", false, true},
+                          Case{"OmbrDevice", true, false}}) {
         SCOPED_TRACE(std::string(c.plugin) + (c.vertical ? " flipped" : ""));
         LoadedDevice loaded(c.plugin, false, [&](QSettings& file) { writeProfile(file, {{"Vertical", c.vertical}}); });
         ASSERT_FALSE(loaded.openCamera().isEmpty());
@@ -322,8 +323,7 @@ TEST(Panel2010Frames, EachModeShowsItsStage)
         expected.fill(QColor(100, 100, 100));
         zel::LensDistort(expected.bits(), kFakeZathWidth, kFakeZathHeight, 3, zel::PixelFormatRGB, kFakeZathWidth / 2,
                          kFakeZathHeight / 2, -7.0F, -11.0F, -20.0F, nullptr);
-        // Corrected once, then turned over.
-        EXPECT_EQ(deliver(loaded, "ZathDevice", grey, 1), expected.mirrored(false, true));
+        EXPECT_EQ(deliver(loaded, "ZathDevice", grey, 1), expected) << "corrected once";
     }
     for (const int wide : {0, 1}) {
         SCOPED_TRACE(wide ? "16-bit samples" : "8-bit samples");
