@@ -140,9 +140,10 @@ INSTANTIATE_TEST_SUITE_P(EveryModelBothPipelines, DefaultPicture, ::testing::Val
 class DefaultPicture2010 : public ::testing::TestWithParam<DefaultCase> {};
 
 // Live and in a still snapped meanwhile, the scene shows upright: the red patch in the
-// upper half. The grey patch is grey in the kit pipeline, the default one. (The 2010
-// library stretches the tones before it applies its gains, so its default gains tint grey
-// on any sensor whose grey the kit shows grey; only exposure is checked there.)
+// upper half. The grey patch is grey in the kit pipeline, the default one, and in the Ombr
+// library's. (The Zath library stretches the tones before it applies its gains, so its
+// default gains tint grey on any sensor whose grey the kit shows grey; only exposure is
+// checked there.)
 TEST_P(DefaultPicture2010, UprightAndGreyLiveAndInAStill)
 {
     const bool zath = QLatin1String(GetParam().plugin) == QLatin1String("ZathDevice");
@@ -168,7 +169,7 @@ TEST_P(DefaultPicture2010, UprightAndGreyLiveAndInAStill)
         const MeanColour red = patchColour(shown.picture, layout, 0);
         EXPECT_GT(red.red, std::max(red.green, red.blue) + kLeastRedExcess)
             << "the red patch reads " << red.red << "," << red.green << "," << red.blue;
-        if (kit) {
+        if (kit || !zath) {
             expectGreyAndExposed(shown.picture, layout);
         } else {
             const double mean = meanLuminance(shown.picture);

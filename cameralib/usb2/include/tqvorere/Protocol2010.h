@@ -3,7 +3,8 @@
 // The wire protocol of the 2010 USB2 cameras as the 2010 library speaks it: the vendor
 // requests on the kernel driver's 10-byte record, the sensor registers the library and the
 // camera firmware both name, and per camera model the device names, the line width, the
-// resolution modes and the Bayer layout. The simulated cameras include this header.
+// resolution modes, the Bayer layout and where the library's pipeline applies its tone
+// table. The simulated cameras include this header.
 
 #include <array>
 #include <cstddef>
@@ -70,6 +71,11 @@ enum class Binning {
 // Colours of the top-left 2 x 2 samples of a frame, row by row.
 enum class BayerLayout { GRBG, RGGB, BGGR };
 
+// Where the library's pipeline puts the image through its tone table (gamma and contrast):
+// on the raw samples, before demosaicing and the colour gains, or on the colour image after
+// them, where a grey that the gains balance stays grey at every level.
+enum class ToneStage { RawSamples, ColourImage };
+
 struct ResolutionMode {
     int rowsSent;       // rows of lineWidth samples per frame
     bool twoHalves;     // even sensor rows first, then the odd ones
@@ -98,6 +104,7 @@ struct CameraModel {
     ResolutionMode otherMode;     // the geometry taken for any other mode number
     BayerLayout layoutAtSpeed0;
     BayerLayout layoutAtOtherSpeeds;
+    ToneStage toneStage;
 };
 
 inline constexpr int kDeviceNames = 2;
@@ -114,7 +121,7 @@ inline constexpr CameraModel kSorbat{
     }},
     4,
     {1029, false, 66, 972, 2560, 972, 1060, 1061, 2894, Binning::None, 0, 0, 0},
-    BayerLayout::GRBG, BayerLayout::RGGB};
+    BayerLayout::GRBG, BayerLayout::RGGB, ToneStage::RawSamples};
 
 // The Ombr camera: 1360 samples per row, one mode.
 inline constexpr CameraModel kOmbrel{
@@ -124,7 +131,7 @@ inline constexpr CameraModel kOmbrel{
     }},
     1,
     {1040, false, 8, 1024, 1360, 1024, 1060, 1061, 2894, Binning::None, 958640, 127310, 0x200001},
-    BayerLayout::BGGR, BayerLayout::BGGR};
+    BayerLayout::BGGR, BayerLayout::BGGR, ToneStage::ColourImage};
 
 inline constexpr const ResolutionMode& resolutionMode(const CameraModel& model, int mode)
 {

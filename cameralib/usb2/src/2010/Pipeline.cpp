@@ -198,6 +198,12 @@ void applyGainTables(std::uint8_t* bgr, std::size_t pixels, const std::array<std
     }
 }
 
+void applyToneTable(std::uint8_t* bgr, std::size_t pixels, const std::array<std::uint8_t, 256>& tone)
+{
+    for (std::size_t i = 0; i < 3 * pixels; ++i)
+        bgr[i] = tone[bgr[i]];
+}
+
 void applyColourMatrix(std::uint8_t* bgr, std::size_t pixels, const std::array<std::array<std::uint8_t, 256>, 3>& gain,
                        int saturation)
 {

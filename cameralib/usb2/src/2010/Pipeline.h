@@ -49,6 +49,7 @@ void demosaic(const std::uint8_t* bayer, int width, int height, BayerLayout layo
 // Colour steps on blue-green-red pixels.
 void toGrey(std::uint8_t* bgr, std::size_t pixels);
 void applyGainTables(std::uint8_t* bgr, std::size_t pixels, const std::array<std::array<std::uint8_t, 256>, 3>& gain);
+void applyToneTable(std::uint8_t* bgr, std::size_t pixels, const std::array<std::uint8_t, 256>& tone);
 void applyColourMatrix(std::uint8_t* bgr, std::size_t pixels, const std::array<std::array<std::uint8_t, 256>, 3>& gain,
                        int saturation);
 void mirrorRows(std::uint8_t* bgr, int width, int height);

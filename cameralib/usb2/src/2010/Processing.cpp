@@ -44,6 +44,17 @@ void colour(CamUsb& cam, std::uint8_t* bgr, int width, int height)
     else applyGainTables(bgr, pixels, tables.gain);
 }
 
+constexpr std::array<std::uint8_t, 256> identityTable()
+{
+    std::array<std::uint8_t, 256> table{};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<std::uint8_t>(i);
+    return table;
+}
+
+// What the reduction to 8 bits looks samples up in when the tones follow the colour steps.
+constexpr std::array<std::uint8_t, 256> kSamplesUnchanged = identityTable();
+
 // Step of the auto exposure by the distance from the target.
 int exposureStep(int distance)
 {
@@ -68,7 +79,8 @@ void Library::process(std::uint8_t* raw, std::uint8_t* bgr)
     cropRows(raw, frame);
     callClient(cam, raw, kStageRaw);
     const LookupTables tables = cam.tables();
-    reduceToEightBits(raw, frame, cam.dataSelect.load(), tables.tone);
+    const bool tonesOnColour = cam.model.toneStage == ToneStage::ColourImage;
+    reduceToEightBits(raw, frame, cam.dataSelect.load(), tonesOnColour ? kSamplesUnchanged : tables.tone);
     FrameGeometry eightBit = frame;
     eightBit.wide = false;
     binRows(raw, eightBit);
@@ -76,6 +88,7 @@ void Library::process(std::uint8_t* raw, std::uint8_t* bgr)
     const BayerLayout layout = cam.frameSpeed.load() == 0 ? cam.model.layoutAtSpeed0 : cam.model.layoutAtOtherSpeeds;
     demosaic(raw, width, height, layout, bgr);
     colour(cam, bgr, width, height);
+    if (tonesOnColour) applyToneTable(bgr, static_cast<std::size_t>(width) * height, tables.tone);
     if (cam.horizontalFlip.load() != 0) mirrorRows(bgr, width, height);
     callClient(cam, bgr, kStageRgb);
     if (cam.verticalFlip.load() != 0) reverseRows(bgr, width, height);

@@ -5,6 +5,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 namespace tqvorere2010::testing {
@@ -62,6 +63,59 @@ TEST_F(Ombr, StreamsItsOneModeWithTheChartInItsColours)
         const int bgr[3] = {pixel[0], pixel[1], pixel[2]};
         EXPECT_EQ(std::max_element(bgr, bgr + 3) - bgr, 2 - patch) << "patch " << patch;
     }
+}
+
+// Mean blue, green and red of the image stage over a square around a pixel.
+std::array<double, 3> meanBgr(const std::vector<std::uint8_t>& bgr, int centreX, int centreY)
+{
+    constexpr int kRadius = 4;
+    std::array<double, 3> sum{};
+    for (int y = centreY - kRadius; y <= centreY + kRadius; ++y)
+        for (int x = centreX - kRadius; x <= centreX + kRadius; ++x)
+            for (int channel = 0; channel < 3; ++channel)
+                sum[channel] += bgr[(static_cast<std::size_t>(y) * kWidth + x) * 3 + channel];
+    for (double& channel : sum)
+        channel /= (2 * kRadius + 1) * (2 * kRadius + 1);
+    return sum;
+}
+
+// The gains that balance the camera's sensor keep grey grey at every level under a steep
+// contrast: the grey card and the ramp from its dark end to its light end.
+TEST_F(Ombr, BalancedGreyStaysGreyAtEveryLevelUnderContrast)
+{
+    camera->setSensorResponse(outside::usb2::sensorResponse2010(kOmbrel));
+    StageRecorder recorder(static_cast<std::size_t>(kWidth) * kHeight, static_cast<std::size_t>(kWidth) * kHeight * 3);
+    ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 0, nullptr, window.handle()), 1);
+    ASSERT_EQ(library.CameraSetColorEnhancement(0), 1);
+    ASSERT_EQ(library.CameraSetGain(63, 64, 112), 1);  // the Ombr camera's default profile
+    ASSERT_EQ(library.CameraSetContrast(50), 1);
+    ASSERT_EQ(library.CameraPlay(), 1);
+    ASSERT_TRUE(recorder.waitForStage(kStageRgb, 1));
+    library.CameraStop();
+    library.CameraUnInit();
+    const std::vector<StageFrame> frames = recorder.frames();
+    const auto rgb = std::find_if(frames.begin(), frames.end(), [](const StageFrame& f) { return f.stage == kStageRgb; });
+    ASSERT_NE(rgb, frames.end());
+
+    constexpr double kTolerance = 4.0;
+    struct Point {
+        const char* what;
+        int x, y;
+    };
+    std::vector<Point> points{{"grey card", 150, kHeight / 4}};
+    for (int eighth = 1; eighth < 8; ++eighth)
+        points.push_back({"ramp", kWidth * eighth / 8, 3 * kHeight / 4});
+    int checked = 0;
+    for (const Point& point : points) {
+        const std::array<double, 3> bgr = meanBgr(rgb->bytes, point.x, point.y);
+        // Levels at either end of the tone table say nothing about the balance.
+        if (bgr[1] < 16 || bgr[1] > 240)
+            continue;
+        ++checked;
+        EXPECT_NEAR(bgr[2], bgr[1], kTolerance) << point.what << " at x " << point.x << " (red)";
+        EXPECT_NEAR(bgr[0], bgr[1], kTolerance) << point.what << " at x " << point.x << " (blue)";
+    }
+    EXPECT_GE(checked, 5) << "too few grey levels between black and white";
 }
 
 TEST_F(Ombr, TwoArgumentCaptureWritesFilesOfItsFrameSize)
