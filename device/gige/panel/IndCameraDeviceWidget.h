@@ -33,7 +33,10 @@ public:
     void setDeviceType(const QString& deviceType);
     CameraSettingsManager* settingsManager() const;
     void loadSettings(const CameraSettings& record);
-    void applySettings(const CameraSettings& record);
+    // Sends the record to the camera. Answers it as the camera took it: gains that the camera
+    // refuses as a whole (one outside its range) give way to the gains it keeps, which the
+    // current profile then holds too.
+    CameraSettings applySettings(const CameraSettings& record);
     void collectSettings(CameraSettings& record);
     // Copies the controls into the current profile.
     void settingsChanged();
@@ -72,6 +75,7 @@ private:
     int deviceIndex() const;
     void setLevelControlsEnabled(bool enabled);
     void setGains(int global, int red, int green, int blue);
+    void takeCameraGains(CameraSettings& record);
 
     std::unique_ptr<Ui::IndCameraDeviceWidget> form;
     Gui::HistogramWidget* histogramWidget = nullptr;  // this panel shows no histogram

@@ -133,9 +133,7 @@ bool IndCameraDevice::startCapture(const QString& name, QWidget*)
     }
     if (panel) {
         panel->setDeviceType(QStringLiteral("%1").arg(deviceType()));
-        const CameraSettings profile = panel->settingsManager()->currentSettings();
-        panel->loadSettings(profile);
-        panel->applySettings(profile);
+        panel->loadSettings(panel->applySettings(panel->settingsManager()->currentSettings()));
     }
     return true;
 }

@@ -6,12 +6,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <algorithm>
 
@@ -23,6 +27,7 @@
 #include "GigeTestHost.h"
 #include "LogCapture.h"
 #include "ModalAnswer.h"
+#include "WindowSystemInput.h"
 
 using namespace GigeTest;
 
@@ -39,7 +44,7 @@ public:
         opened = names.size() == 1 && host->open(names.front()) && !host->nextFrame(2).isNull();
         panel = qobject_cast<Controls::TaskPanel*>(host->device()->cameraSettingsWidget());
         if (panel) {
-            panel->resize(320, 900);
+            panel->resize(std::max(320, panel->minimumSizeHint().width()), 900);
             panel->show();
             exposed = QTest::qWaitForWindowExposed(panel);
         }
@@ -117,6 +122,37 @@ int exposureMicroseconds()
     int microseconds = -1;
     EXPECT_EQ(YR_GetSnapExpTime(&microseconds, 0), YR_SUCCESS);
     return microseconds;
+}
+
+// The panel's four gains against the camera's global, red, green and blue gains.
+std::vector<int> shownGains(const OpenPanel& open)
+{
+    std::vector<int> shown;
+    for (const char* name : {"GlobalSpinBoxSlider", "RedSpinBoxSlider", "GreenSpinBoxSlider", "BlueSpinBoxSlider"})
+        shown.push_back(open.control<Controls::SpinBoxSlider>(name)->value());
+    return shown;
+}
+
+std::vector<int> cameraGains()
+{
+    const YR_GainValue held = gains();
+    EXPECT_EQ(held.g1, held.g2) << "both greens take the green gain";
+    return {held.global, held.r, held.g1, held.b};
+}
+
+// Clicks the up arrow of the control's spin box with the mouse, as a user does.
+void clickUpArrow(Controls::SpinBoxSlider* control)
+{
+    auto* box = control->findChild<QSpinBox*>();
+    QStyleOptionSpinBox option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.subControls = QStyle::SC_All;
+    option.buttonSymbols = box->buttonSymbols();
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    option.frame = box->hasFrame();
+    const QRect up = box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, box);
+    leftClick(box, up.center());
 }
 
 // Returns once the camera has taken every request sent before: writes go out without
@@ -219,6 +255,41 @@ TEST(GigePanel, ControlsGoToTheCameraAndIntoTheProfile)
         {"BlueGain", 50},   {"isGamma", true},     {"Brightness", 25}, {"ExposureTime", 40.0}, {"AeState", false}};
     for (const auto& [key, value] : stored)
         EXPECT_EQ(profiles->value(key).toString(), value.toString()) << key;
+}
+
+// The default profile's gains (global 1) lie below the gain range of a JX472DK (8 to 128),
+// which refuses them and keeps its own; a JX284DK (1 to 224) takes them. Either way the
+// panel and the profile hold the camera's gains, at the first open and after Default, and
+// one click on Red's up arrow raises the camera's red gain by one step and changes no other.
+TEST(GigePanel, TheGainsShownAreTheCamerasAndOneClickMovesOneStep)
+{
+    const struct {
+        const char* model;
+        std::vector<int> atOpen;  // global, red, green, blue
+    } cases[] = {{"JX472DK", {8, 8, 8, 8}}, {"JX284DK", {1, 13, 9, 12}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        QFile::remove(profileFilePath());
+        OpenPanel open(c.model);
+        ASSERT_TRUE(open.ready());
+        EXPECT_EQ(cameraGains(), c.atOpen);
+        EXPECT_EQ(shownGains(open), cameraGains()) << "at the first open";
+        open.control<QPushButton>("defaultBtn")->click();
+        EXPECT_EQ(cameraGains(), c.atOpen);
+        EXPECT_EQ(shownGains(open), cameraGains()) << "after Default";
+
+        clickUpArrow(open.control<Controls::SpinBoxSlider>("RedSpinBoxSlider"));
+        std::vector<int> raised = c.atOpen;
+        ++raised[1];
+        EXPECT_EQ(cameraGains(), raised) << "after one click on Red's up arrow";
+        EXPECT_EQ(shownGains(open), cameraGains()) << "after one click on Red's up arrow";
+
+        const auto profiles = open.closeAndReadProfiles();
+        profiles->beginGroup("Settings-1");
+        const char* const keys[] = {"GlobalGain", "RedGain", "GreenGain", "BlueGain"};
+        for (size_t i = 0; i < raised.size(); ++i)
+            EXPECT_EQ(profiles->value(keys[i]).toInt(), raised[i]) << keys[i];
+    }
 }
 
 TEST(GigePanel, AutomaticExposureLocksTheTimeControls)

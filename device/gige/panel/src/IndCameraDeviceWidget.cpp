@@ -193,7 +193,7 @@ void IndCameraDeviceWidget::settingsChanged()
     store->setSettings(record);
 }
 
-void IndCameraDeviceWidget::applySettings(const CameraSettings& record)
+CameraSettings IndCameraDeviceWidget::applySettings(const CameraSettings& record)
 {
     const int index = deviceIndex();
     const QString name = device->currentCameraName();
@@ -219,11 +219,27 @@ void IndCameraDeviceWidget::applySettings(const CameraSettings& record)
         YR_SetExposureAuto(1, index);
     else
         YR_SetSnapExpTime(exposureMicroseconds(record.ExposureTime), index);
+    CameraSettings taken = record;
     const YR_GainValue gains{gigeInt(record, GigeKey::GlobalGain), record.GreenGain, record.GreenGain, record.RedGain,
                              record.BlueGain};
-    YR_SetGainValue(&gains, index);
+    if (YR_SetGainValue(&gains, index) != YR_SUCCESS)
+        takeCameraGains(taken);
     YR_SetBrightnessFactor(float(record.Brightness / 100.0), index);
     YR_SetContrastFactor(float(record.Contrast / 100.0), index);
+    return taken;
+}
+
+void IndCameraDeviceWidget::takeCameraGains(CameraSettings& record)
+{
+    YR_GainValue held{};
+    if (YR_GetGainValue(&held, deviceIndex()) != YR_SUCCESS)
+        return;
+    setGigeValue(record, GigeKey::GlobalGain, held.global);
+    record.RedGain = held.r;
+    record.GreenGain = held.g1;
+    record.BlueGain = held.b;
+    if (store)
+        store->setSettings(record);
 }
 
 void IndCameraDeviceWidget::setGains(int global, int red, int green, int blue)

@@ -27,8 +27,7 @@ void IndCameraDeviceWidget::onCameraSettingsChanged(int index)
     if (!profile)
         return;
     const WaitCursor wait;
-    applySettings(*profile);
-    loadSettings(*profile);
+    loadSettings(applySettings(*profile));
 }
 
 void IndCameraDeviceWidget::onAddSettings()
@@ -46,8 +45,7 @@ void IndCameraDeviceWidget::onDefaultSettings()
     const std::optional<CameraSettings> profile = resetCurrentProfile(store.get());
     if (!profile)
         return;
-    applySettings(*profile);
-    loadSettings(*profile);
+    loadSettings(applySettings(*profile));
 }
 
 void IndCameraDeviceWidget::onPreviewMode(int index)
