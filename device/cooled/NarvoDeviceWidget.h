@@ -112,7 +112,10 @@ private:
     void setStretchRange(int top, const CameraSettings& record);
     void setExposureRange(bool longExposure);
     void enableExposureControls(bool automatic);
+    // The ranges and the values of the clip region's sliders and spin boxes (frame pixels),
+    // set without their signals.
     void setClipRanges(int width, int height, int minimumSize);
+    void showClipRegion(const QRect& region);
     void setSnapSpeedControls(bool fast);
     void restartWithSpeed(int speed);
     void sendWhiteBalanceFactors();

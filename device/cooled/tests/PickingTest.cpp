@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -92,6 +93,30 @@ TEST(Picking, ClipRectangleFromTwoPoints)
     EXPECT_EQ(clipControls(live.host), QRect(static_cast<int>(second.x()), static_cast<int>(second.y()),
                                              static_cast<int>(first.x() - second.x()),
                                              static_cast<int>(first.y() - second.y())));
+}
+
+// A profile that never held a clip region: ticking Clip keeps the whole frame in view, and
+// Select then picks the rectangle over the whole frame.
+TEST(Picking, ClipOnAFreshProfileStartsFromTheWholeFrame)
+{
+    LiveHost live;
+    ASSERT_NE(live.view, nullptr);
+    Gui::ImageView* view = live.view;
+    const QSize frame = quickSize(kType);
+    EXPECT_EQ(clipControls(live.host), QRect(QPoint(0, 0), frame)) << "the clip controls show the whole frame";
+    auto* clip = live.host.control<QGroupBox>("clipGroupBox");
+    QTest::keyClick(clip, Qt::Key_Space);
+    ASSERT_TRUE(clip->isChecked());
+    EXPECT_EQ(live.host.settledFrame().size(), frame) << "the whole frame stays in view";
+
+    PointAnswers answers(view, {[&] { sendMouse(view, QEvent::MouseButtonPress, {200, 100}); },
+                                [&] { sendMouse(view, QEvent::MouseButtonPress, {700, 500}); }});
+    QTest::mouseClick(live.host.control<QPushButton>("selectClipRectBtn"), Qt::LeftButton);
+    const QPointF first = picked(view, {200, 100}), second = picked(view, {700, 500});
+    const QRect chosen(static_cast<int>(first.x()), static_cast<int>(first.y()),
+                       static_cast<int>(second.x() - first.x()), static_cast<int>(second.y() - first.y()));
+    EXPECT_EQ(clipControls(live.host), chosen);
+    EXPECT_EQ(live.host.settledFrame().size(), chosen.size());
 }
 
 // With the frame shown clipped and mirrored, the picked corners are taken back to frame

@@ -311,7 +311,7 @@ void NarvoDeviceForm::setupUi(Controls::TaskPanel* panel)
 
 QList<QObject*> NarvoDeviceForm::controls() const
 {
-    return {actionStopCamera,
+    const QList<QObject*> others = {actionStopCamera,
             imageTypeComboBox, imageBitsComboBox, configCombo, previewModeComboBox, captureModeComboBox,
             aeGroupBox, aeCheckBox, longExposureCheckBox, etDoubleSpinBox, etSlider, aeTargetSpinBox, aeTargetSlider,
             agSpinBox, agSlider,
@@ -323,12 +323,17 @@ QList<QObject*> NarvoDeviceForm::controls() const
             sharpnessDoubleSpinBox, usmRadiusDoubleSpinBox, usmAmountDoubleSpinBox, sharpnessSlider,
             usmRadiusHorizontalSlider, usmAmountHorizontalSlider, usmThresholdHorizontalSlider, usmThresholdSpinBox,
             denoiseMethodComboBox, grayStrechingMinSlider, grayStrechingMaxSlider,
-            clipGroupBox, clipLeftSpinBox, clipTopSpinBox, clipWidthSpinBox, clipHeightSpinBox,
-            clipLeftHorizontalSlider, clipTopHorizontalSlider, clipWidthHorizontalSlider, clipHeightHorizontalSlider,
-            verticalFlipCheckBox, horizontalFlipCheckBox, digitalZoomDoubleSpinBox, digitalZoomSlider,
+            clipGroupBox, verticalFlipCheckBox, horizontalFlipCheckBox, digitalZoomDoubleSpinBox, digitalZoomSlider,
             frameSpeedGroupBox, coolingGroupBox, normalFSRadioButton, highFSRadioButton, superFSRadioButton,
             temperatureDoubleSpinBox, currentStateEdit, currentPowerEdit, depthComboBox, normalSnapSpeedRadioButton,
             highSnapSpeedRadioButton};
+    return others + clipRegionControls();
+}
+
+QList<QObject*> NarvoDeviceForm::clipRegionControls() const
+{
+    return {clipLeftSpinBox, clipTopSpinBox, clipWidthSpinBox, clipHeightSpinBox,
+            clipLeftHorizontalSlider, clipTopHorizontalSlider, clipWidthHorizontalSlider, clipHeightHorizontalSlider};
 }
 
 }  // namespace CameraDevice

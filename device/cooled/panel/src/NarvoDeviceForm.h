@@ -75,6 +75,8 @@ struct NarvoDeviceForm {
     void setupUi(Controls::TaskPanel* panel);
     // Every control that carries a value or drives a slot.
     QList<QObject*> controls() const;
+    // The sliders and spin boxes of the clip region.
+    QList<QObject*> clipRegionControls() const;
 };
 
 }  // namespace CameraDevice

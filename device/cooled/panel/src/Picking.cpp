@@ -1,5 +1,3 @@
-#include <QSignalBlocker>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -74,20 +72,7 @@ void NarvoDeviceWidget::onSelectClipRect()
     const int top = within(ui.clipTopHorizontalSlider, std::min(a.y(), b.y()));
     const int width = within(ui.clipWidthHorizontalSlider, std::abs(b.x() - a.x()));
     const int height = within(ui.clipHeightHorizontalSlider, std::abs(b.y() - a.y()));
-    {
-        const QSignalBlocker l(ui.clipLeftHorizontalSlider), ls(ui.clipLeftSpinBox);
-        const QSignalBlocker t(ui.clipTopHorizontalSlider), ts(ui.clipTopSpinBox);
-        const QSignalBlocker w(ui.clipWidthHorizontalSlider), ws(ui.clipWidthSpinBox);
-        const QSignalBlocker h(ui.clipHeightHorizontalSlider), hs(ui.clipHeightSpinBox);
-        ui.clipLeftHorizontalSlider->setValue(left);
-        ui.clipLeftSpinBox->setValue(left);
-        ui.clipTopHorizontalSlider->setValue(top);
-        ui.clipTopSpinBox->setValue(top);
-        ui.clipWidthHorizontalSlider->setValue(width);
-        ui.clipWidthSpinBox->setValue(width);
-        ui.clipHeightHorizontalSlider->setValue(height);
-        ui.clipHeightSpinBox->setValue(height);
-    }
+    showClipRegion(QRect(left, top, width, height));
     saveCurrentSettings();
 }
 

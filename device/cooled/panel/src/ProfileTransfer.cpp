@@ -159,14 +159,8 @@ void NarvoDeviceWidget::loadSettings(const CameraSettings& record)
             getResolution(type, ui.previewModeComboBox->currentData().toInt(), width, height);
         ui.clipGroupBox->setChecked(record.Clip);
         setClipRanges(width, height, 1);
-        ui.clipLeftHorizontalSlider->setValue(record.ROI.left());
-        ui.clipLeftSpinBox->setValue(record.ROI.left());
-        ui.clipTopHorizontalSlider->setValue(record.ROI.top());
-        ui.clipTopSpinBox->setValue(record.ROI.top());
-        ui.clipWidthHorizontalSlider->setValue(record.ROI.width());
-        ui.clipWidthSpinBox->setValue(record.ROI.width());
-        ui.clipHeightHorizontalSlider->setValue(record.ROI.height());
-        ui.clipHeightSpinBox->setValue(record.ROI.height());
+        // A profile that never held a clip region clips to the whole frame.
+        showClipRegion(record.ROI.isEmpty() ? QRect(0, 0, width, height) : record.ROI);
 
         ui.verticalFlipCheckBox->setChecked(record.Vertical);
         ui.horizontalFlipCheckBox->setChecked(record.Horizontal);
@@ -328,6 +322,7 @@ void NarvoDeviceWidget::enableExposureControls(bool automatic)
 void NarvoDeviceWidget::setClipRanges(int width, int height, int minimumSize)
 {
     NarvoDeviceForm& ui = *form;
+    const Silence silence(ui.clipRegionControls());
     ui.clipLeftHorizontalSlider->setRange(0, width);
     ui.clipLeftSpinBox->setRange(0, width);
     ui.clipTopHorizontalSlider->setRange(0, height);
@@ -336,6 +331,20 @@ void NarvoDeviceWidget::setClipRanges(int width, int height, int minimumSize)
     ui.clipWidthSpinBox->setRange(minimumSize, width);
     ui.clipHeightHorizontalSlider->setRange(minimumSize, height);
     ui.clipHeightSpinBox->setRange(minimumSize, height);
+}
+
+void NarvoDeviceWidget::showClipRegion(const QRect& region)
+{
+    NarvoDeviceForm& ui = *form;
+    const Silence silence(ui.clipRegionControls());
+    ui.clipLeftHorizontalSlider->setValue(region.left());
+    ui.clipLeftSpinBox->setValue(region.left());
+    ui.clipTopHorizontalSlider->setValue(region.top());
+    ui.clipTopSpinBox->setValue(region.top());
+    ui.clipWidthHorizontalSlider->setValue(region.width());
+    ui.clipWidthSpinBox->setValue(region.width());
+    ui.clipHeightHorizontalSlider->setValue(region.height());
+    ui.clipHeightSpinBox->setValue(region.height());
 }
 
 void NarvoDeviceWidget::setSnapSpeedControls(bool fast)

@@ -298,22 +298,8 @@ void NarvoDeviceWidget::onResetClip()
     if (device->currentCameraData() == nullptr) return;
     int width = 1024, height = 768;
     getResolution(device->currentCameraType(), device->currentSettings().Resolution, width, height);
-    NarvoDeviceForm& ui = *form;
-    {
-        const QSignalBlocker left(ui.clipLeftHorizontalSlider), leftSpin(ui.clipLeftSpinBox);
-        const QSignalBlocker top(ui.clipTopHorizontalSlider), topSpin(ui.clipTopSpinBox);
-        const QSignalBlocker w(ui.clipWidthHorizontalSlider), wSpin(ui.clipWidthSpinBox);
-        const QSignalBlocker h(ui.clipHeightHorizontalSlider), hSpin(ui.clipHeightSpinBox);
-        setClipRanges(width, height, 0);
-        ui.clipLeftHorizontalSlider->setValue(0);
-        ui.clipLeftSpinBox->setValue(0);
-        ui.clipTopHorizontalSlider->setValue(0);
-        ui.clipTopSpinBox->setValue(0);
-        ui.clipWidthHorizontalSlider->setValue(width);
-        ui.clipWidthSpinBox->setValue(width);
-        ui.clipHeightHorizontalSlider->setValue(height);
-        ui.clipHeightSpinBox->setValue(height);
-    }
+    setClipRanges(width, height, 0);
+    showClipRegion(QRect(0, 0, width, height));
     saveCurrentSettings();
 }
 
