@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionSpinBox>
 #include <QTest>
 #include <algorithm>
@@ -153,6 +154,22 @@ void clickUpArrow(Controls::SpinBoxSlider* control)
     option.frame = box->hasFrame();
     const QRect up = box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, box);
     leftClick(box, up.center());
+}
+
+// Whether the list's text field shows its current text whole, in the list's own font.
+::testing::AssertionResult showsWhole(const QComboBox* list)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = list->isEditable();
+    option.frame = list->hasFrame();
+    option.currentText = list->currentText();
+    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+    const int needed = list->fontMetrics().horizontalAdvance(list->currentText());
+    if (field.width() >= needed)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << '"' << list->currentText().toStdString() << "\" needs " << needed
+                                         << " pixels, the field shows " << field.width();
 }
 
 // Returns once the camera has taken every request sent before: writes go out without
@@ -397,6 +414,26 @@ TEST(GigePanel, ProfilesAreAddedRemovedAndResetFromTheSettingsPage)
     const auto file = open.closeAndReadProfiles();
     EXPECT_EQ(file->value("Settings/SettingsList").toStringList(), QStringList({"Bright"}));
     EXPECT_EQ(file->value("Settings/CurrentSettings").toString(), "Bright");
+}
+
+// At the panel's narrowest, the profile list shows the whole name of the profile: the first
+// one, and a longer one a user adds.
+TEST(GigePanel, TheProfileListShowsTheWholeName)
+{
+    OpenPanel open("JX284DK");
+    ASSERT_TRUE(open.ready());
+    auto* profiles = open.control<QComboBox>("configCombo");
+    ASSERT_EQ(profiles->currentText(), "Settings-1");
+    EXPECT_TRUE(showsWhole(profiles));
+
+    ModalAnswer name([](QWidget* dialog) {
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        input->setTextValue("Brightfield 20x objective");
+        input->accept();
+    });
+    open.control<QPushButton>("addBtn")->click();
+    ASSERT_EQ(profiles->currentText(), "Brightfield 20x objective");
+    EXPECT_TRUE(showsWhole(profiles));
 }
 
 TEST(GigePanel, ProfileOutlivesTheHostAndBadValuesFallBackToDefaults)
