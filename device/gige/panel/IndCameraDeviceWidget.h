@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "CameraSettings.h"
 #include "SettingsPanel.h"
@@ -75,12 +76,16 @@ private:
     int deviceIndex() const;
     void setLevelControlsEnabled(bool enabled);
     void setGains(int global, int red, int green, int blue);
+    // The gain controls keep to the camera's gain range within the form's own, so they offer
+    // no gain that the camera refuses.
+    void limitGainControls();
     void takeCameraGains(CameraSettings& record);
 
     std::unique_ptr<Ui::IndCameraDeviceWidget> form;
     Gui::HistogramWidget* histogramWidget = nullptr;  // this panel shows no histogram
     IndCameraDevice* device;
     std::unique_ptr<CameraSettingsManager> store;
+    std::pair<int, int> formGainRange;  // the gain controls' range as the form builds them
 };
 
 }  // namespace CameraDevice

@@ -141,19 +141,17 @@ std::vector<int> cameraGains()
     return {held.global, held.r, held.g1, held.b};
 }
 
-// Clicks the up arrow of the control's spin box with the mouse, as a user does.
-void clickUpArrow(Controls::SpinBoxSlider* control)
+// Clicks an arrow of the control's spin box with the mouse, as a user does.
+void clickArrow(Controls::SpinBoxSlider* control, QStyle::SubControl arrow)
 {
     auto* box = control->findChild<QSpinBox*>();
     QStyleOptionSpinBox option;
     option.initFrom(box);
-    option.rect = box->rect();
     option.subControls = QStyle::SC_All;
     option.buttonSymbols = box->buttonSymbols();
     option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
     option.frame = box->hasFrame();
-    const QRect up = box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, box);
-    leftClick(box, up.center());
+    leftClick(box, box->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, box).center());
 }
 
 // Whether the list's text field shows its current text whole, in the list's own font.
@@ -276,8 +274,9 @@ TEST(GigePanel, ControlsGoToTheCameraAndIntoTheProfile)
 
 // The default profile's gains (global 1) lie below the gain range of a JX472DK (8 to 128),
 // which refuses them and keeps its own; a JX284DK (1 to 224) takes them. Either way the
-// panel and the profile hold the camera's gains, at the first open and after Default, and
-// one click on Red's up arrow raises the camera's red gain by one step and changes no other.
+// panel and the profile hold the camera's gains, at the first open and after Default; one
+// click on Red's up arrow raises the camera's red gain by one step and changes no other, and
+// Global's down arrow at the camera's lowest gain offers nothing lower.
 TEST(GigePanel, TheGainsShownAreTheCamerasAndOneClickMovesOneStep)
 {
     const struct {
@@ -295,11 +294,15 @@ TEST(GigePanel, TheGainsShownAreTheCamerasAndOneClickMovesOneStep)
         EXPECT_EQ(cameraGains(), c.atOpen);
         EXPECT_EQ(shownGains(open), cameraGains()) << "after Default";
 
-        clickUpArrow(open.control<Controls::SpinBoxSlider>("RedSpinBoxSlider"));
+        clickArrow(open.control<Controls::SpinBoxSlider>("RedSpinBoxSlider"), QStyle::SC_SpinBoxUp);
         std::vector<int> raised = c.atOpen;
         ++raised[1];
         EXPECT_EQ(cameraGains(), raised) << "after one click on Red's up arrow";
         EXPECT_EQ(shownGains(open), cameraGains()) << "after one click on Red's up arrow";
+
+        clickArrow(open.control<Controls::SpinBoxSlider>("GlobalSpinBoxSlider"), QStyle::SC_SpinBoxDown);
+        EXPECT_EQ(cameraGains(), raised) << "after a click on Global's down arrow";
+        EXPECT_EQ(shownGains(open), cameraGains()) << "after a click on Global's down arrow";
 
         const auto profiles = open.closeAndReadProfiles();
         profiles->beginGroup("Settings-1");
@@ -416,8 +419,8 @@ TEST(GigePanel, ProfilesAreAddedRemovedAndResetFromTheSettingsPage)
     EXPECT_EQ(file->value("Settings/CurrentSettings").toString(), "Bright");
 }
 
-// At the panel's narrowest, the profile list shows the whole name of the profile: the first
-// one, and a longer one a user adds.
+// As narrow as the panel goes, the profile list shows the whole name of the profile: the
+// first one, and a longer one a user adds.
 TEST(GigePanel, TheProfileListShowsTheWholeName)
 {
     OpenPanel open("JX284DK");

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include <yrgige/YRGigE_WP.h>
 
@@ -44,6 +45,7 @@ IndCameraDeviceWidget::IndCameraDeviceWidget(IndCameraDevice* owner, QWidget* pa
     useHostCommands({{ui.recordCameraToolButton, "RecordVideo"}, {ui.snapToolButton, "Snap"}});
     ui.stopCameraToolButton->setDefaultAction(ui.actionStopCamera);
     ui.MWBButton->setEnabled(false);
+    formGainRange = {ui.GlobalSpinBoxSlider->minimum(), ui.GlobalSpinBoxSlider->maximum()};
 }
 
 IndCameraDeviceWidget::~IndCameraDeviceWidget() = default;
@@ -219,6 +221,7 @@ CameraSettings IndCameraDeviceWidget::applySettings(const CameraSettings& record
         YR_SetExposureAuto(1, index);
     else
         YR_SetSnapExpTime(exposureMicroseconds(record.ExposureTime), index);
+    limitGainControls();
     CameraSettings taken = record;
     const YR_GainValue gains{gigeInt(record, GigeKey::GlobalGain), record.GreenGain, record.GreenGain, record.RedGain,
                              record.BlueGain};
@@ -227,6 +230,22 @@ CameraSettings IndCameraDeviceWidget::applySettings(const CameraSettings& record
     YR_SetBrightnessFactor(float(record.Brightness / 100.0), index);
     YR_SetContrastFactor(float(record.Contrast / 100.0), index);
     return taken;
+}
+
+void IndCameraDeviceWidget::limitGainControls()
+{
+    Ui::IndCameraDeviceWidget& ui = *form;
+    auto [lowest, highest] = formGainRange;
+    YR_Range camera{};
+    if (YR_GetGainRange(&camera, deviceIndex()) == YR_SUCCESS && camera.minimum <= highest && camera.maximum >= lowest) {
+        lowest = std::max(lowest, camera.minimum);
+        highest = std::min(highest, camera.maximum);
+    }
+    for (Controls::SpinBoxSlider* gain :
+         {ui.GlobalSpinBoxSlider, ui.RedSpinBoxSlider, ui.GreenSpinBoxSlider, ui.BlueSpinBoxSlider}) {
+        const QSignalBlocker blocker(gain);
+        gain->setRange(lowest, highest);
+    }
 }
 
 void IndCameraDeviceWidget::takeCameraGains(CameraSettings& record)
