@@ -134,6 +134,9 @@ void Camera2010Test::plug(const CameraModel& model, int index, double speedUp)
 {
     camera = std::make_unique<outside::usb2::SimulatedCamera2010>(model, index);
     camera->setSpeedUp(speedUp);
+    // Frames wait for the library's reads: a loaded machine that slows the reader must not
+    // lose every frame to the camera's small FIFO.
+    camera->setWaitsForHost(true);
     camera->plug();
 }
 
@@ -150,21 +153,9 @@ std::string Camera2010Test::stateFile(const std::string& name)
     return (std::filesystem::path(std::getenv("OVIK_STATE_ROOT")) / name).string();
 }
 
-int Camera2010Test::captureRetried(const std::function<int()>& capture)
-{
-    constexpr int kAttempts = 5;
-    int result = 0;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const std::uint64_t droppedBefore = camera->droppedBytes();
-        result = capture();
-        if (result == 1 || camera->droppedBytes() == droppedBefore) break;
-    }
-    return result;
-}
-
 int Camera2010Test::captureFile(Client& library, const std::string& base, int flags)
 {
-    return captureRetried([&] { return library.CameraCaptureFile(base.c_str(), flags, 80); });
+    return library.CameraCaptureFile(base.c_str(), flags, 80);
 }
 
 }  // namespace tqvorere2010::testing

@@ -17,7 +17,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -127,10 +126,7 @@ protected:
     // A parameter team value written before the library reads it.
     static void writeTeamValue(const char* product, const char* team, const char* name, std::uint32_t value);
     static std::string stateFile(const std::string& name);
-    // A still capture (1 when it succeeded). A reader that falls behind on a loaded machine
-    // lets the camera's FIFO overflow in each frame the capture reads; such a capture says
-    // nothing of the library and is tried again.
-    int captureRetried(const std::function<int()>& capture);
+    // A still capture (1 when it succeeded).
     int captureFile(Client& library, const std::string& base, int flags);
 
     std::unique_ptr<outside::usb2::SimulatedCamera2010> camera;

@@ -37,9 +37,11 @@ class DriverRead : public Camera2010Test {
 protected:
     void SetUp() override
     {
-        // At the camera's own pace: a faster camera overflows its FIFO whenever a loaded
+        // At the camera's own pace, whether the driver reads or not, as a camera without a
+        // frame buffer streams: a faster camera overflows its FIFO whenever a loaded
         // machine's reader falls behind, and whole frames become a matter of luck.
         plug(kSorbat, 0, 1.0);
+        camera->setWaitsForHost(false);
         ASSERT_TRUE(driver.open());
         driver.setTransferSizes(2560, 1029);
         ASSERT_TRUE(driver.control(kRequestStream, kStreamOn, kStreamIndex));

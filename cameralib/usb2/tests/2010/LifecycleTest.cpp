@@ -18,6 +18,8 @@ protected:
     {
         writeTeamValue("Sorbat", "setupa", "bAutoExposure", 0);
         plug(kSorbat, 0, 15.0);
+        // The sensor runs on while the library pauses or stops reading.
+        camera->setWaitsForHost(false);
     }
 
     // The lParam of the next frame-read message; 99 when none came in time.

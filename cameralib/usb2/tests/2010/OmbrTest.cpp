@@ -123,7 +123,7 @@ TEST_F(Ombr, TwoArgumentCaptureWritesFilesOfItsFrameSize)
     ASSERT_EQ(library.CameraInit(nullptr, 0, nullptr, window.handle()), 1);
     ASSERT_EQ(library.CameraPlay(), 1);
     const std::string base = stateFile("ombr");
-    ASSERT_EQ(captureRetried([&] { return captureFile(base.c_str(), kCaptureBmp | kCaptureJpeg | kCaptureRaw); }), 1);
+    ASSERT_EQ(captureFile(base.c_str(), kCaptureBmp | kCaptureJpeg | kCaptureRaw), 1);
     library.CameraStop();
     library.CameraUnInit();
     EXPECT_EQ(std::filesystem::file_size(base + kCaptureRawSuffix), static_cast<std::uintmax_t>(kWidth) * kHeight);
