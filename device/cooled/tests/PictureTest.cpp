@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QSlider>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 #include "CooledTestHost.h"
 
@@ -87,22 +89,61 @@ INSTANTIATE_TEST_SUITE_P(ColourTypes, DefaultProfile, ::testing::Values(0x10110u
                              return "Type" + QString::number(info.param, 16).toStdString();
                          });
 
-TEST(Controls, GainBrightensThePicture)
+// Typed into the panel's spin box over its value, and Enter, as a user does.
+void typeInto(Host& host, const char* spinBox, const char* text)
 {
-    auto camera = plugCamera(0x10110);
-    writeProfileFile(0x10110, quickProfile(0x10110));
+    auto* control = host.control<QAbstractSpinBox>(spinBox);
+    ASSERT_NE(control, nullptr) << spinBox;
+    control->setFocus();
+    control->selectAll();
+    QTest::keyClicks(control, QString::fromLatin1(text));
+    QTest::keyClick(control, Qt::Key_Return);
+}
+
+// The picture's mean level once a shown frame meets the condition; -1 when none does
+// before the frames stop or kMostFrames have been shown.
+constexpr int kMostFrames = 2000;
+double levelOnceShown(Host& host, const std::function<bool(double)>& condition)
+{
+    for (int shown = 0; shown < kMostFrames; ++shown) {
+        const QImage frame = host.nextFrame();
+        if (frame.isNull()) return -1;
+        const double level = levelOf(wholePicture(frame));
+        if (condition(level)) return level;
+    }
+    return -1;
+}
+
+// With automatic exposure off, a shorter exposure typed in darkens the picture and a
+// higher gain brightens it again, on both USB transports.
+class Controls : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(Controls, ExposureAndGainSetThePictureLevel)
+{
+    const std::uint32_t type = GetParam();
+    auto camera = plugCamera(type);
+    writeProfileFile(type, quickProfile(type));
     Host host;
-    ASSERT_EQ(host.scan(), QStringList{"Kelo-A1-0"});
-    ASSERT_TRUE(host.open("Kelo-A1-0"));
-    const QImage before = host.nextFrame(2);
-    ASSERT_FALSE(before.isNull());
+    const QStringList names = host.scan();
+    ASSERT_EQ(names.size(), 1);
+    ASSERT_TRUE(host.open(names[0]));
+    const QImage atStart = settledPicture(host);
+    ASSERT_FALSE(atStart.isNull());
+    const double start = levelOf(wholePicture(atStart));
+    typeInto(host, "etDoubleSpinBox", "5");
+    ASSERT_DOUBLE_EQ(qCamGetExposure(host.handle()), 5.0);
+    const double dark = levelOnceShown(host, [&](double level) { return level < start - 10; });
+    ASSERT_GE(dark, 0) << "no picture darker than the mean level " << start << " of 20 ms came at 5 ms";
     pageUp(host, "agSlider", 5);
     ASSERT_EQ(host.control<QSlider>("agSlider")->value(), 50);
-    const QImage after = settledPicture(host);
-    ASSERT_FALSE(after.isNull());
-    const double earlier = levelOf(wholePicture(before)), later = levelOf(wholePicture(after));
-    EXPECT_GT(later - earlier, 10) << "mean level " << earlier << " -> " << later;
+    EXPECT_GE(levelOnceShown(host, [&](double level) { return level > dark + 5; }), 0)
+        << "no picture brighter than the mean level " << dark << " at gain 0 came at gain 50";
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, Controls, ::testing::Values(0x10110u, 0x40500u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                             return "Type" + QString::number(info.param, 16).toStdString();
+                         });
 
 // Red up makes the picture redder, blue up bluer: their shares of green grow.
 TEST(Controls, RedAndBlueGainsColourThePictureAsTheirNamesSay)

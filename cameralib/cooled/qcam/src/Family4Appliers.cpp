@@ -1,8 +1,9 @@
 #include <algorithm>
-#include <cmath>
 
 #include <platform/Clock.h>
 #include <qCam/CooledProtocol.h>
+#include <qCam/Family4Exposure.h>
+#include <qCam/SensorGain.h>
 
 #include "TypeCodes.h"
 #include "UsbAppliers.h"
@@ -53,43 +54,16 @@ int alignDown(int value, int multiple)
     return value / multiple * multiple;
 }
 
-double pixelClockMHz(std::uint8_t speed)
+// The row timing of the camera's readout at its settings. 0x40501 has no line-length
+// register; its row time takes the traffic's line length as 0x40500's does.
+Family4Readout family4Readout(const Camera& camera)
 {
-    return speed == 10 ? 48.0 : speed == 20 ? 24.0 : 12.0;
-}
-
-// The exposure as the sensor takes it: rows of the shutter register and the long part.
-struct ShutterSetting {
-    std::uint16_t shutterRegister;
-    double rowTimeUs;
-    double rowLimit;
-    double offsetUs;  // added to the exposure before the rows are counted
-};
-
-ShutterSetting shutterSetting(const Camera& camera)
-{
-    const qCamType type = camera.type;
-    const double c = pixelClockMHz(camera.speed);
-    const int u = camera.traffic;
-    const int width = static_cast<int>(camera.outputWidth.load());
-    const int binning = camera.binY;
-    if (type == 0x40100 || type == 0x40101) {
-        std::uint16_t reg = 0, lineLength = 0;
-        family4LineLength(camera, reg, lineLength);
-        return {0x3012, lineLength / c, 65000, 0};
-    }
-    if (type == 0x40110) {
-        const int columnEnd = camera.lineNoiseRemoval ? 0x51F : width - 1;
-        return {9, (columnEnd + 1519 - 15 * u + 226) / c, 15000, 180 / c};
-    }
-    if (type == 0x40300) {
-        const int h = binning == 3 ? 999 : binning == 2 ? 673 : 331;
-        const int s = binning == 3 ? 14 : binning == 2 ? 22 : 38;
-        return {9, (1521 - 15 * u + width + s + h) / c, 15000, h / c - 132 / c};
-    }
-    const int blanking = binning == 4 ? 1458 : binning == 2 ? 776 : 450;
-    const int lineUnits = std::max(346 * binning + 140, width / 2 + std::max(blanking, 15 * (100 - u)) + 1);
-    return {9, 2.0 * lineUnits / c, 15000, 2.0 * (208 * binning + 5) / c};
+    std::uint16_t reg = 0, lineLength = 0;
+    if (!family4LineLength(camera, reg, lineLength))
+        lineLength = static_cast<std::uint16_t>(15 * (100 - camera.traffic));
+    const bool wholeRow = camera.type == 0x40110 && camera.lineNoiseRemoval;
+    const std::uint32_t width = wholeRow ? kLineNoiseRowWidth : camera.outputWidth.load();
+    return {camera.type, camera.speed, lineLength, width, camera.binY};
 }
 
 }  // namespace
@@ -106,22 +80,6 @@ SensorWindow window2592(FrameSize output, int binning)
 {
     const int w = static_cast<int>(output.width), h = static_cast<int>(output.height), b = binning;
     return {alignDown((1944 - b * h) / 2 + 54, 2 * b), alignDown((2592 - b * w) / 2 + 16, 2 * b), b * h, b * w};
-}
-
-std::uint16_t gainCode2592(qCamType type, int gain, int binning)
-{
-    int value = 32, bit = 1, digital = (gain - 36) / 2;
-    if (gain < 21) {
-        value = gain + 12;
-        bit = 0;
-        digital = 0;
-    } else if (gain <= 36) {
-        value = gain - 4;
-        digital = 0;
-    }
-    if (type == 0x40501 && binning == 2) digital = 2 * digital + 8;
-    if (type == 0x40501 && binning == 4) digital = 3 * digital + 16;
-    return static_cast<std::uint16_t>((bit + 4 * digital) * 64 + value);
 }
 
 const std::array<std::uint16_t, 276>& family4SequencerWords()
@@ -238,71 +196,19 @@ void applyTrafficFamily4(Camera& camera)
 
 void applyExposureFamily4(Camera& camera)
 {
-    const ShutterSetting shutter = shutterSetting(camera);
-    const double t = std::max(0.0, double(camera.exposure));
-    const double longest = (shutter.rowTimeUs * shutter.rowLimit - shutter.offsetUs) / 1000.0;
-    double rows = shutter.rowLimit;
-    double longPart = 0;
-    if (t <= longest)
-        rows = std::max(1.0, std::trunc((t * 1000 + shutter.offsetUs) / shutter.rowTimeUs));
-    else
-        longPart = std::min(std::trunc(t - longest), double(UINT32_MAX));
-    sensorRegisterWrite(camera, shutter.shutterRegister, static_cast<std::uint16_t>(std::min(rows, 65535.0)));
+    const Family4Readout readout = family4Readout(camera);
+    const Family4Exposure exposure = family4ExposureCommands(readout, camera.exposure);
+    sensorRegisterWrite(camera, family4Shutter(readout).shutterRegister,
+                        static_cast<std::uint16_t>(std::min<std::uint32_t>(exposure.rows, 65535)));
     Bytes milliseconds(4);
-    putBig32(milliseconds, 0, static_cast<std::uint32_t>(longPart));
+    putBig32(milliseconds, 0, exposure.longMilliseconds);
     vendorWrite(camera, p::vendor::kLongExposure, 0, 0, std::move(milliseconds));
 }
 
 void applyGainFamily4(Camera& camera)
 {
-    const qCamType type = camera.type;
-    const int g = camera.gain;
-    if (type == 0x40100 || type == 0x40101) {
-        static constexpr double kFactors[] = {10, 8, 5, 4, 2.5, 2, 1.25, 1};
-        static constexpr std::uint16_t kRanges[] = {0x5330, 0x5320, 0x5310, 0x5300};
-        const double total = g * 3980.0 / 10267.0 + 1.0348;
-        int best = 0, bestN = 0, bestF = 0;
-        double bestError = 0;
-        for (int i = 0; i < 8; ++i) {
-            const double m = kFactors[i];
-            const int n = static_cast<int>(total / m);
-            const int f = static_cast<int>((total / m - n) * 32);
-            const double error = (n == 0 || n > 3) ? 1000000.0 : std::fabs((n + f / 32.0) * m - total);
-            if (i == 0 || error < bestError) {
-                best = i;
-                bestN = n;
-                bestF = f;
-                bestError = error;
-            }
-        }
-        sensorRegisterWrite(camera, 0x30B0, kRanges[best / 2]);
-        sensorRegisterWrite(camera, 0x3EE4, best % 2 == 0 ? 0xD308 : 0xD208);
-        const std::uint16_t digital = static_cast<std::uint16_t>(32 * bestN + bestF);
-        for (std::uint16_t reg : {0x305A, 0x305C, 0x3056, 0x3058}) sensorRegisterWrite(camera, reg, digital);
-        return;
-    }
-    if (type == 0x40110) {
-        const int i = g * 35 / 100;
-        sensorRegisterWrite(camera, 0x35, i < 28 ? i + 4 : 0x51 + (i - 28));
-        return;
-    }
-    std::uint16_t code;
-    if (type == 0x40300) {
-        int value = 32, bit = 1, digital = (g - 40) / 2;
-        if (g < 25) {
-            value = g + 8;
-            bit = 0;
-            digital = 0;
-        } else if (g <= 40) {
-            value = g - 8;
-            digital = 0;
-        }
-        code = static_cast<std::uint16_t>((bit + 4 * digital) * 64 + value);
-    } else {
-        code = gainCode2592(type, g, camera.binY);
-    }
-    for (std::uint16_t reg : {0x2B, 0x2C, 0x2D, 0x2E}) sensorRegisterWrite(camera, reg, code);
-    if (type != 0x40300) sensorRegisterWrite(camera, 0x3E, g < 21 ? 7 : 0x87);
+    for (const SensorRegister& write : gainRegisters(camera.type, camera.gain, camera.binY))
+        sensorRegisterWrite(camera, write.address, static_cast<std::uint16_t>(write.value));
 }
 
 void applyHighGainBoost(Camera& camera)

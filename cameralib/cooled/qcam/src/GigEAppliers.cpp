@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include <qCam/CooledProtocol.h>
+#include <qCam/Family4Exposure.h>
+#include <qCam/SensorGain.h>
 
 #include "UsbAppliers.h"
 
@@ -13,17 +15,12 @@ namespace g = protocol::gige;
 
 namespace {
 
-struct RegisterEntry {
-    std::uint16_t reg;
-    std::uint16_t value;
-};
-
-void sendRegisterList(Camera& camera, std::initializer_list<RegisterEntry> entries)
+void sendRegisterList(Camera& camera, const std::vector<SensorRegister>& entries)
 {
     Bytes payload{g::kRegister16List, static_cast<std::uint8_t>(entries.size())};
-    for (const RegisterEntry& entry : entries) {
+    for (const SensorRegister& entry : entries) {
         payload.resize(payload.size() + 4);
-        putBig16(payload, payload.size() - 4, entry.reg);
+        putBig16(payload, payload.size() - 4, entry.address);
         putBig16(payload, payload.size() - 2, entry.value);
     }
     gigeRequest(camera, std::move(payload));
@@ -77,20 +74,14 @@ void applyWindow80500(Camera& camera)
 
 void applyExposure80500(Camera& camera)
 {
-    const int b = camera.binY;
-    const int blanking = b == 4 ? 1458 : b == 2 ? 776 : 450;
-    const int lineUnits = std::max(346 * b + 140, static_cast<int>(camera.outputWidth / 2) + blanking);
-    const double t = std::max(0.0, double(camera.exposure));
-    const double rows = std::trunc((t * 1000 + 2 * (208 * b + 5) * 0.01) / (lineUnits * 0.02));
-    sendRegisterList(camera, {{9, static_cast<std::uint16_t>(std::min(rows, 65535.0))}});
+    const Family4Readout readout{camera.type, camera.speed, 0, camera.outputWidth, camera.binY};
+    const Family4Exposure exposure = family4ExposureCommands(readout, camera.exposure);
+    sendRegisterList(camera, {{family4Shutter(readout).shutterRegister, static_cast<std::uint16_t>(exposure.rows)}});
 }
 
 void applyGain80500(Camera& camera)
 {
-    const int gain = camera.gain;
-    const std::uint16_t code = gainCode2592(0x40500, gain, camera.binY);
-    sendRegisterList(camera, {{0x2B, code}, {0x2C, code}, {0x2D, code}, {0x2E, code},
-                              {0x3E, static_cast<std::uint16_t>(gain < 21 ? 7 : 0x87)}});
+    sendRegisterList(camera, gainRegisters(camera.type, camera.gain, camera.binY));
 }
 
 void applyDepthGigE(Camera& camera)
@@ -113,16 +104,8 @@ void applyExposureGigE(Camera& camera)
 
 void applyGainGigE(Camera& camera)
 {
-    const qCamType type = camera.type;
-    const int gain = camera.gain;
-    if (type == 0x60100 || type == 0x60500) {
-        const int v = static_cast<int>(2048 - 2048 * std::pow(10.0, -1.35 * gain / 100));
-        sendRegister8(camera, 0x000A, static_cast<std::uint8_t>(v >> 8));
-        sendRegister8(camera, 0x0009, static_cast<std::uint8_t>(v));
-    } else if (type == 0x80600) {
-        sendRegister8(camera, 0x301F, static_cast<std::uint8_t>(2 * gain));
-        sendRegister8(camera, 0x3020, static_cast<std::uint8_t>((2 * gain) >> 8));
-    }
+    for (const SensorRegister& write : gainRegisters(camera.type, camera.gain, camera.binY))
+        sendRegister8(camera, write.address, static_cast<std::uint8_t>(write.value));
 }
 
 }  // namespace qcam

@@ -44,13 +44,11 @@ void applyExposureFamily4(Camera& camera);
 void applyGainFamily4(Camera& camera);
 void applyHighGainBoost(Camera& camera);
 // The 2592 x 1944 sensor of types 0x40500, 0x40501 and the GigE type 0x80500: its window
-// for an output size at a binning, the gain code of registers 0x2B to 0x2E, and the code
-// of the binning registers 0x22 and 0x23.
+// for an output size at a binning, and the code of the binning registers 0x22 and 0x23.
 struct SensorWindow {
     int rowStart, columnStart, rows, columns;
 };
 SensorWindow window2592(FrameSize output, int binning);
-std::uint16_t gainCode2592(qCamType type, int gain, int binning);
 std::uint16_t binningCode(qCamType type, int binning);
 // The sequencer program of types 0x40100 and 0x40101.
 const std::array<std::uint16_t, 276>& family4SequencerWords();

@@ -1,8 +1,9 @@
 #include <algorithm>
-#include <cmath>
 
 #include <platform/Clock.h>
 #include <qCam/CooledProtocol.h>
+#include <qCam/SensorGain.h>
+#include <qCam/Type30100Exposure.h>
 
 #include "TypeCodes.h"
 #include "UsbAppliers.h"
@@ -146,30 +147,17 @@ void applyWindow30100(Camera& camera)
 
 void applyExposure30100(Camera& camera)
 {
-    const double t = std::max(0.0, double(camera.exposure));
-    double coarse, fine;
-    if (outputSize(camera) == FrameSize{1280, 1024}) {
-        coarse = std::trunc(t / 40);
-        fine = std::trunc(1063 - (t - 40 * coarse) * 1063 / 40);
-    } else {
-        coarse = std::trunc(t * 88 / 1000);
-        fine = std::trunc(511 - (t - std::floor(coarse * 1000 / 88)) * 511 * 88 / 1000);
-    }
-    const auto c = static_cast<std::uint16_t>(std::clamp(coarse, 0.0, 65535.0));
-    const auto f = static_cast<std::uint16_t>(std::clamp(fine, 0.0, 65535.0));
-    sensorRegisterWrite(camera, 6, c & 0xFF);
-    sensorRegisterWrite(camera, 7, c >> 8);
-    sensorRegisterWrite(camera, 8, f & 0xFF);
-    sensorRegisterWrite(camera, 9, f >> 8);
+    const Type30100Exposure counts = type30100ExposureCommands(outputSize(camera), camera.exposure);
+    sensorRegisterWrite(camera, 6, counts.coarse & 0xFF);
+    sensorRegisterWrite(camera, 7, counts.coarse >> 8);
+    sensorRegisterWrite(camera, 8, counts.fine & 0xFF);
+    sensorRegisterWrite(camera, 9, counts.fine >> 8);
 }
 
 void applyGain30100(Camera& camera)
 {
-    const int g = camera.gain;
-    const int value = g <= 50 ? 4096 - (g * 3584 / 50) : 4096 + ((50 - g) * 3584) / 50;
-    sensorRegisterWrite(camera, 0x1C, value & 0xFF);
-    sensorRegisterWrite(camera, 0x1D, (value >> 8) & 0xFF);
-    sensorRegisterWrite(camera, 0x1E, g <= 50 ? 0 : 0x3F);
+    for (const SensorRegister& write : gainRegisters(camera.type, camera.gain, camera.binY))
+        sensorRegisterWrite(camera, write.address, static_cast<std::uint16_t>(write.value));
 }
 
 }  // namespace qcam

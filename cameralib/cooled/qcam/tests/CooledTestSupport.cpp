@@ -1,6 +1,7 @@
 #include "CooledTestSupport.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace qcam::testing {
@@ -78,6 +79,18 @@ bool waitForFrameOfSize(qCamHandle handle, std::uint32_t width, std::uint32_t he
         if (frame.width == width && frame.height == height) return true;
     }
     return false;
+}
+
+std::string typeTestName(std::uint32_t type)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "Type%X", static_cast<unsigned>(type));
+    return name;
+}
+
+void PrintTo(const ProgrammingCase& c, std::ostream* out)
+{
+    *out << typeTestName(c.type);
 }
 
 bool received(const outside::cooled::SimulatedUsbCamera& camera, std::uint8_t request)

@@ -3,12 +3,17 @@
 // Plugging simulated cooled cameras in and opening them through qCamInit.
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "BoundedWait.h"
 
 #include <outside/cooled/SimulatedUsbCamera.h>
 #include <qCam/qCam.h>
@@ -54,6 +59,38 @@ bool waitForFrame(qCamHandle handle, Frame& frame, int timeoutMs = 60000);
 // still be in the ring).
 bool waitForFrameOfSize(qCamHandle handle, std::uint32_t width, std::uint32_t height, Frame& frame,
                         int timeoutMs = 60000);
+
+// "Type40500" for type 0x40500: a test name of a camera type.
+std::string typeTestName(std::uint32_t type);
+
+// Exposures (milliseconds) a camera type is asked for; whether it has a gain.
+struct ProgrammingCase {
+    std::uint32_t type;
+    std::vector<double> exposures;
+    bool hasGain = true;
+};
+void PrintTo(const ProgrammingCase& c, std::ostream* out);
+
+// Asks a capturing camera for each exposure and then for gains through the library, and
+// expects the simulated camera to run each: the exposure within a millisecond (the
+// resolution of a long part or of a setting block), the gain as asked (0 without a gain).
+template <typename SimulatedCamera>
+void expectProgrammingTaken(qCamHandle handle, const SimulatedCamera& camera, const ProgrammingCase& c)
+{
+    for (double asked : c.exposures) {
+        ASSERT_TRUE(qCamSetExposure(handle, asked));
+        EXPECT_TRUE(ovik::testing::waitUntil([&] { return std::abs(camera.exposureMs() - asked) <= 1.0; },
+                                             "the camera exposing " + std::to_string(asked) + " ms"))
+            << "the camera exposes " << camera.exposureMs() << " ms";
+    }
+    for (int asked : {40, 100, 20}) {
+        ASSERT_TRUE(qCamSetGain(handle, static_cast<std::uint8_t>(asked)));
+        const int expected = c.hasGain ? asked : 0;
+        EXPECT_TRUE(ovik::testing::waitUntil([&] { return camera.gain() == expected; },
+                                             "the camera at gain " + std::to_string(expected)))
+            << "the camera's gain is " << camera.gain();
+    }
+}
 
 // Whether the camera received the vendor request (host to device).
 bool received(const outside::cooled::SimulatedUsbCamera& camera, std::uint8_t request);

@@ -14,13 +14,16 @@
 namespace qcam::testing {
 namespace {
 
-// The level below which the brightest 0.1 % of a 16-bit frame's samples lie, in high bytes.
+// The level below which the brightest 0.1 % of a frame's samples lie, in 8-bit levels (the
+// high bytes of 16-bit samples).
 int brightLevel(const Frame& frame)
 {
     std::array<std::uint64_t, 256> histogram{};
+    const std::uint32_t samplesPerRow = frame.width * (frame.bitsPerPixel == 24 ? 3 : 1);
     for (std::uint32_t y = 0; y < frame.height; ++y)
-        for (std::uint32_t x = 0; x < frame.width; ++x) ++histogram[frame.sample16(x, y) >> 8];
-    const std::uint64_t limit = std::uint64_t{frame.width} * frame.height / 1000;
+        for (std::uint32_t x = 0; x < samplesPerRow; ++x)
+            ++histogram[frame.bitsPerPixel == 16 ? frame.sample16(x, y) >> 8 : frame.bytes[frame.stride() * y + x]];
+    const std::uint64_t limit = std::uint64_t{samplesPerRow} * frame.height / 1000;
     std::uint64_t count = 0;
     int level = 255;
     while (level > 1 && count < limit) count += histogram[level--];
@@ -46,6 +49,42 @@ TEST(AutoExposure, FirstRoadSettlesOnTheTargetBrightLevel)
     qCamStopCapture(handle);
 }
 
+// Bright levels of a shown picture that is well lit and not clipped: the target of automatic
+// exposure (200) after the picture's tone curve.
+constexpr int kSoundBrightLevels[2] = {170, 245};
+
+class ColourAutoExposure : public ::testing::TestWithParam<std::uint32_t> {};
+
+// From the default exposure, automatic exposure brings the colour picture to a sound level
+// at an exposure within its range, which the camera exposes.
+TEST_P(ColourAutoExposure, BringsThePictureToASoundLevel)
+{
+    PluggedCameras cameras({GetParam()});
+    outside::cooled::Scene dim;
+    dim.brightness = 0.5;
+    cameras.camera(0).setScene(dim);
+    qCamHandle handle = cameras.open().at(0);
+    ASSERT_TRUE(qCamSetAutoExposure(handle, 1));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    const auto sound = [](int level) { return level >= kSoundBrightLevels[0] && level <= kSoundBrightLevels[1]; };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    Frame frame;
+    int level = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(waitForFrame(handle, frame));
+        level = brightLevel(frame);
+        if (qCamGetExposure(handle) != 20.0 && sound(level)) break;
+    }
+    EXPECT_TRUE(sound(level)) << "bright level " << level << " at " << qCamGetExposure(handle) << " ms";
+    EXPECT_LT(qCamGetExposure(handle), 1000.0) << "the longest exposure automatic exposure gives";
+    EXPECT_NEAR(cameras.camera(0).exposureMs(), qCamGetExposure(handle), 0.5);
+    qCamStopCapture(handle);
+}
+
+// A family-4 and a family-5 camera on qCyUsb.
+INSTANTIATE_TEST_SUITE_P(Types, ColourAutoExposure, ::testing::Values(0x40500u, 0x50600u),
+                         [](const auto& info) { return typeTestName(info.param); });
+
 // Family 1 sends a short live exposure as a start row and a long one as a fixed row and
 // milliseconds: the camera exposes live frames for what the library asked in both ranges.
 TEST(Exposure, Family1LiveFramesTakeTheExposureAsked)
@@ -62,6 +101,32 @@ TEST(Exposure, Family1LiveFramesTakeTheExposureAsked)
     }
     qCamStopCapture(handle);
 }
+
+class Programming : public ::testing::TestWithParam<ProgrammingCase> {};
+
+// Live frames expose for the exposure asked and at the gain asked, one camera of each way
+// of programming them on USB, with exposures on both sides of the longest that the
+// sensor's rows give where a long part follows them.
+TEST_P(Programming, LiveFramesTakeTheExposureAndGainAsked)
+{
+    PluggedCameras cameras({GetParam().type});
+    qCamHandle handle = cameras.open().at(0);
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    expectProgrammingTaken(handle, cameras.camera(0), GetParam());
+    qCamStopCapture(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, Programming,
+    ::testing::Values(ProgrammingCase{0x40100, {5, 200, 2500}}, ProgrammingCase{0x40110, {5, 200, 1500}},
+                      ProgrammingCase{0x40300, {5, 200, 1500}}, ProgrammingCase{0x40500, {5, 200, 1500}},
+                      ProgrammingCase{0x40501, {5, 200, 1500}}, ProgrammingCase{0x30100, {5, 200, 1500}},
+                      ProgrammingCase{0x30600, {5, 200}}, ProgrammingCase{0x31200, {5, 120}},
+                      ProgrammingCase{0x50100, {5, 200, 2500}}, ProgrammingCase{0x50600, {5, 200, 2500}},
+                      ProgrammingCase{0x90600, {5, 200, 700}}, ProgrammingCase{0xA0500, {5, 120}},
+                      ProgrammingCase{0xA0600, {5, 120}}, ProgrammingCase{0xB1600, {5, 120}},
+                      ProgrammingCase{0xC1000, {5, 120}}),
+    [](const auto& info) { return typeTestName(info.param.type); });
 
 TEST(AutoExposure, SecondRoadTradesExposureAndGain)
 {

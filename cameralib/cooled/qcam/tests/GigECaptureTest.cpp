@@ -30,9 +30,9 @@ protected:
     void TearDown() override { qCamUninit(); }
 
     // A camera of the type on the wire, opened through qCamInit.
-    ::testing::AssertionResult start(std::uint32_t type)
+    ::testing::AssertionResult start(std::uint32_t type, double speedUp = 1.0)
     {
-        if (!peer.start(type)) return ::testing::AssertionFailure() << peer.error();
+        if (!peer.start(type, speedUp)) return ::testing::AssertionFailure() << peer.error();
         // The camera has 100 ms to answer the library's identify request; on a loaded
         // machine its answer may come later, and the library then passes it over as it would
         // a silent camera. A user scans again, and so does the test.
@@ -363,6 +363,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, Type60500,
                                            PreparationCase{"monochrome sensor, single frame", 0, false},
                                            PreparationCase{"colour sensor, live", 10, true},
                                            PreparationCase{"colour sensor, single frame", 10, false}));
+
+class Programming : public GigE, public ::testing::WithParamInterface<ProgrammingCase> {};
+
+// Live frames expose for the exposure asked and at the gain asked, each way the GigE types
+// are programmed.
+TEST_P(Programming, LiveFramesTakeTheExposureAndGainAsked)
+{
+    constexpr double kSpeedUp = 20;
+    ASSERT_TRUE(start(GetParam().type, kSpeedUp));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    expectProgrammingTaken(handle, peer.camera(), GetParam());
+    qCamStopCapture(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, Programming,
+                         ::testing::Values(ProgrammingCase{0x80500, {5, 200, 1500}, true},
+                                           ProgrammingCase{0x60100, {5, 200}, true},
+                                           ProgrammingCase{0x60800, {5, 200, 1500}, true},
+                                           ProgrammingCase{0x80201, {5, 200}, false},
+                                           ProgrammingCase{0x80600, {5, 200}, true}),
+                         [](const auto& info) { return typeTestName(info.param.type); });
 
 TEST_F(GigE, TheCoolerOfType60800IsRegulatedByRequests)
 {

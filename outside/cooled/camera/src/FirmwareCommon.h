@@ -15,4 +15,10 @@ inline std::uint16_t big16(const std::uint8_t* bytes)
     return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 
+// A 32-bit value sent high byte first.
+inline std::uint32_t big32(const std::uint8_t* bytes)
+{
+    return std::uint32_t{big16(bytes)} << 16 | big16(bytes + 2);
+}
+
 }  // namespace outside::cooled

@@ -12,8 +12,10 @@
 #include <utility>
 
 #include <qCam/CooledProtocol.h>
+#include <qCam/Family4Exposure.h>
 
 #include "FirmwareCommon.h"
+#include "RegisterGain.h"
 #include "SensorImage.h"
 
 namespace outside::cooled {
@@ -28,11 +30,6 @@ constexpr int kPollMs = 20;
 constexpr std::uint32_t kPacketsPerBurst = 64;
 // About a gigabit per second.
 constexpr std::chrono::microseconds kBurstPause{2000};
-
-std::uint32_t big32(const std::uint8_t* bytes)
-{
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
 
 bool isSecondRoad(std::uint32_t type)
 {
@@ -266,9 +263,16 @@ void GigEFirmware::stream()
         if (!sendPackets(lock)) continue;
         ++framesSent;
         // The next exposure; a stream stopped or reset meanwhile starts afresh when armed.
-        const auto period = std::chrono::duration<double, std::milli>(std::max(exposureMs, kReadoutMs) / speedUp);
+        const auto period = std::chrono::duration<double, std::milli>(std::max(exposure(), kReadoutMs) / speedUp);
         changed.wait_for(lock, period, [&] { return stopping || streamGeneration != generation; });
     }
+}
+
+int GigEFirmware::registerBinning() const
+{
+    const auto code = registers.find(0x22);
+    const std::uint32_t value = code == registers.end() ? 0 : code->second;
+    return value == 0x11 ? 2 : value == 0x33 ? 4 : 1;
 }
 
 qcam::FrameSize GigEFirmware::outputSize() const
@@ -276,11 +280,24 @@ qcam::FrameSize GigEFirmware::outputSize() const
     qcam::FrameSize size;
     qcam::defaultOutputSize(type, binning, binning, size);
     if (type == 0x80500 && registers.count(4) != 0) {
-        const std::uint32_t code = registers.at(0x22);
-        const std::uint32_t b = code == 0x11 ? 2 : code == 0x33 ? 4 : 1;
+        const auto b = static_cast<std::uint32_t>(registerBinning());
         size = {(registers.at(4) + 1) / b, (registers.at(3) + 1) / b};
     }
     return size;
+}
+
+double GigEFirmware::exposure() const
+{
+    if (type != 0x80500) return exposureMs;
+    const qcam::Family4Readout readout{type, 10, 0, outputSize().width, registerBinning()};
+    const auto rows = registers.find(qcam::family4Shutter(readout).shutterRegister);
+    if (rows == registers.end()) return exposureMs;
+    return qcam::family4ExposureOf(readout, {rows->second, 0});
+}
+
+int GigEFirmware::sensorGain() const
+{
+    return gainHeldBy(type, registerBinning(), registers).value_or(gain);
 }
 
 StreamGeometry GigEFirmware::geometry(bool singleFrame) const
@@ -298,7 +315,7 @@ int GigEFirmware::mosaicPattern() const
 std::vector<std::uint16_t> GigEFirmware::idealImage(const StreamGeometry& geometry) const
 {
     return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, mosaicPattern(),
-                             channelResponse(type), scene, {exposureMs, gain}, qcam::blackLevel(type, true));
+                             channelResponse(type), scene, {exposure(), sensorGain()}, qcam::blackLevel(type, true));
 }
 
 bool GigEFirmware::RenderSettings::operator==(const RenderSettings& other) const
@@ -312,7 +329,7 @@ bool GigEFirmware::RenderSettings::operator==(const RenderSettings& other) const
 
 GigEFirmware::RenderSettings GigEFirmware::renderSettings(bool singleFrame) const
 {
-    return {geometry(singleFrame), mosaicPattern(), scene, exposureMs, gain};
+    return {geometry(singleFrame), mosaicPattern(), scene, exposure(), sensorGain()};
 }
 
 const std::vector<std::uint8_t>& GigEFirmware::rendered(const RenderSettings& settings)

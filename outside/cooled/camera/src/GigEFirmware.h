@@ -57,6 +57,10 @@ public:
     std::uint32_t nextPacketNumber() const { return nextNumber; }
     std::vector<std::uint16_t> idealImage(const StreamGeometry& geometry) const;
     int mosaicPattern() const;
+    // The exposure (milliseconds) and gain (0 to 100) the sensor runs, as it takes its
+    // programming.
+    double exposure() const;
+    int sensorGain() const;
 
 private:
     // What one frame is made of, taken under the lock.
@@ -84,6 +88,7 @@ private:
     // the host stopped or reset the stream meanwhile (the rest is not sent) or on stop().
     bool sendPackets(std::unique_lock<std::mutex>& lock);
     qcam::FrameSize outputSize() const;                             // caller holds mutex
+    int registerBinning() const;                                    // caller holds mutex
     RenderSettings renderSettings(bool singleFrame) const;          // caller holds mutex
     const std::vector<std::uint8_t>& rendered(const RenderSettings& settings);  // streamer only
 
@@ -91,8 +96,8 @@ private:
     std::array<std::uint8_t, 6> hostAddress{};
     std::uint8_t binning = 1;
     bool deep = false;
-    double exposureMs = 20.0;
-    int gain = 0;
+    double exposureMs = 20.0;  // until the exposure is first programmed
+    int gain = 0;              // types whose gain is no register program
     bool live = false;
     int armedFrames = 0;
     std::uint32_t nextNumber = 0;  // of the next data packet

@@ -135,6 +135,18 @@ std::vector<std::uint16_t> SimulatedGigECamera::idealImage() const
     return firmware->idealImage(firmware->geometry(false));
 }
 
+double SimulatedGigECamera::exposureMs() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->exposure();
+}
+
+int SimulatedGigECamera::gain() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->sensorGain();
+}
+
 std::uint32_t SimulatedGigECamera::framesSent() const
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);

@@ -163,6 +163,12 @@ double SimulatedUsbCamera::exposureMs() const
     return firmware->exposure();
 }
 
+int SimulatedUsbCamera::gain() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->sensorGain();
+}
+
 std::vector<std::uint16_t> SimulatedUsbCamera::idealImage() const
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);

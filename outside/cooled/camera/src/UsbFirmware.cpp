@@ -7,8 +7,10 @@
 
 #include <platform/usb/CyUsb.h>
 #include <qCam/CooledProtocol.h>
+#include <qCam/Type30100Exposure.h>
 
 #include "FirmwareCommon.h"
+#include "RegisterGain.h"
 
 namespace outside::cooled {
 
@@ -37,6 +39,15 @@ constexpr int kFamily1FullGain = 1023;
 // the fast speed (code 10).
 constexpr std::size_t kFamily1SpeedByte = 33;
 constexpr std::uint8_t kFamily1FastSpeed = 3;
+constexpr int kFullGain = 100;
+constexpr int kFullTraffic = 100;
+// Family 5 takes its gain g as (g + 1) x 10, and its exposure as a 13-byte block.
+constexpr int kFamily5GainUnit = 10;
+constexpr std::uint16_t kFamily5ExposureBlock = 13;
+// The family-4 binning codes of registers 0x22 and 0x23.
+constexpr std::uint16_t kFamily4BinningRegister = 0x22;
+// The 0x30100 exposure registers: coarse low and high, fine low and high.
+constexpr std::uint16_t k30100ExposureRegisters[4] = {6, 7, 8, 9};
 
 bool inFamily(std::uint32_t type, std::uint32_t family)
 {
@@ -191,8 +202,8 @@ usb::ControlResult UsbFirmware::onVendorOut(const usb::SetupPacket& setup, const
         deep = isFamily5(type) ? data[0] == 16 : data[0] == 1;
         return done;
     case v::kD2:
-        if (inFamily(type, 0xA) && length >= 6)
-            registers[big16(data)] = std::uint32_t{big16(data + 2)} << 16 | big16(data + 4);
+        if (inFamily(type, 0xA) && length >= 6) registers[big16(data)] = big32(data + 2);
+        if (isFamily5(type) && length >= 1) family5Clock = data[0];
         return done;
     case v::kD3:
         if (inFamily(type, 0xA) && length >= 2) {
@@ -205,23 +216,31 @@ usb::ControlResult UsbFirmware::onVendorOut(const usb::SetupPacket& setup, const
                 std::memcpy(&exposure, &exposureBits, sizeof exposure);
                 if (data[0] == 4) exposureMs = exposure;
             }
-        } else if (!isFamily5(type) && length >= 1) {
+        } else if (isFamily5(type) && length >= 1) {
+            family5Traffic = static_cast<std::uint8_t>(kFullTraffic - std::min<int>(data[0], kFullTraffic));
+        } else if (length >= 1) {
             registers[setup.index] = length >= 2 ? big16(data) : data[0];
-            if ((type == 0x31200 || type == 0x32000) && (setup.index == 9 || setup.index == 10)) {
-                const double v2048 = registers[9] | registers[10] << 8;
-                gain = static_cast<int>(std::lround(-100 * std::log10(std::max(1e-9, 1 - v2048 / 2048))));
-            }
         }
         return done;
     case v::kD4:
         if (length == 8) std::memcpy(&exposureMs, data, sizeof exposureMs);
+        if (isFamily5(type) && length >= kFamily5ExposureBlock)
+            family5Exposure = qcam::Family5Exposure{data[0] != 0, big32(data + 1), big32(data + 5), data[9] != 0,
+                                                    big16(data + 11)};
         if (inFamily(type, 0xA)) coolerSwitchedOn = true;
         return done;
     case v::kD5:
-        if (!isFamily5(type) && length >= 1) modeCode = data[0] == 1 ? 20 : data[0] == 2 ? 21 : 10;
+        if (isFamily5(type) && length >= 2) gain = std::clamp(big16(data) / kFamily5GainUnit - 1, 0, kFullGain);
+        else if (!isFamily5(type) && length >= 1) modeCode = data[0] == 1 ? 20 : data[0] == 2 ? 21 : 10;
         return done;
     case v::kD6:
         if ((inFamily(type, 0xB) || inFamily(type, 0xC)) && length >= 1) coolerSwitchedOn = data[0] != 0;
+        return done;
+    case v::kReadoutSpeed:
+        if (length >= 1) family4Speed = data[0] == 2 ? 10 : data[0] == 1 ? 20 : 30;
+        return done;
+    case v::kLongExposure:
+        if (length >= 4) family4LongMs = big32(data);
         return done;
     case v::kReinitialise:
         return reinitialiseFails ? usb::ControlResult::stall() : done;
@@ -248,7 +267,7 @@ bool UsbFirmware::interruptOut(const std::uint8_t* data, std::size_t length)
             if (inFamily(type, 1)) streamOn = true;
             break;
         case p::command::kGain:
-            if (inFamily(type, 1) && length >= 3) gain = (data[1] << 8 | data[2]) * 100 / kFamily1FullGain;
+            if (inFamily(type, 1) && length >= 3) gain = big16(data + 1) * kFullGain / kFamily1FullGain;
             break;
         case p::command::kStartRow:
             if (inFamily(type, 1) && length >= 3) {
@@ -309,8 +328,7 @@ qcam::FrameSize UsbFirmware::outputSize() const
     } else if ((type == 0x40100 || type == 0x40101) && registers.count(0x3008) != 0) {
         size = {reg(0x3008) - reg(0x3004) + 1, reg(0x3006) - reg(0x3002) + 1};
     } else if (inFamily(type, 4) && registers.count(4) != 0) {
-        const std::uint32_t code = reg(0x22);
-        const std::uint32_t binning = code == 0x11 ? 2 : code == 0x22 ? 3 : code == 0x33 ? 4 : 1;
+        const auto binning = static_cast<std::uint32_t>(family4Binning());
         size = {(reg(4) + 1) / binning, (reg(3) + 1) / binning};
     } else if (isFamily5(type)) {
         const std::uint8_t binning = (type == 0x50101 || type == 0x90600) ? family5Binning / 2 : family5Binning;
@@ -319,13 +337,62 @@ qcam::FrameSize UsbFirmware::outputSize() const
     return size;
 }
 
+int UsbFirmware::family4Binning() const
+{
+    const std::uint32_t code = registerHeld(kFamily4BinningRegister).value_or(0);
+    return code == 0x11 ? 2 : code == 0x22 ? 3 : code == 0x33 ? 4 : 1;
+}
+
+std::optional<std::uint32_t> UsbFirmware::registerHeld(std::uint16_t address) const
+{
+    const auto found = registers.find(address);
+    if (found == registers.end()) return std::nullopt;
+    return found->second;
+}
+
+qcam::Family4Readout UsbFirmware::family4Readout() const
+{
+    const std::uint16_t lineLengthRegister = type == 0x40100 || type == 0x40101 ? 0x300C : 5;
+    return {type, family4Speed, registerHeld(lineLengthRegister).value_or(0), outputSize().width, family4Binning()};
+}
+
+qcam::Family5Readout UsbFirmware::family5Readout() const
+{
+    const int binning = type == 0x50101 || type == 0x90600 ? family5Binning / 2 : family5Binning;
+    return {type, binning, family5Clock, family5Traffic};
+}
+
 double UsbFirmware::exposure() const
 {
-    if (!inFamily(type, 1) || !family1Exposure) return exposureMs;
-    const bool fast = settingBlock.size() <= kFamily1SpeedByte || settingBlock[kFamily1SpeedByte] == kFamily1FastSpeed;
-    const qcam::Family1Readout readout{type, outputSize(), static_cast<std::uint8_t>(fast ? 10 : 20),
-                                       deep ? qcam::kDepth16 : qcam::kDepth8};
-    return qcam::family1ExposureOf(readout, *family1Exposure);
+    if (inFamily(type, 1) && family1Exposure) {
+        const bool fast = settingBlock.size() <= kFamily1SpeedByte || settingBlock[kFamily1SpeedByte] == kFamily1FastSpeed;
+        const qcam::Family1Readout readout{type, outputSize(), static_cast<std::uint8_t>(fast ? 10 : 20),
+                                           deep ? qcam::kDepth16 : qcam::kDepth8};
+        return qcam::family1ExposureOf(readout, *family1Exposure);
+    }
+    if (inFamily(type, 4)) {
+        const qcam::Family4Readout readout = family4Readout();
+        if (const auto rows = registerHeld(qcam::family4Shutter(readout).shutterRegister))
+            return qcam::family4ExposureOf(readout, {*rows, family4LongMs});
+    }
+    if (type == 0x30100) {
+        std::uint32_t bytes[4];
+        for (int i = 0; i < 4; ++i) {
+            const auto held = registerHeld(k30100ExposureRegisters[i]);
+            if (!held) return exposureMs;
+            bytes[i] = *held & 0xFF;
+        }
+        const qcam::Type30100Exposure counts{static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8),
+                                             static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8)};
+        return qcam::type30100ExposureOf(outputSize(), counts);
+    }
+    if (isFamily5(type) && family5Exposure) return qcam::family5ExposureOf(family5Readout(), *family5Exposure);
+    return exposureMs;
+}
+
+int UsbFirmware::sensorGain() const
+{
+    return gainHeldBy(type, inFamily(type, 4) ? family4Binning() : 1, registers).value_or(gain);
 }
 
 StreamGeometry UsbFirmware::geometry() const
@@ -358,7 +425,7 @@ UsbFirmware::FrameRecipe UsbFirmware::recipe() const
     made.family2Binning = inFamily(type, 2) && settingBlock.size() >= 7 ? settingBlock[5] : 1;
     made.deep = deep;
     made.modeCode = modeCode;
-    made.exposure = {exposure(), gain};
+    made.exposure = {exposure(), sensorGain()};
     made.brightness = scene.brightness;
     made.hotColumn = hotColumn;
     made.defectRow = defectRow;

@@ -15,6 +15,8 @@
 #include <platform/usb/FrameStreamer.h>
 #include <platform/usb/SimulatedDevice.h>
 #include <qCam/Family1Exposure.h>
+#include <qCam/Family4Exposure.h>
+#include <qCam/Family5Exposure.h>
 #include <qCam/ModelTables.h>
 
 #include "CameraModels.h"
@@ -50,13 +52,19 @@ public:
     std::map<std::uint16_t, std::uint32_t> registers;
     std::vector<std::uint8_t> settingBlock;  // the last 0xB5 block
     std::uint8_t family5Binning = 1;
+    std::uint8_t family5Clock = 24;     // MHz (vendor request 0xD2)
+    std::uint8_t family5Traffic = 100;  // 100 - vendor request 0xD3
+    std::optional<qcam::Family5Exposure> family5Exposure;  // the last 0xD4 block
+    std::uint8_t family4Speed = 10;     // the readout speed code of vendor request 0xC9
+    std::uint32_t family4LongMs = 0;    // vendor request 0xC1
     bool deep = false;  // 16-bit samples
     std::uint8_t modeCode = 10;
     double exposureMs = 20.0;
-    // Family 1: the exposure commands as they came; the sensor runs exposureMs until the first.
+    // Family 1: the exposure commands as they came. Each family's sensor runs exposureMs until
+    // its exposure is first programmed.
     std::optional<qcam::Family1Exposure> family1Exposure;
     std::uint32_t exposureBits = 0;  // family A: the float being received
-    int gain = 0;
+    int gain = 0;  // families whose gain is no register program
     bool streamOn = false;
     int armedFrames = 0;  // family 2: one frame per stream start
     bool sendingArmedFrame = false;
@@ -82,6 +90,8 @@ public:
     StreamGeometry geometry() const;
     // The exposure the sensor runs, as it takes its programming (milliseconds).
     double exposure() const;
+    // The gain (0 to 100) the sensor runs, as it takes its programming.
+    int sensorGain() const;
     std::vector<std::uint16_t> idealImage(const StreamGeometry& geometry) const;
 
 private:
@@ -109,8 +119,13 @@ private:
     void holdUntilReleased(bool& held, std::unique_lock<std::mutex>& lock);
     platform::usb::ControlResult onVendorOut(const platform::usb::SetupPacket& setup, const std::uint8_t* data);
     platform::usb::ControlResult onVendorIn(const platform::usb::SetupPacket& setup, std::uint8_t* data);
-    qcam::FrameSize outputSize() const;  // caller holds mutex
-    FrameRecipe recipe() const;          // caller holds mutex
+    // Caller holds mutex.
+    qcam::FrameSize outputSize() const;
+    int family4Binning() const;
+    std::optional<std::uint32_t> registerHeld(std::uint16_t address) const;
+    qcam::Family4Readout family4Readout() const;
+    qcam::Family5Readout family5Readout() const;
+    FrameRecipe recipe() const;
     std::vector<std::uint16_t> idealImage(const FrameRecipe& recipe) const;
     std::vector<std::uint8_t> renderFrame(const FrameRecipe& recipe) const;
 

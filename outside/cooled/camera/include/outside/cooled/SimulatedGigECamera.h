@@ -68,6 +68,10 @@ public:
 
     StreamGeometry geometry() const;
     std::vector<std::uint16_t> idealImage() const;
+    // The exposure (milliseconds) and gain (0 to 100) the camera runs, as it decoded its
+    // programming.
+    double exposureMs() const;
+    int gain() const;
     std::uint32_t framesSent() const;
     std::uint32_t resendsAnswered() const;
     // When each resend request came, in order.

@@ -86,8 +86,10 @@ public:
     // Runs `hook` on the host's thread whenever it is about to queue a stream read (an empty
     // function: none).
     void beforeStreamReadQueued(std::function<void()> hook);
-    // The exposure the camera runs, as it decoded its programming (milliseconds).
+    // The exposure (milliseconds) and gain (0 to 100) the camera runs, as it decoded its
+    // programming.
     double exposureMs() const;
+    int gain() const;
     // The raw image of the next frame before its transport quirks: one sample per raw
     // pixel, row after row (what the library recovers before its crop).
     std::vector<std::uint16_t> idealImage() const;
