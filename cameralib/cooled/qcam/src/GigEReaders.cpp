@@ -78,10 +78,12 @@ void applyInitialSecondRoadSettings(Camera& camera)
     if ((model6 || isFamily8WithStreamControl(type)) && camera.depthChanged.exchange(false)) applyDepthGigE(camera);
     if (isFamily8WithStreamControl(type)) applyIfChanged(camera, camera.triggerChanged, applyTriggerGigE);
     if (model6) {
-        gigeRequest(camera, {g::kExposurePrologue});
-        applyExposureGigE(camera);
+        // Cleared before the values are read, so that a change the client makes meanwhile
+        // stays raised for applySecondRoadSettings.
         camera.exposureChanged = false;
         camera.gainChanged = false;
+        gigeRequest(camera, {g::kExposurePrologue});
+        applyExposureGigE(camera);
         applyGainGigE(camera);
     }
 }

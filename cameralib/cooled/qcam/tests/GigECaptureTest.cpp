@@ -385,6 +385,32 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, Programming,
                                            ProgrammingCase{0x80600, {5, 200}, true}),
                          [](const auto& info) { return typeTestName(info.param.type); });
 
+// An exposure asked while capture's first settings are still on their way to the camera
+// is not lost: the camera goes on to expose it.
+TEST_F(GigE, AnExposureAskedWhileCaptureStartsIsTaken)
+{
+    constexpr double kSpeedUp = 20;
+    // Long enough for the client to ask while the library awaits the first exposure's
+    // answer, well within the time the library waits for one.
+    constexpr std::uint32_t kReplyDelayMs = 40;
+    constexpr double kAsked = 200;
+    ASSERT_TRUE(start(0x60100, kSpeedUp));
+    peer.camera().clearReceived();
+    peer.camera().delayReplies(kReplyDelayMs);
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    const auto firstExposureSent = [this] {
+        for (const auto& request : peer.camera().requests())
+            if (request[0] == protocol::gige::kExposure) return true;
+        return false;
+    };
+    ASSERT_TRUE(ovik::testing::waitUntil(firstExposureSent, "the first exposure request of the capture"));
+    ASSERT_TRUE(qCamSetExposure(handle, kAsked));
+    EXPECT_TRUE(ovik::testing::waitUntil([this] { return std::abs(peer.camera().exposureMs() - kAsked) <= 1.0; },
+                                         "the camera exposing 200 ms"))
+        << "the camera exposes " << peer.camera().exposureMs() << " ms";
+    qCamStopCapture(handle);
+}
+
 TEST_F(GigE, TheCoolerOfType60800IsRegulatedByRequests)
 {
     ASSERT_TRUE(start(0x60800));
