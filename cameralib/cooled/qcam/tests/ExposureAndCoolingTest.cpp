@@ -67,13 +67,21 @@ TEST_P(ColourAutoExposure, BringsThePictureToASoundLevel)
     ASSERT_TRUE(qCamSetAutoExposure(handle, 1));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
     const auto sound = [](int level) { return level >= kSoundBrightLevels[0] && level <= kSoundBrightLevels[1]; };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // Long exposures pace the frames: a loaded machine takes many of them to settle.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     Frame frame;
     int level = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
+    // Settled: sound pictures while the exposure stays put. A frame read out while the
+    // exposure moves shows an exposure the library has left already.
+    constexpr int kSettledFrames = 3;
+    int settled = 0;
+    double exposure = qCamGetExposure(handle);
+    while (std::chrono::steady_clock::now() < deadline && settled < kSettledFrames) {
         ASSERT_TRUE(waitForFrame(handle, frame));
         level = brightLevel(frame);
-        if (qCamGetExposure(handle) != 20.0 && sound(level)) break;
+        const double now = qCamGetExposure(handle);
+        settled = now != 20.0 && now == exposure && sound(level) ? settled + 1 : 0;
+        exposure = now;
     }
     EXPECT_TRUE(sound(level)) << "bright level " << level << " at " << qCamGetExposure(handle) << " ms";
     EXPECT_LT(qCamGetExposure(handle), 1000.0) << "the longest exposure automatic exposure gives";
