@@ -1,0 +1,182 @@
+#include "SnapshotSeries.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <Base/StateRoot.h>
+#include <Gui/ImageDocument.h>
+#include <Gui/MainWindow.h>
+
+#include <sstream>
+
+namespace CooledTest {
+
+namespace {
+
+constexpr int kSnapshots = 20;
+// Mean levels (of full scale) within which a snapshot matches the live picture, and the
+// snapshots match each other.
+constexpr double kLiveTolerance = 0.05;
+constexpr double kSeriesTolerance = 0.02;
+// The picture counts as settled once automatic exposure left the exposure and gain alone,
+// and the mean level moved less than this, for this many shown frames and this long (its
+// quiet time between steps is a second).
+constexpr int kSettledFrames = 8;
+constexpr qint64 kSettledMs = 1500;
+constexpr double kSettledLevelMove = 0.01;
+// Blocks of the grey ramp compared along a row and down a column of the lower half.
+constexpr int kRampBlocks = 8;
+
+// Levels 0..1 of a picture, the mean of its channels.
+cv::Mat levelsOf(const cv::Mat& picture)
+{
+    cv::Mat scaled;
+    picture.convertTo(scaled, CV_32F, picture.depth() == CV_16U ? 1.0 / 65535 : 1.0 / 255);
+    if (scaled.channels() == 1) return scaled;
+    cv::Mat level;
+    cv::transform(scaled, level, cv::Matx13f(1.0f / 3, 1.0f / 3, 1.0f / 3));
+    return level;
+}
+
+cv::Mat levelsOf(const QImage& frame)
+{
+    const QImage rgb = frame.convertToFormat(QImage::Format_RGB888);
+    return levelsOf(cv::Mat(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.bits()),
+                            static_cast<std::size_t>(rgb.bytesPerLine())));
+}
+
+double meanOf(const cv::Mat& levels)
+{
+    return cv::mean(levels)[0];
+}
+
+// Means of equal blocks along a row (across) or down a column of the ramp, the lower half
+// of the scene, leaving out the frame's edges.
+std::vector<double> rampBlocks(const cv::Mat& levels, bool across)
+{
+    const int w = levels.cols, h = levels.rows;
+    const int side = std::max(2, std::min(w, h) / 64);
+    std::vector<double> means;
+    for (int i = 0; i < kRampBlocks; ++i) {
+        const double along = (i + 0.5) / kRampBlocks;
+        const int x = across ? static_cast<int>(w * (0.05 + 0.9 * along)) : w / 2;
+        const int y = across ? 3 * h / 4 : static_cast<int>(h * (0.55 + 0.4 * along));
+        means.push_back(meanOf(levels(cv::Rect(x - side, y - side, 2 * side, 2 * side))));
+    }
+    return means;
+}
+
+// Where the grey ramp falls in the direction ("" where it rises throughout).
+std::string rampFall(const std::vector<double>& blocks, const char* direction)
+{
+    for (std::size_t i = 1; i < blocks.size(); ++i)
+        if (!(blocks[i] > blocks[i - 1])) {
+            std::ostringstream text;
+            text << "the grey ramp falls " << direction << " at block " << i << ": " << blocks[i - 1] << " then "
+                 << blocks[i] << "; ";
+            return text.str();
+        }
+    return {};
+}
+
+QStringList snapshotFiles()
+{
+    return QDir(Base::stateRoot() + QStringLiteral("/Snapshots")).entryList(QDir::Files, QDir::Name);
+}
+
+// Snaps as the host's Snap command does, into a document the host then closes; the file
+// written, or empty.
+QString snapWithTheHost(Gui::MainWindow& window)
+{
+    const QStringList before = snapshotFiles();
+    if (Gui::ImageDocument* document = window.snap(true)) window.closeDocument(document);
+    const QStringList after = snapshotFiles();
+    if (after.size() != before.size() + 1) return {};
+    for (const QString& name : after)
+        if (!before.contains(name)) return Base::stateRoot() + QStringLiteral("/Snapshots/") + name;
+    return {};
+}
+
+// Waits until automatic exposure has settled: the same exposure and gain, and the same
+// picture, over a stretch of shown frames at least as long as its quiet time. False when
+// frames stop or the exposure never settles.
+bool exposureSettles(Host& host)
+{
+    QElapsedTimer total;
+    total.start();
+    QImage earlier = host.nextFrame(1);
+    while (!earlier.isNull() && total.elapsed() < kFrameTimeoutMs) {
+        const double exposure = qCamGetExposure(host.handle());
+        const int gain = qCamGetGain(host.handle());
+        QElapsedTimer stretch;
+        stretch.start();
+        QImage later = host.nextFrame(kSettledFrames);
+        while (!later.isNull() && stretch.elapsed() < kSettledMs) later = host.nextFrame(1);
+        if (later.isNull()) return false;
+        if (qCamGetExposure(host.handle()) == exposure && qCamGetGain(host.handle()) == gain &&
+            std::abs(meanOf(levelsOf(later)) - meanOf(levelsOf(earlier))) < kSettledLevelMove)
+            return true;
+        earlier = later;
+    }
+    return false;
+}
+
+struct Snapshot {
+    std::string problem;  // what is wrong with it; "" for none
+    double mean = 0;
+};
+
+// Snaps once and compares the file with the live picture, the scene's ramp and the first
+// snapshot (none yet: a negative mean).
+Snapshot snapAndCompare(Host& host, const SeriesCase& c, double first)
+{
+    const QImage live = host.settledFrame();
+    if (live.isNull()) return {"no live picture", 0};
+    const QString path = snapWithTheHost(host.window());
+    if (path.isEmpty()) return {"the host wrote no snapshot", 0};
+    const cv::Mat file = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
+    QFile::remove(path);
+    std::ostringstream problem;
+    if (file.empty()) return {"the snapshot cannot be read", 0};
+    if (file.cols != c.captured.width() || file.rows != c.captured.height())
+        return {"a snapshot of " + std::to_string(file.cols) + " x " + std::to_string(file.rows), 0};
+    if (file.depth() != (c.imageBits == 20 ? CV_16U : CV_8U)) problem << "a snapshot of the wrong depth; ";
+    const cv::Mat levels = levelsOf(file);
+    const double mean = meanOf(levels), liveMean = meanOf(levelsOf(live));
+    if (std::abs(mean - liveMean) > kLiveTolerance)
+        problem << "the mean level " << mean << " against the live picture's " << liveMean << "; ";
+    problem << rampFall(rampBlocks(levels, true), "to the right") << rampFall(rampBlocks(levels, false), "downward");
+    if (first >= 0 && std::abs(mean - first) > kSeriesTolerance)
+        problem << "the mean level " << mean << " against the first snapshot's " << first << "; ";
+    return {problem.str(), mean};
+}
+
+}  // namespace
+
+void writeSeriesProfile(const SeriesCase& c)
+{
+    QVariantMap profile = quickProfile(c.type);
+    for (const char* manual : {"AeState", "ExposureTime", "AnalogGain"}) profile.remove(manual);
+    profile.insert("ImageBits", c.imageBits);
+    writeProfileFile(c.type, profile);
+}
+
+void expectSnapshotSeries(Host& host, const SeriesCase& c)
+{
+    ASSERT_TRUE(exposureSettles(host)) << "automatic exposure did not settle";
+    double first = -1;
+    for (int snap = 0; snap < kSnapshots; ++snap) {
+        SCOPED_TRACE(::testing::Message() << "snapshot " << snap + 1);
+        const Snapshot snapshot = snapAndCompare(host, c, first);
+        EXPECT_EQ(snapshot.problem, "");
+        if (first < 0) first = snapshot.mean;
+    }
+}
+
+}  // namespace CooledTest

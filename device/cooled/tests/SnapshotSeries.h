@@ -1,0 +1,37 @@
+#pragma once
+
+// Snapshots taken one after another with the host's Snap command, as a user takes them,
+// from a cooled camera under its default automatic exposure: every one shows the scene the
+// camera shows live, at the capture size and depth.
+
+#include <QSize>
+
+#include <cstdint>
+#include <ostream>
+
+#include "CooledTestHost.h"
+
+namespace CooledTest {
+
+struct SeriesCase {
+    const char* label;
+    std::uint32_t type;
+    int imageBits;  // the profile's ImageBits: 10 for 8 bits a sample, 20 for 16
+    QSize captured;
+};
+
+inline void PrintTo(const SeriesCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+// The profile of a series: the type's quick sizes under automatic exposure, at the case's
+// depth.
+void writeSeriesProfile(const SeriesCase& c);
+
+// Waits until automatic exposure settles, then snaps twenty times with the host, each
+// snapshot compared with the live picture before it, the scene's grey ramp and the first
+// snapshot.
+void expectSnapshotSeries(Host& host, const SeriesCase& c);
+
+}  // namespace CooledTest
