@@ -13,6 +13,7 @@
 #include <Gui/ImageDocument.h>
 #include <Gui/MainWindow.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace CooledTest {
@@ -32,6 +33,10 @@ constexpr qint64 kSettledMs = 1500;
 constexpr double kSettledLevelMove = 0.01;
 // Blocks of the grey ramp compared along a row and down a column of the lower half.
 constexpr int kRampBlocks = 8;
+// The scene changes slowly from row to row: a row darker than this part of the rows around
+// it is a band the frame lacks.
+constexpr int kRowsAround = 8;
+constexpr double kDarkRow = 0.75;
 
 // Levels 0..1 of a picture, the mean of its channels.
 cv::Mat levelsOf(const cv::Mat& picture)
@@ -85,6 +90,29 @@ std::string rampFall(const std::vector<double>& blocks, const char* direction)
     return {};
 }
 
+// The first row much darker than the rows around it ("" where there is none).
+std::string darkRow(const cv::Mat& levels)
+{
+    cv::Mat rows;
+    cv::reduce(levels, rows, 1, cv::REDUCE_AVG, CV_64F);
+    for (int y = 0; y < rows.rows; ++y) {
+        double around = 0;
+        int count = 0;
+        for (int other = std::max(0, y - kRowsAround); other <= std::min(rows.rows - 1, y + kRowsAround); ++other) {
+            if (other == y) continue;
+            around += rows.at<double>(other);
+            ++count;
+        }
+        if (count > 0 && rows.at<double>(y) < kDarkRow * around / count) {
+            std::ostringstream text;
+            text << "row " << y << " is dark: " << rows.at<double>(y) << " where the rows around it have "
+                 << around / count << "; ";
+            return text.str();
+        }
+    }
+    return {};
+}
+
 QStringList snapshotFiles()
 {
     return QDir(Base::stateRoot() + QStringLiteral("/Snapshots")).entryList(QDir::Files, QDir::Name);
@@ -132,8 +160,8 @@ struct Snapshot {
     double mean = 0;
 };
 
-// Snaps once and compares the file with the live picture, the scene's ramp and the first
-// snapshot (none yet: a negative mean).
+// Snaps once and compares the file with the live picture, the scene's ramp and rows, and the
+// first snapshot (none yet: a negative mean).
 Snapshot snapAndCompare(Host& host, const SeriesCase& c, double first)
 {
     const QImage live = host.settledFrame();
@@ -151,7 +179,8 @@ Snapshot snapAndCompare(Host& host, const SeriesCase& c, double first)
     const double mean = meanOf(levels), liveMean = meanOf(levelsOf(live));
     if (std::abs(mean - liveMean) > kLiveTolerance)
         problem << "the mean level " << mean << " against the live picture's " << liveMean << "; ";
-    problem << rampFall(rampBlocks(levels, true), "to the right") << rampFall(rampBlocks(levels, false), "downward");
+    problem << rampFall(rampBlocks(levels, true), "to the right") << rampFall(rampBlocks(levels, false), "downward")
+            << darkRow(levels);
     if (first >= 0 && std::abs(mean - first) > kSeriesTolerance)
         problem << "the mean level " << mean << " against the first snapshot's " << first << "; ";
     return {problem.str(), mean};

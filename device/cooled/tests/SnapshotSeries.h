@@ -30,8 +30,8 @@ inline void PrintTo(const SeriesCase& c, std::ostream* out)
 void writeSeriesProfile(const SeriesCase& c);
 
 // Waits until automatic exposure settles, then snaps twenty times with the host, each
-// snapshot compared with the live picture before it, the scene's grey ramp and the first
-// snapshot.
+// snapshot compared with the live picture before it, the scene's grey ramp, its own rows
+// (none dark: no band missing) and the first snapshot.
 void expectSnapshotSeries(Host& host, const SeriesCase& c);
 
 }  // namespace CooledTest
