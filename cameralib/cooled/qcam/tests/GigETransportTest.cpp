@@ -1,6 +1,9 @@
 // The raw-Ethernet transport qGigE through its exports, with frames written on the far end
-// of a veth pair: replies of any length fill at most their slot, and the data ring holds
-// 1023 packets and counts the ones it drops.
+// of a veth pair: replies of any length fill at most their slot, the data ring holds 1023
+// packets, and what the ring or the kernel's capture buffer drops is counted.
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -228,6 +231,69 @@ TEST_F(GigETransport, TheRingHolds1023PacketsAndCountsWhatItDrops)
     injectPackets(peer, 5000, 3, 4114);
     EXPECT_EQ(takePackets(handle, 3), (std::vector<std::uint32_t>{5000, 5001, 5002}));
     EXPECT_EQ(qGigEDroppedPacketCount(handle), 40u);
+}
+
+// The library's threads share one processor with a writer that runs before every ordinary
+// thread: while it writes, the capture thread cannot take packets out of the kernel's buffer.
+class HeldOffCapture : public GigETransport {
+protected:
+    void SetUp() override
+    {
+        if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) GTEST_SKIP() << "the processor mask is unknown";
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(::sched_getcpu(), &one);
+        // Threads started from here on, the capture thread among them, keep to this processor.
+        if (::sched_setaffinity(0, sizeof one, &one) != 0) GTEST_SKIP() << "the test cannot keep to one processor";
+        pinned = true;
+        GigETransport::SetUp();
+    }
+    void TearDown() override
+    {
+        GigETransport::TearDown();
+        if (pinned) ::sched_setaffinity(0, sizeof allowed, &allowed);
+    }
+
+    // Writes data packets 0 to count - 1 at real-time priority; false when the system does not
+    // give it.
+    bool writeAheadOfTheCapture(std::uint32_t count)
+    {
+        bool realTime = false;
+        std::thread writer([&] {
+            sched_param first{};
+            first.sched_priority = 1;
+            realTime = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &first) == 0;
+            if (!realTime) return;
+            for (std::uint32_t number = 0; number < count; ++number) peer.inject(kData, dataPacket(number), 4114);
+        });
+        writer.join();
+        return realTime;
+    }
+
+    cpu_set_t allowed{};
+    bool pinned = false;
+};
+
+// More packets than the kernel's capture buffer holds, written while the capture thread
+// waits: every one is then either in the ring or counted as lost.
+TEST_F(HeldOffCapture, PacketsTheKernelBufferDropsAreCounted)
+{
+    peer.camera().stop();
+    ASSERT_TRUE(qGigEBeginRawDataRead(handle));
+    constexpr std::uint32_t kWritten = 3000;  // more than the 4 MB buffer and the ring hold
+    if (!writeAheadOfTheCapture(kWritten)) GTEST_SKIP() << "no real-time priority for the writer";
+    std::vector<std::uint8_t> payload(4096);
+    std::uint32_t taken = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (taken + qGigEDroppedPacketCount(handle) < kWritten && std::chrono::steady_clock::now() < deadline) {
+        std::uint32_t number = 0;
+        if (qGigEGetDataPacket(handle, &number, payload.data()))
+            ++taken;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(taken, 0u);
+    EXPECT_EQ(taken + qGigEDroppedPacketCount(handle), kWritten) << taken << " packets taken";
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ struct qGigECamera {
     std::vector<PacketCell> ring;
     std::atomic<std::size_t> readCell{0};   // written by the reader only
     std::atomic<std::size_t> writeCell{0};  // written by the capture thread only
-    std::atomic<std::uint32_t> dropped{0};
+    std::atomic<std::uint32_t> dropped{0};  // by the ring
+    std::mutex statisticsLock;                // held while the capture handle's counts are read
     platform::Thread captureThread;
 };
 
@@ -331,7 +332,14 @@ uint8_t stopRawDataRead(qGigEHandle handle)
 uint32_t droppedPacketCount(qGigEHandle handle)
 {
     qGigECamera* camera = validCamera(handle);
-    return camera != nullptr ? camera->dropped.load() : 0;
+    if (camera == nullptr) return 0;
+    // libpcap adds the kernel's counts to the handle's totals as it reads them.
+    pcap_stat kernel{};
+    {
+        std::lock_guard<std::mutex> lock(camera->statisticsLock);
+        if (pcap_stats(camera->capture, &kernel) != 0) kernel.ps_drop = 0;
+    }
+    return camera->dropped.load() + kernel.ps_drop;
 }
 
 }  // namespace qgige

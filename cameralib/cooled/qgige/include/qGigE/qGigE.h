@@ -33,7 +33,8 @@ QGIGE_EXPORT uint8_t qGigEBeginRawDataRead(qGigEHandle handle);
 QGIGE_EXPORT uint8_t qGigEGetDataPacket(qGigEHandle handle, uint32_t* number, uint8_t* payload);
 QGIGE_EXPORT uint8_t qGigEDropAllDataPackets(qGigEHandle handle);
 QGIGE_EXPORT uint8_t qGigEStopRawDataRead(qGigEHandle handle);
-// Data packets dropped because the ring was full, since the camera was found.
+// Frames from the camera lost on this machine since the camera was found: data packets the
+// ring had no room for, and frames the capture handle's kernel buffer had no room for.
 QGIGE_EXPORT uint32_t qGigEDroppedPacketCount(qGigEHandle handle);
 
 #ifdef __cplusplus
