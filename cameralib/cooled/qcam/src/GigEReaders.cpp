@@ -1,9 +1,11 @@
 // The reader threads of the GigE cameras: numbered 4096-byte packets placed by number
 // into the raw frame.
 
+#include <string>
 #include <vector>
 
 #include <platform/Clock.h>
+#include <platform/Log.h>
 #include <qCam/CooledProtocol.h>
 #include <qGigE/qGigE.h>
 
@@ -117,6 +119,22 @@ void requestMissingPackets(Camera& camera, const PacketCollector& collector)
     }
 }
 
+// A single frame handed on without some of its packets leaves a log line: the packets it
+// lacks, and the frames this machine lost while it came (the transport's count), which tell
+// a loss on the wire from one on this machine.
+void logPartialFrame(Camera& camera, const PacketCollector& collector, std::size_t packets,
+                     std::uint32_t lostBefore) noexcept
+{
+    try {
+        const std::uint32_t lost = qGigEDroppedPacketCount(gigE(camera)) - lostBefore;
+        platform::writeLog("qCam: a single frame was handed on with " + std::to_string(collector.missing().size()) +
+                           " of " + std::to_string(packets) + " packets missing; this machine lost " +
+                           std::to_string(lost) + " while it came");
+    } catch (...) {
+        // Without memory for its line the frame goes on unlogged.
+    }
+}
+
 }  // namespace
 
 void runGigEFirstRoadReader(Camera& camera)
@@ -128,6 +146,8 @@ void runGigEFirstRoadReader(Camera& camera)
     std::vector<std::uint8_t> packet(g::kPacketData);
     qGigEBeginRawDataRead(gigE(camera));
     bool restart = true;
+    // What the transport had lost when the single frame was asked for.
+    std::uint32_t lostBefore = 0;
     const auto handOn = [&] {
         publishRawFrame(camera);
         collector.frameTaken();
@@ -138,6 +158,7 @@ void runGigEFirstRoadReader(Camera& camera)
         if (restart || live) restart = applyFirstRoadSettings(camera, restart) || restart;
         if (restart) {
             restart = false;
+            if (!live) lostBefore = qGigEDroppedPacketCount(gigE(camera));
             streamStartFirstRoad(camera);
             collector.restart();
         }
@@ -155,6 +176,7 @@ void runGigEFirstRoadReader(Camera& camera)
         if (!collector.empty() && platform::tickCount() - lastPacket >= kSilenceMs) {
             // A single frame is handed on with what it holds; a live one waits for the next.
             if (!live && collector.holdsPackets()) {
+                logPartialFrame(camera, collector, framing.rawSize() / g::kPacketData, lostBefore);
                 collector.blankMissing();
                 handOn();
                 continue;

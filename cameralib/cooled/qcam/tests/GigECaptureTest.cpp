@@ -14,6 +14,7 @@
 
 #include "CooledTestSupport.h"
 #include "GigEPeer.h"
+#include "PlatformLogCapture.h"
 
 namespace qcam::testing {
 namespace {
@@ -220,15 +221,19 @@ INSTANTIATE_TEST_SUITE_P(Packets, FirstRoadInjection,
                                            Injection{"a stray a million packets ahead", {1000000}, false}));
 
 // A single frame that lost a packet is handed on after the camera fell silent, with the
-// lost packet's place blank.
+// lost packet's place blank, and the log tells the packet was lost before this machine.
 TEST_F(GigE, AFirstRoadSingleFrameThatLostAPacketIsHandedOnBlankThere)
 {
     constexpr std::uint32_t kLost = 10;
     ASSERT_TRUE(start(0x80500));
     peer.camera().losePackets({kLost});
+    ovik::testing::PlatformLogCapture log("qCam: a single frame");
     startFirstRoad(handle, false);
     Frame frame;
     ASSERT_TRUE(waitForFrame(handle, frame, 20000)) << "no single frame within 20 s";
+    EXPECT_EQ(log.take(), std::vector<std::string>{
+                                  "qCam: a single frame was handed on with 1 of 80 packets missing; this machine lost 0 "
+                                  "while it came"});
     ASSERT_EQ(frame.width, kWidth);
     ASSERT_EQ(frame.height, kHeight);
     const Ideal ideal = peer.camera().idealImage();
