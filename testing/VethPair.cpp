@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace ovik::testing {
 
@@ -257,6 +258,23 @@ void VethPair::removePeer(pid_t pid)
 {
     std::lock_guard<std::mutex> lock(watchMutex);
     peers.erase(std::remove(peers.begin(), peers.end(), pid), peers.end());
+}
+
+std::uint64_t VethPair::localDroppedFrames() const
+{
+    // Lines of "<interface>: <received bytes> <packets> <errors> <dropped> ..."; the file
+    // under /proc/thread-self shows the namespace of the reading thread.
+    std::ifstream table("/proc/thread-self/net/dev");
+    std::string line;
+    while (std::getline(table, line)) {
+        std::replace(line.begin(), line.end(), ':', ' ');
+        std::istringstream fields(line);
+        std::string interfaceName;
+        std::uint64_t bytes = 0, packets = 0, errors = 0, dropped = 0;
+        if (fields >> interfaceName >> bytes >> packets >> errors >> dropped && interfaceName == kLocalName)
+            return dropped;
+    }
+    return 0;
 }
 
 std::vector<pid_t> VethPair::runningPeers()

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -53,6 +54,11 @@ public:
     int waitPeer(pid_t pid, int timeoutMs);
     // Ends a peer (SIGTERM, then SIGKILL after a second) and reaps it.
     void stopPeer(pid_t pid);
+
+    // Frames the local end dropped as they arrived (its receive drops: a full input queue,
+    // or no taker for the frame), as the calling thread's namespace counts them: call it from
+    // the thread that made the pair or one started by it after. 0 when no count is found.
+    std::uint64_t localDroppedFrames() const;
 
 private:
     bool configurePeerEnd();

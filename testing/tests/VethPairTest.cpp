@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -57,7 +62,44 @@ bool ended(pid_t pid)
     return !readStat(pid, parent, state) || state == 'Z' || state == 'X';
 }
 
+// From the peer namespace: one broadcast frame of an ether type no protocol takes, out of
+// the peer end.
+bool sendUntakenFrame()
+{
+    constexpr std::uint16_t kLocalExperimental = 0x88B5;
+    const int descriptor = socket(AF_PACKET, SOCK_RAW, 0);
+    if (descriptor < 0)
+        return false;
+    sockaddr_ll address{};
+    address.sll_family = AF_PACKET;
+    address.sll_ifindex = static_cast<int>(if_nametoindex(VethPair::kPeerName));
+    address.sll_halen = 6;
+    std::fill_n(address.sll_addr, 6, 0xFF);
+    std::vector<unsigned char> frame(60, 0);
+    std::fill_n(frame.begin(), 6, 0xFF);
+    frame[12] = kLocalExperimental >> 8;
+    frame[13] = kLocalExperimental & 0xFF;
+    const bool sent = sendto(descriptor, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&address),
+                             sizeof address) == static_cast<ssize_t>(frame.size());
+    close(descriptor);
+    return sent;
+}
+
 }  // namespace
+
+// A frame that nothing on the local end takes is counted among the frames it dropped.
+TEST(VethPair, CountsTheFramesTheLocalEndDrops)
+{
+    if (const std::string reason = ovik::testing::vethUnavailableReason(); !reason.empty())
+        GTEST_SKIP() << "veth tests skipped: " << reason;
+    VethPair pair;
+    ASSERT_TRUE(pair.create()) << pair.error();
+    const std::uint64_t before = pair.localDroppedFrames();
+    const pid_t peer = pair.startPeerFunction([] { return sendUntakenFrame() ? 0 : 1; });
+    ASSERT_EQ(pair.waitPeer(peer, 5000), 0) << "the peer sent no frame";
+    EXPECT_TRUE(ovik::testing::waitUntil([&] { return pair.localDroppedFrames() == before + 1; },
+                                         "the count of the untaken frame"));
+}
 
 // A test process killed while its pair is up takes the namespace holder and its peers with it.
 TEST(VethPair, HolderAndPeersEndWithAKilledTestProcess)
