@@ -14,6 +14,7 @@
 #include <Gui/MainWindow.h>
 
 #include <algorithm>
+#include <iostream>
 #include <sstream>
 
 namespace CooledTest {
@@ -31,6 +32,8 @@ constexpr double kSeriesTolerance = 0.02;
 constexpr int kSettledFrames = 8;
 constexpr qint64 kSettledMs = 1500;
 constexpr double kSettledLevelMove = 0.01;
+// Times one snapshot is taken again after this machine lost packets of its frame.
+constexpr int kRetakes = 3;
 // Blocks of the grey ramp compared along a row and down a column of the lower half.
 constexpr int kRampBlocks = 8;
 // The scene changes slowly from row to row: a row darker than this part of the rows around
@@ -158,22 +161,25 @@ bool exposureSettles(Host& host)
 struct Snapshot {
     std::string problem;  // what is wrong with it; "" for none
     double mean = 0;
+    std::string loss;  // how this machine lost packets of its frame; "" for not at all
 };
 
 // Snaps once and compares the file with the live picture, the scene's ramp and rows, and the
 // first snapshot (none yet: a negative mean).
-Snapshot snapAndCompare(Host& host, const SeriesCase& c, double first)
+Snapshot snapAndCompare(Host& host, const SeriesCase& c, double first, LossWitness* witness)
 {
     const QImage live = host.settledFrame();
-    if (live.isNull()) return {"no live picture", 0};
+    if (live.isNull()) return {"no live picture", 0, {}};
+    if (witness != nullptr) witness->snapshotBegins();
     const QString path = snapWithTheHost(host.window());
-    if (path.isEmpty()) return {"the host wrote no snapshot", 0};
+    const std::string loss = witness != nullptr ? witness->lossShown() : std::string();
+    if (path.isEmpty()) return {"the host wrote no snapshot", 0, loss};
     const cv::Mat file = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
     QFile::remove(path);
     std::ostringstream problem;
-    if (file.empty()) return {"the snapshot cannot be read", 0};
+    if (file.empty()) return {"the snapshot cannot be read", 0, loss};
     if (file.cols != c.captured.width() || file.rows != c.captured.height())
-        return {"a snapshot of " + std::to_string(file.cols) + " x " + std::to_string(file.rows), 0};
+        return {"a snapshot of " + std::to_string(file.cols) + " x " + std::to_string(file.rows), 0, loss};
     if (file.depth() != (c.imageBits == 20 ? CV_16U : CV_8U)) problem << "a snapshot of the wrong depth; ";
     const cv::Mat levels = levelsOf(file);
     const double mean = meanOf(levels), liveMean = meanOf(levelsOf(live));
@@ -183,7 +189,7 @@ Snapshot snapAndCompare(Host& host, const SeriesCase& c, double first)
             << darkRow(levels);
     if (first >= 0 && std::abs(mean - first) > kSeriesTolerance)
         problem << "the mean level " << mean << " against the first snapshot's " << first << "; ";
-    return {problem.str(), mean};
+    return {problem.str(), mean, loss};
 }
 
 }  // namespace
@@ -196,14 +202,19 @@ void writeSeriesProfile(const SeriesCase& c)
     writeProfileFile(c.type, profile);
 }
 
-void expectSnapshotSeries(Host& host, const SeriesCase& c)
+void expectSnapshotSeries(Host& host, const SeriesCase& c, LossWitness* witness)
 {
     ASSERT_TRUE(exposureSettles(host)) << "automatic exposure did not settle";
     double first = -1;
     for (int snap = 0; snap < kSnapshots; ++snap) {
         SCOPED_TRACE(::testing::Message() << "snapshot " << snap + 1);
-        const Snapshot snapshot = snapAndCompare(host, c, first);
-        EXPECT_EQ(snapshot.problem, "");
+        Snapshot snapshot = snapAndCompare(host, c, first, witness);
+        for (int retake = 0; retake < kRetakes && !snapshot.problem.empty() && !snapshot.loss.empty(); ++retake) {
+            std::cout << "snapshot " << snap + 1 << " of " << c.label << " taken again: " << snapshot.problem
+                      << "while " << snapshot.loss << '\n';
+            snapshot = snapAndCompare(host, c, first, witness);
+        }
+        EXPECT_EQ(snapshot.problem, "") << snapshot.loss;
         if (first < 0) first = snapshot.mean;
     }
 }

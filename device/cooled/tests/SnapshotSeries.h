@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "CooledTestHost.h"
 
@@ -29,9 +30,22 @@ inline void PrintTo(const SeriesCase& c, std::ostream* out)
 // depth.
 void writeSeriesProfile(const SeriesCase& c);
 
+// Tells whether this machine lost packets of a snapshot's frame that its camera sent.
+class LossWitness {
+public:
+    virtual ~LossWitness() = default;
+    // A snapshot is about to be taken.
+    virtual void snapshotBegins() = 0;
+    // How this machine lost what the frame of the snapshot taken since lacks; "" when no loss
+    // here accounts for it.
+    virtual std::string lossShown() = 0;
+};
+
 // Waits until automatic exposure settles, then snaps twenty times with the host, each
 // snapshot compared with the live picture before it, the scene's grey ramp, its own rows
-// (none dark: no band missing) and the first snapshot.
-void expectSnapshotSeries(Host& host, const SeriesCase& c);
+// (none dark: no band missing) and the first snapshot. With a witness, a wrong snapshot whose
+// frame lost packets on this machine (a loss that the host, not the camera or the library,
+// caused) is taken again, a few times at most; a wrong one without such a loss fails.
+void expectSnapshotSeries(Host& host, const SeriesCase& c, LossWitness* witness = nullptr);
 
 }  // namespace CooledTest

@@ -36,6 +36,8 @@ public:
     // The payload of the next request frame (0x8886) with this opcode that the host sent
     // since the wire was made; empty when none comes within timeoutMs.
     std::vector<std::uint8_t> awaitRequest(std::uint8_t opcode, int timeoutMs);
+    // Frames the host's end of the wire dropped as they arrived (from the test's thread).
+    std::uint64_t hostEndDroppedFrames() const { return pair.localDroppedFrames(); }
 
 private:
     ovik::testing::VethPair pair;

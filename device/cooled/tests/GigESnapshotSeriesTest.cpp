@@ -1,0 +1,92 @@
+// Snapshots taken one after another with the host's Snap command from the cooled cameras on
+// raw Ethernet: a simulated camera on the far end of a veth pair (root; skipped otherwise).
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "GigEPeer.h"
+#include "PlatformLogCapture.h"
+#include "SnapshotSeries.h"
+
+using namespace CooledTest;
+
+namespace {
+
+// The wire ends the test program that runs longer than this.
+constexpr int kWireLimitSeconds = 280;
+constexpr double kSpeedUp = 4.0;
+// The camera has 100 ms to answer the library's identify request; on a loaded machine its
+// answer may come later and the library passes it over. A user scans again, and so does the
+// test.
+constexpr int kScans = 5;
+
+// What this machine lost of a snapshot's frame: the library's line for a single frame handed
+// on without some of its packets, with the frames its transport lost meanwhile (the kernel's
+// capture buffer or the packet ring was full), and the frames the host's end of the wire
+// dropped as they arrived. A loss counts when it accounts for every packet the frame lacks.
+class HostLosses : public LossWitness {
+public:
+    explicit HostLosses(qcam::testing::GigEPeer& peer) : peer(peer) {}
+
+    void snapshotBegins() override
+    {
+        log.take();
+        wireDropsBefore = peer.hostEndDroppedFrames();
+    }
+
+    std::string lossShown() override
+    {
+        const std::uint64_t wireDrops = peer.hostEndDroppedFrames() - wireDropsBefore;
+        unsigned long lacked = 0, lost = 0;
+        for (const std::string& line : log.take()) {
+            unsigned long lacks = 0, packets = 0, lostHere = 0;
+            if (std::sscanf(line.c_str(),
+                            "qCam: a single frame was handed on with %lu of %lu packets missing; this machine lost %lu",
+                            &lacks, &packets, &lostHere) != 3)
+                continue;
+            lacked += lacks;
+            lost += lostHere;
+        }
+        if (lacked == 0 || lacked > lost + wireDrops) return {};
+        return "the frame lacked " + std::to_string(lacked) + " packets; the transport lost " + std::to_string(lost) +
+               " and the wire's end dropped " + std::to_string(wireDrops) + " meanwhile";
+    }
+
+private:
+    qcam::testing::GigEPeer& peer;
+    ovik::testing::PlatformLogCapture log{"qCam: a single frame"};
+    std::uint64_t wireDropsBefore = 0;
+};
+
+class GigESnapshotSeries : public ::testing::TestWithParam<SeriesCase> {};
+
+TEST_P(GigESnapshotSeries, EverySnapshotShowsTheSceneShownLive)
+{
+    if (const std::string reason = qcam::testing::GigEPeer::unavailableReason(); !reason.empty())
+        GTEST_SKIP() << "cooled GigE wire tests skipped: " << reason;
+    const SeriesCase& c = GetParam();
+    qcam::testing::GigEPeer peer(kWireLimitSeconds);
+    ASSERT_TRUE(peer.start(c.type, kSpeedUp)) << peer.error();
+    peer.camera().setScene(outside::cooled::Scene{});
+    writeSeriesProfile(c);
+    Host host;
+    QStringList names;
+    for (int scan = 0; scan < kScans && names.isEmpty(); ++scan) names = host.scan();
+    ASSERT_EQ(names.size(), 1);
+    ASSERT_TRUE(host.open(names[0]));
+    HostLosses losses(peer);
+    expectSnapshotSeries(host, c, &losses);
+}
+
+// The plug-in's cameras on raw Ethernet, which snap at their one capture size: Gira-1 on the
+// first road (its window binned to 640 x 480), Tolv-1 on the second road (binned by the
+// library), and Mirra-S1, the first road at 16 bits, whose frames outgrow the packet ring.
+INSTANTIATE_TEST_SUITE_P(
+    Types, GigESnapshotSeries,
+    ::testing::Values(SeriesCase{"Gira1Bmp", 0x80500, 10, QSize(640, 480)},
+                      SeriesCase{"Tolv1Bmp", 0x60100, 10, QSize(1368, 918)},
+                      SeriesCase{"MirraS1Tif16", 0x60800, 20, QSize(3584, 2574)}),
+    [](const ::testing::TestParamInfo<SeriesCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
