@@ -13,7 +13,7 @@ using namespace CooledTest;
 
 namespace {
 
-// The wire ends the test program that runs longer than this.
+// The wire ends the test program when a test runs longer than this.
 constexpr int kWireLimitSeconds = 280;
 constexpr double kSpeedUp = 4.0;
 // The camera has 100 ms to answer the library's identify request; on a loaded machine its
@@ -24,7 +24,9 @@ constexpr int kScans = 5;
 // What this machine lost of a snapshot's frame: the library's line for a single frame handed
 // on without some of its packets, with the frames its transport lost meanwhile (the kernel's
 // capture buffer or the packet ring was full), and the frames the host's end of the wire
-// dropped as they arrived. A loss counts when it accounts for every packet the frame lacks.
+// dropped as they arrived. A loss counts when the camera sent every packet and this machine
+// lost some of them: its capture then fell behind the wire, and the packets queued behind the
+// lost ones came after the library's 100 ms of silence, uncounted.
 class HostLosses : public LossWitness {
 public:
     explicit HostLosses(qcam::testing::GigEPeer& peer) : peer(peer) {}
@@ -33,6 +35,7 @@ public:
     {
         log.take();
         wireDropsBefore = peer.hostEndDroppedFrames();
+        withheldBefore = peer.camera().packetsWithheld();
     }
 
     std::string lossShown() override
@@ -48,7 +51,7 @@ public:
             lacked += lacks;
             lost += lostHere;
         }
-        if (lacked == 0 || lacked > lost + wireDrops) return {};
+        if (lacked == 0 || lost + wireDrops == 0 || peer.camera().packetsWithheld() != withheldBefore) return {};
         return "the frame lacked " + std::to_string(lacked) + " packets; the transport lost " + std::to_string(lost) +
                " and the wire's end dropped " + std::to_string(wireDrops) + " meanwhile";
     }
@@ -57,6 +60,7 @@ private:
     qcam::testing::GigEPeer& peer;
     ovik::testing::PlatformLogCapture log{"qCam: a single frame"};
     std::uint64_t wireDropsBefore = 0;
+    std::uint32_t withheldBefore = 0;
 };
 
 class GigESnapshotSeries : public ::testing::TestWithParam<SeriesCase> {};

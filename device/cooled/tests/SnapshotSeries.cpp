@@ -165,7 +165,7 @@ struct Snapshot {
 };
 
 // Snaps once and compares the file with the live picture, the scene's ramp and rows, and the
-// first snapshot (none yet: a negative mean).
+// first right snapshot (none yet: a negative mean).
 Snapshot snapAndCompare(Host& host, const SeriesCase& c, double first, LossWitness* witness)
 {
     const QImage live = host.settledFrame();
@@ -215,7 +215,7 @@ void expectSnapshotSeries(Host& host, const SeriesCase& c, LossWitness* witness)
             snapshot = snapAndCompare(host, c, first, witness);
         }
         EXPECT_EQ(snapshot.problem, "") << snapshot.loss;
-        if (first < 0) first = snapshot.mean;
+        if (first < 0 && snapshot.problem.empty()) first = snapshot.mean;
     }
 }
 

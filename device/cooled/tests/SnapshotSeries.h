@@ -36,16 +36,17 @@ public:
     virtual ~LossWitness() = default;
     // A snapshot is about to be taken.
     virtual void snapshotBegins() = 0;
-    // How this machine lost what the frame of the snapshot taken since lacks; "" when no loss
-    // here accounts for it.
+    // How this machine lost packets of the frame of the snapshot taken since, when that frame
+    // lacks packets; "" when it lacks none or no loss here is shown.
     virtual std::string lossShown() = 0;
 };
 
 // Waits until automatic exposure settles, then snaps twenty times with the host, each
 // snapshot compared with the live picture before it, the scene's grey ramp, its own rows
-// (none dark: no band missing) and the first snapshot. With a witness, a wrong snapshot whose
-// frame lost packets on this machine (a loss that the host, not the camera or the library,
-// caused) is taken again, a few times at most; a wrong one without such a loss fails.
+// (none dark: no band missing) and the first right snapshot. With a witness, a wrong
+// snapshot whose frame lost packets on this machine (a loss that the host, not the camera or
+// the library, caused) is taken again, a few times at most; a wrong one without such a loss
+// fails.
 void expectSnapshotSeries(Host& host, const SeriesCase& c, LossWitness* witness = nullptr);
 
 }  // namespace CooledTest
