@@ -220,13 +220,19 @@ void GigEFirmware::sendPacket(std::uint32_t index)
     sendFrame(g::kData, payload, sizeof payload, g::kDataFrameLength);
 }
 
-bool GigEFirmware::sendPackets(std::unique_lock<std::mutex>& lock)
+bool GigEFirmware::sendPackets(std::unique_lock<std::mutex>& lock, bool singleFrame)
 {
     const std::uint64_t generation = streamGeneration;
     const auto packets = static_cast<std::uint32_t>(current.bytes.size() / g::kPacketData);
     const std::vector<std::uint32_t> lost = std::exchange(lostPackets, {});
     const std::vector<std::uint32_t> twice = std::exchange(duplicatedPackets, {});
+    auto lastSent = std::chrono::steady_clock::now();
     for (std::uint32_t index = 0; index < packets; ++index) {
+        if (singleFrame) {
+            const auto now = std::chrono::steady_clock::now();
+            longestSingleFramePause = std::max(longestSingleFramePause, now - lastSent);
+            lastSent = now;
+        }
         if (std::find(lost.begin(), lost.end(), index) == lost.end())
             sendPacket(index);
         else
@@ -260,7 +266,7 @@ void GigEFirmware::stream()
         frame.firstNumber = nextNumber;
         nextNumber += static_cast<std::uint32_t>(frame.bytes.size() / g::kPacketData);
         current = std::move(frame);
-        if (!sendPackets(lock)) continue;
+        if (!sendPackets(lock, single)) continue;
         ++framesSent;
         // The next exposure; a stream stopped or reset meanwhile starts afresh when armed.
         const auto period = std::chrono::duration<double, std::milli>(std::max(exposure(), kReadoutMs) / speedUp);

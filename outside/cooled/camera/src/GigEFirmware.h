@@ -48,6 +48,8 @@ public:
     std::vector<std::uint32_t> duplicatedPackets;
     std::uint32_t replyDelayMs = 0;
     std::uint32_t framesSent = 0;
+    // The longest time between two packets of one single frame since it was last taken.
+    std::chrono::steady_clock::duration longestSingleFramePause{};
     std::uint32_t resendsAnswered = 0;
     std::vector<std::chrono::steady_clock::time_point> resendRequestTimes;
     ThermalModel thermal;
@@ -86,7 +88,7 @@ private:
     void sendPacket(std::uint32_t index);  // of `current`; caller holds mutex
     // Sends the packets of `current` in bursts, releasing the lock between them; false when
     // the host stopped or reset the stream meanwhile (the rest is not sent) or on stop().
-    bool sendPackets(std::unique_lock<std::mutex>& lock);
+    bool sendPackets(std::unique_lock<std::mutex>& lock, bool singleFrame);
     qcam::FrameSize outputSize() const;                             // caller holds mutex
     int registerBinning() const;                                    // caller holds mutex
     RenderSettings renderSettings(bool singleFrame) const;          // caller holds mutex

@@ -1,5 +1,7 @@
 #include <outside/cooled/SimulatedGigECamera.h>
 
+#include <utility>
+
 #include "GigEFirmware.h"
 
 namespace outside::cooled {
@@ -97,6 +99,12 @@ std::uint32_t SimulatedGigECamera::packetsWithheld() const
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);
     return firmware->packetsWithheld;
+}
+
+std::chrono::milliseconds SimulatedGigECamera::takeLongestSingleFramePause()
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::exchange(firmware->longestSingleFramePause, {}));
 }
 
 std::uint32_t SimulatedGigECamera::nextPacketNumber() const

@@ -58,6 +58,9 @@ public:
     void losePacketsAfterEachReset(const std::vector<std::uint32_t>& indexes);
     // Packets not sent as losePackets or losePacketsAfterEachReset asked.
     std::uint32_t packetsWithheld() const;
+    // The longest time between two packets of one single frame since the last call: a
+    // streamer held off by the machine's load leaves the wire silent that long.
+    std::chrono::milliseconds takeLongestSingleFramePause();
     // The number the next data packet carries.
     std::uint32_t nextPacketNumber() const;
     // The packets of the next frame with these indexes are sent twice.
