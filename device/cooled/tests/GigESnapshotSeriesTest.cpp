@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "GigEPeer.h"
@@ -21,12 +22,18 @@ constexpr double kSpeedUp = 4.0;
 // test.
 constexpr int kScans = 5;
 
+// The library hands a single frame on without the packets that did not come within this
+// silence after the last one.
+constexpr std::chrono::milliseconds kLibrarySilence{100};
+
 // What this machine lost of a snapshot's frame: the library's line for a single frame handed
 // on without some of its packets, with the frames its transport lost meanwhile (the kernel's
-// capture buffer or the packet ring was full), and the frames the host's end of the wire
-// dropped as they arrived. A loss counts when the camera sent every packet and this machine
-// lost some of them: its capture then fell behind the wire, and the packets queued behind the
-// lost ones came after the library's 100 ms of silence, uncounted.
+// capture buffer or the packet ring was full), the frames the host's end of the wire dropped
+// as they arrived, and the longest pause of the camera's streamer inside the frame. A loss
+// counts when the camera sent every packet and either this machine lost some of them (its
+// capture fell behind the wire, and the packets queued behind the lost ones came after the
+// library's silence, uncounted) or the machine's load held the camera's streamer off for as
+// long as the library waits, which a camera's hardware never is.
 class HostLosses : public LossWitness {
 public:
     explicit HostLosses(qcam::testing::GigEPeer& peer) : peer(peer) {}
@@ -36,9 +43,10 @@ public:
         log.take();
         wireDropsBefore = peer.hostEndDroppedFrames();
         withheldBefore = peer.camera().packetsWithheld();
+        peer.camera().takeLongestSingleFramePause();
     }
 
-    std::string lossShown() override
+    Account lossSeen() override
     {
         const std::uint64_t wireDrops = peer.hostEndDroppedFrames() - wireDropsBefore;
         unsigned long lacked = 0, lost = 0;
@@ -51,9 +59,15 @@ public:
             lacked += lacks;
             lost += lostHere;
         }
-        if (lacked == 0 || lost + wireDrops == 0 || peer.camera().packetsWithheld() != withheldBefore) return {};
-        return "the frame lacked " + std::to_string(lacked) + " packets; the transport lost " + std::to_string(lost) +
-               " and the wire's end dropped " + std::to_string(wireDrops) + " meanwhile";
+        const std::chrono::milliseconds pause = peer.camera().takeLongestSingleFramePause();
+        const std::uint32_t withheld = peer.camera().packetsWithheld() - withheldBefore;
+        if (lacked == 0) return {"the library handed on no frame that lacked packets", false};
+        const bool held = lost + wireDrops > 0 || pause >= kLibrarySilence;
+        return {"the frame lacked " + std::to_string(lacked) + " packets; the camera withheld " +
+                    std::to_string(withheld) + ", the transport lost " + std::to_string(lost) +
+                    ", the wire's end dropped " + std::to_string(wireDrops) + " and the camera paused up to " +
+                    std::to_string(pause.count()) + " ms meanwhile",
+                held && withheld == 0};
     }
 
 private:

@@ -161,7 +161,7 @@ bool exposureSettles(Host& host)
 struct Snapshot {
     std::string problem;  // what is wrong with it; "" for none
     double mean = 0;
-    std::string loss;  // how this machine lost packets of its frame; "" for not at all
+    LossWitness::Account loss;  // of the packets its frame lacks
 };
 
 // Snaps once and compares the file with the live picture, the scene's ramp and rows, and the
@@ -172,7 +172,7 @@ Snapshot snapAndCompare(Host& host, const SeriesCase& c, double first, LossWitne
     if (live.isNull()) return {"no live picture", 0, {}};
     if (witness != nullptr) witness->snapshotBegins();
     const QString path = snapWithTheHost(host.window());
-    const std::string loss = witness != nullptr ? witness->lossShown() : std::string();
+    const LossWitness::Account loss = witness != nullptr ? witness->lossSeen() : LossWitness::Account{};
     if (path.isEmpty()) return {"the host wrote no snapshot", 0, loss};
     const cv::Mat file = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
     QFile::remove(path);
@@ -209,12 +209,12 @@ void expectSnapshotSeries(Host& host, const SeriesCase& c, LossWitness* witness)
     for (int snap = 0; snap < kSnapshots; ++snap) {
         SCOPED_TRACE(::testing::Message() << "snapshot " << snap + 1);
         Snapshot snapshot = snapAndCompare(host, c, first, witness);
-        for (int retake = 0; retake < kRetakes && !snapshot.problem.empty() && !snapshot.loss.empty(); ++retake) {
+        for (int retake = 0; retake < kRetakes && !snapshot.problem.empty() && snapshot.loss.shown; ++retake) {
             std::cout << "snapshot " << snap + 1 << " of " << c.label << " taken again: " << snapshot.problem
-                      << "while " << snapshot.loss << '\n';
+                      << "while " << snapshot.loss.text << '\n';
             snapshot = snapAndCompare(host, c, first, witness);
         }
-        EXPECT_EQ(snapshot.problem, "") << snapshot.loss;
+        EXPECT_EQ(snapshot.problem, "") << snapshot.loss.text;
         if (first < 0 && snapshot.problem.empty()) first = snapshot.mean;
     }
 }

@@ -36,9 +36,13 @@ public:
     virtual ~LossWitness() = default;
     // A snapshot is about to be taken.
     virtual void snapshotBegins() = 0;
-    // How this machine lost packets of the frame of the snapshot taken since, when that frame
-    // lacks packets; "" when it lacks none or no loss here is shown.
-    virtual std::string lossShown() = 0;
+    // What the frame of the snapshot taken since lacks, and whether this machine is shown to
+    // have lost it.
+    struct Account {
+        std::string text;
+        bool shown = false;
+    };
+    virtual Account lossSeen() = 0;
 };
 
 // Waits until automatic exposure settles, then snaps twenty times with the host, each
