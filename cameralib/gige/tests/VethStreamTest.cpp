@@ -379,9 +379,17 @@ TEST_F(VethStream, StrayAndLostPacketsNeverReachADeliveredFrame)
     layout.sensorWidth = layout.width = 752;
     layout.sensorHeight = layout.height = 480;
     const uint64_t cameraFrame = fingerprint(outside::gige::renderRaw(layout, 0, false));
+    // The camera was opened with the parameter file's mirroring of rows and columns. The
+    // sensor write of YR_SetImageMirror gets no reply, so on a loaded machine the camera
+    // may send its first frames after the capture started still mirrored that way.
+    layout.flipRows = layout.flipColumns = true;
+    const uint64_t openingFrame = fingerprint(outside::gige::renderRaw(layout, 0, false));
     const std::vector<uint64_t> delivered = sink.fingerprints();
-    EXPECT_GE(delivered.size(), 20u) << "of about 33 frames the camera sent";
-    for (size_t i = 0; i < delivered.size(); ++i)
+    size_t settled = 0;
+    while (settled < delivered.size() && delivered[settled] == openingFrame)
+        ++settled;
+    EXPECT_GE(delivered.size() - settled, 20u) << "of about 33 frames the camera sent";
+    for (size_t i = settled; i < delivered.size(); ++i)
         EXPECT_EQ(delivered[i], cameraFrame) << "delivered frame " << i << " differs from the camera's";
 
     const Counters counters = countersOf(0);
