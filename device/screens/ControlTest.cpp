@@ -15,7 +15,9 @@ enum class Effect { Brighter, Redder, Bluer };
 struct ControlRow {
     const char* test;
     const char* listedAs;
-    const char* automatic;  // the check box of automatic exposure, turned off first
+    // The check box of what the camera sets by itself (its exposure, its white balance for
+    // the USB3 colour gains), turned off first.
+    const char* automatic;
     const char* control;    // the slider, or the panel control holding it
     Effect effect;
     const char* stillWrong = nullptr;
@@ -32,8 +34,8 @@ const ControlRow kControls[] = {
     {"ZathBlue", "Zath-", "aeChkBox", "blueScrollBar", Effect::Bluer},
     {"VantriExposure", "Vantri-A-", "aeChkBox", "etScrollBar", Effect::Brighter},
     {"VantriGain", "Vantri-A-", "aeChkBox", "agScrollBar", Effect::Brighter},
-    {"VantriRed", "Vantri-A-", "aeChkBox", "redScrollBar", Effect::Redder},
-    {"VantriBlue", "Vantri-A-", "aeChkBox", "blueScrollBar", Effect::Bluer},
+    {"VantriRed", "Vantri-A-", "autoWBGroupBox", "redScrollBar", Effect::Redder},
+    {"VantriBlue", "Vantri-A-", "autoWBGroupBox", "blueScrollBar", Effect::Bluer},
     {"GigeExposure", "Simulated GigE JX472DK-", "aeCheckBox", "etSlider", Effect::Brighter},
     {"GigeGain", "Simulated GigE JX472DK-", "aeCheckBox", "GlobalSpinBoxSlider", Effect::Brighter},
     {"GigeRed", "Simulated GigE JX472DK-", "aeCheckBox", "RedSpinBoxSlider", Effect::Redder},
@@ -75,7 +77,7 @@ TEST_P(PanelControl, MovingItUpChangesTheShownFrameAsItsNameSays)
     const QString name = host.cameraStartingWith(QString::fromUtf8(row.listedAs));
     ASSERT_FALSE(name.isEmpty()) << "no camera listed as " << row.listedAs << "*";
     ASSERT_TRUE(host.openByClicking(name)) << name.toStdString() << " did not open";
-    ASSERT_TRUE(host.setChecked(QString::fromUtf8(row.automatic), false)) << "no automatic exposure to turn off";
+    ASSERT_TRUE(host.setChecked(QString::fromUtf8(row.automatic), false)) << "no " << row.automatic << " to turn off";
     QString failure;
     const QImage before = host.settledFrame(&failure);
     ASSERT_FALSE(before.isNull()) << failure.toStdString();

@@ -11,19 +11,18 @@
 
 namespace {
 
-// Where a camera's shown frame has the scene's neutral patch, as fractions of the frame,
-// and the patch's own tint (red and blue less green) where the scene has no true grey.
+// Where a camera's shown frame has the scene's neutral patch, as fractions of the frame.
 struct CameraRow {
     const char* test;
     const char* listedAs;  // the camera list's name, up to the number the list gives it
     double patchX, patchY;
-    double redLessGreen = 0, blueLessGreen = 0;
     const char* stillWrong = nullptr;  // why the row is skipped, while it is
 };
 
-// USB2: the grey card beside the chart in the upper half of the sensor. USB3: the warm white quadrant at the lower right. GigE: the grey
-// gradient above the patches. Cooled: the grey patch, last of the upper half. Stream
-// capture: the white quarter at the lower right, below the moving grey bar.
+// USB2: the grey card beside the chart in the upper half of the sensor. USB3: the warm white
+// quadrant at the lower right, which the camera's automatic white balance takes for its
+// white. GigE: the grey gradient above the patches. Cooled: the grey patch, last of the
+// upper half. Stream capture: the white quarter at the lower right, below the moving grey bar.
 const CameraRow kCameras[] = {
     {"Ferrio", "Ferrio-", 0.06, 0.25},
     {"Lumbo", "Lumbo-", 0.06, 0.25},
@@ -32,8 +31,8 @@ const CameraRow kCameras[] = {
     {"Tarvo", "Tarvo-", 0.06, 0.25},
     {"Zath", "Zath-", 0.06, 0.25},
     {"Ombr", "Ombr-", 0.06, 0.25},
-    {"VantriA", "Vantri-A-", 0.75, 0.75, 10, -20},
-    {"VantriB", "Vantri-B-", 0.75, 0.75, 10, -20},
+    {"VantriA", "Vantri-A-", 0.75, 0.75},
+    {"VantriB", "Vantri-B-", 0.75, 0.75},
     {"GigeJX472DK", "Simulated GigE JX472DK-", 0.5, 0.12},
     {"GigeJX716DW", "Simulated GigE JX716DW-", 0.5, 0.12},
     {"GigeJX284DK", "Simulated GigE JX284DK-", 0.5, 0.12},
@@ -49,8 +48,8 @@ const CameraRow kCameras[] = {
 // Neither black nor saturated: the picture's mean level, of 255.
 constexpr double kLowestMeanLevel = 30;
 constexpr double kHighestMeanLevel = 225;
-// A neutral patch: each channel within this many levels of green (after the patch's tint),
-// and lit enough for that to say something.
+// A neutral patch: each channel within this many levels of green, and lit enough for that
+// to say something.
 constexpr double kGreyTolerance = 6;
 constexpr double kLowestPatchLevel = 20;
 
@@ -81,8 +80,8 @@ TEST_P(DefaultPicture, ShowsTheSceneWithItsGreyPatchGrey)
     EXPECT_GE(mean.level(), kLowestMeanLevel) << "picture nearly black";
     EXPECT_LE(mean.level(), kHighestMeanLevel) << "picture nearly saturated";
     EXPECT_GE(patch.green, kLowestPatchLevel) << "grey patch nearly black";
-    EXPECT_NEAR(patch.red - patch.green, row.redLessGreen, kGreyTolerance) << "grey patch not neutral (red)";
-    EXPECT_NEAR(patch.blue - patch.green, row.blueLessGreen, kGreyTolerance) << "grey patch not neutral (blue)";
+    EXPECT_NEAR(patch.red, patch.green, kGreyTolerance) << "grey patch not neutral (red)";
+    EXPECT_NEAR(patch.blue, patch.green, kGreyTolerance) << "grey patch not neutral (blue)";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, DefaultPicture, ::testing::ValuesIn(kCameras),

@@ -27,19 +27,22 @@ constexpr double kTargetShare = 0.10;
 constexpr uint64_t kWhiteExposure = 400000;
 
 // What the processed frames show: their count, and the last one's mean level, spread
-// (standard deviation of all levels) and colourfulness (mean of each pixel's largest less
-// its smallest channel).
+// (standard deviation of all levels), colourfulness (mean of each pixel's largest less its
+// smallest channel) and white (its brightest pixel's red, green and blue).
 struct Picture {
     int frames = 0;
     double mean = 0;
     double spread = 0;
     double colour = 0;
+    int white[3] = {0, 0, 0};
 };
 
 Picture pictureOf(const unsigned char* bgr, int width, int height, int frames)
 {
     const size_t pixels = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
     double sum = 0, squares = 0, colour = 0;
+    int brightest = -1;
+    const unsigned char* white = bgr;
     for (size_t i = 0; i < pixels; ++i) {
         const unsigned char* pixel = bgr + 3 * i;
         for (int c = 0; c < 3; ++c) {
@@ -47,10 +50,15 @@ Picture pictureOf(const unsigned char* bgr, int width, int height, int frames)
             squares += double(pixel[c]) * pixel[c];
         }
         colour += std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]});
+        if (pixel[0] + pixel[1] + pixel[2] > brightest) {
+            brightest = pixel[0] + pixel[1] + pixel[2];
+            white = pixel;
+        }
     }
     const double levels = std::max<double>(1, 3.0 * pixels);
     const double mean = sum / levels;
-    return {frames, mean, std::sqrt(std::max(0.0, squares / levels - mean * mean)), colour / std::max<size_t>(1, pixels)};
+    return {frames, mean, std::sqrt(std::max(0.0, squares / levels - mean * mean)), colour / std::max<size_t>(1, pixels),
+            {white[2], white[1], white[0]}};
 }
 
 class CameraPicture : public Client {
@@ -264,8 +272,76 @@ TEST_P(CameraTone, GammaContrastAndSaturationChangeThePicture)
     }
 }
 
+// The warm white quadrant of the scene, (240, 230, 210), balanced against green.
+constexpr float kBalancedRed = 230.0f / 240, kBalancedBlue = 230.0f / 210;
+constexpr float kGainTolerance = 0.01f;
+// A white whose red and blue lie this close to its green is grey.
+constexpr int kGreyWhite = 2;
+constexpr float kHandRedGain = 2.0f;
+
+bool whiteIsGrey(const Picture& picture)
+{
+    return std::abs(picture.white[0] - picture.white[1]) <= kGreyWhite &&
+           std::abs(picture.white[2] - picture.white[1]) <= kGreyWhite;
+}
+
+class CameraWhiteBalance : public CameraPicture {
+protected:
+    // Automatic white balance off and the red gain set by hand: the white turns red.
+    void redByHand()
+    {
+        ASSERT_EQ(library.CameraSetAWBState(id, 0), 1);
+        ASSERT_EQ(library.CameraSetGain(id, kHandRedGain, 1.0f, 1.0f), 1);
+        bool met = false;
+        const Picture red = shown([](const Picture& p) { return p.white[0] > p.white[1] + 20; }, met);
+        ASSERT_TRUE(met) << "white " << red.white[0] << "," << red.white[1] << "," << red.white[2];
+    }
+
+    // The picture shows the warm white grey, and the camera's gains balance it.
+    void expectWarmWhiteBalanced()
+    {
+        bool met = false;
+        const Picture balanced = shown(whiteIsGrey, met);
+        EXPECT_TRUE(met) << "white " << balanced.white[0] << "," << balanced.white[1] << "," << balanced.white[2];
+        float red = 0, green = 0, blue = 0;
+        ASSERT_EQ(library.CameraGetGain(id, &red, &green, &blue), 1);
+        EXPECT_NEAR(red, kBalancedRed, kGainTolerance);
+        EXPECT_FLOAT_EQ(green, 1.0f);
+        EXPECT_NEAR(blue, kBalancedBlue, kGainTolerance);
+    }
+};
+
+// A one-shot balance over a window inside the warm white quadrant turns it grey and leaves
+// automatic white balance off.
+TEST_P(CameraWhiteBalance, OneShotBalancesTheWhiteOfItsWindow)
+{
+    stream();
+    redByHand();
+    int roi = 0, x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(library.CameraGetImageSize(id, &roi, &x, &y, &width, &height, 0), 1);
+    ASSERT_EQ(library.CameraSetWBWindow(id, x + width * 5 / 8, y + height * 5 / 8, width / 4, height / 4), 1);
+    ASSERT_EQ(library.CameraSetOnceWB(id), 1);
+    expectWarmWhiteBalanced();
+    int state = -1;
+    ASSERT_EQ(library.CameraGetAWBState(id, &state), 1);
+    EXPECT_EQ(state, 0) << "one balance leaves automatic white balance off";
+}
+
+// Automatic white balance over the whole picture takes its brightest colour, the warm white,
+// and keeps it balanced against gains set by hand.
+TEST_P(CameraWhiteBalance, AutomaticBalanceKeepsTheWhiteGrey)
+{
+    stream();
+    redByHand();
+    ASSERT_EQ(library.CameraSetAWBState(id, 1), 1);
+    expectWarmWhiteBalanced();
+    ASSERT_EQ(library.CameraSetGain(id, kHandRedGain, 1.0f, 1.0f), 1);
+    expectWarmWhiteBalanced();
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryDriverModel, CameraDefaults, ::testing::Values(Model::New, Model::Legacy), modelName);
 INSTANTIATE_TEST_SUITE_P(EveryDriverModel, CameraAutoExposure, ::testing::Values(Model::New, Model::Legacy), modelName);
 INSTANTIATE_TEST_SUITE_P(EveryDriverModel, CameraTone, ::testing::Values(Model::New, Model::Legacy), modelName);
+INSTANTIATE_TEST_SUITE_P(EveryDriverModel, CameraWhiteBalance, ::testing::Values(Model::New, Model::Legacy), modelName);
 
 }  // namespace

@@ -48,7 +48,9 @@ const SetterCase kSetters[] = {
     {"AeModeZero", [](L& l, int id) { return l.CameraSetAeMode(id, 0); }, tq::kAutoExposure, {field<int32_t>(16, 0)}},
     {"AeTargetIsAByte", [](L& l, int id) { return l.CameraSetAeTarget(id, 300); }, tq::kAutoExposure, {field<int32_t>(40, 44)}},
     {"AwbOn", [](L& l, int id) { return l.CameraSetAWBState(id, 1); }, tq::kWhiteBalance, {field<int32_t>(4, 2)}},
-    {"OnceWb", [](L& l, int id) { return l.CameraSetOnceWB(id); }, tq::kWhiteBalance, {field<int32_t>(4, 1)}},
+    // The camera balances at once and turns its white balance off again.
+    {"OnceWb", [](L& l, int id) { return l.CameraSetOnceWB(id); }, tq::kWhiteBalance, {field<int32_t>(4, 1)},
+     {field<int32_t>(4, 0)}},
     {"NoiseReductionState", [](L& l, int id) { return l.CameraSetNoiseReductionState(id, 9); }, tq::kNoiseReduction,
      {field<uint8_t>(1, 1)}},
     {"NoiseReductionGain", [](L& l, int id) { return l.CameraSetNoiseReductionGain(id, 7); }, tq::kNoiseReduction,
@@ -155,6 +157,7 @@ TEST_F(NewModelParameters, GettersMapTheDriversFields)
     patchRecord(tq::kNoiseReduction, 20, bytesOf<int32_t>(7));
     patchRecord(tq::kExposure, 40, bytesOf(1234.5));
     patchRecord(tq::kMirror, 4, {1});
+    patchRecord(tq::kWhiteBalance, 4, bytesOf<int32_t>(2));
 
     int value = -1;
     EXPECT_EQ(library->CameraGetAeMode(id, &value), 1);

@@ -93,6 +93,7 @@ TEST_P(Usb3LiveView, ShowsTheSceneAndCountsItsFrames)
     ASSERT_TRUE(host.open("Vantri-A-0"));
     EXPECT_TRUE(device->isOpen("Vantri-A-0"));
     EXPECT_EQ(device->cameraName(), "Vantri-A-0");
+    ASSERT_TRUE(host.keepSceneColours());
     const QImage frame = host.nextFrame(3);
     ASSERT_FALSE(frame.isNull());
     ASSERT_EQ(frame.size(), QSize(640, 480));
@@ -134,6 +135,7 @@ TEST_P(Usb3LiveView, OddWidthFramesKeepEveryPixelInPlace)
     plug(GetParam(), "Dravo-A", 0);
     host.start();
     ASSERT_TRUE(host.open("Vantri-A-0"));
+    ASSERT_TRUE(host.keepSceneColours());
     ASSERT_FALSE(host.nextFrame().isNull());
     auto* preview = host.control<QComboBox>("previewComboBox");
     ASSERT_EQ(preview->count(), 3);

@@ -109,6 +109,7 @@ TEST_P(Usb3PictureControl, TypedValueShowsInTheFrame)
     host.start();
     ASSERT_TRUE(host.open("Vantri-A-0"));
     host.panel()->show();
+    ASSERT_TRUE(host.keepSceneColours());
     ASSERT_EQ(shows(kScene), "") << "the default picture";
 
     auto* automatic = host.control<QCheckBox>("aeChkBox");

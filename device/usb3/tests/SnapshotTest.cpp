@@ -23,6 +23,7 @@ protected:
         plug(GetParam(), "Dravo-A", 0);
         host.start();
         ASSERT_TRUE(host.open("Vantri-A-0"));
+        ASSERT_TRUE(host.keepSceneColours());
         ASSERT_FALSE(host.nextFrame().isNull());
         folder = Base::stateRoot() + "/Snap shots.d";
         QDir().mkpath(folder);

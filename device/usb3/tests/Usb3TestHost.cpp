@@ -1,5 +1,9 @@
 #include "Usb3TestHost.h"
 
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTest>
+
 #include <algorithm>
 
 #include <Base/CameraDeviceInterface.h>
@@ -20,6 +24,8 @@ namespace {
 constexpr const char* kNewModelDriver = "Dravo";
 constexpr const char* kLegacyDriver = "Vantri";
 constexpr uint32_t kPausedFramePeriodMs = 3600000;
+// Where a click toggles a checkable group box: on the check box of its title.
+const QPoint kGroupBoxCheck(12, 8);
 
 }  // namespace
 
@@ -105,6 +111,20 @@ bool Host::open(const QString& name)
     close();
     Base::CameraDeviceInterface* cameraDevice = device();
     return cameraDevice && cameraDevice->scanDevice().contains(name) && DeviceTestHost::open(cameraDevice, name);
+}
+
+bool Host::keepSceneColours()
+{
+    auto* whiteBalance = control<QGroupBox>("autoWBGroupBox");
+    auto* colourDefault = control<QPushButton>("colorDefaultBtn");
+    if (!whiteBalance || !colourDefault)
+        return false;
+    if (whiteBalance->isChecked())
+        QTest::mouseClick(whiteBalance, Qt::LeftButton, {}, kGroupBoxCheck);
+    if (whiteBalance->isChecked() || !colourDefault->isEnabled())
+        return false;
+    QTest::mouseClick(colourDefault, Qt::LeftButton);
+    return true;
 }
 
 std::vector<std::string> legacyCalls(const sim::SimulatedLegacyCamera& camera, const std::vector<int>& operations)

@@ -57,6 +57,10 @@ public:
 
     // Scans and opens the camera in a live session.
     bool open(const QString& name);
+    // As a user does: switches the panel's automatic white balance off and returns the
+    // colour gains to the camera's own (the colour Default), so that the frames that follow
+    // show the scene in its own colours.
+    bool keepSceneColours();
 };
 
 // The calls of the given operations (slots) that a legacy camera's logic device received,

@@ -1,6 +1,7 @@
 #include <outside/usb3/AutoExposure.h>
 #include <outside/usb3/LegacyCamera.h>
 #include <outside/usb3/ThrownFaults.h>
+#include <outside/usb3/WhiteBalance.h>
 
 #include <algorithm>
 #include <chrono>
@@ -212,8 +213,8 @@ SimulatedLegacyCamera::Device::Device(const LegacyCameraConfig& config)
     values[59] = {0};
     values[61] = {0};
     values[63] = {0};
-    values[65] = {1};
-    values[67] = {0, 0, 64, 64};
+    values[65] = {0};                                                        // automatic white balance, off
+    values[67] = {0, 0, double(config.maxWidth), double(config.maxHeight)};  // its window
     values[69] = {1, double(c.gamma[2])};       // gamma state, gamma
     values[71] = {1, double(c.contrast[2])};    // contrast state, contrast
     values[73] = {1, double(c.saturation[2])};  // saturation state, saturation
@@ -576,6 +577,35 @@ void autoExpose(Device& device, const Scene& scene)
     gain[0] = static_cast<float>(next.analogGain * gainDefault);
 }
 
+// The colour gains balanced over the white-balance window (in sensor coordinates), within
+// the gains' limits.
+void balanceWhite(Device& device, const Scene& scene)
+{
+    const std::vector<double>& window = device.values[67];
+    std::vector<double>& gains = device.values[75];
+    if (window.size() < 4 || gains.size() < 4)
+        return;
+    const HalixCapability& c = device.capability;
+    const ColourGainLimits limits{{c.redGain[0], c.greenGain[0], c.blueGain[0]}, {c.redGain[1], c.greenGain[1], c.blueGain[1]}};
+    const PictureWindow inPicture{static_cast<int>(window[0]) - device.window[0], static_cast<int>(window[1]) - device.window[1],
+                                  static_cast<int>(window[2]), static_cast<int>(window[3])};
+    const ColourGains balanced =
+        balancedGains(scene, responseOf(device), inPicture, device.window[2], device.window[3], limits);
+    gains[1] = static_cast<float>(balanced.red);
+    gains[3] = static_cast<float>(balanced.blue);
+}
+
+int oneShotWhiteBalance(TqcamLogicDevice* head)
+{
+    std::lock_guard<std::mutex> guard(DeviceAccess::mutex(head));
+    Device& device = DeviceAccess::state(head);
+    int failure = 0;
+    if (enter(device, 55, {}, failure))
+        return failure;
+    balanceWhite(device, DeviceAccess::config(head).scene);
+    return 1;
+}
+
 // The frame of the format and size under the response in force, drawn again only when it
 // changed; the frame is kept among those handed out.
 const std::vector<uint8_t>& renderedFrame(Device& device, const LegacyCameraConfig& config, int format, int width,
@@ -629,6 +659,9 @@ int getFrame(TqcamLogicDevice* head, uint8_t** frame, int* byteCount, HalixFrame
             device.nextFrame = Clock::now();
     }
     autoExpose(device, config.scene);
+    const std::vector<double>& automaticWhite = device.values[65];
+    if (!automaticWhite.empty() && automaticWhite[0] != 0)
+        balanceWhite(device, config.scene);
     const std::vector<uint8_t>& data = renderedFrame(device, config, format, width, height);
     *frame = const_cast<uint8_t*>(data.data());
     if (byteCount)
@@ -875,7 +908,7 @@ const TqcamLogicDeviceOps& logicDeviceOps()
         o.setStrobePulse = [](D d, int style, unsigned w, unsigned delay) { return setValues(d, 52, 53, style, w, delay); };
         o.getStrobePulse = [](D d, int* style, int* w, int* delay) { return getValues(d, 53, style, w, delay); };
         o.softwareTrigger = softwareTrigger;
-        o.oneShotWhiteBalance = [](D d) { return simpleCall(d, 55); };
+        o.oneShotWhiteBalance = oneShotWhiteBalance;
         o.oneShotBlackLevel = [](D d) { return simpleCall(d, 56); };
         o.getMirrorHorizontal = [](D d, int* v) { return getValues(d, 57, v); };
         o.setMirrorHorizontal = [](D d, int v) { return setValues(d, 58, 57, v); };

@@ -1,6 +1,7 @@
 #include <outside/usb3/AutoExposure.h>
 #include <outside/usb3/NewModelCamera.h>
 #include <outside/usb3/ThrownFaults.h>
+#include <outside/usb3/WhiteBalance.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,10 @@ constexpr size_t kControlRecordBytes = 16;
 constexpr int kChoiceWindow = 255;
 // The state word of the auto-exposure record while automatic exposure runs.
 constexpr int32_t kAutoExposureOn = 2;
+// The state words of the white-balance record: off, balance once, balance continuously.
+constexpr int32_t kWhiteBalanceOff = 0;
+constexpr int32_t kWhiteBalanceOnce = 1;
+constexpr int32_t kWhiteBalanceAuto = 2;
 
 // The settings of the picture, which the driver's defaults restore: their records and their
 // configuration texts.
@@ -201,6 +206,8 @@ struct SimulatedNewCamera::Device {
     double toneOf(int code);
     SensorResponse response();
     void autoExpose();
+    void balanceWhite();
+    void adjustBeforeFrame();
     void deliver();
     TqcamFrameHeader frameHeader(int width, int height);
 
@@ -318,7 +325,7 @@ SimulatedNewCamera::Device::Device(const NewModelCameraConfig& settings) : confi
     put<int32_t>(tq::kAutoExposure, tq::autoexposure::kWindowWidth, config.maxWidth);
     put<int32_t>(tq::kAutoExposure, tq::autoexposure::kWindowHeight, config.maxHeight);
     put<uint8_t>(tq::kWhiteBalance, tq::whitebalance::kSupported, 1);
-    put<int32_t>(tq::kWhiteBalance, tq::whitebalance::kState, 2);
+    put<int32_t>(tq::kWhiteBalance, tq::whitebalance::kState, kWhiteBalanceOff);
     for (size_t offset : {tq::whitebalance::kWindowX, tq::whitebalance::kWindowY})
         put<int32_t>(tq::kWhiteBalance, offset, 0);
     put<int32_t>(tq::kWhiteBalance, tq::whitebalance::kWindowWidth, config.maxWidth);
@@ -463,6 +470,32 @@ void SimulatedNewCamera::Device::autoExpose()
     put<double>(tq::kExposure, tq::exposure::kApply, next.exposure * exposureDefault);
     put<double>(tq::kExposure, tq::exposure::kCurrent, next.exposure * exposureDefault);
     put<float>(tq::kAnalogGain, tq::analoggain::kCurrent, static_cast<float>(next.analogGain * gainDefault));
+}
+
+// The colour gains balanced over the white-balance window, within the gains' limits.
+void SimulatedNewCamera::Device::balanceWhite()
+{
+    const auto limit = [this](size_t block, size_t field) { return read<float>(tq::kDigitalGain, block + field); };
+    const ColourGainLimits limits{
+        {limit(tq::digitalgain::kRed, tq::digitalgain::kMinimum), limit(tq::digitalgain::kGreen, tq::digitalgain::kMinimum),
+         limit(tq::digitalgain::kBlue, tq::digitalgain::kMinimum)},
+        {limit(tq::digitalgain::kRed, tq::digitalgain::kMaximum), limit(tq::digitalgain::kGreen, tq::digitalgain::kMaximum),
+         limit(tq::digitalgain::kBlue, tq::digitalgain::kMaximum)}};
+    const PictureWindow window{read<int32_t>(tq::kWhiteBalance, tq::whitebalance::kWindowX),
+                               read<int32_t>(tq::kWhiteBalance, tq::whitebalance::kWindowY),
+                               read<int32_t>(tq::kWhiteBalance, tq::whitebalance::kWindowWidth),
+                               read<int32_t>(tq::kWhiteBalance, tq::whitebalance::kWindowHeight)};
+    const ColourGains gains = balancedGains(config.scene, response(), window, imageWidth(), imageHeight(), limits);
+    put<float>(tq::kDigitalGain, tq::digitalgain::kRed + tq::digitalgain::kCurrent, static_cast<float>(gains.red));
+    put<float>(tq::kDigitalGain, tq::digitalgain::kBlue + tq::digitalgain::kCurrent, static_cast<float>(gains.blue));
+}
+
+// Before each frame the camera's automatic exposure and white balance take their step.
+void SimulatedNewCamera::Device::adjustBeforeFrame()
+{
+    autoExpose();
+    if (read<int32_t>(tq::kWhiteBalance, tq::whitebalance::kState) == kWhiteBalanceAuto)
+        balanceWhite();
 }
 
 TqcamFrameHeader SimulatedNewCamera::Device::frameHeader(int width, int height)
@@ -640,6 +673,11 @@ int setParam(TqcamDevice* handle, int code, void* record, int* size)
     std::copy(sent.begin(), sent.end(), stored.begin());
     if (code == tq::kPause)
         device.wake.notify_all();
+    // A one-shot white balance is done at once, from the picture the camera sees.
+    if (code == tq::kWhiteBalance && device.read<int32_t>(code, tq::whitebalance::kState) == kWhiteBalanceOnce) {
+        device.balanceWhite();
+        device.put<int32_t>(code, tq::whitebalance::kState, kWhiteBalanceOff);
+    }
     // The exposure asked for becomes the current one, within the sensor's range.
     if (code == tq::kExposure)
         device.put<double>(code, tq::exposure::kCurrent,
@@ -670,7 +708,7 @@ void SimulatedNewCamera::Device::deliver()
         const int width = imageWidth();
         const int height = imageHeight();
         const int rawClass = read<int32_t>(tq::kPlane2Class, 0);
-        autoExpose();
+        adjustBeforeFrame();
         const SensorResponse sensor = response();
         const Scene seen = exposedScene(config.scene, sensor);
         if (config.renderEachFrame || width != renderedWidth || height != renderedHeight || rawClass != renderedClass ||
@@ -728,7 +766,7 @@ int getFrame(TqcamDevice* handle, TqcamFrameHeader* header, int timeoutMs)
     const int height = device.imageHeight();
     const int rawClass = device.read<int32_t>(tq::kPlane2Class, 0);
     const int primaryClass = device.read<int32_t>(tq::kPlane1Class, 0);
-    device.autoExpose();
+    device.adjustBeforeFrame();
     const Scene seen = exposedScene(device.config.scene, device.response());
     device.fetchedPlane2 = renderPlane(seen, device.config.cfa, rawClass, width, height);
     device.fetchedPlane1 = primaryClass == TQCAM_CLASS_RGB

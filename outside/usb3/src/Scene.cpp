@@ -52,6 +52,8 @@ constexpr double kFullScale = 255.0;
 constexpr double kMidGrey = kFullScale / 2;
 // Luminance weights of red, green and blue.
 constexpr double kLuma[3] = {0.299, 0.587, 0.114};
+// A white with a channel below this level says too little of that channel's light.
+constexpr double kDarkestWhite = 1.0;
 // The steepest gamma the processing applies either way, so that a gamma setting of 0 still
 // leaves a picture.
 constexpr double kSteepestGamma = 16.0;
@@ -109,6 +111,38 @@ double meanLevel(const Scene& scene, const SensorResponse& response)
         for (double level : recorded(colour, response))
             sum += level;
     return sum / (3 * std::size(scene.quadrants));
+}
+
+std::optional<std::array<double, 3>> whiteIn(const Scene& scene, const PictureWindow& window, int width, int height,
+                                             double light)
+{
+    // In 64 bits, so that no window a driver record holds overflows.
+    const int64_t left = std::max(window.x, 0), top = std::max(window.y, 0);
+    const int64_t right = std::min<int64_t>(int64_t{window.x} + std::max(window.width, 0), width);
+    const int64_t bottom = std::min<int64_t>(int64_t{window.y} + std::max(window.height, 0), height);
+    std::optional<std::array<double, 3>> white;
+    if (left >= right || top >= bottom)
+        return white;
+    const int columnBorder = evenHalf(width), rowBorder = evenHalf(height);
+    double brightest = 0;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column) {
+            const bool inColumn = column == 0 ? left < columnBorder : right > columnBorder;
+            const bool inRow = row == 0 ? top < rowBorder : bottom > rowBorder;
+            if (!inColumn || !inRow)
+                continue;
+            const Rgb& colour = scene.quadrants[row * 2 + column];
+            const std::array<double, 3> levels = {colour.red * light, colour.green * light, colour.blue * light};
+            if (*std::max_element(levels.begin(), levels.end()) >= kFullScale ||
+                *std::min_element(levels.begin(), levels.end()) < kDarkestWhite)
+                continue;
+            const double luma = kLuma[0] * levels[0] + kLuma[1] * levels[1] + kLuma[2] * levels[2];
+            if (luma > brightest) {
+                brightest = luma;
+                white = levels;
+            }
+        }
+    return white;
 }
 
 RawFormat rawFormatOf(int code)

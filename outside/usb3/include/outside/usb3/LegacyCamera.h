@@ -4,10 +4,11 @@
 // title of the driver that lists it ("Sim" for "Sim.tqcam"); every loaded copy of the
 // simulated logic driver lists the cameras of its own title. Tests configure the cameras,
 // inject failures per operation slot and read the journal of the calls their logic device
-// received. Like a camera, a logic device runs its own automatic exposure before each frame
-// while it is on, shapes the picture by its exposure, gains, saturation, gamma and contrast,
-// and returns every setting of the picture to what it started with when the library loads
-// the defaults team.
+// received. Like a camera, a logic device runs its own automatic exposure and white balance
+// before each frame while they are on, balances its white once when asked (both over the
+// white-balance window, in sensor coordinates), shapes the picture by its exposure, gains,
+// saturation, gamma and contrast, and returns every setting of the picture to what it
+// started with when the library loads the defaults team.
 
 #include <cstdint>
 #include <map>

@@ -5,9 +5,11 @@
 // record per parameter code, prefilled with a sentinel byte so that tests see whether the
 // library sends back what it read; delivers frames to the library's callback on a thread of
 // its own and by GetFrame; and journals every call. Like a camera, it runs its own automatic
-// exposure between frames while the auto-exposure record has it on, shapes the picture by
-// its exposure, gains, saturation, gamma and contrast records, and returns every setting of
-// the picture to what it started with when the library applies the driver's defaults.
+// exposure and white balance between frames while their records have them on, balances its
+// white at once when the white-balance record asks for one balance (both over the record's
+// window), shapes the picture by its exposure, gains, saturation, gamma and contrast records,
+// and returns every setting of the picture to what it started with when the library applies
+// the driver's defaults.
 
 #include <cstdint>
 #include <map>

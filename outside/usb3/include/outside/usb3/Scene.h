@@ -5,8 +5,10 @@
 // pattern and bit depth and laid out in any raw format of the USB3 library. The quadrant
 // borders fall on even coordinates, so a 2 x 2 demosaic gives the quadrant colours exactly.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace outside::usb3 {
@@ -27,6 +29,14 @@ struct Scene {
 
     // The colour at (x, y) of a width x height image, top-down.
     Rgb at(int x, int y, int width, int height) const;
+};
+
+// A window of the picture: its offsets within the image, its width and height.
+struct PictureWindow {
+    int x;
+    int y;
+    int width;
+    int height;
 };
 
 // What a camera makes of the light it receives: the exposure (as a share of the camera's
@@ -59,6 +69,12 @@ Scene exposedScene(const Scene& scene, const SensorResponse& response);
 // The mean level (0 to 255) of the scene recorded under a response, over its four equal
 // quadrants and three channels, before the levels are rounded.
 double meanLevel(const Scene& scene, const SensorResponse& response);
+
+// The white of a window of a width x height picture, as the light (exposure times analog
+// gain) records it before the colour gains: the levels of its brightest colour that neither
+// clips nor lacks a channel; nothing when the window shows none.
+std::optional<std::array<double, 3>> whiteIn(const Scene& scene, const PictureWindow& window, int width, int height,
+                                             double light);
 
 // Colour-filter patterns of the 2 x 2 cell starting at an even row and column.
 enum class Cfa { Mono, GR, RG, GB, BG };
