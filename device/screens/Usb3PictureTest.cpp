@@ -1,14 +1,16 @@
 // The USB3 cameras' picture controls in the settings panel, worked as a user works them:
 // automatic exposure brings a picture exposed to white or to black by hand back to its
-// target, Default and the colour Default return the camera's own values, and gamma and
-// contrast change the picture.
+// target, Default and the colour Default return the camera's own values, gamma and contrast
+// change the picture, and each way of balancing the white turns the warm white grey.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -20,7 +22,9 @@
 #include <Base/DeviceType.h>
 #include <Base/FileInfo.h>
 #include <Base/PathDirManager.h>
+#include <Gui/ImageView.h>
 
+#include "PointAnswers.h"
 #include "ScreenHost.h"
 
 namespace {
@@ -44,6 +48,18 @@ constexpr double kBlackLevel = 5;
 constexpr double kLeastChange = 5;
 // A red gain a user types by hand, unlike the camera's own.
 const char* const kHandRedGain = "3";
+// The warm white quadrant at the lower right, (240, 230, 210) in the scene, as fractions of
+// the picture; its red and blue gains once balanced against green; how near its red and
+// blue lie to its green when it shows grey, and how far its red when the hand's red gain
+// tints it.
+constexpr double kWarmWhiteX = 0.75, kWarmWhiteY = 0.75;
+constexpr double kBalancedRed = 230.0 / 240, kBalancedBlue = 230.0 / 210;
+// The colour gains the cameras start with, before they balance their white.
+constexpr double kCamerasGain = 1.0;
+constexpr double kGainTolerance = 0.02;
+constexpr double kShownGainStep = 0.01;
+constexpr double kGreyWhiteTolerance = 6;
+constexpr double kTintedRed = 20;
 
 // The picture-settings controls a user changes by hand and the defaults restore.
 struct PictureValues {
@@ -72,6 +88,23 @@ protected:
     }
 
     int target() const { return control<QSpinBox>("aeTargetSpinBox")->value(); }
+
+    // The values shown once the panel shows the camera's gains of its balanced white.
+    PictureValues balancedValues()
+    {
+        QString failure;
+        EXPECT_FALSE(host->frameWhere([this](const QImage&) { return redShowsBalanced(); }, &failure).isNull())
+            << "the panel's red gain " << control<QDoubleSpinBox>("redDoubleSpinBox")->value() << ": "
+            << failure.toStdString();
+        return shownValues();
+    }
+
+    // The panel shows gains in hundredths.
+    bool redShowsBalanced() const
+    {
+        return std::abs(control<QDoubleSpinBox>("redDoubleSpinBox")->value() - std::round(kBalancedRed * 100) / 100) <
+               kShownGainStep / 2;
+    }
 
     PictureValues shownValues() const
     {
@@ -163,11 +196,12 @@ TEST_P(Usb3Picture, AutomaticExposureBringsAWhiteOrBlackPictureBack)
 }
 
 // Default returns the camera to its own values and switches automatic exposure and white
-// balance on, so the picture comes back; the colour Default returns the colour values to
-// those the camera gave, which the profile stores as its defaults.
+// balance on, so the picture comes back and the camera balances its white again; the colour
+// Default returns the colour values to those the camera gave before it balanced its white,
+// which the profile stores as its defaults.
 TEST_P(Usb3Picture, DefaultAndColourDefaultRestoreTheCamerasOwnValues)
 {
-    const PictureValues own = shownValues();
+    const PictureValues own = balancedValues();
     ASSERT_TRUE(host->setChecked(QStringLiteral("aeChkBox"), false));
     ASSERT_TRUE(host->type(QStringLiteral("etDoubleSpinBox"), QStringLiteral("40")));
     setColoursByHand();
@@ -176,7 +210,7 @@ TEST_P(Usb3Picture, DefaultAndColourDefaultRestoreTheCamerasOwnValues)
     ASSERT_TRUE(host->click(QStringLiteral("defaultBtn")));
     EXPECT_TRUE(control<QCheckBox>("aeChkBox")->isChecked());
     EXPECT_TRUE(control<QGroupBox>("autoWBGroupBox")->isChecked());
-    const PictureValues restored = shownValues();
+    const PictureValues restored = balancedValues();
     EXPECT_EQ(restored.red, own.red);
     EXPECT_EQ(restored.green, own.green);
     EXPECT_EQ(restored.blue, own.blue);
@@ -188,7 +222,7 @@ TEST_P(Usb3Picture, DefaultAndColourDefaultRestoreTheCamerasOwnValues)
     setColoursByHand();
     ASSERT_TRUE(host->click(QStringLiteral("colorDefaultBtn")));
     const PictureValues colours = shownValues();
-    EXPECT_EQ(colours.red, own.red);
+    EXPECT_EQ(colours.red, kCamerasGain);
     EXPECT_EQ(colours.gamma, own.gamma);
     EXPECT_EQ(colours.contrast, own.contrast);
 
@@ -200,7 +234,7 @@ TEST_P(Usb3Picture, DefaultAndColourDefaultRestoreTheCamerasOwnValues)
                    QSettings::IniFormat);
     file.beginGroup(file.value(QStringLiteral("Settings/CurrentSettings")).toString());
     const auto stored = [&file](const char* key) { return file.value(QString::fromLatin1(key)).toInt(); };
-    EXPECT_EQ(stored("DefaultRedGain"), std::lround(own.red * 100));
+    EXPECT_EQ(stored("DefaultRedGain"), std::lround(kCamerasGain * 100));
     EXPECT_EQ(stored("DefaultGamma"), own.gamma);
     EXPECT_EQ(stored("DefaultContrast"), own.contrast);
     EXPECT_EQ(stored("DefaultSaturation"), own.saturation);
@@ -219,6 +253,67 @@ TEST_P(Usb3Picture, GammaAndContrastChangeThePicture)
         slideToEnd(slider);
         EXPECT_TRUE(pictureChangesFrom(before, &failure)) << failure.toStdString();
     }
+}
+
+// The red gain typed by hand, with automatic white balance off, tints the warm white red;
+// each way of balancing the white then turns it grey, and the panel shows the camera's
+// gains.
+TEST_P(Usb3Picture, EachWhiteBalanceTurnsTheWarmWhiteGrey)
+{
+    const auto warmWhite = [](const QImage& shown) { return Screens::meanAround(shown, kWarmWhiteX, kWarmWhiteY); };
+    const auto tintRed = [&] {
+        ASSERT_TRUE(host->type(QStringLiteral("redDoubleSpinBox"), QString::fromLatin1(kHandRedGain)));
+        QString failure;
+        ASSERT_FALSE(host->frameWhere([&](const QImage& shown) {
+                              const Screens::Rgb white = warmWhite(shown);
+                              return white.red > white.green + kTintedRed;
+                          },
+                          &failure)
+                         .isNull())
+            << "red gain by hand: " << failure.toStdString();
+    };
+    const auto expectGrey = [&](const char* how) {
+        SCOPED_TRACE(how);
+        QString failure;
+        const QImage balanced = host->frameWhere(
+            [&](const QImage& shown) {
+                const Screens::Rgb white = warmWhite(shown);
+                return std::abs(white.red - white.green) <= kGreyWhiteTolerance &&
+                       std::abs(white.blue - white.green) <= kGreyWhiteTolerance && redShowsBalanced();
+            },
+            &failure);
+        EXPECT_FALSE(balanced.isNull()) << failure.toStdString() << "; red gain shown "
+                                        << control<QDoubleSpinBox>("redDoubleSpinBox")->value();
+        EXPECT_NEAR(control<QDoubleSpinBox>("greenDoubleSpinBox")->value(), 1.0, kGainTolerance);
+        EXPECT_NEAR(control<QDoubleSpinBox>("blueDoubleSpinBox")->value(), kBalancedBlue, kGainTolerance);
+    };
+    ASSERT_TRUE(host->setChecked(QStringLiteral("autoWBGroupBox"), false));
+    tintRed();
+
+    // Manual: two corners picked inside the warm white quadrant.
+    Gui::ImageView* view = host->window().activeView();
+    ASSERT_NE(view, nullptr);
+    view->zoomFit();
+    QApplication::processEvents();
+    const auto clickAt = [view](QPointF fraction) {
+        return [view, fraction] {
+            const QRectF image = view->sceneRect();
+            const QPoint at = view->mapFromScene(QPointF(image.width() * fraction.x(), image.height() * fraction.y()));
+            QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &press);
+        };
+    };
+    PointAnswers corners(view, {clickAt({0.6, 0.6}), clickAt({0.9, 0.9})});
+    ASSERT_TRUE(host->click(QStringLiteral("mwbBtn")));
+    expectGrey("Manual");
+
+    tintRed();
+    ASSERT_TRUE(host->click(QStringLiteral("oneShotWBBtn")));
+    expectGrey("OneShot");
+
+    tintRed();
+    ASSERT_TRUE(host->setChecked(QStringLiteral("autoWBGroupBox"), true));
+    expectGrey("Auto White Balance");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, Usb3Picture, ::testing::ValuesIn(kModels),

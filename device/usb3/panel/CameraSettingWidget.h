@@ -43,6 +43,9 @@ public:
     // While automatic exposure is on: shows the camera's exposure and analog gain and
     // keeps them in the profile.
     void refreshExposure();
+    // While automatic white balance is on: shows the camera's colour gains and keeps them in
+    // the profile.
+    void refreshWhiteBalance();
 
     // Point callback of rectangle picking: the rectangle follows the pointer with the corner
     // that the context names.
@@ -95,6 +98,8 @@ private:
     void enableExposureControls(bool automatic);
     // Shows the camera's exposure and analog gain and keeps them in the profile.
     void showCameraExposure();
+    // Shows the camera's colour gains and keeps them in the profile.
+    void showCameraGains();
     void enableWhiteBalanceButtons(bool automatic);
 
     std::unique_ptr<CameraSettingWidgetPrivate> d;

@@ -269,8 +269,10 @@ bool FastlinkDevice::writeFrame(const QString&, const QImage&)
 
 void FastlinkDevice::onUpdateMiscTimer()
 {
-    if (panel)
-        panel->refreshExposure();
+    if (!panel)
+        return;
+    panel->refreshExposure();
+    panel->refreshWhiteBalance();
 }
 
 }  // namespace CameraDevice

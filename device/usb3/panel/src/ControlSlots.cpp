@@ -39,10 +39,13 @@ void CameraSettingWidget::onAutoExposure(bool on)
     saveCurrentSettings();
 }
 
+// Switched off, the gains start from where automatic white balance left the camera.
 void CameraSettingWidget::onAutoWB(bool on)
 {
     enableWhiteBalanceButtons(on);
     CameraSetAWBState(cameraId(), asFlag(on));
+    if (!on)
+        showCameraGains();
     saveCurrentSettings();
 }
 

@@ -1,5 +1,8 @@
 #include <QSignalBlocker>
 
+#include <array>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include <vantri/CameraApi.h>
@@ -42,6 +45,13 @@ private:
 void setRange(QSlider* slider, double minimum, double maximum, double scale)
 {
     slider->setRange(sliderPosition(minimum * scale), sliderPosition(maximum * scale));
+}
+
+// The spin box and slider of each colour gain: red, green, blue.
+std::array<std::pair<QDoubleSpinBox*, QSlider*>, 3> gainControls(const Ui::CameraSettingWidget& ui)
+{
+    return {{{ui.redDoubleSpinBox, ui.redScrollBar}, {ui.greenDoubleSpinBox, ui.greenScrollBar},
+             {ui.blueDoubleSpinBox, ui.blueScrollBar}}};
 }
 
 }  // namespace
@@ -98,8 +108,7 @@ void CameraSettingWidget::loadSettings(const CameraSettings& profile)
                                   ui.contrastSlider,    ui.sharpnessSlider,    ui.denoiseSlider,      ui.aeTargetSpinBox,
                                   ui.aeTargetScrollBar, ui.agDoubleSpinBox,    ui.agScrollBar,        ui.etDoubleSpinBox,
                                   ui.etScrollBar};
-        const std::pair<QDoubleSpinBox*, QSlider*> gains[] = {
-            {ui.redDoubleSpinBox, ui.redScrollBar}, {ui.greenDoubleSpinBox, ui.greenScrollBar}, {ui.blueDoubleSpinBox, ui.blueScrollBar}};
+        const auto gains = gainControls(ui);
         const float* limits[] = {capability.redGain, capability.greenGain, capability.blueGain};
         for (int i = 0; i < 3; ++i) {
             gains[i].first->setRange(limits[i][0], limits[i][1]);
@@ -137,8 +146,7 @@ void CameraSettingWidget::loadSettings(const CameraSettings& profile)
     ui.imageTypeComboBox->setCurrentIndex(findExactText(ui.imageTypeComboBox, profile.ImageType));
     ui.autoWBGroupBox->setChecked(awb);
     enableWhiteBalanceButtons(awb);
-    const std::pair<QDoubleSpinBox*, QSlider*> gains[] = {
-        {ui.redDoubleSpinBox, ui.redScrollBar}, {ui.greenDoubleSpinBox, ui.greenScrollBar}, {ui.blueDoubleSpinBox, ui.blueScrollBar}};
+    const auto gains = gainControls(ui);
     const int gainValues[] = {profile.RedGain, profile.GreenGain, profile.BlueGain};
     for (int i = 0; i < 3; ++i) {
         gains[i].first->setValue(gainValues[i] / 100.0);
@@ -311,6 +319,30 @@ void CameraSettingWidget::refreshExposure()
 {
     if (d->ui.aeChkBox->isChecked())
         showCameraExposure();
+}
+
+void CameraSettingWidget::refreshWhiteBalance()
+{
+    if (d->ui.autoWBGroupBox->isChecked())
+        showCameraGains();
+}
+
+// A camera that cannot tell its gains leaves the controls as they are.
+void CameraSettingWidget::showCameraGains()
+{
+    Ui::CameraSettingWidget& ui = d->ui;
+    float gains[3] = {0.0F, 0.0F, 0.0F};
+    if (CameraGetGain(cameraId(), &gains[0], &gains[1], &gains[2]) != HALIX_OK)
+        return;
+    // In hundredths, as the slider and the profile keep them, so that both show the same.
+    const auto controls = gainControls(ui);
+    for (int i = 0; i < 3; ++i) {
+        const double hundredths = std::round(gains[i] * 100.0);
+        const QuietControls quiet{controls[i].first, controls[i].second};
+        controls[i].first->setValue(hundredths / 100.0);
+        controls[i].second->setValue(sliderPosition(hundredths));
+    }
+    saveCurrentSettings();
 }
 
 void CameraSettingWidget::showCameraExposure()

@@ -11,7 +11,7 @@
 #include "LibraryValues.h"
 
 // One-shot white balance over the whole preview image or over a rectangle the user picks
-// in the host's image view.
+// in the host's image view; the camera balances at once, and its gains are shown.
 
 namespace CameraDevice {
 
@@ -47,7 +47,7 @@ void CameraSettingWidget::onOneShotWB()
         return;
     CameraSetWBWindow(cameraId(), left, top, width, height);
     CameraSetOnceWB(cameraId());
-    saveCurrentSettings();
+    showCameraGains();
 }
 
 // The picked corners are kept inside the preview image: points beyond its edges would
@@ -65,6 +65,7 @@ void CameraSettingWidget::onManualWB()
     CameraSetWBWindow(cameraId(), static_cast<std::uint16_t>(window.left), static_cast<std::uint16_t>(window.top),
                       static_cast<std::uint16_t>(window.width), static_cast<std::uint16_t>(window.height));
     CameraSetOnceWB(cameraId());
+    showCameraGains();
 }
 
 }  // namespace CameraDevice
