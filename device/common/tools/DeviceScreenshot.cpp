@@ -17,11 +17,13 @@
 #include <QAbstractScrollArea>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
+#include <QEventLoop>
 #include <QScrollBar>
 #include <QSize>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTextStream>
+#include <QTimer>
 
 #include <Base/CameraDeviceInterface.h>
 #include <Base/DeviceType.h>
@@ -34,6 +36,9 @@
 namespace {
 
 constexpr int kFramesBeforePicture = 10;
+// Panels refresh the values a camera moves itself (automatic exposure and white balance)
+// every 500 ms: the picture shows them after their refreshes, not before the first.
+constexpr int kPanelRefreshesMs = 1200;
 constexpr auto kUsage = "usage: DeviceScreenshot <usb2 | usb3 | cooled | gige | stream> [--kit | --library] "
                         "[--device <device type>] [--set <control>=<value>]... [--panel <panel.png>] <window.png> "
                         "[camera name]";
@@ -174,6 +179,9 @@ int main(int argc, char** argv)
                 return fail(QStringLiteral("no control for --set %1").arg(setting));
         if (!waitForShownFrames(window, kFramesBeforePicture))
             return fail(QStringLiteral("no live frames from %1").arg(camera.name));
+        QEventLoop refreshes;
+        QTimer::singleShot(kPanelRefreshesMs, &refreshes, &QEventLoop::quit);
+        refreshes.exec();
         if (family->panelMustFit && !panelWhollyShown(window->settingsDock()))
             return fail(QStringLiteral("the settings panel of %1 does not fit the window").arg(camera.name));
         if (!windowPicture(window).save(pictureFile))
