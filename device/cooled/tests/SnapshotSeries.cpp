@@ -135,13 +135,14 @@ QString snapWithTheHost(Gui::MainWindow& window)
 }
 
 // Waits until automatic exposure has settled: the same exposure and gain, and the same
-// picture, over a stretch of shown frames at least as long as its quiet time. False when
-// frames stop or the exposure never settles.
-bool exposureSettles(Host& host)
+// picture, over a stretch of shown frames at least as long as its quiet time. Returns what
+// kept it from settling: frames that stopped, or the exposure, gain and level still moving.
+std::string exposureSettles(Host& host)
 {
     QElapsedTimer total;
     total.start();
     QImage earlier = host.nextFrame(1);
+    std::string moves;
     while (!earlier.isNull() && total.elapsed() < kFrameTimeoutMs) {
         const double exposure = qCamGetExposure(host.handle());
         const int gain = qCamGetGain(host.handle());
@@ -149,13 +150,17 @@ bool exposureSettles(Host& host)
         stretch.start();
         QImage later = host.nextFrame(kSettledFrames);
         while (!later.isNull() && stretch.elapsed() < kSettledMs) later = host.nextFrame(1);
-        if (later.isNull()) return false;
+        earlier.swap(later);
+        if (earlier.isNull()) break;
+        const double level = meanOf(levelsOf(earlier)), earlierLevel = meanOf(levelsOf(later));
         if (qCamGetExposure(host.handle()) == exposure && qCamGetGain(host.handle()) == gain &&
-            std::abs(meanOf(levelsOf(later)) - meanOf(levelsOf(earlier))) < kSettledLevelMove)
-            return true;
-        earlier = later;
+            std::abs(level - earlierLevel) < kSettledLevelMove)
+            return {};
+        moves += " " + std::to_string(qCamGetExposure(host.handle())) + " ms gain " +
+                 std::to_string(qCamGetGain(host.handle())) + " level " + std::to_string(level) + ";";
     }
-    return false;
+    return "automatic exposure did not settle in " + std::to_string(total.elapsed()) + " ms" +
+           (earlier.isNull() ? ": the frames stopped" : "") + (moves.empty() ? "" : "; moving:" + moves);
 }
 
 struct Snapshot {
@@ -204,7 +209,7 @@ void writeSeriesProfile(const SeriesCase& c)
 
 void expectSnapshotSeries(Host& host, const SeriesCase& c, LossWitness* witness)
 {
-    ASSERT_TRUE(exposureSettles(host)) << "automatic exposure did not settle";
+    ASSERT_EQ(exposureSettles(host), "");
     double first = -1;
     for (int snap = 0; snap < kSnapshots; ++snap) {
         SCOPED_TRACE(::testing::Message() << "snapshot " << snap + 1);

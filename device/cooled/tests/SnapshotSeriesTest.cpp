@@ -34,7 +34,17 @@ INSTANTIATE_TEST_SUITE_P(
                       SeriesCase{"KeloA1Tif16", 0x10110, 20, QSize(1360, 1024)},
                       SeriesCase{"KeloB1Tif16", 0x20100, 20, QSize(340, 256)},
                       SeriesCase{"KeloC2Bmp", 0x40500, 10, QSize(640, 480)},
-                      SeriesCase{"Sarn2CBmp", 0x31200, 10, QSize(4000, 3000)}),
+                      SeriesCase{"Sarn2CBmp", 0x31200, 10, QSize(4000, 3000)},
+                      SeriesCase{"KeloA1mBmp", 0x10111, 10, QSize(1360, 1024)},
+                      SeriesCase{"KeloA2Bmp", 0x10300, 10, QSize(640, 480)},
+                      SeriesCase{"KeloA3Bmp", 0x10500, 10, QSize(640, 480)},
+                      SeriesCase{"KeloB2Bmp", 0x20400, 10, QSize(512, 512)},
+                      SeriesCase{"KeloB3Bmp", 0x20611, 10, QSize(687, 550)},
+                      SeriesCase{"KeloC1Bmp", 0x30100, 10, QSize(640, 480)},
+                      SeriesCase{"Sarn1CBmp", 0x30600, 10, QSize(3072, 2048)},
+                      SeriesCase{"Sarn1MBmp", 0x30601, 10, QSize(3072, 2048)},
+                      SeriesCase{"Sarn3CBmp", 0x32000, 10, QSize(5472, 3648)},
+                      SeriesCase{"KeloC2mBmp", 0x40501, 10, QSize(640, 480)}),
     [](const ::testing::TestParamInfo<SeriesCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
