@@ -25,9 +25,10 @@ TEST_P(SnapshotSeries, EverySnapshotShowsTheSceneShownLive)
     expectSnapshotSeries(host, c);
 }
 
-// The application's default cameras, first road: Kelo-A1 (colour, WinUSB, 8 and 16 bits),
-// Kelo-B1 (monochrome, WinUSB) and Kelo-C2 (colour, CyUSB, 8 bits only); and Sarn-2C, the
-// second road on CyUSB, which snaps at its one capture size.
+// Every USB type the plug-in names, at its quick profile's capture size: the application's
+// default cameras Kelo-A1 (colour, WinUSB, 8 and 16 bits), Kelo-B1 (monochrome, WinUSB) and
+// Kelo-C2 (colour, CyUSB, 8 bits only) first; the second road's Sarn cameras snap at their one
+// capture size.
 INSTANTIATE_TEST_SUITE_P(
     Types, SnapshotSeries,
     ::testing::Values(SeriesCase{"KeloA1Bmp", 0x10110, 10, QSize(1360, 1024)},
