@@ -126,6 +126,9 @@ std::unique_ptr<fw::SimulatedCamera> plugCamera(const ModelUnderTest& model, int
 {
     auto camera = std::make_unique<fw::SimulatedCamera>(*model.firmware, index);
     camera->setSpeedUp(2.0);
+    // A still gives up after ten spoilt frames: a host that a loaded machine slows down must
+    // not lose them to the camera's small FIFO.
+    camera->setWaitsForHost(true);
     camera->setSensorResponse(fw::sensorResponse(*model.firmware));
     fw::Scene specimen;
     specimen.chartWidth = fw::kHalfWidthChart;
