@@ -99,12 +99,14 @@ TEST_P(GigESnapshotSeries, EverySnapshotShowsTheSceneShownLive)
 
 // The plug-in's cameras on raw Ethernet, which snap at their one capture size: Gira-1 on the
 // first road (its window binned to 640 x 480), Tolv-1 on the second road (binned by the
-// library), and Mirra-S1, the first road at 16 bits, whose frames outgrow the packet ring.
+// library), Mirra-S1, the first road at 16 bits, whose frames outgrow the packet ring, and
+// Gira-2, the second road from a camera that streams at its own exposure.
 INSTANTIATE_TEST_SUITE_P(
     Types, GigESnapshotSeries,
     ::testing::Values(SeriesCase{"Gira1Bmp", 0x80500, 10, QSize(640, 480)},
                       SeriesCase{"Tolv1Bmp", 0x60100, 10, QSize(1368, 918)},
-                      SeriesCase{"MirraS1Tif16", 0x60800, 20, QSize(3584, 2574)}),
+                      SeriesCase{"MirraS1Tif16", 0x60800, 20, QSize(3584, 2574)},
+                      SeriesCase{"Gira2Bmp", 0x81400, 10, QSize(4352, 3280)}),
     [](const ::testing::TestParamInfo<SeriesCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

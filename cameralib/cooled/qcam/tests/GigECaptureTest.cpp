@@ -416,6 +416,43 @@ TEST_F(GigE, AnExposureAskedWhileCaptureStartsIsTaken)
     qCamStopCapture(handle);
 }
 
+// 0x81400 takes no stream control and no exposure or gain: it streams at its own exposure,
+// and the library reads its live and single frames as they come, also after a setting
+// restarted the collection.
+TEST_F(GigE, ACameraWithoutStreamControlIsReadAsItStreams)
+{
+    constexpr std::uint32_t kWidth = 4352, kHeight = 3280;
+    ASSERT_TRUE(start(0x81400, 20));
+    ASSERT_TRUE(qCamSetRaw(handle, 1));
+    peer.camera().clearReceived();
+    const Ideal ideal = peer.camera().idealImage();
+    const auto expectSensorImage = [&](const Frame& frame) {
+        ASSERT_EQ(frame.width, kWidth);
+        ASSERT_EQ(frame.height, kHeight);
+        for (std::uint32_t y = 0; y < kHeight; y += 7)
+            for (std::uint32_t x = 0; x < kWidth; x += 11)
+                ASSERT_EQ(frame.sample8(x, y), ideal[std::size_t{y} * kWidth + x]) << "at " << x << "," << y;
+    };
+    Frame frame;
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    ASSERT_TRUE(waitForFrame(handle, frame, 30000)) << "no live frame";
+    expectSensorImage(frame);
+    ASSERT_TRUE(qCamSetExposure(handle, 5));
+    ASSERT_TRUE(qCamSetGain(handle, 40));
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(waitForFrame(handle, frame, 30000));
+        expectSensorImage(frame);
+    }
+    qCamStopCapture(handle);
+    ASSERT_TRUE(qCamBeginCapture(handle, 0));
+    ASSERT_TRUE(waitForFrame(handle, frame, 30000)) << "no single frame";
+    expectSensorImage(frame);
+    qCamStopCapture(handle);
+    EXPECT_EQ(peer.camera().exposureMs(), 20.0);
+    EXPECT_EQ(peer.camera().requests(), std::vector<std::vector<std::uint8_t>>{});
+    EXPECT_EQ(peer.camera().etherTypes(), std::vector<std::uint16_t>{});
+}
+
 TEST_F(GigE, TheCoolerOfType60800IsRegulatedByRequests)
 {
     ASSERT_TRUE(start(0x60800));
@@ -429,4 +466,5 @@ TEST_F(GigE, TheCoolerOfType60800IsRegulatedByRequests)
 }
 
 }  // namespace
+
 }  // namespace qcam::testing

@@ -36,6 +36,13 @@ bool isSecondRoad(std::uint32_t type)
     return type != 0x60800 && type != 0x80500;
 }
 
+// 0x81400 takes no stream control, exposure or gain from its host: it streams live frames
+// at its own exposure from the moment it knows whom to send them to.
+bool streamsByItself(std::uint32_t type)
+{
+    return type == 0x81400;
+}
+
 }  // namespace
 
 GigEFirmware::GigEFirmware(std::uint32_t type, std::string typeString) : type(type), typeString(std::move(typeString))
@@ -106,6 +113,7 @@ void GigEFirmware::handle(const std::uint8_t* frame, std::size_t length)
     {
         std::lock_guard<std::mutex> lock(mutex);
         std::copy(frame + 6, frame + 12, hostAddress.begin());
+        if (streamsByItself(type)) live = true;
         etherTypes.push_back(etherType);
         switch (etherType) {
         case g::kRequest:
