@@ -61,6 +61,12 @@ void FrameStreamer::restartStream()
     wake();
 }
 
+void FrameStreamer::frameTaken()
+{
+    std::lock_guard<std::mutex> lock(sendMutex);
+    restarted = false;
+}
+
 bool FrameStreamer::sleepUntil(Clock::time_point deadline)
 {
     std::unique_lock<std::mutex> lock(mutex);
@@ -97,10 +103,6 @@ void FrameStreamer::run()
             if (isStopping()) return;
             frameStart = Clock::now();
             continue;
-        }
-        {
-            std::lock_guard<std::mutex> lock(sendMutex);
-            restarted = false;
         }
         const FrameJob job = source.takeFrame(frame);
         for (const FrameFault& fault : job.faults) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace platform::usb {
@@ -109,6 +110,73 @@ TEST(FrameStreamer, ACameraThatWaitsForTheHostStartsNoFrameWhileNothingIsRead)
     camera.render(expected);
     read.buffer.resize(kFrameBytes);
     EXPECT_TRUE(read.buffer == expected) << "a frame of the setting when the host read";
+}
+
+// A camera that sends one frame per stream start, as a host that reads whole frames starts
+// them: a start restarts the stream, then arms one frame. The first frame waits at its take
+// until the test lets it go.
+class StartedCamera : public SimulatedDevice, public FrameSource {
+public:
+    StartedCamera() : stream(addBulkIn(0x82, 512, 4)), streamer(*this, stream, *this) { connect(); }
+    ~StartedCamera()
+    {
+        letGo.set();
+        streamer.stop();
+    }
+    ControlResult control(const SetupPacket&, std::uint8_t*) override { return ControlResult::stall(); }
+    void start()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        streamer.restartStream();
+        armed = true;
+    }
+    bool isStreaming() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return armed || sending;
+    }
+    FrameJob takeFrame(std::vector<std::uint8_t>& frame) override
+    {
+        taking.set();
+        letGo.wait();
+        std::lock_guard<std::mutex> lock(mutex);
+        frame.clear();
+        sending = armed;
+        if (!armed) return {};
+        armed = false;
+        streamer.frameTaken();
+        frame.assign(kFrameBytes, 0x5A);
+        return {};
+    }
+
+    Event taking{Event::Reset::Manual};
+    Event letGo{Event::Reset::Manual};
+
+private:
+    mutable std::mutex mutex;
+    bool armed = false;
+    bool sending = false;  // the frame taken last is on its way
+
+public:
+    BulkInEndpoint& stream;
+    FrameStreamer streamer;  // last: its thread uses the members above
+};
+
+// A restart before a frame is taken belongs to earlier frames: the frame the start armed
+// reaches the host whole, though the streamer was already on its way to take it.
+TEST(FrameStreamer, AFrameTakenAfterARestartIsSentWhole)
+{
+    StartedCamera camera;
+    camera.start();
+    camera.streamer.wake();
+    ASSERT_EQ(camera.taking.wait(30000), WaitResult::Signalled) << "the streamer taking the first frame";
+    camera.start();  // a second start, the host's, before the armed frame is taken
+    HostRead read(kFrameBytes);
+    read.read = camera.stream.submit(read.buffer.data(), read.buffer.size(), 1, read.done);
+    camera.letGo.set();
+    ASSERT_EQ(read.done->wait(30000), WaitResult::Signalled) << "the armed frame never came";
+    EXPECT_EQ(read.read->bytesTransferred(), kFrameBytes);
+    EXPECT_EQ(read.buffer, std::vector<std::uint8_t>(kFrameBytes, 0x5A));
 }
 
 }  // namespace

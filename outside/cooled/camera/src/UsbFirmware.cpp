@@ -116,11 +116,13 @@ usb::ControlResult UsbFirmware::control(const usb::SetupPacket& setup, std::uint
         if (!setup.deviceToHost()) request.data.assign(data, data + setup.length);
         received.push_back(std::move(request));
         result = setup.deviceToHost() ? onVendorIn(setup, data) : onVendorOut(setup, data);
+        // A camera on qWinUsb reads its sensor out afresh at every stream start: bytes of a
+        // frame still in flight from before (one whose read the host gave up at its stop) are
+        // dropped with what waits in the FIFO, so the host's next whole-frame read begins at a
+        // frame. The restart goes with the start under the lock, so a frame the start arms is
+        // taken after it and not abandoned by it.
+        if (!setup.deviceToHost() && setup.request == p::vendor::kStreamStart && winUsb) streamer->restartStream();
     }
-    // A camera on qWinUsb reads its sensor out afresh at every stream start: bytes of a frame
-    // still in flight from before (one whose read the host gave up at its stop) are dropped
-    // with what waits in the FIFO, so the host's next whole-frame read begins at a frame.
-    if (!setup.deviceToHost() && setup.request == p::vendor::kStreamStart && winUsb) streamer->restartStream();
     streamer->wake();
     return result;
 }
@@ -526,6 +528,7 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
         const StreamGeometry& g = wanted.geometry;
         const std::size_t frameBytes = g.head + std::size_t{g.width} * g.height * g.bytesPerSample + g.tail;
         if (stream.pendingReadBytes() < frameBytes) return {kIdlePeriod, {}};
+        streamer->frameTaken();
         if (armedFrames > 0) {
             --armedFrames;
             sendingArmedFrame = true;

@@ -76,8 +76,12 @@ public:
     void setWaitsForHost(bool waits);
     // The camera starts its stream afresh: the frame being sent is abandoned and what waits
     // in the endpoint's FIFO is dropped. When this returns, no byte of the abandoned frame
-    // reaches the endpoint any more.
+    // reaches the endpoint any more. A source that restarts its stream calls frameTaken()
+    // from takeFrame as it takes a frame, under the lock that also orders its restarts.
     void restartStream();
+    // The source takes a new frame: restarts so far belong to earlier frames and do not
+    // abandon this one.
+    void frameTaken();
     // A frame's bytes are on their way: its readout began and has not ended, whole or given up.
     bool readsOutFrame() const { return readingOut; }
 
