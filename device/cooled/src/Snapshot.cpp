@@ -26,8 +26,10 @@ namespace CameraDevice {
 namespace {
 
 constexpr int kPollMs = 10;
-// The frame must come within its exposures (single frames may average several) and this.
-constexpr int kFrameMarginMs = 5000;
+// The frame must come within its exposures and this: a single frame may take several
+// frames of the sensor, each tens of megabytes on the largest, so a busy machine needs
+// seconds for it; a camera pulled out gives none.
+constexpr int kFrameMarginMs = 20000;
 
 void programSize(qCamHandle handle, int type, int key, bool snap)
 {

@@ -227,7 +227,7 @@ TEST(SnapshotRefused, UnpluggedCameraEndsTheWait)
     clock.start();
     const ovik::testing::LogCapture log;
     EXPECT_FALSE(host.device()->snapPhoto(folder.filePath("gone.bmp")));
-    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_LT(clock.elapsed(), 60000);
     EXPECT_EQ(log.captured().filter(QStringLiteral("Snap image failed: the camera gave no frame")).size(), 1);
     host.close();
     EXPECT_FALSE(host.device()->isOpen(kName));
