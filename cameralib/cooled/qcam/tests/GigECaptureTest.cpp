@@ -418,7 +418,7 @@ TEST_F(GigE, AnExposureAskedWhileCaptureStartsIsTaken)
 
 // 0x81400 takes no stream control and no exposure or gain: it streams at its own exposure,
 // and the library reads its live and single frames as they come, also after a setting
-// restarted the collection.
+// restarted the collection; it sends the camera nothing but resend requests.
 TEST_F(GigE, ACameraWithoutStreamControlIsReadAsItStreams)
 {
     constexpr std::uint32_t kWidth = 4352, kHeight = 3280;
@@ -450,7 +450,9 @@ TEST_F(GigE, ACameraWithoutStreamControlIsReadAsItStreams)
     qCamStopCapture(handle);
     EXPECT_EQ(peer.camera().exposureMs(), 20.0);
     EXPECT_EQ(peer.camera().requests(), std::vector<std::vector<std::uint8_t>>{});
-    EXPECT_EQ(peer.camera().etherTypes(), std::vector<std::uint16_t>{});
+    // A single frame that lacked packets after the library's silence asked for them again.
+    for (std::uint16_t etherType : peer.camera().etherTypes())
+        EXPECT_EQ(etherType, 0x8888) << "only resend requests reach the camera";
 }
 
 TEST_F(GigE, TheCoolerOfType60800IsRegulatedByRequests)
