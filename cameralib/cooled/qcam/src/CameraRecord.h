@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include <platform/CriticalSection.h>
 #include <platform/Thread.h>
@@ -110,6 +111,9 @@ struct qCamCamera {
     qcam::Flag trafficChanged{true};
     std::atomic<double> exposure{20.0};  // milliseconds
     qcam::Flag exposureChanged{true};
+    // Held while an exposure program of several commands goes to the camera: the client's
+    // setter and the reader's first pass both send one.
+    std::mutex exposureProgram;
     std::atomic<bool> baseGainCompensation{true};
     std::atomic<std::uint8_t> baseGain{0};
     std::atomic<std::uint8_t> gain{0};

@@ -58,6 +58,9 @@ void applyFamily1Settings(Camera& camera)
 
 void applyFamily1Exposure(Camera& camera)
 {
+    // The start row and the milliseconds of one exposure go out together, so a program sent
+    // meanwhile on another thread cannot leave the camera with half of each.
+    std::lock_guard<std::mutex> lock(camera.exposureProgram);
     const Family1Exposure exposure = family1Exposure(camera);
     interruptWrite(camera, {p::command::kStartRow, static_cast<std::uint8_t>(exposure.startRow >> 8),
                             static_cast<std::uint8_t>(exposure.startRow)});

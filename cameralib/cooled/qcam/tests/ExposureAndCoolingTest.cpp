@@ -3,10 +3,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include <platform/ManualClock.h>
+#include <qCam/CooledProtocol.h>
 
 #include "BoundedWait.h"
 #include "CooledTestSupport.h"
@@ -92,6 +94,42 @@ TEST_P(ColourAutoExposure, BringsThePictureToASoundLevel)
 // A family-4 and a family-5 camera on qCyUsb.
 INSTANTIATE_TEST_SUITE_P(Types, ColourAutoExposure, ::testing::Values(0x40500u, 0x50600u),
                          [](const auto& info) { return typeTestName(info.param); });
+
+// The reader sends the exposure a capture starts with as a start row and milliseconds; an
+// exposure the client sets meanwhile is sent the same way from the client's thread. The
+// camera is left with the client's exposure, never with half of each program.
+TEST(Exposure, Family1ExposureSetWhileCaptureStartsIsTaken)
+{
+    constexpr double kAsked = 100.0;  // a fixed start row 113 and 25 ms at 1360 x 1024
+    PluggedCameras cameras({0x10110});
+    outside::cooled::SimulatedUsbCamera& camera = cameras.camera(0);
+    qCamHandle handle = cameras.open().at(0);
+    ASSERT_TRUE(qCamSetResolution(handle, 1360, 1024));
+    camera.holdNextInterruptCommand(protocol::command::kLongExposure);
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    ASSERT_TRUE(eventually([&] { return camera.holdsRequest(); }, "the capture's first exposure held at its milliseconds"));
+    std::thread client([&] { qCamSetExposure(handle, kAsked); });
+    const auto clientRowSent = [&] {
+        for (const auto& r : camera.requests())
+            if (r.kind == outside::cooled::ReceivedRequest::Kind::Interrupt && r.data == std::vector<std::uint8_t>{0x05, 0x00, 0x71})
+                return true;
+        return false;
+    };
+    // A client that does not wait for the capture's program sends its own now; one that waits
+    // sends nothing until the hold ends.
+    static_cast<void>(eventually(clientRowSent, "the client's start row", std::chrono::seconds(1)));
+    camera.releaseHeldRequest();
+    client.join();
+    const auto bothProgramsSent = [&] {
+        int milliseconds = 0;
+        for (const auto& r : camera.requests())
+            if (r.kind == outside::cooled::ReceivedRequest::Kind::Interrupt && r.request == 0x04) ++milliseconds;
+        return milliseconds == 2;
+    };
+    ASSERT_TRUE(eventually(bothProgramsSent, "the milliseconds of both programs at the camera"));
+    EXPECT_NEAR(camera.exposureMs(), kAsked, 0.5);
+    qCamStopCapture(handle);
+}
 
 // Family 1 sends a short live exposure as a start row and a long one as a fixed row and
 // milliseconds: the camera exposes live frames for what the library asked in both ranges.

@@ -223,6 +223,12 @@ void SimulatedUsbCamera::holdNextVendorRequest(std::uint8_t request)
     firmware->heldRequest = request;
 }
 
+void SimulatedUsbCamera::holdNextInterruptCommand(std::uint8_t command)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->heldCommand = command;
+}
+
 bool SimulatedUsbCamera::holdsRequest() const
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);
@@ -234,6 +240,7 @@ void SimulatedUsbCamera::releaseHeldRequest()
     {
         std::lock_guard<std::mutex> lock(firmware->mutex);
         firmware->heldRequest = -1;
+        firmware->heldCommand = -1;
         firmware->holding = false;
     }
     firmware->holdReleased.notify_all();

@@ -255,7 +255,11 @@ bool UsbFirmware::interruptOut(const std::uint8_t* data, std::size_t length)
 {
     if (length == 0) return false;
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
+        if (data[0] == heldCommand) {
+            heldCommand = -1;
+            holdUntilReleased(holding, lock);
+        }
         received.push_back({ReceivedRequest::Kind::Interrupt, data[0], 0, 0, std::vector<std::uint8_t>(data, data + length)});
         switch (data[0]) {
         case p::command::kCoolerDrive:

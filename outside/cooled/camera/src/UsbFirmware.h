@@ -81,6 +81,7 @@ public:
     bool reinitialiseFails = false;
     int readFailures = 0;
     int heldRequest = -1;  // the vendor request whose next host call waits at the camera
+    int heldCommand = -1;  // the same for an interrupt command
     bool holding = false;  // a host call waits
     bool frameHoldAsked = false;  // the next frame waits before its first bytes leave
     bool holdingFrame = false;  // a frame waits

@@ -108,6 +108,8 @@ public:
     // holds a control transfer, until releaseHeldRequest() (a minute at most; unplugging
     // releases it too). holdsRequest(): a host call waits now.
     void holdNextVendorRequest(std::uint8_t request);
+    // The same for the host's next interrupt command with this first byte.
+    void holdNextInterruptCommand(std::uint8_t command);
     bool holdsRequest() const;
     void releaseHeldRequest();
     // The camera's next frame waits after the camera found its stream on and before the
