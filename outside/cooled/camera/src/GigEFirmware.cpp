@@ -12,10 +12,10 @@
 #include <utility>
 
 #include <qCam/CooledProtocol.h>
-#include <qCam/Family4Exposure.h>
 
 #include "FirmwareCommon.h"
 #include "RegisterGain.h"
+#include "SensorExposure.h"
 #include "SensorImage.h"
 
 namespace outside::cooled {
@@ -30,6 +30,8 @@ constexpr int kPollMs = 20;
 constexpr std::uint32_t kPacketsPerBurst = 64;
 // About a gigabit per second.
 constexpr std::chrono::microseconds kBurstPause{2000};
+// The pixel clock of the 2592 x 1944 sensor of 0x80500.
+constexpr double k2592PixelClockMHz = 100;
 
 bool isSecondRoad(std::uint32_t type)
 {
@@ -303,10 +305,9 @@ qcam::FrameSize GigEFirmware::outputSize() const
 double GigEFirmware::exposure() const
 {
     if (type != 0x80500) return exposureMs;
-    const qcam::Family4Readout readout{type, 10, 0, outputSize().width, registerBinning()};
-    const auto rows = registers.find(qcam::family4Shutter(readout).shutterRegister);
+    const auto rows = registers.find(family4ShutterRegister(type));
     if (rows == registers.end()) return exposureMs;
-    return qcam::family4ExposureOf(readout, {rows->second, 0});
+    return family4ExposureMs({type, k2592PixelClockMHz, 0, outputSize().width, registerBinning()}, rows->second, 0);
 }
 
 int GigEFirmware::sensorGain() const

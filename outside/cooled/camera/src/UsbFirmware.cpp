@@ -7,7 +7,6 @@
 
 #include <platform/usb/CyUsb.h>
 #include <qCam/CooledProtocol.h>
-#include <qCam/Type30100Exposure.h>
 
 #include "FirmwareCommon.h"
 #include "RegisterGain.h"
@@ -227,8 +226,7 @@ usb::ControlResult UsbFirmware::onVendorOut(const usb::SetupPacket& setup, const
     case v::kD4:
         if (length == 8) std::memcpy(&exposureMs, data, sizeof exposureMs);
         if (isFamily5(type) && length >= kFamily5ExposureBlock)
-            family5Exposure = qcam::Family5Exposure{data[0] != 0, big32(data + 1), big32(data + 5), data[9] != 0,
-                                                    big16(data + 11)};
+            family5Block = Family5Block{data[0] != 0, big32(data + 1), big32(data + 5), data[9] != 0, big16(data + 11)};
         if (inFamily(type, 0xA)) coolerSwitchedOn = true;
         return done;
     case v::kD5:
@@ -239,7 +237,7 @@ usb::ControlResult UsbFirmware::onVendorOut(const usb::SetupPacket& setup, const
         if ((inFamily(type, 0xB) || inFamily(type, 0xC)) && length >= 1) coolerSwitchedOn = data[0] != 0;
         return done;
     case v::kReadoutSpeed:
-        if (length >= 1) family4Speed = data[0] == 2 ? 10 : data[0] == 1 ? 20 : 30;
+        if (length >= 1) family4ClockMHz = data[0] == 2 ? 48 : data[0] == 1 ? 24 : 12;
         return done;
     case v::kLongExposure:
         if (length >= 4) family4LongMs = big32(data);
@@ -277,14 +275,14 @@ bool UsbFirmware::interruptOut(const std::uint8_t* data, std::size_t length)
             break;
         case p::command::kStartRow:
             if (inFamily(type, 1) && length >= 3) {
-                if (!family1Exposure) family1Exposure.emplace();
-                family1Exposure->startRow = big16(data + 1);
+                if (!family1Shutter) family1Shutter.emplace();
+                family1Shutter->startRow = big16(data + 1);
             }
             break;
         case p::command::kLongExposure:
             if (inFamily(type, 1) && length >= 4) {
-                if (!family1Exposure) family1Exposure.emplace();
-                family1Exposure->milliseconds = std::uint32_t{data[1]} << 16 | big16(data + 2);
+                if (!family1Shutter) family1Shutter.emplace();
+                family1Shutter->milliseconds = std::uint32_t{data[1]} << 16 | big16(data + 2);
             }
             break;
         default:
@@ -356,13 +354,13 @@ std::optional<std::uint32_t> UsbFirmware::registerHeld(std::uint16_t address) co
     return found->second;
 }
 
-qcam::Family4Readout UsbFirmware::family4Readout() const
+Family4Readout UsbFirmware::family4Readout() const
 {
     const std::uint16_t lineLengthRegister = type == 0x40100 || type == 0x40101 ? 0x300C : 5;
-    return {type, family4Speed, registerHeld(lineLengthRegister).value_or(0), outputSize().width, family4Binning()};
+    return {type, family4ClockMHz, registerHeld(lineLengthRegister).value_or(0), outputSize().width, family4Binning()};
 }
 
-qcam::Family5Readout UsbFirmware::family5Readout() const
+Family5Readout UsbFirmware::family5Readout() const
 {
     const int binning = type == 0x50101 || type == 0x90600 ? family5Binning / 2 : family5Binning;
     return {type, binning, family5Clock, family5Traffic};
@@ -370,17 +368,13 @@ qcam::Family5Readout UsbFirmware::family5Readout() const
 
 double UsbFirmware::exposure() const
 {
-    if (inFamily(type, 1) && family1Exposure) {
+    if (inFamily(type, 1) && family1Shutter) {
         const bool fast = settingBlock.size() <= kFamily1SpeedByte || settingBlock[kFamily1SpeedByte] == kFamily1FastSpeed;
-        const qcam::Family1Readout readout{type, outputSize(), static_cast<std::uint8_t>(fast ? 10 : 20),
-                                           deep ? qcam::kDepth16 : qcam::kDepth8};
-        return qcam::family1ExposureOf(readout, *family1Exposure);
+        return family1ExposureMs({type, outputSize(), fast, deep}, *family1Shutter);
     }
-    if (inFamily(type, 4)) {
-        const qcam::Family4Readout readout = family4Readout();
-        if (const auto rows = registerHeld(qcam::family4Shutter(readout).shutterRegister))
-            return qcam::family4ExposureOf(readout, {*rows, family4LongMs});
-    }
+    if (inFamily(type, 4))
+        if (const auto rows = registerHeld(family4ShutterRegister(type)))
+            return family4ExposureMs(family4Readout(), *rows, family4LongMs);
     if (type == 0x30100) {
         std::uint32_t bytes[4];
         for (int i = 0; i < 4; ++i) {
@@ -388,11 +382,10 @@ double UsbFirmware::exposure() const
             if (!held) return exposureMs;
             bytes[i] = *held & 0xFF;
         }
-        const qcam::Type30100Exposure counts{static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8),
-                                             static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8)};
-        return qcam::type30100ExposureOf(outputSize(), counts);
+        return type30100ExposureMs(outputSize(), static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8),
+                                   static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8));
     }
-    if (isFamily5(type) && family5Exposure) return qcam::family5ExposureOf(family5Readout(), *family5Exposure);
+    if (isFamily5(type) && family5Block) return family5ExposureMs(family5Readout(), *family5Block);
     return exposureMs;
 }
 

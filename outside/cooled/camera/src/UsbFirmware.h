@@ -14,12 +14,10 @@
 #include <outside/cooled/SimulatedUsbCamera.h>
 #include <platform/usb/FrameStreamer.h>
 #include <platform/usb/SimulatedDevice.h>
-#include <qCam/Family1Exposure.h>
-#include <qCam/Family4Exposure.h>
-#include <qCam/Family5Exposure.h>
 #include <qCam/ModelTables.h>
 
 #include "CameraModels.h"
+#include "SensorExposure.h"
 #include "SensorImage.h"
 #include "ThermalModel.h"
 
@@ -54,15 +52,15 @@ public:
     std::uint8_t family5Binning = 1;
     std::uint8_t family5Clock = 24;     // MHz (vendor request 0xD2)
     std::uint8_t family5Traffic = 100;  // 100 - vendor request 0xD3
-    std::optional<qcam::Family5Exposure> family5Exposure;  // the last 0xD4 block
-    std::uint8_t family4Speed = 10;     // the readout speed code of vendor request 0xC9
+    std::optional<Family5Block> family5Block;  // the last 0xD4 block
+    double family4ClockMHz = 48;        // vendor request 0xC9
     std::uint32_t family4LongMs = 0;    // vendor request 0xC1
     bool deep = false;  // 16-bit samples
     std::uint8_t modeCode = 10;
     double exposureMs = 20.0;
-    // Family 1: the exposure commands as they came. Each family's sensor runs exposureMs until
+    // Family 1: the shutter as its commands came. Each family's sensor runs exposureMs until
     // its exposure is first programmed.
-    std::optional<qcam::Family1Exposure> family1Exposure;
+    std::optional<Family1Shutter> family1Shutter;
     std::uint32_t exposureBits = 0;  // family A: the float being received
     int gain = 0;  // families whose gain is no register program
     bool streamOn = false;
@@ -124,8 +122,8 @@ private:
     qcam::FrameSize outputSize() const;
     int family4Binning() const;
     std::optional<std::uint32_t> registerHeld(std::uint16_t address) const;
-    qcam::Family4Readout family4Readout() const;
-    qcam::Family5Readout family5Readout() const;
+    Family4Readout family4Readout() const;
+    Family5Readout family5Readout() const;
     FrameRecipe recipe() const;
     std::vector<std::uint16_t> idealImage(const FrameRecipe& recipe) const;
     std::vector<std::uint8_t> renderFrame(const FrameRecipe& recipe) const;
