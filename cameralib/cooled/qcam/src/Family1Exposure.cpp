@@ -1,4 +1,4 @@
-#include <qCam/Family1Exposure.h>
+#include "Family1Exposure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,11 +42,6 @@ const ExposureRow* exposureRowOf(const Family1Readout& readout)
     return nullptr;
 }
 
-std::uint32_t wholeMilliseconds(double milliseconds)
-{
-    return static_cast<std::uint32_t>(std::clamp(milliseconds + 0.5, 0.0, double(0xFFFFFF)));
-}
-
 bool isFullSize(const Family1Readout& readout)
 {
     const qCamType type = readout.type;
@@ -66,6 +61,11 @@ double rowsOf(const ExposureRow& row, const Family1Readout& readout)
 
 }  // namespace
 
+std::uint32_t wholeMilliseconds(double milliseconds)
+{
+    return static_cast<std::uint32_t>(std::clamp(milliseconds + 0.5, 0.0, double(0xFFFFFF)));
+}
+
 Family1Exposure family1ExposureCommands(const Family1Readout& readout, double t, bool continuous)
 {
     if (isFullSize(readout) && (!continuous || t > 1000.0)) return {0, wholeMilliseconds(t)};
@@ -78,19 +78,6 @@ Family1Exposure family1ExposureCommands(const Family1Readout& readout, double t,
     const double startRow =
         std::clamp(std::trunc(rowsOf(*row, readout) - (t - row->offset) / row->rowTime[s] + 0.5), 0.0, row->maxRow);
     return {static_cast<std::uint16_t>(startRow), 0};
-}
-
-double family1ExposureOf(const Family1Readout& readout, const Family1Exposure& commands)
-{
-    const double milliseconds = commands.milliseconds;
-    if (readout.type == 0x10300 && readout.size == k10300HalfSize) return milliseconds * k10300HalfSizeFactor;
-    const ExposureRow* row = exposureRowOf(readout);
-    if (row == nullptr) return milliseconds;
-    const int s = speedColumn(readout);
-    // Row 0 where the long exposures start at another row: the whole exposure in milliseconds.
-    if (commands.milliseconds > 0 && commands.startRow == 0 && row->fixedRow[s] != 0) return milliseconds;
-    if (commands.milliseconds > 0) return milliseconds + row->delay[s];
-    return (rowsOf(*row, readout) - commands.startRow) * row->rowTime[s] + row->offset;
 }
 
 }  // namespace qcam

@@ -1,10 +1,10 @@
 #pragma once
 
-// The family-1 exposure on the wire, as qCam sends it and a camera takes it: a start row
-// (interrupt command 0x05) and whole milliseconds (interrupt command 0x04). A short
-// exposure is the readout of the rows from the start row on; a long one starts at a fixed
-// row and adds the milliseconds; single frames and exposures above 1000 ms at the full
-// sizes take the whole exposure in milliseconds from row 0.
+// The family-1 exposure on the wire: a start row (interrupt command 0x05) and whole
+// milliseconds (interrupt command 0x04). A short exposure is the readout of the rows from
+// the start row on; a long one starts at a fixed row and adds the milliseconds; single
+// frames and exposures above 1000 ms at the full sizes take the whole exposure in
+// milliseconds from row 0.
 
 #include <cstdint>
 
@@ -28,7 +28,8 @@ struct Family1Readout {
 
 // The commands for an exposure of `milliseconds` in live frames (`continuous`) or a single one.
 Family1Exposure family1ExposureCommands(const Family1Readout& readout, double milliseconds, bool continuous);
-// The exposure in milliseconds that the commands give: what was asked, within half a row.
-double family1ExposureOf(const Family1Readout& readout, const Family1Exposure& commands);
+// The whole milliseconds of the 24-bit exposure fields of families 1 and 2: rounded, and
+// within what the field holds.
+std::uint32_t wholeMilliseconds(double milliseconds);
 
 }  // namespace qcam

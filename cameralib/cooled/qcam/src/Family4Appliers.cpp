@@ -2,9 +2,9 @@
 
 #include <platform/Clock.h>
 #include <qCam/CooledProtocol.h>
-#include <qCam/Family4Exposure.h>
 #include <qCam/SensorGain.h>
 
+#include "Family4Exposure.h"
 #include "TypeCodes.h"
 #include "UsbAppliers.h"
 
@@ -198,7 +198,7 @@ void applyExposureFamily4(Camera& camera)
 {
     const Family4Readout readout = family4Readout(camera);
     const Family4Exposure exposure = family4ExposureCommands(readout, camera.exposure);
-    sensorRegisterWrite(camera, family4Shutter(readout).shutterRegister,
+    sensorRegisterWrite(camera, family4ShutterRegister(camera.type),
                         static_cast<std::uint16_t>(std::min<std::uint32_t>(exposure.rows, 65535)));
     Bytes milliseconds(4);
     putBig32(milliseconds, 0, exposure.longMilliseconds);

@@ -1,4 +1,4 @@
-#include <qCam/Family4Exposure.h>
+#include "Family4Exposure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,12 @@ int blanking2592(int binning)
     return binning == 4 ? 1458 : binning == 2 ? 776 : 450;
 }
 
-}  // namespace
+struct Family4Shutter {
+    double rowTimeUs;
+    double offsetUs;   // added to the exposure before the rows are counted
+    double rowLimit;   // the most rows
+    bool longPart;     // the exposure beyond the row limit goes to the long part (USB)
+};
 
 Family4Shutter family4Shutter(const Family4Readout& readout)
 {
@@ -32,20 +37,27 @@ Family4Shutter family4Shutter(const Family4Readout& readout)
     const int lineLength = static_cast<int>(readout.lineLength);
     const int width = static_cast<int>(readout.width);
     const int binning = readout.binning;
-    if (type == 0x40100 || type == 0x40101) return {0x3012, lineLength / c, 0, kRowLimit40100, true};
-    if (type == 0x40110) return {9, (width - 1 + lineLength + 226) / c, 180 / c, kUsbRowLimit, true};
+    if (type == 0x40100 || type == 0x40101) return {lineLength / c, 0, kRowLimit40100, true};
+    if (type == 0x40110) return {(width - 1 + lineLength + 226) / c, 180 / c, kUsbRowLimit, true};
     if (type == 0x40300) {
         const int h = binning == 3 ? 999 : binning == 2 ? 673 : 331;
         const int s = binning == 3 ? 14 : binning == 2 ? 22 : 38;
-        return {9, (lineLength + width + s + h) / c, h / c - 132 / c, kUsbRowLimit, true};
+        return {(lineLength + width + s + h) / c, h / c - 132 / c, kUsbRowLimit, true};
     }
     if (type == 0x80500 || type == 0x80501) {
         // A pixel clock of 100 MHz; the camera has no traffic setting.
         const int lineUnits = std::max(346 * binning + 140, width / 2 + blanking2592(binning));
-        return {9, lineUnits * 0.02, 2 * (208 * binning + 5) * 0.01, kGigERowLimit, false};
+        return {lineUnits * 0.02, 2 * (208 * binning + 5) * 0.01, kGigERowLimit, false};
     }
     const int lineUnits = std::max(346 * binning + 140, width / 2 + std::max(blanking2592(binning), lineLength) + 1);
-    return {9, 2.0 * lineUnits / c, 2.0 * (208 * binning + 5) / c, kUsbRowLimit, true};
+    return {2.0 * lineUnits / c, 2.0 * (208 * binning + 5) / c, kUsbRowLimit, true};
+}
+
+}  // namespace
+
+std::uint16_t family4ShutterRegister(qCamType type)
+{
+    return type == 0x40100 || type == 0x40101 ? 0x3012 : 9;
 }
 
 Family4Exposure family4ExposureCommands(const Family4Readout& readout, double milliseconds)
@@ -58,13 +70,6 @@ Family4Exposure family4ExposureCommands(const Family4Readout& readout, double mi
     if (t <= longest) return {static_cast<std::uint32_t>(std::max(1.0, rows)), 0};
     const double longPart = std::min(std::trunc(t - longest), double(UINT32_MAX));
     return {static_cast<std::uint32_t>(shutter.rowLimit), static_cast<std::uint32_t>(longPart)};
-}
-
-double family4ExposureOf(const Family4Readout& readout, const Family4Exposure& commands)
-{
-    const Family4Shutter shutter = family4Shutter(readout);
-    const double rows = std::min(double(commands.rows), shutter.rowLimit);
-    return std::max(0.0, (rows * shutter.rowTimeUs - shutter.offsetUs) / 1000.0) + commands.longMilliseconds;
 }
 
 }  // namespace qcam

@@ -1,10 +1,9 @@
 #pragma once
 
-// The exposure of the family-4 sensors on the wire, as qCam sends it and a camera takes
-// it: a row count in the sensor's shutter register, each row one row time of its readout,
-// and on USB, beyond the longest row count, a long part in whole milliseconds (vendor
-// request 0xC1). The 2592 x 1944 sensor of the GigE types 0x80500 and 0x80501 takes rows
-// alone, at a pixel clock of its own.
+// The exposure of the family-4 sensors on the wire: a row count in the sensor's shutter
+// register, each row one row time of its readout, and on USB, beyond the longest row
+// count, a long part in whole milliseconds (vendor request 0xC1). The 2592 x 1944 sensor
+// of the GigE types 0x80500 and 0x80501 takes rows alone, at a pixel clock of its own.
 
 #include <cstdint>
 
@@ -21,23 +20,14 @@ struct Family4Readout {
     int binning = 1;
 };
 
-struct Family4Shutter {
-    std::uint16_t shutterRegister;
-    double rowTimeUs;
-    double offsetUs;   // added to the exposure before the rows are counted
-    double rowLimit;   // the most rows
-    bool longPart;     // the exposure beyond the row limit goes to the long part (USB)
-};
-
 struct Family4Exposure {
     std::uint32_t rows = 0;
     std::uint32_t longMilliseconds = 0;
 };
 
-Family4Shutter family4Shutter(const Family4Readout& readout);
+// The register that takes the shutter rows.
+std::uint16_t family4ShutterRegister(qCamType type);
 // The shutter rows and long part of an exposure of `milliseconds`.
 Family4Exposure family4ExposureCommands(const Family4Readout& readout, double milliseconds);
-// The exposure in milliseconds that they give: what was asked, within a row.
-double family4ExposureOf(const Family4Readout& readout, const Family4Exposure& commands);
 
 }  // namespace qcam

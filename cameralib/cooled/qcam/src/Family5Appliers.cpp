@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include <qCam/CooledProtocol.h>
-#include <qCam/Family5Exposure.h>
 #include <qCam/SensorGain.h>
 
+#include "Family5Exposure.h"
 #include "TypeCodes.h"
 #include "UsbAppliers.h"
 

@@ -1,4 +1,4 @@
-#include <qCam/Family5Exposure.h>
+#include "Family5Exposure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,16 +92,6 @@ Family5Exposure family5ExposureCommands(const Family5Readout& readout, double mi
     commands.remainder = static_cast<std::uint32_t>(std::trunc(t / (line.k * 0.0025)));
     commands.startLine = static_cast<std::uint16_t>(std::max(startLine, 0));
     return commands;
-}
-
-double family5ExposureOf(const Family5Readout& readout, const Family5Exposure& commands)
-{
-    const LineTiming line = lineTimingOf(readout);
-    double t = 100.0 * commands.hundreds + commands.remainder * line.k * 0.0025;
-    t += commands.startLine == 0 ? line.frameTime : std::max(0, line.lines - commands.startLine) * line.lineTime;
-    if (commands.longExposure) t += line.margin2 + line.overhead;
-    else if (commands.overhead) t += line.margin1 + line.overhead;
-    return t;
 }
 
 }  // namespace qcam

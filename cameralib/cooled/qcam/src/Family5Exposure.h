@@ -1,9 +1,8 @@
 #pragma once
 
-// The exposure of family 5 and 0x90600 on the wire (vendor request 0xD4), as qCam sends it
-// and a camera takes it: the lines of its frame from a start line on, whole hundreds of
-// milliseconds and a remainder in fine units of its clock, with flags for the overhead of
-// a frame and of a long exposure.
+// The exposure of family 5 and 0x90600 on the wire (vendor request 0xD4): the lines of its
+// frame from a start line on, whole hundreds of milliseconds and a remainder in fine units
+// of its clock, with flags for the overhead of a frame and of a long exposure.
 
 #include <cstdint>
 
@@ -28,7 +27,5 @@ struct Family5Exposure {
 };
 
 Family5Exposure family5ExposureCommands(const Family5Readout& readout, double milliseconds);
-// The exposure in milliseconds that the commands give: what was asked, within a fine unit.
-double family5ExposureOf(const Family5Readout& readout, const Family5Exposure& commands);
 
 }  // namespace qcam

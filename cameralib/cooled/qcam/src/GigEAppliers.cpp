@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include <qCam/CooledProtocol.h>
-#include <qCam/Family4Exposure.h>
 #include <qCam/SensorGain.h>
 
+#include "Family4Exposure.h"
 #include "UsbAppliers.h"
 
 namespace qcam {
@@ -76,7 +76,7 @@ void applyExposure80500(Camera& camera)
 {
     const Family4Readout readout{camera.type, camera.speed, 0, camera.outputWidth, camera.binY};
     const Family4Exposure exposure = family4ExposureCommands(readout, camera.exposure);
-    sendRegisterList(camera, {{family4Shutter(readout).shutterRegister, static_cast<std::uint16_t>(exposure.rows)}});
+    sendRegisterList(camera, {{family4ShutterRegister(camera.type), static_cast<std::uint16_t>(exposure.rows)}});
 }
 
 void applyGain80500(Camera& camera)

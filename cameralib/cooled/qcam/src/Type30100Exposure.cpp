@@ -1,4 +1,4 @@
-#include <qCam/Type30100Exposure.h>
+#include "Type30100Exposure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,14 +29,6 @@ Type30100Exposure type30100ExposureCommands(FrameSize output, double millisecond
     }
     return {static_cast<std::uint16_t>(std::clamp(coarse, 0.0, 65535.0)),
             static_cast<std::uint16_t>(std::clamp(fine, 0.0, 65535.0))};
-}
-
-double type30100ExposureOf(FrameSize output, const Type30100Exposure& counts)
-{
-    if (output == kFullSize)
-        return kFullCoarseMs * counts.coarse + (kFullFineSteps - counts.fine) * kFullCoarseMs / kFullFineSteps;
-    return std::floor(counts.coarse * 1000 / kCoarsePerSecond) +
-           (kFineSteps - counts.fine) * 1000 / (kFineSteps * kCoarsePerSecond);
 }
 
 }  // namespace qcam

@@ -1,8 +1,7 @@
 #pragma once
 
-// The exposure of type 0x30100 in its sensor registers, as qCam writes them and the camera
-// takes them: a coarse count (registers 6 and 7) and a fine count below it (registers 8
-// and 9) that counts down from a full coarse step.
+// The exposure of type 0x30100 in its sensor registers: a coarse count (registers 6 and 7)
+// and a fine count below it (registers 8 and 9) that counts down from a full coarse step.
 
 #include <cstdint>
 
@@ -16,7 +15,5 @@ struct Type30100Exposure {
 };
 
 Type30100Exposure type30100ExposureCommands(FrameSize output, double milliseconds);
-// The exposure in milliseconds that the counts give: what was asked, within a fine step.
-double type30100ExposureOf(FrameSize output, const Type30100Exposure& counts);
 
 }  // namespace qcam

@@ -9,9 +9,8 @@
 #include <array>
 #include <cstdint>
 
-#include <qCam/Family1Exposure.h>
-
 #include "CameraRecord.h"
+#include "Family1Exposure.h"
 #include "Requests.h"
 
 namespace qcam {

@@ -1,10 +1,8 @@
-#include <algorithm>
-
 #include <platform/Clock.h>
 #include <qCam/CooledProtocol.h>
 #include <qCam/SensorGain.h>
-#include <qCam/Type30100Exposure.h>
 
+#include "Type30100Exposure.h"
 #include "TypeCodes.h"
 #include "UsbAppliers.h"
 
@@ -16,11 +14,6 @@ namespace {
 
 constexpr std::size_t kBlockLength = 64;
 constexpr std::uint32_t k30100PauseMs = 100;
-
-std::uint32_t wholeMilliseconds(double milliseconds)
-{
-    return static_cast<std::uint32_t>(std::clamp(milliseconds + 0.5, 0.0, double(0xFFFFFF)));
-}
 
 }  // namespace
 

@@ -1,70 +1,121 @@
-// The family-1 exposure commands and the exposure a camera takes from them.
+// The family-1 exposure commands as a simulated camera receives them, against the bytes
+// written out here from the row timing of each readout: row = cut(R - (t - t0) / L + 0.5)
+// up to Rmax for a short exposure; from the threshold T on, the fixed row R1 and
+// milliseconds = cut(t - D + 0.5). A comment gives the row or milliseconds before the cut.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <ostream>
-#include <utility>
+#include "SentRequests.h"
+#include "UsbAppliers.h"
 
-#include <qCam/Family1Exposure.h>
-
-namespace qcam {
+namespace qcam::testing {
 namespace {
 
-struct ReadoutCase {
+constexpr bool kLive = true, kSingle = false;
+
+struct Family1Case {
     qCamType type;
     FrameSize size;
-    double rowTime[2];  // a row of a short exposure at speed 10 and at the others
-    double msStep;      // the exposure one millisecond of the command stands for
+    std::uint8_t speed;
+    std::uint8_t depth;
+    bool live;
+    double exposure;
+    Bytes startRow;      // interrupt command 0x05
+    Bytes milliseconds;  // interrupt command 0x04
 };
 
-void PrintTo(const ReadoutCase& c, std::ostream* out)
+const Family1Case kFamily1Cases[] = {
+    // R 480, t0 1.16, L 0.0522 / 0.1044, Rmax 480, T 27 / 52, R1 0 / 0, D 25.056 / 50.112.
+    {0x10000, {640, 480}, 10, kDepth8, kLive, 10.0, {0x05, 0x01, 0x37}, {0x04, 0x00, 0x00, 0x00}},  // 311.15
+    {0x10000, {640, 480}, 20, kDepth8, kLive, 30.0, {0x05, 0x00, 0xCC}, {0x04, 0x00, 0x00, 0x00}},  // 204.25
+    {0x10000, {640, 480}, 10, kDepth8, kLive, 1.0, {0x05, 0x01, 0xE0}, {0x04, 0x00, 0x00, 0x00}},   // 483.57
+    {0x10000, {640, 480}, 30, kDepth8, kLive, 1.0, {0x05, 0x01, 0xE0}, {0x04, 0x00, 0x00, 0x00}},   // 482.03
+    {0x10000, {640, 480}, 10, kDepth8, kLive, 27.0, {0x05, 0x00, 0x00}, {0x04, 0x00, 0x00, 0x02}},  // 2.44 ms
+    {0x10000, {640, 480}, 20, kDepth8, kLive, 200.0, {0x05, 0x00, 0x00}, {0x04, 0x00, 0x00, 0x96}},
+    {0x10000, {640, 480}, 10, kDepth8, kSingle, 10.0, {0x05, 0x01, 0x37}, {0x04, 0x00, 0x00, 0x00}},
+    // R 788 (799 at depth 16 and speed 10), t0 0.05, Rmax 787, T 42 / 83, R1 93 / 48,
+    // D 41.979 / 82.956.
+    {0x10001, {1024, 768}, 10, kDepth8, kLive, 20.0, {0x05, 0x01, 0x96}, {0x04, 0x00, 0x00, 0x00}},   // 406.32
+    {0x10001, {1024, 768}, 20, kDepth8, kLive, 50.0, {0x05, 0x01, 0x36}, {0x04, 0x00, 0x00, 0x00}},   // 310.05
+    {0x10001, {1024, 768}, 10, kDepth8, kLive, 0.05, {0x05, 0x03, 0x13}, {0x04, 0x00, 0x00, 0x00}},   // 788.5
+    {0x10001, {1024, 768}, 20, kDepth8, kLive, 0.05, {0x05, 0x03, 0x13}, {0x04, 0x00, 0x00, 0x00}},
+    {0x10001, {1024, 768}, 10, kDepth8, kLive, 42.0, {0x05, 0x00, 0x5D}, {0x04, 0x00, 0x00, 0x00}},   // 0.52 ms
+    {0x10001, {1024, 768}, 20, kDepth8, kLive, 500.0, {0x05, 0x00, 0x30}, {0x04, 0x00, 0x01, 0xA1}},  // 417.54 ms
+    {0x10001, {1024, 768}, 10, kDepth16, kLive, 20.0, {0x05, 0x01, 0xA1}, {0x04, 0x00, 0x00, 0x00}},  // 417.32
+    {0x10001, {1024, 768}, 20, kDepth16, kLive, 50.0, {0x05, 0x01, 0x36}, {0x04, 0x00, 0x00, 0x00}},
+    {0x10001, {1024, 768}, 10, kDepth16, kLive, 0.5, {0x05, 0x03, 0x13}, {0x04, 0x00, 0x00, 0x00}},   // 790.88
+    {0x10001, {1024, 768}, 10, kDepth8, kLive, 1000.0, {0x05, 0x00, 0x5D}, {0x04, 0x00, 0x03, 0xBE}},  // 958.52 ms
+    // The full size in single frames and above 1000 ms live: row 0, cut(t + 0.5).
+    {0x10001, {1024, 768}, 10, kDepth8, kLive, 1500.7, {0x05, 0x00, 0x00}, {0x04, 0x00, 0x05, 0xDD}},
+    {0x10001, {1024, 768}, 20, kDepth8, kSingle, 20.4, {0x05, 0x00, 0x00}, {0x04, 0x00, 0x00, 0x14}},
+    // R 479, t0 2.568, L 0.071 / 0.129, Rmax 479, T 37 / 65, R1 111 / 61, D 36.528 / 64.322.
+    {0x10100, {640, 480}, 10, kDepth8, kLive, 20.0, {0x05, 0x00, 0xE9}, {0x04, 0x00, 0x00, 0x00}},   // 233.98
+    {0x10100, {640, 480}, 30, kDepth8, kLive, 40.0, {0x05, 0x00, 0xBD}, {0x04, 0x00, 0x00, 0x00}},   // 189.33
+    {0x10100, {640, 480}, 10, kDepth8, kLive, 2.0, {0x05, 0x01, 0xDF}, {0x04, 0x00, 0x00, 0x00}},    // 487.5
+    {0x10100, {640, 480}, 30, kDepth8, kLive, 2.0, {0x05, 0x01, 0xDF}, {0x04, 0x00, 0x00, 0x00}},    // 483.90
+    {0x10100, {640, 480}, 10, kDepth8, kLive, 37.0, {0x05, 0x00, 0x6F}, {0x04, 0x00, 0x00, 0x00}},   // 0.97 ms
+    {0x10100, {640, 480}, 30, kDepth8, kLive, 300.0, {0x05, 0x00, 0x3D}, {0x04, 0x00, 0x00, 0xEC}},  // 236.18 ms
+    // R 1050 (1059 at depth 16 and speed 10), t0 0.168, Rmax 1049, T 75 / 136, R1 113 / 63,
+    // D 74.527 / 135.323.
+    {0x10111, {1360, 1024}, 10, kDepth8, kLive, 20.0, {0x05, 0x03, 0x03}, {0x04, 0x00, 0x00, 0x00}},   // 771.18
+    {0x10111, {1360, 1024}, 20, kDepth8, kLive, 100.0, {0x05, 0x01, 0x14}, {0x04, 0x00, 0x00, 0x00}},  // 276.61
+    {0x10111, {1360, 1024}, 10, kDepth8, kLive, 0.1, {0x05, 0x04, 0x19}, {0x04, 0x00, 0x00, 0x00}},    // 1051.46
+    {0x10111, {1360, 1024}, 20, kDepth8, kLive, 0.1, {0x05, 0x04, 0x19}, {0x04, 0x00, 0x00, 0x00}},    // 1051.03
+    {0x10111, {1360, 1024}, 10, kDepth8, kLive, 100.0, {0x05, 0x00, 0x71}, {0x04, 0x00, 0x00, 0x19}},  // 25.97 ms
+    {0x10111, {1360, 1024}, 20, kDepth8, kLive, 136.0, {0x05, 0x00, 0x3F}, {0x04, 0x00, 0x00, 0x01}},  // 1.18 ms
+    {0x10111, {1360, 1024}, 10, kDepth16, kLive, 20.0, {0x05, 0x03, 0x0C}, {0x04, 0x00, 0x00, 0x00}},  // 780.18
+    {0x10111, {1360, 1024}, 20, kDepth16, kLive, 100.0, {0x05, 0x01, 0x14}, {0x04, 0x00, 0x00, 0x00}},
+    {0x10111, {1360, 1024}, 20, kDepth8, kLive, 1000.0, {0x05, 0x00, 0x3F}, {0x04, 0x00, 0x03, 0x61}},  // 865.18 ms
+    {0x10111, {1360, 1024}, 10, kDepth8, kLive, 1000.3, {0x05, 0x00, 0x00}, {0x04, 0x00, 0x03, 0xE8}},
+    {0x10111, {1360, 1024}, 20, kDepth16, kSingle, 20.2, {0x05, 0x00, 0x00}, {0x04, 0x00, 0x00, 0x14}},
+    // R 479, t0 1.35, L 0.1 / 0.2, Rmax 479, T 50 / 98, R1 0 / 0, D 47.9 / 95.8.
+    {0x10300, {640, 480}, 10, kDepth8, kLive, 25.33, {0x05, 0x00, 0xEF}, {0x04, 0x00, 0x00, 0x00}},  // 239.7
+    {0x10300, {640, 480}, 20, kDepth8, kLive, 60.0, {0x05, 0x00, 0xBA}, {0x04, 0x00, 0x00, 0x00}},   // 186.25
+    {0x10300, {640, 480}, 10, kDepth8, kLive, 1.0, {0x05, 0x01, 0xDF}, {0x04, 0x00, 0x00, 0x00}},    // 483
+    {0x10300, {640, 480}, 20, kDepth8, kLive, 1.0, {0x05, 0x01, 0xDF}, {0x04, 0x00, 0x00, 0x00}},    // 481.25
+    {0x10300, {640, 480}, 10, kDepth8, kLive, 50.0, {0x05, 0x00, 0x00}, {0x04, 0x00, 0x00, 0x02}},   // 2.6 ms
+    {0x10300, {640, 480}, 20, kDepth8, kLive, 250.0, {0x05, 0x00, 0x00}, {0x04, 0x00, 0x00, 0x9A}},  // 154.7 ms
+    // 1024 x 768: row 0, cut(t / 2.05 + 0.5); 2048 x 1536: row 0, cut(t + 0.5).
+    {0x10300, {1024, 768}, 10, kDepth8, kLive, 100.0, {0x05, 0x00, 0x00}, {0x04, 0x00, 0x00, 0x31}},  // 49.28 ms
+    {0x10300, {2048, 1536}, 10, kDepth8, kLive, 20.4, {0x05, 0x00, 0x00}, {0x04, 0x00, 0x00, 0x14}},
+    // R 480, t0 1.95, L 0.12 / 0.24, Rmax 479, T 60 / 117, R1 0 / 0, D 57.6 / 115.2.
+    {0x10500, {640, 480}, 10, kDepth8, kLive, 30.0, {0x05, 0x00, 0xF6}, {0x04, 0x00, 0x00, 0x00}},   // 246.75
+    {0x10500, {640, 480}, 30, kDepth8, kLive, 70.0, {0x05, 0x00, 0xC4}, {0x04, 0x00, 0x00, 0x00}},   // 196.96
+    {0x10500, {640, 480}, 10, kDepth8, kLive, 1.9, {0x05, 0x01, 0xDF}, {0x04, 0x00, 0x00, 0x00}},    // 480.92
+    {0x10500, {640, 480}, 30, kDepth8, kLive, 1.8, {0x05, 0x01, 0xDF}, {0x04, 0x00, 0x00, 0x00}},    // 481.13
+    {0x10500, {640, 480}, 10, kDepth8, kLive, 60.0, {0x05, 0x00, 0x00}, {0x04, 0x00, 0x00, 0x02}},   // 2.9 ms
+    {0x10500, {640, 480}, 30, kDepth8, kLive, 400.0, {0x05, 0x00, 0x00}, {0x04, 0x00, 0x01, 0x1D}},  // 285.3 ms
+    // R 985, t0 0.05, L 0.12 / 0.24, Rmax 984, T 118 / 236, R1 68 / 35, D 117.89 / 235.85.
+    {0x10500, {1280, 960}, 10, kDepth8, kLive, 20.0, {0x05, 0x03, 0x33}, {0x04, 0x00, 0x00, 0x00}},   // 819.25
+    {0x10500, {1280, 960}, 20, kDepth8, kLive, 150.0, {0x05, 0x01, 0x68}, {0x04, 0x00, 0x00, 0x00}},  // 360.71
+    {0x10500, {1280, 960}, 10, kDepth8, kLive, 0.01, {0x05, 0x03, 0xD8}, {0x04, 0x00, 0x00, 0x00}},   // 985.83
+    {0x10500, {1280, 960}, 20, kDepth8, kLive, 0.01, {0x05, 0x03, 0xD8}, {0x04, 0x00, 0x00, 0x00}},   // 985.67
+    {0x10500, {1280, 960}, 10, kDepth8, kLive, 118.0, {0x05, 0x00, 0x44}, {0x04, 0x00, 0x00, 0x00}},  // 0.61 ms
+    {0x10500, {1280, 960}, 20, kDepth8, kLive, 700.0, {0x05, 0x00, 0x23}, {0x04, 0x00, 0x01, 0xD0}},  // 464.65 ms
+    {0x10500, {1280, 960}, 10, kDepth8, kSingle, 20.0, {0x05, 0x03, 0x33}, {0x04, 0x00, 0x00, 0x00}},
+    // 2560 x 1920: row 0, cut(t + 0.5), 24 bits.
+    {0x10500, {2560, 1920}, 20, kDepth8, kSingle, 100000.2, {0x05, 0x00, 0x00}, {0x04, 0x01, 0x86, 0xA0}},
+};
+
+class Family1ExposureCommands : public AppliersTest {};
+
+TEST_F(Family1ExposureCommands, StartRowThenMillisecondsOfEveryReadout)
 {
-    *out << std::hex << c.type << std::dec << " at " << c.size.width << " x " << c.size.height;
-}
-
-class Family1ExposureTest : public ::testing::TestWithParam<ReadoutCase> {};
-
-// Short, long and single exposures at both speeds and depths: the camera exposes what was
-// asked, within half a row of the readout or half a millisecond.
-TEST_P(Family1ExposureTest, TheCommandsGiveTheExposureAsked)
-{
-    const ReadoutCase& c = GetParam();
-    for (std::uint8_t speed : {std::uint8_t{10}, std::uint8_t{20}})
-        for (std::uint8_t depth : {kDepth8, kDepth16})
-            for (bool continuous : {true, false})
-                for (double asked : {5.0, 30.0, 60.0, 150.0, 600.0, 1500.0}) {
-                    const Family1Readout readout{c.type, c.size, speed, depth};
-                    const Family1Exposure commands = family1ExposureCommands(readout, asked, continuous);
-                    const double tolerance = std::max(c.rowTime[speed == 10 ? 0 : 1], c.msStep) / 2 + 1e-9;
-                    EXPECT_NEAR(family1ExposureOf(readout, commands), asked, tolerance)
-                        << "speed " << int(speed) << ", depth " << int(depth) << (continuous ? ", live" : ", single")
-                        << ": row " << commands.startRow << ", " << commands.milliseconds << " ms";
-                }
-}
-
-INSTANTIATE_TEST_SUITE_P(Readouts, Family1ExposureTest,
-                         ::testing::Values(ReadoutCase{0x10000, {640, 480}, {0.0522, 0.1044}, 1},
-                                           ReadoutCase{0x10001, {1024, 768}, {0.0522, 0.1044}, 1},
-                                           ReadoutCase{0x10110, {640, 480}, {0.071, 0.129}, 1},
-                                           ReadoutCase{0x10110, {1360, 1024}, {0.071, 0.129}, 1},
-                                           ReadoutCase{0x10300, {1024, 768}, {0, 0}, 2.05},
-                                           ReadoutCase{0x10300, {2048, 1536}, {0, 0}, 1},
-                                           ReadoutCase{0x10500, {1280, 960}, {0.12, 0.24}, 1}));
-
-// The commands as the wire carries them for 0x10110 at its full size.
-TEST(Family1Exposure, CommandsOfTheFullSize)
-{
-    const Family1Readout readout{0x10110, {1360, 1024}, 10, kDepth8};
-    const auto commands = [&](double t, bool continuous) {
-        const Family1Exposure e = family1ExposureCommands(readout, t, continuous);
-        return std::make_pair(int(e.startRow), int(e.milliseconds));
-    };
-    EXPECT_EQ(commands(20.0, true), std::make_pair(771, 0));    // cut(1050 - 19.832 / 0.071 + 0.5)
-    EXPECT_EQ(commands(100.0, true), std::make_pair(113, 25));  // cut(100 - 74.527 + 0.5)
-    EXPECT_EQ(commands(20.0, false), std::make_pair(0, 20));
-    EXPECT_EQ(commands(1500.0, true), std::make_pair(0, 1500));
+    for (const Family1Case& c : kFamily1Cases) {
+        Camera& camera = reopen(c.type);
+        camera.outputWidth = c.size.width;
+        camera.outputHeight = c.size.height;
+        camera.speed = c.speed;
+        camera.depth = c.depth;
+        camera.continuous = c.live;
+        camera.exposure = c.exposure;
+        applyFamily1Exposure(camera);
+        EXPECT_EQ(sent(), (std::vector<Sent>{command(c.startRow), command(c.milliseconds)}))
+            << std::hex << c.type << std::dec << " at " << c.size.width << " x " << c.size.height << ", speed "
+            << int(c.speed) << ", depth " << int(c.depth) << (c.live ? ", live, " : ", single, ") << c.exposure
+            << " ms";
+    }
 }
 
 }  // namespace
-}  // namespace qcam
+}  // namespace qcam::testing
