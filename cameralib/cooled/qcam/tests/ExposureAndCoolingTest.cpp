@@ -3,7 +3,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -131,22 +134,53 @@ TEST(Exposure, Family1ExposureSetWhileCaptureStartsIsTaken)
     qCamStopCapture(handle);
 }
 
-// Family 1 sends a short live exposure as a start row and a long one as a fixed row and
-// milliseconds: the camera exposes live frames for what the library asked in both ranges.
-TEST(Exposure, Family1LiveFramesTakeTheExposureAsked)
+// A family-1 readout and the live exposures asked of it; the camera exposes each within
+// `tolerance` (half a row, half of a millisecond step).
+struct Family1LiveCase {
+    std::uint32_t type;
+    std::uint32_t width, height;
+    std::vector<double> exposures;
+    double tolerance = 0.5;
+};
+
+void PrintTo(const Family1LiveCase& c, std::ostream* out)
 {
-    PluggedCameras cameras({0x10110});
+    *out << typeTestName(c.type) << " at " << c.width << " x " << c.height;
+}
+
+class Family1LiveExposure : public ::testing::TestWithParam<Family1LiveCase> {};
+
+// Family 1 sends a short live exposure as a start row and a long one as a fixed row and
+// milliseconds: the camera, which times its rows by its own data sheet, exposes live frames
+// for what the library asked in both ranges, at every readout.
+TEST_P(Family1LiveExposure, FramesTakeTheExposureAsked)
+{
+    const Family1LiveCase& c = GetParam();
+    PluggedCameras cameras({c.type});
     qCamHandle handle = cameras.open().at(0);
-    ASSERT_TRUE(qCamSetResolution(handle, 1360, 1024));
+    ASSERT_TRUE(qCamSetResolution(handle, c.width, c.height));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
-    for (double asked : {40.0, 100.0, 10.0, 1500.0}) {
+    for (double asked : c.exposures) {
         ASSERT_TRUE(qCamSetExposure(handle, asked));
-        EXPECT_TRUE(ovik::testing::waitUntil([&] { return std::abs(cameras.camera(0).exposureMs() - asked) < 0.5; },
+        EXPECT_TRUE(ovik::testing::waitUntil([&] { return std::abs(cameras.camera(0).exposureMs() - asked) < c.tolerance; },
                                              "the camera exposing " + std::to_string(asked) + " ms"))
             << "the camera exposes " << cameras.camera(0).exposureMs() << " ms";
     }
     qCamStopCapture(handle);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryReadout, Family1LiveExposure,
+    ::testing::Values(Family1LiveCase{0x10000, 640, 480, {10, 200}}, Family1LiveCase{0x10001, 1024, 768, {20, 500, 1500}},
+                      Family1LiveCase{0x10100, 640, 480, {20, 300.5}},
+                      Family1LiveCase{0x10110, 1360, 1024, {40, 100, 10, 1500}},
+                      Family1LiveCase{0x10300, 640, 480, {25.33, 250}},
+                      Family1LiveCase{0x10300, 1024, 768, {100}, 2.05 / 2 + 0.01},
+                      Family1LiveCase{0x10500, 640, 480, {30, 400.6}}, Family1LiveCase{0x10500, 1280, 960, {20, 300}}),
+    [](const auto& info) {
+        const Family1LiveCase& c = info.param;
+        return typeTestName(c.type) + "At" + std::to_string(c.width) + "x" + std::to_string(c.height);
+    });
 
 class Programming : public ::testing::TestWithParam<ProgrammingCase> {};
 
