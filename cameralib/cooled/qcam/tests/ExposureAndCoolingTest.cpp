@@ -58,12 +58,21 @@ TEST(AutoExposure, FirstRoadSettlesOnTheTargetBrightLevel)
 // exposure (200) after the picture's tone curve.
 constexpr int kSoundBrightLevels[2] = {170, 245};
 
+// Settled: sound pictures while the exposure stays put for longer than automatic exposure
+// waits before it judges a picture again (three frames and a second after each change), so
+// an exposure that keeps moving is never taken for a settled one.
+constexpr int kSettledFrames = 8;
+constexpr std::chrono::milliseconds kSettledFor{2500};
+// Long exposures pace the frames: a loaded machine takes many of them to settle.
+constexpr std::chrono::seconds kSettleLimit{120};
+
 class ColourAutoExposure : public ::testing::TestWithParam<std::uint32_t> {};
 
 // From the default exposure, automatic exposure brings the colour picture to a sound level
-// at an exposure within its range, which the camera exposes.
+// at an exposure within its range, which the camera exposes, and keeps it there.
 TEST_P(ColourAutoExposure, BringsThePictureToASoundLevel)
 {
+    using Clock = std::chrono::steady_clock;
     PluggedCameras cameras({GetParam()});
     outside::cooled::Scene dim;
     dim.brightness = 0.5;
@@ -72,23 +81,30 @@ TEST_P(ColourAutoExposure, BringsThePictureToASoundLevel)
     ASSERT_TRUE(qCamSetAutoExposure(handle, 1));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
     const auto sound = [](int level) { return level >= kSoundBrightLevels[0] && level <= kSoundBrightLevels[1]; };
-    // Long exposures pace the frames: a loaded machine takes many of them to settle.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = Clock::now() + kSettleLimit;
     Frame frame;
     int level = 0;
-    // Settled: sound pictures while the exposure stays put. A frame read out while the
-    // exposure moves shows an exposure the library has left already.
-    constexpr int kSettledFrames = 3;
-    int settled = 0;
+    // A frame read out while the exposure moves shows an exposure the library has left
+    // already: a run counts the frames that come after the exposure stood still.
+    int settledFrames = 0;
+    Clock::time_point runStart, runEnd;
+    const auto settled = [&] { return settledFrames >= kSettledFrames && runEnd - runStart >= kSettledFor; };
     double exposure = qCamGetExposure(handle);
-    while (std::chrono::steady_clock::now() < deadline && settled < kSettledFrames) {
+    while (Clock::now() < deadline && !settled()) {
         ASSERT_TRUE(waitForFrame(handle, frame));
         level = brightLevel(frame);
         const double now = qCamGetExposure(handle);
-        settled = now != 20.0 && now == exposure && sound(level) ? settled + 1 : 0;
+        if (now != 20.0 && now == exposure && sound(level)) {
+            runEnd = Clock::now();
+            if (settledFrames++ == 0) runStart = runEnd;
+        } else {
+            settledFrames = 0;
+        }
         exposure = now;
     }
-    EXPECT_TRUE(sound(level)) << "bright level " << level << " at " << qCamGetExposure(handle) << " ms";
+    ASSERT_TRUE(settled()) << "no " << kSettledFrames << " sound pictures at one exposure over " << kSettledFor.count()
+                           << " ms within " << kSettleLimit.count() << " s; the last: bright level " << level << " at "
+                           << exposure << " ms, " << settledFrames << " frames into a run";
     EXPECT_LT(qCamGetExposure(handle), 1000.0) << "the longest exposure automatic exposure gives";
     EXPECT_NEAR(cameras.camera(0).exposureMs(), qCamGetExposure(handle), 0.5);
     qCamStopCapture(handle);
