@@ -33,11 +33,15 @@ public:
     // Opens the profile file of the device type (creating the store on the first call).
     void setDeviceType(const QString& deviceType);
     CameraSettingsManager* settingsManager() const;
+    // Shows the record in the controls; the gain controls show the camera's own gains while it
+    // keeps them (see applySettings).
     void loadSettings(const CameraSettings& record);
-    // Sends the record to the camera. Answers it as the camera took it: gains that the camera
-    // refuses as a whole (one outside its range) give way to the gains it keeps, which the
-    // current profile then holds too.
-    CameraSettings applySettings(const CameraSettings& record);
+    // Sends the record to the camera. Gains that the camera refuses as a whole (one outside
+    // its range: one profile serves cameras of different gain ranges) leave the camera its own
+    // gains, and the profile its gains, until the user moves a gain control or balances the
+    // white.
+    void applySettings(const CameraSettings& record);
+    // Copies the controls into the record; the gains only when they are the user's.
     void collectSettings(CameraSettings& record);
     // Copies the controls into the current profile.
     void settingsChanged();
@@ -76,16 +80,21 @@ private:
     int deviceIndex() const;
     void setLevelControlsEnabled(bool enabled);
     void setGains(int global, int red, int green, int blue);
+    // Shows the camera's gains in the gain controls; false when the camera does not answer.
+    bool showCameraGains();
+    // Stores the controls after the user changed the gains the camera runs with.
+    void storeChosenGains();
     // The gain controls keep to the camera's gain range within the form's own, so they offer
     // no gain that the camera refuses.
     void limitGainControls();
-    void takeCameraGains(CameraSettings& record);
 
     std::unique_ptr<Ui::IndCameraDeviceWidget> form;
     Gui::HistogramWidget* histogramWidget = nullptr;  // this panel shows no histogram
     IndCameraDevice* device;
     std::unique_ptr<CameraSettingsManager> store;
     std::pair<int, int> formGainRange;  // the gain controls' range as the form builds them
+    // The camera refused the applied profile's gains: the gain controls show the camera's.
+    bool cameraKeepsItsGains = false;
 };
 
 }  // namespace CameraDevice

@@ -133,7 +133,9 @@ bool IndCameraDevice::startCapture(const QString& name, QWidget*)
     }
     if (panel) {
         panel->setDeviceType(QStringLiteral("%1").arg(deviceType()));
-        panel->loadSettings(panel->applySettings(panel->settingsManager()->currentSettings()));
+        const CameraSettings profile = panel->settingsManager()->currentSettings();
+        panel->applySettings(profile);
+        panel->loadSettings(profile);
     }
     return true;
 }

@@ -19,6 +19,8 @@
 #include <QStyleOptionSpinBox>
 #include <QTest>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include <Base/CameraDeviceInterface.h>
 #include <Controls/SpinBoxSlider.h>
@@ -36,13 +38,16 @@ namespace {
 
 using SensorWrite = outside::gige::SimulatedCamera::SensorWrite;
 
-// The host with one simulated camera of the model open, and its settings panel shown.
+// The host with simulated cameras of the models, one per adapter, the first open, and its
+// settings panel shown.
 class OpenPanel {
 public:
-    explicit OpenPanel(const std::string& model) : cameras({camera(model)}), host(std::make_unique<Host>())
+    explicit OpenPanel(const std::string& model) : OpenPanel(std::vector<std::string>{model}) {}
+    explicit OpenPanel(const std::vector<std::string>& models)
+        : cameras(settingsOf(models)), host(std::make_unique<Host>())
     {
-        const QStringList names = host->device()->scanDevice();
-        opened = names.size() == 1 && host->open(names.front()) && !host->nextFrame(2).isNull();
+        names = host->device()->scanDevice();
+        opened = names.size() == int(models.size()) && openCamera(0);
         panel = qobject_cast<Controls::TaskPanel*>(host->device()->cameraSettingsWidget());
         if (panel) {
             panel->resize(std::max(320, panel->minimumSizeHint().width()), 900);
@@ -52,6 +57,8 @@ public:
     }
 
     bool ready() const { return opened && panel != nullptr; }
+    // Opens the camera of that adapter in the host, which closes the one open before.
+    bool openCamera(int adapter) { return host->open(names.value(adapter)) && !host->nextFrame(2).isNull(); }
 
     template <typename Control>
     Control* control(const char* name) const
@@ -92,6 +99,15 @@ public:
     Controls::TaskPanel* panel = nullptr;
 
 private:
+    static std::vector<outside::gige::SimulatedCamera::Settings> settingsOf(const std::vector<std::string>& models)
+    {
+        std::vector<outside::gige::SimulatedCamera::Settings> settings;
+        for (const std::string& model : models)
+            settings.push_back(camera(model));
+        return settings;
+    }
+
+    QStringList names;
     bool opened = false;
     bool exposed = false;
 };
@@ -104,10 +120,10 @@ QStringList itemTexts(const QComboBox* list)
     return texts;
 }
 
-YR_GainValue gains()
+YR_GainValue gains(int deviceIndex = 0)
 {
     YR_GainValue value{};
-    EXPECT_EQ(YR_GetGainValue(&value, 0), YR_SUCCESS);
+    EXPECT_EQ(YR_GetGainValue(&value, deviceIndex), YR_SUCCESS);
     return value;
 }
 
@@ -134,9 +150,9 @@ std::vector<int> shownGains(const OpenPanel& open)
     return shown;
 }
 
-std::vector<int> cameraGains()
+std::vector<int> cameraGains(int deviceIndex = 0)
 {
-    const YR_GainValue held = gains();
+    const YR_GainValue held = gains(deviceIndex);
     EXPECT_EQ(held.g1, held.g2) << "both greens take the green gain";
     return {held.global, held.r, held.g1, held.b};
 }
@@ -274,9 +290,9 @@ TEST(GigePanel, ControlsGoToTheCameraAndIntoTheProfile)
 
 // The default profile's gains (global 1) lie below the gain range of a JX472DK (8 to 128),
 // which refuses them and keeps its own; a JX284DK (1 to 224) takes them. Either way the
-// panel and the profile hold the camera's gains, at the first open and after Default; one
-// click on Red's up arrow raises the camera's red gain by one step and changes no other, and
-// Global's down arrow at the camera's lowest gain offers nothing lower.
+// panel shows the camera's gains, at the first open and after Default; one click on Red's up
+// arrow raises the camera's red gain by one step and changes no other, which the profile
+// then holds, and Global's down arrow at the camera's lowest gain offers nothing lower.
 TEST(GigePanel, TheGainsShownAreTheCamerasAndOneClickMovesOneStep)
 {
     const struct {
@@ -309,6 +325,59 @@ TEST(GigePanel, TheGainsShownAreTheCamerasAndOneClickMovesOneStep)
         const char* const keys[] = {"GlobalGain", "RedGain", "GreenGain", "BlueGain"};
         for (size_t i = 0; i < raised.size(); ++i)
             EXPECT_EQ(profiles->value(keys[i]).toInt(), raised[i]) << keys[i];
+    }
+}
+
+// One profile serves every GigE camera, and their gain ranges differ: the 1280 x 960 colour
+// camera takes gains 1 to 224, the 752 x 480 grey one 1 to 4. The grey camera refuses the
+// stored gains and keeps its own, which the panel shows; the profile keeps the stored gains
+// through a change of any other control there, and the colour camera runs them again when it
+// is opened again. Gains the user moves, or balances, on the grey camera become the profile's.
+TEST(GigePanel, GainsAnotherCameraRefusesStayInTheProfile)
+{
+    const std::vector<int> stored = {32, 60, 40, 50};  // global, red, green, blue
+    const std::vector<int> greyOwn = {1, 1, 1, 1};
+    const struct {
+        const char* change;  // on the grey camera
+        std::function<void(const OpenPanel&)> make;
+        std::vector<int> profileAfter;
+    } cases[] = {
+        {"none", [](const OpenPanel&) {}, stored},
+        {"exposure typed", [](const OpenPanel& open) { open.typeInto("etDoubleSpinBox", "20"); }, stored},
+        {"gamma clicked", [](const OpenPanel& open) { open.control<QCheckBox>("gammaCheckBox")->click(); }, stored},
+        {"smaller preview", [](const OpenPanel& open) { open.choose("previewModeComboBox", "640 * 480"); }, stored},
+        {"red moved", [](const OpenPanel& open) { open.sliderOf("RedSpinBoxSlider")->setValue(3); }, {1, 3, 1, 1}},
+        {"white balanced", [](const OpenPanel& open) { open.control<QPushButton>("AWBButton")->click(); }, greyOwn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        writeProfileFile({{"GlobalGain", stored[0]}, {"RedGain", stored[1]}, {"GreenGain", stored[2]},
+                          {"BlueGain", stored[3]}});
+        OpenPanel open(std::vector<std::string>{"JX284DK", "JX716DW"});
+        ASSERT_TRUE(open.ready());
+        ASSERT_EQ(cameraGains(0), stored) << "the colour camera runs the stored gains";
+
+        ASSERT_TRUE(open.openCamera(1));
+        EXPECT_EQ(cameraGains(1), greyOwn) << "the grey camera keeps its own gains";
+        EXPECT_EQ(shownGains(open), greyOwn) << "the panel shows the grey camera's gains";
+        c.make(open);
+        EXPECT_EQ(shownGains(open), cameraGains(1)) << "after the change";
+
+        ASSERT_TRUE(open.openCamera(0));
+        EXPECT_EQ(cameraGains(0), c.profileAfter) << "the colour camera opened again";
+        EXPECT_EQ(shownGains(open), c.profileAfter);
+        syncWithCamera();
+        // The sensor's global, red, green (first of two) and blue gain registers.
+        const uint16_t sensorGains[] = {0x305E, 0x305A, 0x3056, 0x3058};
+        for (size_t i = 0; i < c.profileAfter.size(); ++i)
+            EXPECT_EQ(open.cameras.at(0).sensorRegister(sensorGains[i]), c.profileAfter[i])
+                << "sensor register 0x" << std::hex << sensorGains[i];
+
+        const auto profiles = open.closeAndReadProfiles();
+        profiles->beginGroup("Test");
+        const char* const keys[] = {"GlobalGain", "RedGain", "GreenGain", "BlueGain"};
+        for (size_t i = 0; i < c.profileAfter.size(); ++i)
+            EXPECT_EQ(profiles->value(keys[i]).toInt(), c.profileAfter[i]) << keys[i] << " in the profile file";
     }
 }
 

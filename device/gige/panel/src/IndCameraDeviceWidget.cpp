@@ -123,7 +123,8 @@ void IndCameraDeviceWidget::loadSettings(const CameraSettings& record)
         ui.configCombo->setCurrentIndex(ui.configCombo->findText(record.name, Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
     quietly(ui.imageTypeComboBox, &QComboBox::setCurrentIndex, ui.imageTypeComboBox->findText(record.ImageType));
-    setGains(gigeInt(record, GigeKey::GlobalGain), record.RedGain, record.GreenGain, record.BlueGain);
+    if (!cameraKeepsItsGains || !showCameraGains())
+        setGains(gigeInt(record, GigeKey::GlobalGain), record.RedGain, record.GreenGain, record.BlueGain);
     quietly(ui.BrightnessSpinBoxSlider, &Controls::SpinBoxSlider::setValue, record.Brightness);
     quietly(ui.ContrastSpinBoxSlider, &Controls::SpinBoxSlider::setValue, record.Contrast);
     quietly(ui.aeCheckBox, &QCheckBox::setChecked, record.AeState);
@@ -157,10 +158,12 @@ void IndCameraDeviceWidget::collectSettings(CameraSettings& record)
     record.CaptureResolution =
         ui.captureModeComboBox->currentIndex() >= 0 ? ui.captureModeComboBox->currentData().toInt() : 0;
     record.ImageType = ui.imageTypeComboBox->currentText();
-    setGigeValue(record, GigeKey::GlobalGain, ui.GlobalSpinBoxSlider->value());
-    record.RedGain = ui.RedSpinBoxSlider->value();
-    record.GreenGain = ui.GreenSpinBoxSlider->value();
-    record.BlueGain = ui.BlueSpinBoxSlider->value();
+    if (!cameraKeepsItsGains) {
+        setGigeValue(record, GigeKey::GlobalGain, ui.GlobalSpinBoxSlider->value());
+        record.RedGain = ui.RedSpinBoxSlider->value();
+        record.GreenGain = ui.GreenSpinBoxSlider->value();
+        record.BlueGain = ui.BlueSpinBoxSlider->value();
+    }
     record.Brightness = ui.BrightnessSpinBoxSlider->value();
     record.Contrast = ui.ContrastSpinBoxSlider->value();
     record.AeState = ui.aeCheckBox->isChecked();
@@ -195,7 +198,7 @@ void IndCameraDeviceWidget::settingsChanged()
     store->setSettings(record);
 }
 
-CameraSettings IndCameraDeviceWidget::applySettings(const CameraSettings& record)
+void IndCameraDeviceWidget::applySettings(const CameraSettings& record)
 {
     const int index = deviceIndex();
     const QString name = device->currentCameraName();
@@ -222,14 +225,11 @@ CameraSettings IndCameraDeviceWidget::applySettings(const CameraSettings& record
     else
         YR_SetSnapExpTime(exposureMicroseconds(record.ExposureTime), index);
     limitGainControls();
-    CameraSettings taken = record;
     const YR_GainValue gains{gigeInt(record, GigeKey::GlobalGain), record.GreenGain, record.GreenGain, record.RedGain,
                              record.BlueGain};
-    if (YR_SetGainValue(&gains, index) != YR_SUCCESS)
-        takeCameraGains(taken);
+    cameraKeepsItsGains = YR_SetGainValue(&gains, index) != YR_SUCCESS;
     YR_SetBrightnessFactor(float(record.Brightness / 100.0), index);
     YR_SetContrastFactor(float(record.Contrast / 100.0), index);
-    return taken;
 }
 
 void IndCameraDeviceWidget::limitGainControls()
@@ -248,17 +248,19 @@ void IndCameraDeviceWidget::limitGainControls()
     }
 }
 
-void IndCameraDeviceWidget::takeCameraGains(CameraSettings& record)
+bool IndCameraDeviceWidget::showCameraGains()
 {
     YR_GainValue held{};
     if (YR_GetGainValue(&held, deviceIndex()) != YR_SUCCESS)
-        return;
-    setGigeValue(record, GigeKey::GlobalGain, held.global);
-    record.RedGain = held.r;
-    record.GreenGain = held.g1;
-    record.BlueGain = held.b;
-    if (store)
-        store->setSettings(record);
+        return false;
+    setGains(held.global, held.r, held.g1, held.b);
+    return true;
+}
+
+void IndCameraDeviceWidget::storeChosenGains()
+{
+    cameraKeepsItsGains = false;
+    settingsChanged();
 }
 
 void IndCameraDeviceWidget::setGains(int global, int red, int green, int blue)

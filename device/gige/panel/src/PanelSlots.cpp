@@ -27,7 +27,8 @@ void IndCameraDeviceWidget::onCameraSettingsChanged(int index)
     if (!profile)
         return;
     const WaitCursor wait;
-    loadSettings(applySettings(*profile));
+    applySettings(*profile);
+    loadSettings(*profile);
 }
 
 void IndCameraDeviceWidget::onAddSettings()
@@ -45,7 +46,8 @@ void IndCameraDeviceWidget::onDefaultSettings()
     const std::optional<CameraSettings> profile = resetCurrentProfile(store.get());
     if (!profile)
         return;
-    loadSettings(applySettings(*profile));
+    applySettings(*profile);
+    loadSettings(*profile);
 }
 
 void IndCameraDeviceWidget::onPreviewMode(int index)
@@ -102,12 +104,9 @@ void IndCameraDeviceWidget::onEtSliderChanged(int value)
 
 void IndCameraDeviceWidget::onAWB()
 {
-    const int index = deviceIndex();
-    YR_AKeyWhiteBalance(index);
-    YR_GainValue gains{};
-    YR_GetGainValue(&gains, index);
-    setGains(gains.global, gains.r, gains.g1, gains.b);
-    settingsChanged();
+    YR_AKeyWhiteBalance(deviceIndex());
+    showCameraGains();
+    storeChosenGains();
 }
 
 void IndCameraDeviceWidget::onGlobalSliderChanged(int value)
@@ -118,7 +117,7 @@ void IndCameraDeviceWidget::onGlobalSliderChanged(int value)
     gains = {value, value, value, value, value};
     YR_SetGainValue(&gains, index);
     setGains(value, value, value, value);
-    settingsChanged();
+    storeChosenGains();
 }
 
 void IndCameraDeviceWidget::onRedSliderChanged(int value)
@@ -127,7 +126,7 @@ void IndCameraDeviceWidget::onRedSliderChanged(int value)
     YR_GetGainValue(&gains, deviceIndex());
     gains.r = value;
     YR_SetGainValue(&gains, deviceIndex());
-    settingsChanged();
+    storeChosenGains();
 }
 
 void IndCameraDeviceWidget::onGreenSliderChanged(int value)
@@ -136,7 +135,7 @@ void IndCameraDeviceWidget::onGreenSliderChanged(int value)
     YR_GetGainValue(&gains, deviceIndex());
     gains.g1 = gains.g2 = value;
     YR_SetGainValue(&gains, deviceIndex());
-    settingsChanged();
+    storeChosenGains();
 }
 
 void IndCameraDeviceWidget::onBlueSliderChanged(int value)
@@ -145,7 +144,7 @@ void IndCameraDeviceWidget::onBlueSliderChanged(int value)
     YR_GetGainValue(&gains, deviceIndex());
     gains.b = value;
     YR_SetGainValue(&gains, deviceIndex());
-    settingsChanged();
+    storeChosenGains();
 }
 
 void IndCameraDeviceWidget::onBrightnessSliderChanged(int value)
