@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -15,11 +17,12 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
-#include <QStyleOptionComboBox>
+#include <QStyleFactory>
 #include <QStyleOptionSpinBox>
 #include <QTest>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <Base/CameraDeviceInterface.h>
@@ -168,22 +171,6 @@ void clickArrow(Controls::SpinBoxSlider* control, QStyle::SubControl arrow)
     option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
     option.frame = box->hasFrame();
     leftClick(box, box->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, box).center());
-}
-
-// Whether the list's text field shows its current text whole, in the list's own font.
-::testing::AssertionResult showsWhole(const QComboBox* list)
-{
-    QStyleOptionComboBox option;
-    option.initFrom(list);
-    option.editable = list->isEditable();
-    option.frame = list->hasFrame();
-    option.currentText = list->currentText();
-    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
-    const int needed = list->fontMetrics().horizontalAdvance(list->currentText());
-    if (field.width() >= needed)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << '"' << list->currentText().toStdString() << "\" needs " << needed
-                                         << " pixels, the field shows " << field.width();
 }
 
 // Returns once the camera has taken every request sent before: writes go out without
@@ -488,24 +475,57 @@ TEST(GigePanel, ProfilesAreAddedRemovedAndResetFromTheSettingsPage)
     EXPECT_EQ(file->value("Settings/CurrentSettings").toString(), "Bright");
 }
 
-// As narrow as the panel goes, the profile list shows the whole name of the profile: the
-// first one, and a longer one a user adds.
-TEST(GigePanel, TheProfileListShowsTheWholeName)
+// The profile list, Add, Remove and Default share one row in this order, the list taking the
+// row's spare width; however little of a long name its field shows, the list opens wide
+// enough to show the name whole, and the field's tool tip gives it too.
+TEST(GigePanel, TheProfileRowKeepsItsOrderAndItsListShowsLongNamesWhole)
 {
     OpenPanel open("JX284DK");
     ASSERT_TRUE(open.ready());
     auto* profiles = open.control<QComboBox>("configCombo");
-    ASSERT_EQ(profiles->currentText(), "Settings-1");
-    EXPECT_TRUE(showsWhole(profiles));
+    const QWidget* const row[] = {profiles, open.control<QPushButton>("addBtn"),
+                                  open.control<QPushButton>("removeBtn"), open.control<QPushButton>("defaultBtn")};
+    const auto place = [&](const QWidget* control) {
+        return QRect(control->mapTo(open.panel, QPoint(0, 0)), control->size());
+    };
+    for (size_t i = 1; i < std::size(row); ++i) {
+        SCOPED_TRACE(row[i]->objectName().toStdString());
+        EXPECT_EQ(place(row[i]).center().y(), place(row[0]).center().y()) << "on the list's row";
+        EXPECT_GT(place(row[i]).left(), place(row[i - 1]).right()) << "right of " << row[i - 1]->objectName().toStdString();
+    }
+    const int listWidth = profiles->width();
+    const int addWidth = row[1]->width();
+    open.panel->resize(open.panel->width() + 120, open.panel->height());
+    QApplication::processEvents();
+    EXPECT_EQ(profiles->width(), listWidth + 120) << "the list takes the spare width";
+    EXPECT_EQ(row[1]->width(), addWidth);
 
-    ModalAnswer name([](QWidget* dialog) {
+    // Qt's Windows style opens a list only as wide as its field; the application's style may
+    // widen it itself.
+    const std::unique_ptr<QStyle> fieldWide(QStyleFactory::create(QStringLiteral("Windows")));
+    ASSERT_NE(fieldWide, nullptr);
+    profiles->setStyle(fieldWide.get());
+    const QString name = QStringLiteral("Brightfield 20x objective, stained slide");
+    ASSERT_EQ(name.size(), 40);
+    ModalAnswer answer([&name](QWidget* dialog) {
         auto* input = qobject_cast<QInputDialog*>(dialog);
-        input->setTextValue("Brightfield 20x objective");
+        input->setTextValue(name);
         input->accept();
     });
     open.control<QPushButton>("addBtn")->click();
-    ASSERT_EQ(profiles->currentText(), "Brightfield 20x objective");
-    EXPECT_TRUE(showsWhole(profiles));
+    ASSERT_EQ(profiles->currentText(), name);
+    EXPECT_EQ(profiles->toolTip(), name);
+    for (QStyle* style : {static_cast<QStyle*>(fieldWide.get()), QApplication::style()}) {
+        SCOPED_TRACE(style->objectName().toStdString());
+        profiles->setStyle(style);
+        profiles->showPopup();
+        QAbstractItemView* list = profiles->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        const int needed = list->fontMetrics().horizontalAdvance(name);
+        EXPECT_GE(list->viewport()->width(), needed)
+            << "the list shows " << list->viewport()->width() << " of the " << needed << " pixels the name needs";
+        profiles->hidePopup();
+    }
 }
 
 TEST(GigePanel, ProfileOutlivesTheHostAndBadValuesFallBackToDefaults)

@@ -3,8 +3,10 @@
 
 #include "IndCameraDeviceWidget.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -24,6 +26,14 @@ namespace {
 int mirrorMode(bool horizontal, bool vertical)
 {
     return horizontal && vertical ? 3 : vertical ? 2 : horizontal ? 1 : 0;
+}
+
+// The list opens wide enough for its longest entry, however little of the row its field gets.
+void fitListToItems(QComboBox& list)
+{
+    QAbstractItemView* view = list.view();
+    view->setMinimumWidth(view->sizeHintForColumn(0) + 2 * view->frameWidth() +
+                          view->verticalScrollBar()->sizeHint().width());
 }
 
 }  // namespace
@@ -121,6 +131,8 @@ void IndCameraDeviceWidget::loadSettings(const CameraSettings& record)
         for (const CameraSettings& profile : profiles)
             ui.configCombo->addItem(QIcon(), profile.name);
         ui.configCombo->setCurrentIndex(ui.configCombo->findText(record.name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        ui.configCombo->setToolTip(ui.configCombo->currentText());
+        fitListToItems(*ui.configCombo);
     }
     quietly(ui.imageTypeComboBox, &QComboBox::setCurrentIndex, ui.imageTypeComboBox->findText(record.ImageType));
     if (!cameraKeepsItsGains || !showCameraGains())
