@@ -19,6 +19,8 @@ QString writeSnapshotFile(const QImage& image, const QString& path);
 // The log line of a snapshot that was not written, saying why (`problem` as above); gives
 // the line.
 QString logSnapshotNotWritten(const QString& problem);
+// Logs that line and shows it to the user in a message over the host's main window.
+void reportSnapshotNotWritten(const QString& problem);
 // Logs the outcome of a snapshot to `path` that `problem` describes: the file written when
 // it is empty, else why none was. True when the file was written.
 bool logSnapshotOutcome(const QString& path, const QString& problem);

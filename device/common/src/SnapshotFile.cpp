@@ -4,6 +4,8 @@
 #include <QImageWriter>
 
 #include <Base/Log.h>
+#include <Base/MainWindowRef.h>
+#include <Gui/Dialogs.h>
 
 namespace CameraDevice {
 
@@ -51,6 +53,12 @@ QString logSnapshotNotWritten(const QString& problem)
     const QString line = QStringLiteral("Snap image failed: %1.").arg(problem);
     YrBaseLog(kSnapshotLogLevel, line);
     return line;
+}
+
+void reportSnapshotNotWritten(const QString& problem)
+{
+    const QString line = logSnapshotNotWritten(problem);
+    Gui::showMessage(YrBaseMainWindow(), QMessageBox::Warning, QStringLiteral("Snap"), line, QMessageBox::Ok);
 }
 
 bool logSnapshotOutcome(const QString& path, const QString& problem)

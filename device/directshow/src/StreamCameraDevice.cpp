@@ -4,9 +4,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include <Base/MainWindowRef.h>
 #include <Base/WideText.h>
-#include <Gui/Dialogs.h>
 
 #include "CameraSettingsManager.h"
 #include "CaptureGraph.h"
@@ -25,13 +23,6 @@ namespace CameraDevice {
 namespace {
 
 const QString kDeviceType = QStringLiteral("WDM Camera");
-
-// A snapshot that was not written says why, in the log and in the window.
-void reportSnapshotFailure(const QString& problem)
-{
-    const QString text = logSnapshotNotWritten(problem);
-    Gui::showMessage(YrBaseMainWindow(), QMessageBox::Warning, QStringLiteral("Snap"), text, QMessageBox::Ok);
-}
 
 }  // namespace
 
@@ -261,7 +252,7 @@ bool StreamCameraDevice::snapPhoto(const QString& path)
     const QString problem = writeSnapshotFile(frame, path);
     if (problem.isEmpty())
         return true;
-    reportSnapshotFailure(problem);
+    reportSnapshotNotWritten(problem);
     return false;
 }
 
