@@ -208,10 +208,13 @@ bool IndCameraDevice::snapPhoto(const QString& path)
     int width = 0;
     int height = 0;
     getResolution(name, profile.CaptureResolution, width, height);
-    // A type that cannot be written leaves the live view alone.
+    // A type that cannot be written leaves the live view alone; the user learns why, since the
+    // type stays chosen.
     QString problem = snapshotTypeProblem(QFileInfo(path).suffix(), QSize(width, height));
-    if (!problem.isEmpty())
-        return logSnapshotOutcome(path, problem);
+    if (!problem.isEmpty()) {
+        reportSnapshotNotWritten(problem);
+        return false;
+    }
     const WaitCursor wait;
     const bool wasCapturing = camera->capturing;
     if (wasCapturing)

@@ -15,9 +15,11 @@
 #include <cmath>
 #include <limits>
 #include <opencv2/imgcodecs.hpp>
+#include <ostream>
 
 #include <Base/CameraDeviceInterface.h>
 #include <Base/StateRoot.h>
+#include <Gui/Dialogs.h>
 #include <yrgige/YRGigE_WP.h>
 
 #include "CameraList.h"
@@ -196,6 +198,7 @@ TEST(GigeDevice, SnapshotsAreWrittenAsPngAndBmpOfTheCaptureSize)
     ASSERT_FALSE(host.nextFrame(2).isNull());
     const QDir folder(Base::stateRoot());
     const ovik::testing::LogCapture log;
+    const Gui::DialogScript dialogs;
     for (const char* suffix : {"png", "bmp"}) {
         const QString path = folder.filePath(QStringLiteral("snap.%1").arg(suffix));
         ASSERT_TRUE(host.device()->snapPhoto(path)) << suffix;
@@ -211,18 +214,32 @@ TEST(GigeDevice, SnapshotsAreWrittenAsPngAndBmpOfTheCaptureSize)
         EXPECT_NEAR(pixel[1], red.colour.g, 3) << suffix << ": the red patch, not the yellow one below it";
         EXPECT_NEAR(pixel[0], red.colour.b, 3) << suffix;
     }
+    EXPECT_TRUE(dialogs.asked().isEmpty()) << "a written snapshot asks nothing";
     EXPECT_FALSE(host.nextFrame(2).isNull()) << "the camera captures again after a snapshot";
 }
 
-class UnwritableSnapshot : public ::testing::TestWithParam<const char*> {};
+struct UnwritableType {
+    const char* type;
+    const char* reason;
+};
 
-// A snapshot type of the list that no image writer here takes, chosen in the profile: the
-// snapshot fails, the log says which type and why, and the live view goes on.
-TEST_P(UnwritableSnapshot, IsLoggedWithItsTypeAndReason)
+void PrintTo(const UnwritableType& unwritable, std::ostream* out)
 {
-    const QString type = QString::fromLatin1(GetParam());
-    if (QImageWriter::supportedImageFormats().contains(type.toLatin1()))
-        GTEST_SKIP() << "an image writer for " << GetParam() << " is installed here";
+    *out << unwritable.type;
+}
+
+class UnwritableSnapshot : public ::testing::TestWithParam<UnwritableType> {};
+
+// A snapshot type of the list that cannot be written here, chosen in the profile: types no
+// image writer here takes, and icons, which hold at most 256 x 256 pixels (Qt would shrink
+// the frame and report success). The snapshot fails and writes nothing, the log and a
+// message to the user say which type and why, and the live view goes on.
+TEST_P(UnwritableSnapshot, IsRefusedWithItsReasonLoggedAndShown)
+{
+    const QString type = QString::fromLatin1(GetParam().type);
+    const bool installed = QImageWriter::supportedImageFormats().contains(type.toLatin1());
+    if (type == "ico" ? !installed : installed)
+        GTEST_SKIP() << "the image writer for " << GetParam().type << (installed ? " is" : " is not") << " installed";
     writeProfileFile({{"ImageType", type}});
     Cameras cameras({camera("JX284DK")});
     Host host;
@@ -231,17 +248,27 @@ TEST_P(UnwritableSnapshot, IsLoggedWithItsTypeAndReason)
     ASSERT_EQ(host.device()->imageType(), type);
     const QString path = QDir(Base::stateRoot()).filePath(QStringLiteral("snap.") + host.device()->imageType());
     const ovik::testing::LogCapture log;
+    Gui::DialogScript dialogs;
     EXPECT_FALSE(host.device()->snapPhoto(path));
     EXPECT_FALSE(QFileInfo::exists(path));
-    const QStringList lines = log.captured().filter(QStringLiteral("Snap image failed"));
-    ASSERT_EQ(lines.size(), 1) << log.captured().join('\n').toStdString();
-    EXPECT_TRUE(lines.front().contains(QStringLiteral("\"%1\"").arg(type))) << lines.front().toStdString();
-    EXPECT_TRUE(lines.front().contains(QStringLiteral("no image writer"))) << lines.front().toStdString();
+    const QString said = QStringLiteral("Snap image failed: the image type \"%1\" %2.").arg(type, GetParam().reason);
+    EXPECT_EQ(log.captured().filter(QStringLiteral("Snap image failed")).join('\n').toStdString(), said.toStdString());
+    ASSERT_EQ(dialogs.asked().size(), 1) << "the user is told";
+    EXPECT_EQ(dialogs.asked()[0].kind, Gui::DialogScript::Kind::Message);
+    EXPECT_EQ(dialogs.asked()[0].text.toStdString(), said.toStdString());
     EXPECT_FALSE(host.nextFrame(2).isNull()) << "the live view goes on";
 }
 
-INSTANTIATE_TEST_SUITE_P(ListedTypes, UnwritableSnapshot, ::testing::Values("gif", "mng", "svg", "svgz", "tga"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+constexpr const char* kNoWriter = "cannot be written here: no image writer for it is installed";
+
+INSTANTIATE_TEST_SUITE_P(
+    ListedTypes, UnwritableSnapshot,
+    ::testing::Values(UnwritableType{"gif", kNoWriter}, UnwritableType{"mng", kNoWriter},
+                      UnwritableType{"svg", kNoWriter}, UnwritableType{"svgz", kNoWriter},
+                      UnwritableType{"tga", kNoWriter},
+                      UnwritableType{"ico", "cannot hold the whole frame: an icon has at most 256 x 256 pixels, the "
+                                            "frame 1280 x 960"}),
+    [](const ::testing::TestParamInfo<UnwritableType>& info) { return std::string(info.param.type); });
 
 TEST(GigeDevice, LinkLossLeavesTheCameraClosableAndReopenable)
 {
