@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionSpinBox>
 #include <QTest>
 #include <algorithm>
@@ -171,6 +172,22 @@ void clickArrow(Controls::SpinBoxSlider* control, QStyle::SubControl arrow)
     option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
     option.frame = box->hasFrame();
     leftClick(box, box->style()->subControlRect(QStyle::CC_SpinBox, &option, arrow, box).center());
+}
+
+// Whether the list's text field shows its current text whole, in the list's own font.
+::testing::AssertionResult showsWhole(const QComboBox* list)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = list->isEditable();
+    option.frame = list->hasFrame();
+    option.currentText = list->currentText();
+    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+    const int needed = list->fontMetrics().horizontalAdvance(list->currentText());
+    if (field.width() >= needed)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << '"' << list->currentText().toStdString() << "\" needs " << needed
+                                         << " pixels, the field shows " << field.width();
 }
 
 // Returns once the camera has taken every request sent before: writes go out without
@@ -476,8 +493,9 @@ TEST(GigePanel, ProfilesAreAddedRemovedAndResetFromTheSettingsPage)
 }
 
 // The profile list, Add, Remove and Default share one row in this order, the list taking the
-// row's spare width; however little of a long name its field shows, the list opens wide
-// enough to show the name whole, and the field's tool tip gives it too.
+// row's spare width; as narrow as the panel goes, its field shows the first profile's name
+// whole. However little of a long name the field shows, the list opens wide enough to show
+// the name whole, and the field's tool tip gives it too.
 TEST(GigePanel, TheProfileRowKeepsItsOrderAndItsListShowsLongNamesWhole)
 {
     OpenPanel open("JX284DK");
@@ -493,6 +511,8 @@ TEST(GigePanel, TheProfileRowKeepsItsOrderAndItsListShowsLongNamesWhole)
         EXPECT_EQ(place(row[i]).center().y(), place(row[0]).center().y()) << "on the list's row";
         EXPECT_GT(place(row[i]).left(), place(row[i - 1]).right()) << "right of " << row[i - 1]->objectName().toStdString();
     }
+    ASSERT_EQ(profiles->currentText(), "Settings-1");
+    EXPECT_TRUE(showsWhole(profiles)) << "as narrow as the panel goes";
     const int listWidth = profiles->width();
     const int addWidth = row[1]->width();
     open.panel->resize(open.panel->width() + 120, open.panel->height());
