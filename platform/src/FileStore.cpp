@@ -1,6 +1,7 @@
 #include <platform/FileStore.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace platform {
 
@@ -31,15 +33,6 @@ bool writeAll(int descriptor, const std::string& contents)
     return true;
 }
 
-std::string resolveLink(const std::string& path)
-{
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return path;
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
 constexpr const char* kTemporaryInfix = ".tmp-";
 
 std::string temporaryNameFor(const std::string& path)
@@ -49,6 +42,23 @@ std::string temporaryNameFor(const std::string& path)
 }
 
 }  // namespace
+
+std::string resolvedFilePath(const std::string& path)
+{
+    // Links are followed one by one, so one whose file does not exist yet still leads there;
+    // the bound ends a loop of links.
+    constexpr int kMostLinks = 40;
+    std::filesystem::path file(path);
+    std::error_code error;
+    for (int links = 0; links < kMostLinks && std::filesystem::is_symlink(file, error); ++links) {
+        const std::filesystem::path target = std::filesystem::read_symlink(file, error);
+        if (error)
+            break;
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    char resolved[PATH_MAX];
+    return realpath(file.c_str(), resolved) ? std::string(resolved) : file.string();
+}
 
 FileLock::FileLock(const std::string& lockPath, bool exclusive, LockFile lockFile)
     : path(lockPath)
@@ -137,7 +147,7 @@ bool finishNewFile(const std::string& temporary, const std::string& target)
 bool replaceFileWith(const std::string& path, const std::function<bool(const std::string& newFile)>& writeNew,
                      const std::function<bool()>& beforeReplace)
 {
-    const std::string target = resolveLink(path);
+    const std::string target = resolvedFilePath(path);
     const std::string temporary = temporaryNameFor(target);
     const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0)
@@ -170,41 +180,58 @@ bool replaceFile(const std::string& path, const std::string& contents, const std
 
 namespace {
 
-// Skips the digits at `at`; false when there are none.
-bool skipDigits(const std::string& name, size_t& at)
+// Reads the digits at `at` as a number, which stops growing past the largest process id;
+// false when there are none.
+bool readDigits(const std::string& name, size_t& at, long long& number)
 {
     const size_t start = at;
-    while (at < name.size() && std::isdigit(static_cast<unsigned char>(name[at])))
-        ++at;
+    number = 0;
+    for (; at < name.size() && std::isdigit(static_cast<unsigned char>(name[at])); ++at)
+        number = std::min<long long>(number * 10 + (name[at] - '0'), static_cast<long long>(INT_MAX) + 1);
     return at > start;
 }
 
-// Whether `name` is a new file that temporaryNameFor made for `fileName` ("<file>.tmp-<pid>-<n>"),
-// or a file its writer made beside it ("<file>.tmp-<pid>-<n>.<letters or digits>").
-bool isReplacementOf(const std::string& name, const std::string& fileName)
+// The process that wrote `name`, when it is a new file that temporaryNameFor made for
+// `fileName` ("<file>.tmp-<pid>-<n>") or a file its writer made beside it
+// ("<file>.tmp-<pid>-<n>.<letters or digits>").
+std::optional<long long> writerOf(const std::string& name, const std::string& fileName)
 {
     const std::string prefix = fileName + kTemporaryInfix;
     size_t at = prefix.size();
-    if (name.compare(0, at, prefix) != 0 || !skipDigits(name, at) || at >= name.size() || name[at] != '-' ||
-        !skipDigits(name, ++at))
-        return false;
+    long long writer = 0;
+    long long count = 0;
+    if (name.compare(0, at, prefix) != 0 || !readDigits(name, at, writer) || at >= name.size() || name[at] != '-' ||
+        !readDigits(name, ++at, count))
+        return std::nullopt;
     if (at == name.size())
-        return true;
+        return writer;
     const std::string sideSuffix = name.substr(at);
-    return sideSuffix.size() > 1 && sideSuffix[0] == '.' &&
-           std::all_of(sideSuffix.begin() + 1, sideSuffix.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    if (sideSuffix.size() > 1 && sideSuffix[0] == '.' &&
+        std::all_of(sideSuffix.begin() + 1, sideSuffix.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+        return writer;
+    return std::nullopt;
+}
+
+// Only an id that no process has now is known to be gone: a process that took over the id
+// of a dead writer keeps that writer's files.
+bool processIsGone(long long id)
+{
+    if (id > INT_MAX)
+        return true;
+    return kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
 
 void removeStaleReplacements(const std::string& path)
 {
-    const std::filesystem::path target(resolveLink(path));
+    const std::filesystem::path target(resolvedFilePath(path));
     const std::string fileName = target.filename().string();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
-        if (isReplacementOf(entry.path().filename().string(), fileName))
+        const std::optional<long long> writer = writerOf(entry.path().filename().string(), fileName);
+        if (writer && processIsGone(*writer))
             std::filesystem::remove(entry.path(), error);
     }
 }

@@ -10,9 +10,9 @@ namespace CameraDevice {
 QString settingsFilePath(const QString& deviceType);
 
 // Removes what writers of the profile file left behind when they died before their rename:
-// new files and the files their writing made beside them (platform::removeStaleReplacements).
-// Copies a user keeps beside the file, and other types' profile files, stay. Only safe while
-// the profile file's lock is held.
+// new files and the files their writing made beside them (platform::removeStaleReplacements),
+// once no process has the writer's process id. Copies a user keeps beside the file, and
+// other types' profile files, stay.
 void removeStaleSaveFiles(const QString& filePath);
 
 // A problem with a profile file, written to the host log.

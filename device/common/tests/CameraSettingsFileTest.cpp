@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <sys/wait.h>
@@ -87,6 +88,44 @@ public:
     ~CapturedLog() { Base::setLogObserver({}); }
     QStringList lines;
 };
+
+// A child process that runs until the object goes.
+class LiveProcess {
+public:
+    LiveProcess()
+    {
+        if (pipe(channel) != 0)
+            ADD_FAILURE() << "no pipe";
+        id = fork();
+        if (id == 0) {
+            close(channel[1]);
+            char byte = 0;
+            while (read(channel[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            _exit(0);
+        }
+        close(channel[0]);
+    }
+    ~LiveProcess()
+    {
+        close(channel[1]);
+        waitpid(id, nullptr, 0);
+    }
+    pid_t id = -1;
+
+private:
+    int channel[2] = {-1, -1};
+};
+
+// The process id of a process that has ended.
+pid_t goneProcessId()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
 
 // The profile file of a type, which does not exist afterwards.
 QString fileOf(const QString& type)
@@ -381,19 +420,33 @@ TEST(CameraSettingsFile, InvalidValuesLoadAsDefaultsAndAreLogged)
 }
 
 // Loading and saving remove the files that writers which died before their rename left
-// beside the profile file, and nothing else: a user's copies of the file and the profile
-// files of types whose names begin like this file's stay as they are.
+// beside the profile file, and nothing else: a running writer's files, a user's copies of
+// the file and the profile files of types whose names begin like this file's stay as they are.
 TEST(CameraSettingsFile, SweepRemovesOnlyDeadWritersFiles)
 {
+    const LiveProcess running;
+    const QString live = QString::number(running.id);
+    const QString gone = QString::number(goneProcessId());
     struct Beside {
-        const char* suffix;
+        QString suffix;
         bool stays;
     };
     const Beside beside[] = {
-        {".backup", true},           {".backup.2024-05-01", true}, {".before", true},
-        {".saved1", true},           {".050124", true},            {".tmp-mine", true},
-        {".tmp-12-3-backup", true},  {".tmp-12-3.old-copy", true}, {".tmp-4242-0", false},
-        {".tmp-4242-0.lock", false}, {".tmp-4242-1.Ab12Cd", false},
+        {".backup", true},
+        {".backup.2024-05-01", true},
+        {".before", true},
+        {".saved1", true},
+        {".050124", true},
+        {".tmp-mine", true},
+        {".tmp-12-3-backup", true},
+        {".tmp-12-3.old-copy", true},
+        {".tmp-" + live + "-0", true},
+        {".tmp-" + live + "-0.lock", true},
+        {".tmp-" + live + "-1.Ab12Cd", true},
+        {".tmp-" + gone + "-0", false},
+        {".tmp-" + gone + "-0.lock", false},
+        {".tmp-" + gone + "-1.Ab12Cd", false},
+        {".tmp-99999999999999999999-0", false},
     };
     const QString path = fileOf("Sweep");
     {
@@ -418,9 +471,9 @@ TEST(CameraSettingsFile, SweepRemovesOnlyDeadWritersFiles)
     for (const Beside& file : beside) {
         const QString name = path + file.suffix;
         const bool exists = QFileInfo::exists(name);
-        EXPECT_EQ(exists, file.stays) << (file.stays ? "removed: " : "left: ") << file.suffix;
+        EXPECT_EQ(exists, file.stays) << (file.stays ? "removed: " : "left: ") << file.suffix.toStdString();
         if (exists && file.stays) {
-            EXPECT_EQ(readBytes(name), copy) << "changed: " << file.suffix;
+            EXPECT_EQ(readBytes(name), copy) << "changed: " << file.suffix.toStdString();
         }
         QFile::remove(name);
     }

@@ -37,10 +37,16 @@ enum class ReadResult { Read, Missing, Failed };
 // Reads the whole file.
 PLATFORM_EXPORT ReadResult readWholeFile(const std::string& path, std::string& contents);
 
+// The file a path names, symbolic links followed (also a link whose file does not exist
+// yet, which leads to where that file will be); the path as given when it names no link and
+// no file. Whoever shares a file through links locks, writes and sweeps beside this one.
+PLATFORM_EXPORT std::string resolvedFilePath(const std::string& path);
+
 // Replaces the file with `contents`: writes a new file beside it, flushes it to disk and
 // renames it over the old one, so the file is always either wholly old or wholly new.
 // beforeReplace, when given, runs just before the rename; returning false stops there and
-// leaves the old file. An existing file keeps its permissions; a symbolic link is followed.
+// leaves the old file. An existing file keeps its permissions; a symbolic link is followed
+// (resolvedFilePath) and stays.
 PLATFORM_EXPORT bool replaceFile(const std::string& path, const std::string& contents,
                                  const std::function<bool()>& beforeReplace = {});
 
@@ -51,10 +57,10 @@ PLATFORM_EXPORT bool replaceFileWith(const std::string& path,
                                      const std::function<bool(const std::string& newFile)>& writeNew,
                                      const std::function<bool()>& beforeReplace = {});
 
-// Removes the new files that replaceFile left beside `path` when a writer died before its
-// rename ("<file>.tmp-<process>-<count>"), and the files their writers made beside them
-// ("<file>.tmp-<process>-<count>.<letters or digits>"); every other file stays. Only safe
-// while no other writer of the file can be running.
+// Removes the new files that replaceFile left beside the file `path` names (links followed)
+// when a writer died before its rename ("<file>.tmp-<process>-<count>"), and the files their
+// writers made beside them ("<file>.tmp-<process>-<count>.<letters or digits>"), once no
+// process has that process id: a running writer's files stay, and so does every other file.
 PLATFORM_EXPORT void removeStaleReplacements(const std::string& path);
 
 }  // namespace platform
