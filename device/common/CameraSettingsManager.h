@@ -23,11 +23,12 @@ namespace CameraDevice {
 // profile keys, the damage is logged, and the damaged file is kept aside as
 // "<file>.damaged" before a new one is written.
 //
-// Several processes may keep profiles in one file: load() and save() hold the file's lock
-// ("<file>.lock", removed when let go), and save() reads the file again and merges: the
-// profiles this store added, changed or removed since it read the file take their new
-// state, every other profile and the current name stay as the file has them now. Both
-// remove what a writer that died before its rename left beside the file.
+// Several processes may keep profiles in one file, also through symbolic links to it: load()
+// and save() hold the file's lock ("<file>.lock" beside the file the links lead to, removed
+// when let go), and save() reads the file again and merges: the profiles this store added,
+// changed or removed since it read the file take their new state, every other profile and
+// the current name stay as the file has them now. Both remove what a writer that died
+// before its rename left beside the file, once no process has that writer's process id.
 //
 // Every operation is serialised by the store's own lock, so the frame callback of a
 // camera thread may read the current profile while the GUI thread edits profiles.
@@ -90,11 +91,12 @@ private:
 
     void loadLocked(const QString& deviceType);
     bool saveLocked();
-    // Reads the file; `report` logs damage and invalid values.
-    FileContents readFile(bool report) const;
+    // Reads the profile file, whose links `sharedFile` has followed; `report` logs damage and
+    // invalid values.
+    FileContents readFile(const QString& sharedFile, bool report) const;
     // The file's contents with this store's changes since it last read or wrote the file.
     FileContents merged(const FileContents& now) const;
-    bool writeFile(const FileContents& contents);
+    bool writeFile(const QString& sharedFile, const FileContents& contents);
     bool readSettings(QSettings& file, const QString& name, CameraSettings& record, bool report) const;
     bool writeSettings(QSettings& file, const QString& name, const CameraSettings& record) const;
     bool loadValue(const QString& key, const QVariant& stored, const QVariant& defaultValue,

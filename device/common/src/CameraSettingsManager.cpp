@@ -32,7 +32,8 @@ QString asideName(const QString& path)
     return name;
 }
 
-// The lock every reader and writer of a profile file holds; its file goes with the lock.
+// The lock every reader and writer of a profile file holds, beside the file a link leads to;
+// its file goes with the lock.
 class ProfileFileLock {
 public:
     explicit ProfileFileLock(const QString& filePath)
@@ -86,12 +87,13 @@ void CameraSettingsManager::loadLocked(const QString& deviceType)
     type = deviceType;
     filePath = settingsFilePath(deviceType);
     changed = false;
+    const QString sharedFile = resolvedSettingsFile(filePath);
     FileContents contents;
-    if (QFileInfo(filePath).absoluteDir().exists()) {
-        const ProfileFileLock lock(filePath);
+    if (QFileInfo(sharedFile).absoluteDir().exists()) {
+        const ProfileFileLock lock(sharedFile);
         if (lock.isLocked())
-            removeStaleSaveFiles(filePath);
-        contents = readFile(true);
+            removeStaleSaveFiles(sharedFile);
+        contents = readFile(sharedFile, true);
     }
     profiles = profilesInFile = contents.profiles;
     currentName = currentNameInFile = contents.currentName;
@@ -105,17 +107,17 @@ void CameraSettingsManager::loadLocked(const QString& deviceType)
     }
 }
 
-CameraSettingsManager::FileContents CameraSettingsManager::readFile(bool report) const
+CameraSettingsManager::FileContents CameraSettingsManager::readFile(const QString& sharedFile, bool report) const
 {
     FileContents contents;
-    contents.exists = QFileInfo::exists(filePath);
-    QSettings file(filePath, QSettings::IniFormat);
+    contents.exists = QFileInfo::exists(sharedFile);
+    QSettings file(sharedFile, QSettings::IniFormat);
     file.beginGroup(kControlGroup);
     const QStringList names = file.value(kListKey).toStringList();
     contents.currentName = file.value(kCurrentKey, kFirstProfileName).toString();
     file.endGroup();
     // A file that holds anything gives its list; without one, the list is damaged.
-    contents.damaged = file.status() != QSettings::NoError || (names.isEmpty() && QFileInfo(filePath).size() > 0);
+    contents.damaged = file.status() != QSettings::NoError || (names.isEmpty() && QFileInfo(sharedFile).size() > 0);
     for (const QString& name : contents.damaged ? profileSections(file) : names) {
         CameraSettings record;
         readSettings(file, name, record, report);
@@ -124,7 +126,7 @@ CameraSettingsManager::FileContents CameraSettingsManager::readFile(bool report)
     if (contents.damaged && report)
         logSettingsProblem(QString("Settings file %1 is damaged (its profile list cannot be read); %2 profile(s) "
                                    "recovered from its sections. It is kept aside before it is next written.")
-                               .arg(filePath)
+                               .arg(sharedFile)
                                .arg(contents.profiles.size()));
     return contents;
 }
@@ -224,18 +226,19 @@ bool CameraSettingsManager::saveLocked()
 {
     if (filePath.isEmpty())
         return false;
-    if (!QDir().mkpath(QFileInfo(filePath).absolutePath())) {
-        logSettingsProblem(QString("Cannot create the folder of %1").arg(filePath));
+    const QString sharedFile = resolvedSettingsFile(filePath);
+    if (!QDir().mkpath(QFileInfo(sharedFile).absolutePath())) {
+        logSettingsProblem(QString("Cannot create the folder of %1").arg(sharedFile));
         return false;
     }
-    const ProfileFileLock lock(filePath);
+    const ProfileFileLock lock(sharedFile);
     if (!lock.isLocked()) {
-        logSettingsProblem(QString("Cannot lock %1").arg(filePath));
+        logSettingsProblem(QString("Cannot lock %1").arg(sharedFile));
         return false;
     }
-    removeStaleSaveFiles(filePath);
-    const FileContents contents = merged(readFile(false));
-    if (!writeFile(contents))
+    removeStaleSaveFiles(sharedFile);
+    const FileContents contents = merged(readFile(sharedFile, false));
+    if (!writeFile(sharedFile, contents))
         return false;
     profiles = profilesInFile = contents.profiles;
     currentName = currentNameInFile = contents.currentName;
@@ -268,7 +271,7 @@ CameraSettingsManager::FileContents CameraSettingsManager::merged(const FileCont
 
 // The file is written beside the old one, flushed and renamed over it, so a crash never
 // leaves a half-written profile file. A damaged file is first kept aside.
-bool CameraSettingsManager::writeFile(const FileContents& contents)
+bool CameraSettingsManager::writeFile(const QString& sharedFile, const FileContents& contents)
 {
     const auto writeProfiles = [&](const std::string& newFile) {
         QSettings file(QFile::decodeName(newFile.c_str()), QSettings::IniFormat);
@@ -291,16 +294,16 @@ bool CameraSettingsManager::writeFile(const FileContents& contents)
             return false;
         if (!contents.damaged || !contents.exists)
             return true;
-        const QString aside = asideName(filePath);
-        if (!QFile::rename(filePath, aside)) {
-            logSettingsProblem(QString("Cannot keep the damaged %1 aside; it is left as it is").arg(filePath));
+        const QString aside = asideName(sharedFile);
+        if (!QFile::rename(sharedFile, aside)) {
+            logSettingsProblem(QString("Cannot keep the damaged %1 aside; it is left as it is").arg(sharedFile));
             return false;
         }
-        logSettingsProblem(QString("The damaged %1 is kept as %2").arg(filePath, aside));
+        logSettingsProblem(QString("The damaged %1 is kept as %2").arg(sharedFile, aside));
         return true;
     };
-    if (!platform::replaceFileWith(QFile::encodeName(filePath).toStdString(), writeProfiles, keepDamagedAside)) {
-        logSettingsProblem(QString("Cannot replace %1").arg(filePath));
+    if (!platform::replaceFileWith(QFile::encodeName(sharedFile).toStdString(), writeProfiles, keepDamagedAside)) {
+        logSettingsProblem(QString("Cannot replace %1").arg(sharedFile));
         return false;
     }
     return true;

@@ -40,6 +40,11 @@ QString settingsFilePath(const QString& deviceType)
                                     QString("Device/%1-Settings.ini").arg(fileType));
 }
 
+QString resolvedSettingsFile(const QString& filePath)
+{
+    return QFile::decodeName(platform::resolvedFilePath(QFile::encodeName(filePath).toStdString()).c_str());
+}
+
 void removeStaleSaveFiles(const QString& filePath)
 {
     platform::removeStaleReplacements(QFile::encodeName(filePath).toStdString());

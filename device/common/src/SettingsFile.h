@@ -9,6 +9,11 @@ namespace CameraDevice {
 // Path separators in the type are replaced, so the file always lies in that folder.
 QString settingsFilePath(const QString& deviceType);
 
+// The file a profile file path names, symbolic links followed (the path as given while it
+// names no file yet). Stores that reach one file through different links lock, save and
+// sweep beside this one, so they exclude each other.
+QString resolvedSettingsFile(const QString& filePath);
+
 // Removes what writers of the profile file left behind when they died before their rename:
 // new files and the files their writing made beside them (platform::removeStaleReplacements),
 // once no process has the writer's process id. Copies a user keeps beside the file, and

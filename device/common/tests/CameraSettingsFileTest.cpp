@@ -483,6 +483,42 @@ TEST(CameraSettingsFile, SweepRemovesOnlyDeadWritersFiles)
     }
 }
 
+// A profile file that is a symbolic link, also to a file that does not exist yet: the store
+// writes the file the link leads to, keeps a damaged one aside beside it, and leaves the
+// link a link with nothing beside it.
+TEST(CameraSettingsFile, LinkedProfileFileIsWrittenWhereTheLinkLeads)
+{
+    const QString link = fileOf("Linked");
+    const QString target = QDir::cleanPath(QFileInfo(link).absolutePath() + "/../Lab/Lab-Settings.ini");
+    for (const QString& file : {link, target})
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    ASSERT_TRUE(QFile::link(target, link));
+    const auto nothingBesideTheLink = [&] {
+        const QFileInfo file(link);
+        return file.absoluteDir().entryList({file.fileName() + ".*"}, QDir::Files | QDir::Hidden | QDir::System);
+    };
+    {
+        CameraSettingsManager store("Linked");
+        store.setSettings(unusualProfile("Lab"));
+        EXPECT_TRUE(store.save());
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link was replaced";
+    EXPECT_EQ(CameraSettingsManager("Linked").settings("Lab"), unusualProfile("Lab"));
+    EXPECT_TRUE(nothingBesideTheLink().isEmpty()) << nothingBesideTheLink().join(' ').toStdString();
+
+    const QByteArray damaged("[Lab]\nRedGain=1\n");
+    writeBytes(target, damaged);
+    {
+        CapturedLog log;
+        CameraSettingsManager store("Linked");
+        store.setSettings(unusualProfile("New"));
+    }
+    EXPECT_EQ(readBytes(target + ".damaged"), damaged) << "the damaged file was not kept aside beside itself";
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link was replaced";
+    EXPECT_EQ(CameraSettingsManager("Linked").settings("New"), unusualProfile("New"));
+    EXPECT_TRUE(nothingBesideTheLink().isEmpty()) << nothingBesideTheLink().join(' ').toStdString();
+}
+
 TEST(CameraSettingsFile, TypeCannotLeaveTheProfileFolder)
 {
     const QString path = fileOf("../../escape");

@@ -135,6 +135,66 @@ TEST(ProfileFileSharing, TwoProcessesAddingProfilesLoseNone)
     EXPECT_TRUE(leftBeside(path).isEmpty()) << leftBeside(path).join(' ').toStdString();
 }
 
+// Two processes reach one profile file through symbolic links of two types and add profiles
+// to it, each reading the file again after every save while the other may be saving: every
+// save succeeds, no profile is lost, the links stay links and nothing is left beside them
+// or the file.
+TEST(ProfileFileSharing, ProcessesSharingAFileThroughLinksLoseNoProfile)
+{
+    const QStringList types{"LinkedFirst", "LinkedSecond"};
+    QStringList links;
+    for (const QString& type : types)
+        links << freshFileOf(type);
+    const QString shared = QDir::cleanPath(QFileInfo(links[0]).absolutePath() + "/../Shared/Lab-Settings.ini");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(shared).absolutePath()));
+    QFile empty(shared);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(links[0]).absolutePath()));
+    for (const QString& link : links)
+        ASSERT_TRUE(QFile::link(shared, link));
+
+    constexpr int kEach = 30;
+    const auto addProfiles = [](const QString& type) {
+        return [type] {
+            CameraSettingsManager store(type);
+            for (int i = 0; i < kEach; ++i) {
+                store.setSettings(profileNamed(QString("%1-%2").arg(type).arg(i)));
+                if (!store.save())
+                    return false;
+                store.load(type);
+            }
+            return true;
+        };
+    };
+    QList<pid_t> children;
+    for (const QString& type : types)
+        children << runChild(addProfiles(type));
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_TRUE(waitForChild(child, kChildSeconds, status)) << "a writer did not finish in " << kChildSeconds << " s";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "a save failed: the other's load removed its new file, or it could not lock";
+    }
+    CameraSettingsManager store(types[0]);
+    QStringList lost;
+    for (const QString& type : types) {
+        for (int i = 0; i < kEach; ++i) {
+            const QString name = QString("%1-%2").arg(type).arg(i);
+            if (store.settings(name) != profileNamed(name))
+                lost << name;
+        }
+    }
+    EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << 2 * kEach << " profiles lost, first "
+                                << lost.value(0).toStdString();
+    EXPECT_EQ(store.count(), 2 * kEach + 1) << "the profiles and the first store's Settings-1";
+    for (const QString& link : links) {
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << link.toStdString() << " was replaced";
+        EXPECT_TRUE(leftBeside(link).isEmpty()) << leftBeside(link).join(' ').toStdString();
+    }
+    EXPECT_TRUE(leftBeside(shared).isEmpty()) << leftBeside(shared).join(' ').toStdString();
+}
+
 // A process that saves a profile again and again is killed at a random point of a save, 50
 // times, each time with a profile of its own: every profile keeps at least the last version
 // a save reported written, and once the next store has opened the file nothing of the killed
