@@ -12,6 +12,13 @@ bool isFieldCharacter(char c)
     return c == '-' || (c >= '0' && c <= '9');
 }
 
+// A line end ends whatever reply came before it: one cut there is never completed by later
+// bytes.
+bool isLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
 }  // namespace
 
 std::optional<int> ReplyParser::take(const QByteArray& bytes)
@@ -21,19 +28,19 @@ std::optional<int> ReplyParser::take(const QByteArray& bytes)
     int start = buffer.indexOf(kReplyStart);
     while (start >= 0) {
         QByteArray field;
-        int next = -1;  // where scanning goes on
+        int cut = -1;  // where the next reply or a line end cut this one short
         int at = start + 1;
         for (; at < buffer.size() && field.size() < kFieldLength; ++at) {
             const char c = buffer.at(at);
-            if (c == kReplyStart) {
-                next = at;
+            if (c == kReplyStart || isLineEnd(c)) {
+                cut = at;
                 break;
             }
             if (isFieldCharacter(c))
                 field.append(c);
         }
-        if (next >= 0) {  // cut short by the next reply
-            start = next;
+        if (cut >= 0) {
+            start = buffer.indexOf(kReplyStart, cut);
             continue;
         }
         if (field.size() < kFieldLength) {

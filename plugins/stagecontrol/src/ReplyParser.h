@@ -8,8 +8,9 @@ namespace Stagora {
 // The stage controller's position replies: 'X' and eight characters, each '-' or a
 // digit (X-0001250 is -1250); other characters after the 'X' are skipped, whatever
 // precedes it is noise. Bytes arrive in any pieces. A field that is no number (X12-45678)
-// is dropped; a reply cut short by a new 'X' is dropped; of several replies in the bytes
-// taken at once the newest counts. At most kMaxPending bytes wait for completion.
+// is dropped; a reply cut short by a new 'X' or by a line end (CR or LF) is dropped; of
+// several replies in the bytes taken at once the newest counts. At most kMaxPending bytes
+// wait for completion.
 class ReplyParser {
 public:
     static constexpr int kMaxPending = 256;

@@ -36,6 +36,55 @@ TEST(ReplyParser, PiecesGiveThePositionsTheyComplete)
     }
 }
 
+// A reply cut by a line end after each of its lengths, the line end in the same read or the
+// next, and followed by digits that would complete it: it yields no position, and the next
+// whole reply still does.
+TEST(ReplyParser, ReplyCutByALineEndGivesNoPosition)
+{
+    const QByteArray reply = "X-0001250";
+    for (const QByteArray lineEnd : {"\r", "\n", "\r\n"}) {
+        for (int length = 1; length < reply.size(); ++length) {
+            const QByteArray cut = reply.left(length);
+            const std::vector<std::vector<QByteArray>> readings = {
+                {cut + lineEnd + "12345678" + lineEnd},
+                {cut + lineEnd, "12345678" + lineEnd},
+                {cut, lineEnd + "12345678"},
+                {cut, lineEnd, reply.mid(length)},
+            };
+            for (const auto& pieces : readings) {
+                ReplyParser parser;
+                QByteArray fed;
+                for (const QByteArray& piece : pieces) {
+                    fed += piece;
+                    EXPECT_EQ(parser.take(piece), std::optional<int>()) << "after " << fed.toPercentEncoding().constData();
+                }
+                EXPECT_EQ(parser.take("X00000042\r"), std::optional<int>(42)) << fed.toPercentEncoding().constData();
+            }
+        }
+    }
+}
+
+// Whole replies as a controller ends its lines, alone or after a cut one.
+TEST(ReplyParser, WholeRepliesWithLineEndsGiveTheirPositions)
+{
+    const struct {
+        QByteArray bytes;
+        int position;
+    } cases[] = {
+        {"X-0001250\r", -1250},
+        {"X-0001250\r\n", -1250},
+        {"\r\nX00004711\n", 4711},
+        {"X00 00 00 42\r\n", 42},
+        {"X0001\r\nX00000300\r\n", 300},
+        {"X00000100\rX00000200\r", 200},
+    };
+    for (const auto& c : cases) {
+        ReplyParser parser;
+        EXPECT_EQ(parser.take(c.bytes), std::optional<int>(c.position)) << c.bytes.toPercentEncoding().constData();
+        EXPECT_EQ(parser.pending(), "") << c.bytes.toPercentEncoding().constData();
+    }
+}
+
 TEST(ReplyParser, WaitingBytesAreBounded)
 {
     ReplyParser parser;
