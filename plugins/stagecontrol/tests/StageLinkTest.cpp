@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <climits>
 #include <fcntl.h>
 #include <memory>
@@ -77,6 +78,20 @@ std::vector<std::string> commandsAfter(const SimulatedStageController& controlle
     while (controller.commands().size() < count && clock.elapsed() < 5000)
         QTest::qWait(10);
     return controller.commands();
+}
+
+// Whether the controller receives the command within five seconds.
+bool commandArrives(const SimulatedStageController& controller, const std::string& command)
+{
+    const auto received = [&] {
+        const std::vector<std::string> sent = controller.commands();
+        return std::find(sent.begin(), sent.end(), command) != sent.end();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!received() && clock.elapsed() < 5000)
+        QTest::qWait(10);
+    return received();
 }
 
 class StageLink : public ::testing::Test {
@@ -222,8 +237,7 @@ TEST_F(StageLink, MovesRunOnGoAndApplyingUnchangedSettingsSendsNoSpeed)
         EXPECT_EQ(command, "?r") << "only position requests";
     setStageSetting("RunningSpeed", 12);
     EXPECT_TRUE(link->applySettings());
-    const std::vector<std::string> sent = commandsAfter(controller, 1);
-    EXPECT_NE(std::find(sent.begin(), sent.end(), "?s000012"), sent.end());
+    EXPECT_TRUE(commandArrives(controller, "?s000012")) << "a poll may come first, the speed must follow";
 }
 
 // The stage's travel ends where its eight-character reply ends: a position set beyond a
