@@ -170,9 +170,6 @@ const SensorImage& Firmware2010::sceneImage() const
     if (key == renderedKey) return rendered;
     const proto::BayerLayout layout = speed == 0 ? model.layoutAtSpeed0 : model.layoutAtOtherSpeeds;
     const double tints[] = {scene.redTint * sensor.red, scene.greenTint * sensor.green, scene.blueTint * sensor.blue};
-    SensorResponse withBlackLevel = sensor;
-    withBlackLevel.blackLevel = light.blackLevel;
-    const double responses[] = {sensor.red, sensor.green, sensor.blue};
     rendered.width = model.lineWidth;
     rendered.rows = mode.rowsSent;
     rendered.samples.resize(static_cast<std::size_t>(rendered.width) * rendered.rows);
@@ -186,8 +183,8 @@ const SensorImage& Firmware2010::sceneImage() const
                 const Channel channel = channelAt(layout, x, parity);
                 const double level = light.blackLevel + 16.0 * sceneValue(scene, rendered.width, x, band == 1, channel)
                                                             * scene.brightness * tints[channel] * light.scale;
-                const double top = saturationOf(withBlackLevel, responses[channel], kMaxSample);
-                row[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(std::lround(std::clamp(level, 0.0, top)));
+                const double sample = std::clamp(level, 0.0, double(kMaxSample));
+                row[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(std::lround(sample));
             }
         }
     }

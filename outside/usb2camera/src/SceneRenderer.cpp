@@ -26,12 +26,9 @@ double tint(const FrameSettings& settings, Channel channel)
 
 std::uint8_t expose(double value, const FrameSettings& settings, Channel channel)
 {
-    const SensorResponse& sensor = settings.sensor;
-    const double responses[] = {sensor.red, sensor.green, sensor.blue};
-    const double level = sensor.blackLevel
+    const double level = settings.sensor.blackLevel
                          + value * settings.scene.brightness * tint(settings, channel) * settings.exposureScale;
-    const double top = saturationOf(sensor, responses[channel], 255.0);
-    return static_cast<std::uint8_t>(std::lround(std::clamp(level, 0.0, top)));
+    return static_cast<std::uint8_t>(std::lround(std::clamp(level, 0.0, 255.0)));
 }
 
 int sensorCoordinate(int output, int outputSize, int start, int end)

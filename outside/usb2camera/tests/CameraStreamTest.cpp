@@ -173,9 +173,9 @@ TEST_F(CameraStream, SensorResponseAndChartWidthShowInTheRawMosaic)
     EXPECT_EQ(frame[20 * 640 + 160 + 20], 8 + 40) << "the red patch's green sample";
 }
 
-// A burnt-out highlight reads as the sensor's white does: each channel tops out where the
-// most responsive one (red, 64/63 of green) does, so white balance keeps it white.
-TEST_F(CameraStream, BurntOutHighlightKeepsTheProportionsOfWhite)
+// A burnt-out highlight reads the full code in every channel, however weakly the channel
+// answers the light (blue, 64/112 of green).
+TEST_F(CameraStream, BurntOutHighlightReadsTheFullCodeInEveryChannel)
 {
     ASSERT_TRUE(client.writeRegister(0x034C, 640));
     ASSERT_TRUE(client.writeRegister(0x034E, 480));
@@ -184,8 +184,8 @@ TEST_F(CameraStream, BurntOutHighlightKeepsTheProportionsOfWhite)
     const auto frame = camera.renderFrame(0);
     const std::size_t greyRow = 20 * 640 + 3 * 640 / 6 + 20;
     EXPECT_EQ(frame[greyRow + 1], 255) << "red sample";
-    EXPECT_EQ(frame[greyRow], 251) << "green sample: 8 + 247 x 63 / 64";
-    EXPECT_EQ(frame[greyRow + 640], 147) << "blue sample: 8 + 247 x 63 / 112";
+    EXPECT_EQ(frame[greyRow], 255) << "green sample";
+    EXPECT_EQ(frame[greyRow + 640], 255) << "blue sample";
 }
 
 TEST_F(CameraStream, RegionOfInterestShowsThePartOfTheSceneItsWindowCovers)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -24,23 +23,14 @@ struct Scene {
 };
 
 // How a sensor's red, green and blue pixels answer the same light (green being 1) and the
-// level they read in the dark. The readout clips every channel where the most responsive
-// one tops out, so a burnt-out highlight keeps the proportions of white
-// (saturationOf). The default is an ideal sensor.
+// level they read in the dark. Every pixel saturates at the readout's full code, whatever
+// its colour. The default is an ideal sensor.
 struct SensorResponse {
     double red = 1.0;
     double green = 1.0;
     double blue = 1.0;
     double blackLevel = 0.0;
 };
-
-// The highest reading of a channel with this response, for a sensor whose readings top out
-// at `top`.
-inline double saturationOf(const SensorResponse& sensor, double response, double top)
-{
-    const double most = std::max({sensor.red, sensor.green, sensor.blue});
-    return sensor.blackLevel + (top - sensor.blackLevel) * (most > 0 ? response / most : 1.0);
-}
 
 struct SceneColour {
     unsigned char red, green, blue;
