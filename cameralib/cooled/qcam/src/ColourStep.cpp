@@ -78,20 +78,36 @@ int fixedShiftFor(const qimg::ColourLevelTerms& terms)
     return 0;
 }
 
-// The matrix over (v - black)+ where every term lies near coefficient x (v - black)+; the
-// black level is the one the caller gave the table.
+// The level above black from which the terms of input c no longer change (255 - black when
+// they change up to the top, or never).
+int ceilingOf(const qimg::ColourLevelTerms& terms, int c, int black)
+{
+    int top = 255;
+    const auto same = [&](int v) {
+        return terms[0][c][v] == terms[0][c][v - 1] && terms[1][c][v] == terms[1][c][v - 1] &&
+               terms[2][c][v] == terms[2][c][v - 1];
+    };
+    while (top > black && same(top)) --top;
+    return top > black ? top - black : 255 - black;
+}
+
+// The matrix over (v - black)+ where every term lies near coefficient x min((v - black)+,
+// ceiling); the black level is the one the caller gave the table.
 LinearColourMap linearMapOf(const qimg::ColourLevelTerms& terms, int black, int shift)
 {
     LinearColourMap map;
     map.black = static_cast<std::uint8_t>(black);
+    for (int c = 0; c < 3; ++c) map.ceiling[c] = static_cast<std::uint8_t>(ceilingOf(terms, c, black));
     const double scale = std::ldexp(1.0, shift);
     for (int r = 0; r < 3; ++r) {
         double error = 0;
         for (int c = 0; c < 3; ++c) {
-            const double coefficient = std::round(terms[r][c][255] * scale / (255 - black));
+            const int ceiling = map.ceiling[c];
+            const double coefficient = std::round(terms[r][c][black + ceiling] * scale / ceiling);
             double largest = 0;
             for (int v = 0; v < 256; ++v)
-                largest = std::max(largest, std::fabs(coefficient * std::max(0, v - black) - terms[r][c][v] * scale));
+                largest = std::max(largest, std::fabs(coefficient * std::clamp(v - black, 0, ceiling) -
+                                                      terms[r][c][v] * scale));
             map.coefficient[r][c] = static_cast<std::int32_t>(coefficient);
             error += largest;
         }

@@ -14,12 +14,13 @@
 
 namespace qcam {
 
-// Where the terms grow in proportion to the levels above a black level, (v - black)+: the
-// map as one 3 x 3 matrix in fixed point, whose sums lie within guard[r] units of the
-// fixed-point value of the exact ones.
+// Where the terms grow in proportion to the levels above a black level, (v - black)+, each
+// input up to its ceiling above black: the map as one 3 x 3 matrix in fixed point, whose
+// sums lie within guard[r] units of the fixed-point value of the exact ones.
 struct LinearColourMap {
     bool usable = false;
     std::uint8_t black = 0;
+    std::array<std::uint8_t, 3> ceiling{};  // [c]: the level above black where input c stops
     std::array<std::array<std::int32_t, 3>, 3> coefficient{};  // [r][c], times 2^shift
     std::array<std::int32_t, 3> guard{};
 };

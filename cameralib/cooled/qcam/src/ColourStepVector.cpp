@@ -1,7 +1,7 @@
 // The 24-bit colour step with AVX-512 from the linear map, 16 pixels at a time: the levels
-// above black times the 3 x 3 matrix in fixed point, rounded; a sum that lies within its
-// guard of a rounding boundary takes the double-precision terms instead, so every entry is
-// the table's.
+// above black, each up to its input's ceiling, times the 3 x 3 matrix in fixed point,
+// rounded; a sum that lies within its guard of a rounding boundary takes the
+// double-precision terms instead, so every entry is the table's.
 
 #include "ColourStep.h"
 
@@ -36,24 +36,26 @@ constexpr std::uint32_t packedPosition(std::uint32_t r, std::uint32_t i)
 struct Vectors {
     __m512i plane[3];  // where sample c of each of 16 pixels comes from, as the low byte of a lane
     __m512i join;      // the packed entries back to 16 pixels of 3 bytes
-    __m512i black, half, fraction, shift;
+    __m512i black, ceiling, half, fraction, shift;
     __m512i coefficient[3][3], guard[3], twoGuards[3];
     __m512i tone[4];  // the tone table, 64 entries each
 };
 
 QCAM_VECTOR_TARGET Vectors vectorsOf(const ColourLevels& levels, const std::uint8_t* tone)
 {
-    alignas(64) std::uint8_t plane[3][64] = {}, join[64] = {};
+    const LinearColourMap& map = levels.linear;
+    alignas(64) std::uint8_t plane[3][64] = {}, join[64] = {}, ceiling[64] = {};
     for (std::uint32_t i = 0; i < kLanes; ++i)
         for (std::uint32_t c = 0; c < 3; ++c) {
             plane[c][4 * i] = static_cast<std::uint8_t>(3 * i + c);
             join[3 * i + c] = static_cast<std::uint8_t>(packedPosition(c, i));
+            ceiling[3 * i + c] = map.ceiling[c];
         }
-    const LinearColourMap& map = levels.linear;
     Vectors v;
     for (int c = 0; c < 3; ++c) v.plane[c] = _mm512_load_si512(plane[c]);
     v.join = _mm512_load_si512(join);
     v.black = _mm512_set1_epi8(static_cast<char>(map.black));
+    v.ceiling = _mm512_load_si512(ceiling);
     v.half = _mm512_set1_epi32(1 << (levels.shift - 1));
     v.fraction = _mm512_set1_epi32((1 << levels.shift) - 1);
     v.shift = _mm512_set1_epi32(levels.shift);
@@ -159,7 +161,8 @@ QCAM_VECTOR_TARGET void colourRowVector(std::uint8_t* row, std::uint32_t width, 
         std::uint8_t* at = row + 3 * x;
         // A whole load reads up to 16 bytes past the block: still in the row while 6 more
         // pixels follow.
-        const __m512i aboveBlack = _mm512_subs_epu8(loadPixels(at, pixels, x + kLanes + 6 <= width), v.black);
+        const __m512i aboveBlack = _mm512_min_epu8(
+            _mm512_subs_epu8(loadPixels(at, pixels, x + kLanes + 6 <= width), v.black), v.ceiling);
         const __m512i above[3] = {_mm512_maskz_permutexvar_epi8(kLowBytes, v.plane[0], aboveBlack),
                                   _mm512_maskz_permutexvar_epi8(kLowBytes, v.plane[1], aboveBlack),
                                   _mm512_maskz_permutexvar_epi8(kLowBytes, v.plane[2], aboveBlack)};

@@ -25,12 +25,15 @@ struct TableInputs {
     double wb1, wb2, saturation;
 };
 
-// Neutral and strong maps, black levels, no white balance, grey, and gains of 1.5 and 0.5,
-// whose terms of odd levels lie exactly on a half.
+// Neutral and strong maps, black levels, no white balance, grey, gains of 1.5 and 0.5,
+// whose terms of odd levels lie exactly on a half, and a matrix that holds the sensor's own
+// balance; the gains and that matrix stop inputs short of full scale.
 const TableInputs kTables[] = {
     {"identity", 0, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 0.0, 0.0, 1.0},
     {"halves", 0, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 1.5, 0.5, 1.0},
     {"camera", 10, {1.62, -0.41, -0.21, -0.33, 1.52, -0.19, -0.08, -0.54, 1.62}, 1.31, 1.72, 1.2},
+    {"own balance", 15, {2.16961, -0.3274, -0.14648, -0.26375, 1.55354, -0.51154, 0.06617, -0.432, 1.87374}, 1.0,
+     1.0, 1.0},
     {"grey", 40, {1.2, -0.1, -0.1, -0.2, 1.3, -0.1, 0.0, -0.3, 1.3}, 0.8, 2.5, 0.0},
     {"saturated", 254, {2.5, -1.0, -0.5, -0.7, 2.2, -0.5, -0.2, -1.2, 2.4}, 9.0, 0.1, 3.0},
 };
@@ -167,7 +170,8 @@ TEST(ColourStep, PixelsWhoseFixedPointSumsRoundWronglyGetTheTableEntry)
             std::int64_t perLevel = 0, linear = 0;
             for (int c = 0; c < 3; ++c) {
                 perLevel += levels.fixed[c][pixel[c]][r];
-                linear += std::int64_t{levels.linear.coefficient[r][c]} * std::max(0, pixel[c] - levels.linear.black);
+                linear += std::int64_t{levels.linear.coefficient[r][c]} *
+                          std::clamp(pixel[c] - levels.linear.black, 0, int{levels.linear.ceiling[c]});
             }
             if (roundedFixed(perLevel, levels.shift) != entry[r] || roundedFixed(linear, levels.shift) != entry[r]) {
                 hard.insert(hard.end(), pixel, pixel + 3);
