@@ -127,6 +127,31 @@ TEST(QImgTables, TheTransformTermsSumToTheColourMap)
     EXPECT_EQ(terms[2][1000] + terms[1][2000] + terms[0][3000], 1500);
 }
 
+// A matrix that holds the sensor's own balance (its rows sum to 1.70, 0.78 and 1.51) over a
+// black level of 15: a clipped white, full scale in every sample, comes out white in the
+// table and in the transform, not in the tint of the rows.
+TEST(QImgTables, ClippedWhiteComesOutWhite)
+{
+    const double ownBalance[9] = {2.16961, -0.3274, -0.14648, -0.26375, 1.55354, -0.51154, 0.06617, -0.432, 1.87374};
+    std::vector<std::uint8_t> colour(3u << 24);
+    ASSERT_EQ(qImgFunc_9D0F8015(15, ownBalance, 1.0, 1.0, 1.0, colour.data()), 0);
+    const std::uint8_t* white = colour.data() + 0xFFFFFFu * 3;
+    EXPECT_EQ(white[0], 255);
+    EXPECT_EQ(white[1], 255);
+    EXPECT_EQ(white[2], 255);
+
+    std::vector<std::vector<std::int32_t>> terms(9, std::vector<std::int32_t>(65536));
+    std::int32_t* arrays[9];
+    for (int i = 0; i < 9; ++i) arrays[i] = terms[i].data();
+    ASSERT_EQ(qImgFunc_C80D5D79(15, ownBalance, 1.0, 1.0, 1.0, arrays), 0);
+    // Full scale above the black level of 15 x 256; every output within a level of 8 bits of
+    // full scale.
+    constexpr int s = 65535 - 15 * 256;
+    EXPECT_GE(terms[8][s] + terms[7][s] + terms[6][s], 65535 - 256);
+    EXPECT_GE(terms[5][s] + terms[4][s] + terms[3][s], 65535 - 256);
+    EXPECT_GE(terms[2][s] + terms[1][s] + terms[0][s], 65535 - 256);
+}
+
 TEST(QImgMosaic, PlanesSplitAndMergeBack)
 {
     constexpr int w = 6, h = 4;

@@ -2,6 +2,7 @@
 // and saturation folded into one 3 x 3 map per input level.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -43,13 +44,18 @@ int32_t qImgFunc_C80D5D79(int32_t blackLevel, const double* matrix, double wb1, 
     for (int i = 0; i < 9; ++i)
         if (transform[i] == nullptr) return -1;
     const qimg::ColourMap map = qimg::colourMap(matrix, wb1, wb2, saturation);
-    const double scale = 65535.0 / (65535 - blackLevel * 256);
-    // out0 = T8[s0] + T7[s1] + T6[s2]; out1 = T5 .. T3; out2 = T2 .. T0.
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) {
+    const std::array<double, 3> ceilings = qimg::inputCeilings(map);
+    const int signal = 65535 - blackLevel * 256;
+    const double scale = 65535.0 / signal;
+    // out0 = T8[s0] + T7[s1] + T6[s2]; out1 = T5 .. T3; out2 = T2 .. T0; samples above the
+    // black level, each stopping at its ceiling.
+    for (int c = 0; c < 3; ++c) {
+        const int top = static_cast<int>(std::lround(ceilings[c] * signal));
+        for (int r = 0; r < 3; ++r) {
             int32_t* terms = transform[8 - 3 * r - c];
             const double factor = map[r][c] * scale;
-            for (int s = 0; s < 65536; ++s) terms[s] = static_cast<int32_t>(std::lround(factor * s));
+            for (int s = 0; s < 65536; ++s) terms[s] = static_cast<int32_t>(std::lround(factor * std::min(s, top)));
         }
+    }
     return 0;
 }
