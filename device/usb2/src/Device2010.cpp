@@ -92,9 +92,9 @@ int KorrinDevice::handleStagedFrame(unsigned char* frame, int stage)
         return 1;
     }
     copyLibraryRgb(frame, width, height, frameImage);
-    // The image stage comes top row first, before the library's own vertical flip, so the
-    // profile's vertical mirror is applied here.
-    if (profile.Vertical)
+    // The Zath library's image stage comes top row first, before its own vertical flip, so
+    // the profile's vertical mirror is applied here. The Ombr library flips before this stage.
+    if (cameraModel.form == LibraryForm::Zath2010 && profile.Vertical)
         frameImage = std::move(frameImage).mirrored(false, true);
     publishFrame(finishFrame(frameImage, profile, false), false);
     return 1;

@@ -4,7 +4,7 @@
 // requests on the kernel driver's 10-byte record, the sensor registers the library and the
 // camera firmware both name, and per camera model the device names, the line width, the
 // resolution modes, the Bayer layout and where the library's pipeline applies its tone
-// table. The simulated cameras include this header.
+// table and its vertical flip. The simulated cameras include this header.
 
 #include <array>
 #include <cstddef>
@@ -76,6 +76,11 @@ enum class BayerLayout { GRBG, RGGB, BGGR };
 // them, where a grey that the gains balance stays grey at every level.
 enum class ToneStage { RawSamples, ColourImage };
 
+// Where the library's pipeline reverses the rows of the colour image when its vertical
+// flip is on: after the image stage of the client's callback, which then sees the rows in
+// readout order, or before it, so that live frames show the flip as the stills do.
+enum class VerticalFlipStage { AfterImageCallback, BeforeImageCallback };
+
 struct ResolutionMode {
     int rowsSent;       // rows of lineWidth samples per frame
     bool twoHalves;     // even sensor rows first, then the odd ones
@@ -105,6 +110,7 @@ struct CameraModel {
     BayerLayout layoutAtSpeed0;
     BayerLayout layoutAtOtherSpeeds;
     ToneStage toneStage;
+    VerticalFlipStage verticalFlipStage;
 };
 
 inline constexpr int kDeviceNames = 2;
@@ -121,7 +127,7 @@ inline constexpr CameraModel kSorbat{
     }},
     4,
     {1029, false, 66, 972, 2560, 972, 1060, 1061, 2894, Binning::None, 0, 0, 0},
-    BayerLayout::GRBG, BayerLayout::RGGB, ToneStage::RawSamples};
+    BayerLayout::GRBG, BayerLayout::RGGB, ToneStage::RawSamples, VerticalFlipStage::AfterImageCallback};
 
 // The Ombr camera: 1360 samples per row, one mode.
 inline constexpr CameraModel kOmbrel{
@@ -131,7 +137,7 @@ inline constexpr CameraModel kOmbrel{
     }},
     1,
     {1040, false, 8, 1024, 1360, 1024, 1060, 1061, 2894, Binning::None, 958640, 127310, 0x200001},
-    BayerLayout::BGGR, BayerLayout::BGGR, ToneStage::ColourImage};
+    BayerLayout::BGGR, BayerLayout::BGGR, ToneStage::ColourImage, VerticalFlipStage::BeforeImageCallback};
 
 inline constexpr const ResolutionMode& resolutionMode(const CameraModel& model, int mode)
 {

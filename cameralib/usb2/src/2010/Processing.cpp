@@ -90,8 +90,11 @@ void Library::process(std::uint8_t* raw, std::uint8_t* bgr)
     colour(cam, bgr, width, height);
     if (tonesOnColour) applyToneTable(bgr, static_cast<std::size_t>(width) * height, tables.tone);
     if (cam.horizontalFlip.load() != 0) mirrorRows(bgr, width, height);
+    const bool verticalFlip = cam.verticalFlip.load() != 0;
+    const bool flipBeforeCallback = cam.model.verticalFlipStage == VerticalFlipStage::BeforeImageCallback;
+    if (verticalFlip && flipBeforeCallback) reverseRows(bgr, width, height);
     callClient(cam, bgr, kStageRgb);
-    if (cam.verticalFlip.load() != 0) reverseRows(bgr, width, height);
+    if (verticalFlip && !flipBeforeCallback) reverseRows(bgr, width, height);
 }
 
 void Library::autoExposureStep(const std::uint8_t* bgr)

@@ -126,5 +126,61 @@ TEST_P(ChartColours, PatchesShowTheirOwnColourAtEveryFrameSpeed)
 
 INSTANTIATE_TEST_SUITE_P(Speeds, ChartColours, ::testing::Values(0, 1, 2));
 
+struct FlipCase {
+    const char* name;
+    const CameraModel* model;
+    const char* path;
+    int mode;
+    bool reversedAtImageStage;
+};
+
+class VerticalFlip : public Camera2010Test, public ::testing::WithParamInterface<FlipCase> {};
+
+// With the vertical flip on, the Zath library hands its image stage over in readout order
+// and reverses the rows after it; the Ombr library reverses them before, so that its
+// client sees the flip in live frames as in stills. The rows are compared past the
+// columns that the sensor's per-row stamps reach.
+TEST_P(VerticalFlip, ImageStageRowsWithTheFlipOn)
+{
+    const FlipCase& c = GetParam();
+    writeTeamValue(c.model->registryProduct, "setupa", "bAutoExposure", 0);
+    writeTeamValue(c.model->registryProduct, "setupa", "bAutoWB", 0);
+    plug(*c.model);
+    Client library(c.path);
+    const ResolutionMode& mode = resolutionMode(*c.model, c.mode);
+    const int width = mode.outputWidth, height = mode.outputHeight;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    StageRecorder recorder(0, rowBytes * height);
+    ASSERT_EQ(library.CameraInit(&StageRecorder::callback, c.mode, nullptr, window.handle()), 1);
+    ASSERT_EQ(library.CameraPlay(), 1);
+    ASSERT_TRUE(recorder.waitForStage(kStageRgb, 1));
+    ASSERT_EQ(library.CameraSetMirror(1, 1), 1);
+    ASSERT_TRUE(recorder.waitForStage(kStageRgb, recorder.count(kStageRgb) + 2));
+    library.CameraStop();
+    library.CameraUnInit();
+    std::vector<std::vector<std::uint8_t>> images;
+    for (const StageFrame& frame : recorder.frames())
+        if (frame.stage == kStageRgb) images.push_back(frame.bytes);
+    const std::vector<std::uint8_t>& plain = images.front();
+    const std::vector<std::uint8_t>& flipped = images.back();
+
+    constexpr std::size_t kFirstColumn = 8;
+    int wrongRows = 0, firstWrong = -1;
+    for (int row = 0; row < height; ++row) {
+        const int source = c.reversedAtImageStage ? height - 1 - row : row;
+        const auto got = flipped.begin() + static_cast<std::ptrdiff_t>(row * rowBytes + 3 * kFirstColumn);
+        const auto want = plain.begin() + static_cast<std::ptrdiff_t>(source * rowBytes + 3 * kFirstColumn);
+        if (!std::equal(got, got + static_cast<std::ptrdiff_t>(rowBytes - 3 * kFirstColumn), want) && wrongRows++ == 0)
+            firstWrong = row;
+    }
+    EXPECT_EQ(wrongRows, 0) << "first row unlike the expected one: " << firstWrong;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBuilds, VerticalFlip,
+                         ::testing::Values(FlipCase{"Zath", &kSorbat, TQVORERE_ZATH_PATH, 0, false},
+                                           FlipCase{"Ombr", &kOmbrel, TQVORERE_OMBR_PATH, 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+
 }  // namespace
 }  // namespace tqvorere2010::testing

@@ -283,8 +283,9 @@ TEST(Panel2010Camera, ZathPreviewResolutionRestartsInItsMode)
 }
 
 // Live frames from both stages: library mode shows the image stage with its top row on
-// top, turned over by the profile's vertical mirror; kit mode shows the raw stage, whole
-// sensor rows binned to the mode's width, at either bit depth.
+// top, the Zath frame turned over by the profile's vertical mirror and the Ombr frame as
+// delivered, mirror or not; kit mode shows the raw stage, whole sensor rows binned to the
+// mode's width, at either bit depth.
 TEST(Panel2010Frames, EachModeShowsItsStage)
 {
     const auto bgrFrame = [](int width, int height) {
@@ -299,7 +300,7 @@ TEST(Panel2010Frames, EachModeShowsItsStage)
         bool redOnTop;
     };
     for (const Case& c : {Case{"ZathDevice", false, true}, Case{"ZathDevice", true, false}, Case{"OmbrDevice", false, true},
-                          Case{"OmbrDevice", true, false}}) {
+                          Case{"OmbrDevice", true, true}}) {
         SCOPED_TRACE(std::string(c.plugin) + (c.vertical ? " flipped" : ""));
         LoadedDevice loaded(c.plugin, false, [&](QSettings& file) { writeProfile(file, {{"Vertical", c.vertical}}); });
         ASSERT_FALSE(loaded.openCamera().isEmpty());
