@@ -92,8 +92,9 @@ int KorrinDevice::handleStagedFrame(unsigned char* frame, int stage)
         return 1;
     }
     copyLibraryRgb(frame, width, height, frameImage);
-    // The Zath library's image stage comes top row first, before its own vertical flip, so
-    // the profile's vertical mirror is applied here. The Ombr library flips before this stage.
+    // The Zath library's image stage holds its rows in readout order, before its own vertical
+    // flip: the profile's flip is applied here, and finishing turns the frame over once more,
+    // so it shows as the library shows it. The Ombr library flips before this stage.
     if (cameraModel.form == LibraryForm::Zath2010 && profile.Vertical)
         frameImage = std::move(frameImage).mirrored(false, true);
     publishFrame(finishFrame(frameImage, profile, false), false);

@@ -85,8 +85,11 @@ QImage KorrinDevice::finishFrame(QImage& frame, const CameraSettings& profile, b
     if (profile.isDenoise)
         reduceNoise(frame, profile.DenoiseMethod);
     if (kitPath) {
-        // Sharpening and lens correction were part of the kit pipeline.
-        return profile.Horizontal || profile.Vertical ? frame.mirrored(profile.Horizontal, profile.Vertical) : frame;
+        // Sharpening and lens correction were part of the kit pipeline. The Zath camera's
+        // stills are turned over before they are saved; its live frames are turned over once
+        // more as well, so that the two agree.
+        const bool vertical = profile.Vertical != (cameraModel.form == LibraryForm::Zath2010);
+        return profile.Horizontal || vertical ? frame.mirrored(profile.Horizontal, vertical) : frame;
     }
     if (profile.UsmSharpen) {
         zel::UnsharpMask(frame.bits(), frame.width(), frame.height(), 3, zel::PixelFormatRGB,
@@ -99,9 +102,10 @@ QImage KorrinDevice::finishFrame(QImage& frame, const CameraSettings& profile, b
                          static_cast<float>(profile.LensDistortParam2),
                          static_cast<float>(profile.LensDistortBrighten), nullptr);
     }
-    // The 2012 library delivers its rows bottom first (top first with its own vertical
-    // flip); the 2010 form's image stage holds them top first.
-    return cameraModel.is2010() ? frame : frame.mirrored(false, true);
+    // The library delivers its rows bottom first (top first with its own vertical flip);
+    // the Zath library's image stage holds them in readout order. The Ombr camera's library
+    // delivers them in the order they are shown.
+    return cameraModel.form == LibraryForm::Ombr2010 ? frame : frame.mirrored(false, true);
 }
 
 void KorrinDevice::publishFrame(const QImage& display, bool kitPath)

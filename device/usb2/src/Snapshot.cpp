@@ -159,6 +159,10 @@ bool KorrinDevice::writeSnapshot(const QString& path, const QString& capturedFil
             image = image.convertToFormat(QImage::Format_RGB888);
         reduceNoise(image, profile.DenoiseMethod);
     }
+    // The Zath camera's stills, from its library or the kit, are turned over before they
+    // are saved.
+    if (cameraModel.form == LibraryForm::Zath2010 && !image.isNull())
+        image = std::move(image).mirrored(false, true);
     if (image.isNull() || !image.save(path)) {
         logSnapshotFailure("001");
         return false;

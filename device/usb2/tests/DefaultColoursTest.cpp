@@ -28,8 +28,6 @@ constexpr double kGreyTolerance = 3.0;
 constexpr double kDarkest = 80.0;
 constexpr double kBrightest = 200.0;
 constexpr double kDimmestWhite = 110.0;
-// How far the red patch's red stands above its other channels at the default saturation.
-constexpr double kLeastRedExcess = 15.0;
 
 struct DefaultCase {
     const char* plugin;
@@ -140,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(EveryModelBothPipelines, DefaultPicture, ::testing::Val
 class DefaultPicture2010 : public ::testing::TestWithParam<DefaultCase> {};
 
 // Live and in a still snapped meanwhile, the scene shows upright: the red patch in the
-// upper half. The grey patch is grey in the kit pipeline, the default one, and in the Ombr
-// library's. (The Zath library stretches the tones before it applies its gains, so its
+// upper half, the grey ramp below it. The grey patch is grey in the kit pipeline, the
+// default one, and in the Ombr library's. (The Zath library stretches the tones before it applies its gains, so its
 // default gains tint grey on any sensor whose grey the kit shows grey; only exposure is
 // checked there.)
 TEST_P(DefaultPicture2010, UprightAndGreyLiveAndInAStill)
@@ -165,10 +163,8 @@ TEST_P(DefaultPicture2010, UprightAndGreyLiveAndInAStill)
     for (const auto& shown : pictures) {
         SCOPED_TRACE(shown.what);
         ASSERT_EQ(shown.picture.size(), frame.size());
+        expectSceneTop2010(shown.picture, true);
         const PatchLayout layout = patches2010(shown.picture.size(), false);
-        const MeanColour red = patchColour(shown.picture, layout, 0);
-        EXPECT_GT(red.red, std::max(red.green, red.blue) + kLeastRedExcess)
-            << "the red patch reads " << red.red << "," << red.green << "," << red.blue;
         if (kit || !zath) {
             expectGreyAndExposed(shown.picture, layout);
         } else {

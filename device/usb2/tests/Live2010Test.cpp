@@ -196,38 +196,75 @@ TEST(Snapshot2010, StillsReadBackAtTheCaptureSize)
     }
 }
 
-// The profile's vertical mirror turns the Zath live view over in both pipelines. A library
-// still is turned over with it; a kit still is developed from the sensor's rows, which
-// carry no mirror, as for every USB2 camera.
-TEST(Orientation2010, VerticalMirrorTurnsTheZathPictureOver)
-{
-    for (const bool kit : {false, true}) {
-        SCOPED_TRACE(kit ? "kit" : "library");
-        auto camera = plugCamera2010(zath());
-        QVariantMap profile = neutralProfile2010(zath(), kit);
-        profile.insert(QStringLiteral("Vertical"), true);
-        profile.insert(QStringLiteral("CaptureResolution"), 0);
-        writeProfileFile(zath().host, kit, profile);
-        Host host(kit);
-        host.start();
-        Base::CameraDeviceInterface* device = host.device(zath().host);
-        ASSERT_NE(device, nullptr);
-        const QString name = cameraName(zath());
-        device->scanDevice();
-        ASSERT_TRUE(host.open(zath().host, name));
-        const QImage frame = host.nextFrame(2);
-        ASSERT_FALSE(frame.isNull());
-        expectScenePatches(frame, patches2010(frame.size(), true));
+struct OrientationCase {
+    const char* plugin;
+    bool kit;
+    bool vertical;  // the profile's vertical mirror
+    bool liveUpright;
+    bool stillUpright;
+};
 
-        QTemporaryDir folder;
-        ASSERT_TRUE(folder.isValid());
-        const QString path = folder.filePath(QStringLiteral("still.png"));
-        ASSERT_TRUE(device->snapPhoto(path));
-        const QImage still = readStill(path);
-        ASSERT_EQ(still.size(), QSize(320, 240));
-        expectScenePatches(still, patches2010(still.size(), !kit));
-    }
+void PrintTo(const OrientationCase& c, std::ostream* out)
+{
+    *out << c.plugin << (c.kit ? " kit" : " library") << (c.vertical ? " vertical mirror" : "");
 }
+
+class Orientation2010 : public ::testing::TestWithParam<OrientationCase> {};
+
+// The live view and a still against the scene's top, the band of colour patches. Without
+// the profile's vertical mirror both show the scene upright. With it the live view is
+// turned over in both pipelines and so is a library still; a kit still is developed from
+// the sensor's rows, which carry no mirror.
+TEST_P(Orientation2010, LiveViewAndStillAgainstTheScenesTop)
+{
+    const OrientationCase& c = GetParam();
+    const Model2010& model = model2010(c.plugin);
+    auto camera = plugCamera2010(model);
+    QVariantMap profile = neutralProfile2010(model, c.kit);
+    profile.insert(QStringLiteral("Vertical"), c.vertical);
+    profile.insert(QStringLiteral("CaptureResolution"), 0);
+    writeProfileFile(model.host, c.kit, profile);
+    Host host(c.kit);
+    host.start();
+    Base::CameraDeviceInterface* device = host.device(model.host);
+    ASSERT_NE(device, nullptr);
+    const QString name = cameraName(model);
+    device->scanDevice();
+    ASSERT_TRUE(host.open(model.host, name));
+    const QImage frame = host.nextFrame(2);
+    ASSERT_FALSE(frame.isNull());
+    {
+        SCOPED_TRACE("live");
+        expectSceneTop2010(frame, c.liveUpright);
+    }
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("still.png"));
+    ASSERT_TRUE(device->snapPhoto(path));
+    const QImage still = readStill(path);
+    ASSERT_FALSE(still.isNull());
+    SCOPED_TRACE("still");
+    expectSceneTop2010(still, c.stillUpright);
+}
+
+std::vector<OrientationCase> orientationCases()
+{
+    std::vector<OrientationCase> cases;
+    for (const char* plugin : {"ZathDevice", "OmbrDevice"}) {
+        for (const bool kit : {false, true}) {
+            cases.push_back({plugin, kit, false, true, true});
+            cases.push_back({plugin, kit, true, false, kit});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPluginsBothPipelines, Orientation2010, ::testing::ValuesIn(orientationCases()),
+                         [](const ::testing::TestParamInfo<OrientationCase>& info) {
+                             return std::string(info.param.plugin) + (info.param.kit ? "Kit" : "Library")
+                                    + (info.param.vertical ? "VerticalMirror" : "");
+                         });
 
 class Unplug2010 : public ::testing::TestWithParam<const char*> {};
 

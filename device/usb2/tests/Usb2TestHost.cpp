@@ -195,6 +195,22 @@ PatchLayout patches2010(QSize frame, bool turnedOver)
     return layout;
 }
 
+void expectSceneTop2010(const QImage& picture, bool upright)
+{
+    // How far the red patch's red stands above its other channels, at the default saturation
+    // too, and how much less red the ramp below or above it shows.
+    constexpr double kLeastRedExcess = 15.0;
+    const auto redExcess = [&](bool turnedOver) {
+        const MeanColour colour = patchColour(picture, patches2010(picture.size(), turnedOver), 0);
+        return colour.red - std::max(colour.green, colour.blue);
+    };
+    const double top = redExcess(!upright);
+    const double other = redExcess(upright);
+    EXPECT_GT(top, kLeastRedExcess) << "no red patch where the scene's top belongs ("
+                                    << (upright ? "upper" : "lower") << " half)";
+    EXPECT_LT(other, top - kLeastRedExcess) << "the other half looks as red (" << other << " against " << top << ")";
+}
+
 PatchLayout findPatches(const fw::SimulatedCamera& camera, int width, int height)
 {
     PatchLayout layout;

@@ -84,6 +84,10 @@ PatchLayout findPatches(const outside::usb2::SimulatedCamera& camera, int width,
 // its upper half: at a quarter of the frame's height, or three quarters when the frame is
 // shown turned over.
 PatchLayout patches2010(QSize frame, bool turnedOver);
+// The 2010 cameras' scene shown upright (its band of colour patches in the upper half) or
+// turned over: the red patch stands out red in the band where the scene's top belongs, and
+// the same columns of the other half, the grey ramp, are far less red.
+void expectSceneTop2010(const QImage& picture, bool upright);
 // The mean colour of a patch in a frame; all zero for a patch out of view.
 MeanColour patchColour(const QImage& frame, const PatchLayout& layout, int patch);
 

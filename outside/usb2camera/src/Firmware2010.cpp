@@ -36,7 +36,8 @@ Channel channelAt(proto::BayerLayout layout, int x, int y)
 }  // namespace
 
 Firmware2010::Firmware2010(const proto::CameraModel& model, int deviceIndex)
-    : CameraFirmware(kStreamEndpoint), model(model), deviceIndex(deviceIndex), eeprom(kEepromWords, 0xFFFF)
+    : CameraFirmware(kStreamEndpoint), model(model), bottomRowFirst(readsBottomRowFirst(model)), deviceIndex(deviceIndex),
+      eeprom(kEepromWords, 0xFFFF)
 {
     std::string serial = "SIM-" + std::string(model.deviceWord) + "-" + std::to_string(deviceIndex);
     std::transform(serial.begin(), serial.end(), serial.begin(), ::toupper);
@@ -189,8 +190,10 @@ const SensorImage& Firmware2010::sceneImage() const
         }
     }
     for (int y = 0; y < rendered.rows; ++y) {
-        // The colour filter lines up with the first row of every mode's crop.
-        const std::vector<std::uint16_t>& source = bands[y < rendered.rows / 2][(y - mode.cropY) & 1];
+        // The colour filter lines up with the first row of every mode's crop, counted in
+        // readout order whichever end of the scene the sensor reads first.
+        const int sceneRow = bottomRowFirst ? rendered.rows - 1 - y : y;
+        const std::vector<std::uint16_t>& source = bands[sceneRow < rendered.rows / 2][(y - mode.cropY) & 1];
         std::copy(source.begin(), source.end(), rendered.samples.begin() + static_cast<std::ptrdiff_t>(y) * rendered.width);
     }
     for (const auto& [x, y] : scene.hotPixels) {

@@ -20,6 +20,7 @@ public:
     platform::usb::FrameJob takeFrame(std::vector<std::uint8_t>& frame) override;
 
     const tqvorere2010::CameraModel& model;
+    const bool bottomRowFirst;  // the sensor reads the scene's bottom row out first
 
     // State as tests see it; each call locks.
     std::vector<SensorWrite> registerTrace() const;

@@ -14,6 +14,11 @@ const tqvorere2010::CameraModel* model2010ByDeviceWord(const std::string& word)
     return nullptr;
 }
 
+bool readsBottomRowFirst(const tqvorere2010::CameraModel& model)
+{
+    return strcasecmp(model.deviceWord, tqvorere2010::kSorbat.deviceWord) == 0;
+}
+
 SensorResponse sensorResponse2010(const tqvorere2010::CameraModel& model)
 {
     struct Gains {

@@ -114,7 +114,8 @@ TEST_P(ChartColours, PatchesShowTheirOwnColourAtEveryFrameSpeed)
         if (frame.stage == kStageRgb) image = frame.bytes;
 
     // Patch k spans sensor columns 640 + 213.3 k onwards; output columns are half of those.
-    const int row = 200;
+    // The camera reads the scene's bottom row out first: the patches are in the lower half.
+    const int row = height - 1 - 200;
     for (int patch = 0; patch < 3; ++patch) {
         const int x = (640 + 107 + patch * 213) / 2;
         const std::uint8_t* pixel = image.data() + (static_cast<std::size_t>(row) * width + x) * 3;
@@ -180,7 +181,6 @@ INSTANTIATE_TEST_SUITE_P(BothBuilds, VerticalFlip,
                          ::testing::Values(FlipCase{"Zath", &kSorbat, TQVORERE_ZATH_PATH, 0, false},
                                            FlipCase{"Ombr", &kOmbrel, TQVORERE_OMBR_PATH, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
-
 
 }  // namespace
 }  // namespace tqvorere2010::testing

@@ -285,7 +285,8 @@ namespace {
 
 // A scene whose red reaches the sensor at half strength: one white-balance request about
 // doubles the red gain over the window (the 8-bit steps truncate dark red samples a little
-// more than green ones) and leaves green at 1.0.
+// more than green ones) and leaves green and blue at 1.0. The window lies on the grey ramp,
+// which the camera reads out before the colour patches.
 TEST_F(Sensor, WhiteBalanceRequestSetsTheGainsFromTheNextColourFrame)
 {
     writeTeamValue("Sorbat", "setupa", "bAutoExposure", 0);
@@ -297,6 +298,8 @@ TEST_F(Sensor, WhiteBalanceRequestSetsTheGainsFromTheNextColourFrame)
     StageRecorder recorder(0, 0);
     ASSERT_EQ(library.CameraInit(&StageRecorder::callback, 2, nullptr, window.handle()), 1);
     ASSERT_EQ(library.CameraSetContrast(0), 1);
+    const auto setWindow = library.bind<CameraRectFn>("CameraSetWBWindow");
+    ASSERT_EQ(setWindow(320, 120, 640, 240), 1);  // output rows 120 to 359 of 980
     ASSERT_EQ(library.CameraPlay(), 1);
     ASSERT_TRUE(recorder.waitForStage(kStageRgb, 1));
     ASSERT_EQ(library.CameraSetAWBState(1), 1);

@@ -282,10 +282,10 @@ TEST(Panel2010Camera, ZathPreviewResolutionRestartsInItsMode)
     EXPECT_EQ(loaded.control<Controls::SpinBoxSlider>("hSpinBoxSlider")->value(), 980);
 }
 
-// Live frames from both stages: library mode shows the image stage with its top row on
-// top, the Zath frame turned over by the profile's vertical mirror and the Ombr frame as
-// delivered, mirror or not; kit mode shows the raw stage, whole sensor rows binned to the
-// mode's width, at either bit depth.
+// Live frames from both stages: library mode shows the image stage, the Zath frame turned
+// over unless the profile's vertical mirror is on and the Ombr frame as delivered, mirror
+// or not; kit mode shows the raw stage, whole sensor rows binned to the mode's width, at
+// either bit depth.
 TEST(Panel2010Frames, EachModeShowsItsStage)
 {
     const auto bgrFrame = [](int width, int height) {
@@ -299,7 +299,7 @@ TEST(Panel2010Frames, EachModeShowsItsStage)
         bool vertical;
         bool redOnTop;
     };
-    for (const Case& c : {Case{"ZathDevice", false, true}, Case{"ZathDevice", true, false}, Case{"OmbrDevice", false, true},
+    for (const Case& c : {Case{"ZathDevice", false, false}, Case{"ZathDevice", true, true}, Case{"OmbrDevice", false, true},
                           Case{"OmbrDevice", true, true}}) {
         SCOPED_TRACE(std::string(c.plugin) + (c.vertical ? " flipped" : ""));
         LoadedDevice loaded(c.plugin, false, [&](QSettings& file) { writeProfile(file, {{"Vertical", c.vertical}}); });
@@ -324,7 +324,7 @@ TEST(Panel2010Frames, EachModeShowsItsStage)
         expected.fill(QColor(100, 100, 100));
         zel::LensDistort(expected.bits(), kFakeZathWidth, kFakeZathHeight, 3, zel::PixelFormatRGB, kFakeZathWidth / 2,
                          kFakeZathHeight / 2, -7.0F, -11.0F, -20.0F, nullptr);
-        EXPECT_EQ(deliver(loaded, "ZathDevice", grey, 1), expected) << "corrected once";
+        EXPECT_EQ(deliver(loaded, "ZathDevice", grey, 1), expected.mirrored(false, true)) << "corrected once, turned over";
     }
     for (const int wide : {0, 1}) {
         SCOPED_TRACE(wide ? "16-bit samples" : "8-bit samples");

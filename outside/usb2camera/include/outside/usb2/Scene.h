@@ -5,10 +5,11 @@
 
 namespace outside::usb2 {
 
-// What the simulated sensor looks at. The upper half of the sensor shows six colour
+// What the simulated sensor looks at. The upper half of the scene shows six colour
 // patches side by side (kScenePatches, left to right) over the middle chartWidth of the
 // sensor's width and the grey card (kCardGrey) beside them, the lower half a grey ramp from
-// 0 at the left edge to 255 at the right. Every value is multiplied by the brightness, the
+// 0 at the left edge to 255 at the right. A sensor that reads the scene's bottom row out
+// first (SimulatedCamera2010.h) sends the ramp's rows first. Every value is multiplied by the brightness, the
 // tint of its colour channel, the sensor's response to that colour and the exposure (rows
 // in register 0x3012 x (64 + analog gain) / 6400); the sensor's black level is added and
 // the sample saturates at 255 (SensorResponse).

@@ -6,7 +6,8 @@
 // unprotected EEPROM, counts frames on the sensor's clock and, while streaming, sends the
 // rows of the mode the registers select: 12-bit samples of a known scene (Scene.h), as
 // their bits 11..4 or, with 16-bit data, two bytes per sample (bits 11..4, then bits 3..0
-// in the upper half), the rows of two-half modes even rows first.
+// in the upper half), the rows of two-half modes even rows first. The Sorbat sensor reads
+// the scene out from its bottom row, the Ombr sensor from its top row.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,8 @@ struct SensorWrite {
     bool operator==(const SensorWrite& other) const { return address == other.address && value == other.value; }
 };
 
-// The sensor rows of one frame in sensor order (rows sent x line width), 12-bit values.
+// The sensor rows of one frame in sensor (readout) order (rows sent x line width), 12-bit
+// values.
 struct SensorImage {
     int width = 0;
     int rows = 0;
@@ -89,6 +91,11 @@ private:
 
 // The 2010 model whose device word this is (without regard to case), or null.
 OUTSIDE_USB2_EXPORT const tqvorere2010::CameraModel* model2010ByDeviceWord(const std::string& word);
+
+// Whether the model's sensor reads the scene's bottom row out first (the Sorbat camera) or
+// its top row (the Ombr camera). Either way the rows keep, in readout order, the model's
+// Bayer layout, the two halves of two-half modes and the crop rows.
+OUTSIDE_USB2_EXPORT bool readsBottomRowFirst(const tqvorere2010::CameraModel& model);
 
 // The response of the model's sensor, as the application's cameras have it: the model's
 // white-balance gains as the device plug-ins keep them (64 = 1.0) make its grey grey.
