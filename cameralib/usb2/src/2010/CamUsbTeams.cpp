@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tqvorere2010 {
 
@@ -79,11 +81,14 @@ bool CamUsb::saveTeam(int team)
     currentTeam = teamSlot(team);
     platform::RegistryKey key;
     if (key.create(platform::RegistryRoot::CurrentUser, keyPath(model, team)) != platform::RegistryResult::Ok) return false;
+    // One write of the registry file for the whole team.
+    std::vector<std::pair<std::string, std::uint32_t>> values;
     for (const TeamValue& entry : kTeamValues)
-        key.writeDword(entry.name, static_cast<std::uint32_t>((this->*entry.field).load()));
-    key.writeDword(kMicrosecondsValue,
-                   static_cast<std::uint32_t>(rowTime()) * static_cast<std::uint32_t>(exposureRows.load()));
-    key.writeDword(kPidCountValue, static_cast<std::uint32_t>(pidCount.load()));
+        values.emplace_back(entry.name, static_cast<std::uint32_t>((this->*entry.field).load()));
+    values.emplace_back(kMicrosecondsValue,
+                        static_cast<std::uint32_t>(rowTime()) * static_cast<std::uint32_t>(exposureRows.load()));
+    values.emplace_back(kPidCountValue, static_cast<std::uint32_t>(pidCount.load()));
+    key.writeDwords(values);
     key.close();
     platform::RegistryKey first;
     if (first.create(platform::RegistryRoot::CurrentUser, keyPath(model, 0)) != platform::RegistryResult::Ok) return false;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -20,11 +21,10 @@ constexpr auto kCallbackPausedPoll = std::chrono::milliseconds(100);
 constexpr auto kCallbackPoll = std::chrono::milliseconds(1);
 constexpr std::size_t kBufferSlack = 512;
 
-std::unique_ptr<std::uint8_t[]> zeroedBuffer(std::size_t size)
+// Fresh pages come zeroed from the system: no pass over 10 MB per buffer at every start.
+FrameBuffer zeroedBuffer(std::size_t size)
 {
-    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size]);
-    if (buffer) std::memset(buffer.get(), 0, size);
-    return buffer;
+    return FrameBuffer(static_cast<std::uint8_t*>(std::calloc(size, 1)));
 }
 
 // The largest raw frame of the model: its most rows, two bytes per sample.
@@ -201,7 +201,7 @@ void Library::joinThreads()
     callbackThread.join();
 }
 
-bool Library::exchange(std::unique_ptr<std::uint8_t[]>& own, bool publish)
+bool Library::exchange(FrameBuffer& own, bool publish)
 {
     std::lock_guard<std::mutex> lock(exchangeMutex);
     const bool swapped = publish || newFrame;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,12 @@
 namespace tqvorere2010 {
 
 enum StreamState : int { kStreaming = 0, kPaused = 1, kStopped = 2 };
+
+struct FreeBlock {
+    void operator()(std::uint8_t* block) const { std::free(block); }
+};
+// A frame buffer from malloc or calloc.
+using FrameBuffer = std::unique_ptr<std::uint8_t[], FreeBlock>;
 
 // The library-wide state: the camera slot, the frame buffers the capture and callback
 // threads exchange, the snapshot of the newest raw frame, and the threads.
@@ -67,7 +74,7 @@ private:
 
     void setCamera(std::unique_ptr<CamUsb> camera);
     std::unique_ptr<CamUsb> takeCamera();
-    bool exchange(std::unique_ptr<std::uint8_t[]>& own, bool publish);
+    bool exchange(FrameBuffer& own, bool publish);
     void captureLoop();
     void callbackLoop();
     void joinThreads();
@@ -94,7 +101,7 @@ private:
     std::atomic<int> streamState{kStopped};
 
     std::size_t bufferBytes = 0;
-    std::unique_ptr<std::uint8_t[]> captureBuffer, sharedBuffer, callbackBuffer;
+    FrameBuffer captureBuffer, sharedBuffer, callbackBuffer;
     std::mutex exchangeMutex;  // guards sharedBuffer, newFrame
     std::condition_variable stateChanged;
     bool newFrame = false;
