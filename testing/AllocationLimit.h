@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
@@ -28,6 +31,26 @@ inline constexpr bool kAllocationLimitApplies = true;
 #else
 inline constexpr bool kAllocationLimitApplies = false;
 #endif
+}  // namespace ovik::testing
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace ovik::testing {
+
+// The bytes the process's allocator holds for its live blocks: the sanitizer's count in a
+// sanitizer build, else malloc's bytes in use. Work that keeps nothing leaves it where it was.
+inline std::size_t heldBytes()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
 }  // namespace ovik::testing
 
 #define OVIK_SKIP_WITHOUT_ALLOCATION_LIMIT()            \

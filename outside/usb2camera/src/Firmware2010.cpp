@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BoundedTrace.h"
 #include "SceneRenderer.h"
 #include "StreamEndpoint.h"
 
@@ -20,6 +21,8 @@ constexpr int kMaxSample = 4095;
 // longest exposure at its default gain.
 constexpr double kReferenceExposure2010 = 1060.0 * 336.0;
 constexpr std::uint32_t kStandbyValue = 3;
+// Entries each trace keeps: the writes and requests of a few camera starts.
+constexpr std::size_t kMaxTraceEntries2010 = 1u << 12;
 constexpr int kStampSamples = kStampBytes;
 
 // Colour of sample (x, y) of a frame whose top-left 2 x 2 samples have this layout.
@@ -62,7 +65,7 @@ ControlResult Firmware2010::onRequest(const SetupPacket& setup, std::uint8_t* da
 {
     const bool hostToDevice = !setup.deviceToHost();
     if (setup.request != proto::kRequestRegisterWrite)
-        requests.push_back({setup.request, setup.value, setup.index});
+        appendToTrace(requests, {setup.request, setup.value, setup.index}, kMaxTraceEntries2010);
     const bool badStatus = badStatusCount > 0 && setup.deviceToHost() && setup.request != proto::kRequestFrameCounter;
     if (badStatus) --badStatusCount;
     switch (setup.request) {
@@ -106,7 +109,7 @@ ControlResult Firmware2010::onRequest(const SetupPacket& setup, std::uint8_t* da
 void Firmware2010::writeRegister(std::uint8_t address, std::uint32_t value)
 {
     registers[address] = value;
-    writes.push_back({address, value});
+    appendToTrace(writes, SensorWrite{address, value}, kMaxTraceEntries2010);
 }
 
 // The mode update takes the readout whose registers the host wrote.

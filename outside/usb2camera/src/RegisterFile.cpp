@@ -1,5 +1,7 @@
 #include "RegisterFile.h"
 
+#include "BoundedTrace.h"
+
 namespace outside::usb2 {
 
 namespace {
@@ -45,8 +47,7 @@ void RegisterFile::poke(std::uint16_t address, std::uint16_t value)
 
 void RegisterFile::write(std::uint16_t address, std::uint16_t value)
 {
-    if (writes.size() >= kMaxTraceEntries) writes.erase(writes.begin(), writes.begin() + kMaxTraceEntries / 2);
-    writes.push_back({address, value});
+    appendToTrace(writes, RegisterWrite{address, value}, kMaxTraceEntries);
     if (address == kRegisterChipId) return;
     if (address == reg::kSoftwareReset && value != 0) {
         powerOn();

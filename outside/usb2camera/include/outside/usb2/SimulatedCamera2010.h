@@ -51,7 +51,8 @@ public:
 
     const tqvorere2010::CameraModel& model() const;
 
-    // Sensor registers written by requests, in order.
+    // Sensor registers written by requests, in order. Each trace keeps the latest few
+    // thousand entries, so that a camera opened again and again holds no more.
     std::vector<SensorWrite> registerTrace() const;
     void clearRegisterTrace();
     std::uint32_t registerValue(std::uint8_t address) const;
