@@ -34,6 +34,7 @@ inline constexpr bool kAllocationLimitApplies = false;
 }  // namespace ovik::testing
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's allocator statistics (its public interface; GCC ships no header).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 

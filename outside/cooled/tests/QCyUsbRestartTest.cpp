@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -16,10 +14,7 @@
 #include <qCam/CooledProtocol.h>
 #include <qCyUsb/qCyUsb.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizer runtime's allocator statistics (its public interface; GCC ships no header).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "AllocationLimit.h"
 
 namespace {
 
@@ -27,17 +22,6 @@ namespace p = qcam::protocol;
 
 constexpr std::size_t kChunkBytes = 256 * 1024;
 constexpr std::uint32_t kWaitMs = 30000;  // a loaded machine renders 12-megapixel frames slowly
-
-// The bytes this process holds allocated.
-std::size_t allocatedBytes()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
 
 bool streamSwitch(qCyUsbHandle handle, std::uint8_t on)
 {
@@ -105,9 +89,9 @@ TEST(QCyUsbRestart, ARestartBetweenFramesQueuesItsReadsAtOnceWithoutNewBuffers)
         ASSERT_TRUE(streamSwitch(handle, 0));
         ASSERT_EQ(qCyUsbStopRawDataRead(handle, 1), 1);
         waitUntilStopped(camera);
-        const std::size_t before = allocatedBytes();
+        const std::size_t before = ovik::testing::heldBytes();
         ASSERT_EQ(qCyUsbBeginRawDataRead(handle), 1);
-        const std::size_t after = allocatedBytes();
+        const std::size_t after = ovik::testing::heldBytes();
         EXPECT_LT(after > before ? after - before : 0, kChunkBytes) << "the restart took new buffers for its reads";
         EXPECT_GE(camera.pendingHostReads() * kChunkBytes, frame)
             << "the camera would wait for the host to queue reads for a frame";
