@@ -110,7 +110,9 @@ void FrameStreamer::run()
             if (!sleepUntil(Clock::now() + std::chrono::milliseconds(fault.silenceMs))) return;
             frameStart = Clock::now();
         }
-        readingOut = !frame.empty();
+        frameSize = job.madeWhileSent != 0 ? job.madeWhileSent : frame.size();
+        if (job.madeWhileSent != 0) frame.reserve(frameSize);
+        readingOut = frameSize != 0;
         const bool sent = sendFrame(job, frameStart);
         readingOut = false;
         if (!sent) {
@@ -124,7 +126,7 @@ void FrameStreamer::run()
 
 bool FrameStreamer::sendFrame(const FrameJob& job, Clock::time_point start)
 {
-    if (frame.empty()) return true;
+    if (frameSize == 0) return true;
 
     // Faults in the order they hit the byte stream.
     std::vector<FrameFault> faults;
@@ -135,28 +137,31 @@ bool FrameStreamer::sendFrame(const FrameJob& job, Clock::time_point start)
 
     std::size_t position = 0;
     for (const FrameFault& fault : faults) {
-        const std::size_t offset = std::min(fault.offset, frame.size());
+        const std::size_t offset = std::min(fault.offset, frameSize);
         if (offset > position && !sendPaced(position, offset, start, job.period)) return false;
         position = std::max(position, offset);
         switch (fault.kind) {
         case FrameFault::Kind::ShortTransfer: stream.send(nullptr, 0, true); break;
-        case FrameFault::Kind::LostData: position = std::min(frame.size(), std::max(position, offset + fault.length)); break;
+        case FrameFault::Kind::LostData: position = std::min(frameSize, std::max(position, offset + fault.length)); break;
         case FrameFault::Kind::Unplug: device.disconnect(); return false;
         case FrameFault::Kind::Silence: break;
         }
     }
-    return sendPaced(position, frame.size(), start, job.period) && sendBytes(frame.size(), frame.size());
+    if (!sendPaced(position, frameSize, start, job.period)) return false;
+    frame.resize(frameSize);
+    return sendBytes(frameSize, frameSize);
 }
 
 // Sends frame bytes [from, to), each slice when the readout reaches its end.
 bool FrameStreamer::sendPaced(std::size_t from, std::size_t to, Clock::time_point start, std::chrono::nanoseconds period)
 {
-    const double size = static_cast<double>(frame.size());
+    const double size = static_cast<double>(frameSize);
     for (std::size_t begin = from; begin < to; begin += kSliceBytes) {
         const std::size_t end = std::min(to, begin + kSliceBytes);
         const auto due = start + std::chrono::duration_cast<Clock::duration>(period * (static_cast<double>(end) / size));
         if (!sleepUntil(due) || !source.isStreaming()) return false;
-        source.beforeSending(begin);
+        if (frame.size() < end) frame.resize(end);
+        source.beforeSending(frame, begin, end);
         if (!sendBytes(begin, end)) return false;
     }
     return true;

@@ -31,19 +31,35 @@ public:
     }
     FrameJob takeFrame(std::vector<std::uint8_t>& frame) override
     {
-        render(frame);
-        ++taken;
         FrameJob job;
         job.period = 2ms;
+        if (makesWhileSent) {
+            frame.clear();
+            job.madeWhileSent = kFrameBytes;
+        } else {
+            render(frame);
+        }
+        ++taken;
         return job;
+    }
+    void beforeSending(std::vector<std::uint8_t>& frame, std::size_t from, std::size_t to) override
+    {
+        if (!makesWhileSent) return;
+        if (from != madeUpTo || frame.size() < to) outOfOrder = true;
+        for (std::size_t i = from; i < to && i < frame.size(); ++i) frame[i] = byteAt(i);
+        madeUpTo = to % kFrameBytes;
     }
     void render(std::vector<std::uint8_t>& frame) const
     {
         frame.resize(kFrameBytes);
-        for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>((i ^ (i >> 8)) + setting);
+        for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = byteAt(i);
     }
+    std::uint8_t byteAt(std::size_t i) const { return static_cast<std::uint8_t>((i ^ (i >> 8)) + setting); }
 
     BulkInEndpoint& stream;
+    bool makesWhileSent = false;  // set before streaming starts
+    std::size_t madeUpTo = 0;     // the streamer's thread's
+    std::atomic<bool> outOfOrder{false};
     std::atomic<bool> streaming{false};
     std::atomic<int> setting{0};
     std::atomic<int> taken{0};
@@ -68,6 +84,21 @@ struct HostRead {
     std::shared_ptr<Event> done;
     std::shared_ptr<BulkRead> read;
 };
+
+// One read with room to spare gets one frame, whole, as the camera's setting makes it.
+::testing::AssertionResult hostReadsOneWholeFrame(StreamingCamera& camera)
+{
+    HostRead read(kFrameBytes + 512);
+    read.read = camera.stream.submit(read.buffer.data(), read.buffer.size(), 1, read.done);
+    if (read.done->wait(30000) != WaitResult::Signalled) return ::testing::AssertionFailure() << "no frame came";
+    if (read.read->bytesTransferred() != kFrameBytes)
+        return ::testing::AssertionFailure() << read.read->bytesTransferred() << " bytes came";
+    std::vector<std::uint8_t> expected;
+    camera.render(expected);
+    read.buffer.resize(kFrameBytes);
+    if (read.buffer != expected) return ::testing::AssertionFailure() << "the frame's bytes differ";
+    return ::testing::AssertionSuccess();
+}
 
 // The host reads the first bytes of a frame, then falls behind until the camera's FIFO is
 // full, then reads the rest.
@@ -102,14 +133,18 @@ TEST(FrameStreamer, ACameraThatWaitsForTheHostStartsNoFrameWhileNothingIsRead)
     EXPECT_EQ(camera.taken, 0);
 
     camera.setting = 7;
-    HostRead read(kFrameBytes + 512);
-    read.read = camera.stream.submit(read.buffer.data(), read.buffer.size(), 1, read.done);
-    ASSERT_EQ(read.done->wait(30000), WaitResult::Signalled);
-    ASSERT_EQ(read.read->bytesTransferred(), kFrameBytes);
-    std::vector<std::uint8_t> expected;
-    camera.render(expected);
-    read.buffer.resize(kFrameBytes);
-    EXPECT_TRUE(read.buffer == expected) << "a frame of the setting when the host read";
+    EXPECT_TRUE(hostReadsOneWholeFrame(camera)) << "a frame of the setting when the host read";
+}
+
+// A camera that makes each frame as it reads it out is asked for every part of it, in order,
+// just before the part leaves, and the host reads the frame whole.
+TEST(FrameStreamer, ACameraThatMakesItsFrameAsItIsReadOutSendsItWhole)
+{
+    StreamingCamera camera;
+    camera.makesWhileSent = true;
+    WaitingStreamer streamer(camera);
+    EXPECT_TRUE(hostReadsOneWholeFrame(camera));
+    EXPECT_FALSE(camera.outOfOrder) << "a part was asked for out of order, or before the frame had room for it";
 }
 
 // A camera that sends one frame per stream start, as a host that reads whole frames starts

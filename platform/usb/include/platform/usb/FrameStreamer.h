@@ -39,6 +39,10 @@ struct FrameFault {
 struct FrameJob {
     std::chrono::nanoseconds period{0};
     std::vector<FrameFault> faults;
+    // The size of a frame the source makes as it is read out: takeFrame leaves `frame` empty
+    // and beforeSending fills each part in as it is about to leave, so no memory of the frame
+    // is touched before its readout reaches it. 0: takeFrame gave the whole frame.
+    std::size_t madeWhileSent = 0;
 };
 
 // The camera side that the streamer reads frames from. Both calls come from the
@@ -48,9 +52,10 @@ public:
     virtual bool isStreaming() const = 0;
     // Takes the next frame: renders it into `frame` (left empty: nothing to send).
     virtual FrameJob takeFrame(std::vector<std::uint8_t>& frame) = 0;
-    // The streamer found the source streaming and is about to send the frame's bytes from
-    // `offset` on; a source may hold its readout here.
-    virtual void beforeSending(std::size_t /*offset*/) {}
+    // The streamer found the source streaming and is about to send the frame's bytes
+    // [from, to): a source may hold its readout here, and one that makes its frame as it
+    // reads it out (FrameJob::madeWhileSent) fills those bytes of `frame` in.
+    virtual void beforeSending(std::vector<std::uint8_t>& /*frame*/, std::size_t /*from*/, std::size_t /*to*/) {}
 
 protected:
     ~FrameSource() = default;
@@ -105,6 +110,7 @@ private:
     BulkInEndpoint& stream;
     FrameSource& source;
     std::vector<std::uint8_t> frame;  // the frame being sent; used by the thread only
+    std::size_t frameSize = 0;        // its whole size, also while it is made as it is sent
     std::atomic<bool> waitsForHost{false};
     std::atomic<bool> readingOut{false};
     std::mutex mutex;                 // guards stopping, woken
