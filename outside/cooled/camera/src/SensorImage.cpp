@@ -30,14 +30,18 @@ ChannelResponse channelResponse(std::uint32_t type)
     return {response[0] / strongest, response[1] / strongest, response[2] / strongest};
 }
 
-std::vector<std::uint16_t> renderSensorImage(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerSample,
-                                             int mosaic, const ChannelResponse& response, const Scene& scene,
-                                             const Exposure& exposure, std::uint8_t pedestal,
-                                             std::uint32_t maskedColumns)
+SensorImageRows::SensorImageRows(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerSample, int mosaic,
+                                 const ChannelResponse& response, const Scene& scene, const Exposure& exposure,
+                                 std::uint8_t pedestal, std::uint32_t maskedColumns)
+    : width(width),
+      height(height),
+      mosaic(mosaic),
+      response(response),
+      top(bytesPerSample == 2 ? 65535.0 : 255.0),
+      black(pedestal / 255.0),
+      signal(scene.brightness * exposure.milliseconds / kFullScaleExposureMs * (1 + exposure.gain / 100.0)),
+      columnLevel(width)
 {
-    const double top = bytesPerSample == 2 ? 65535.0 : 255.0;
-    const double black = pedestal / 255.0;
-    const double signal = scene.brightness * exposure.milliseconds / kFullScaleExposureMs * (1 + exposure.gain / 100.0);
     const auto sample = [&](std::uint32_t x, std::uint32_t y) {
         const SceneLight light = sceneLight(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
                                             static_cast<int>(height));
@@ -51,29 +55,44 @@ std::vector<std::uint16_t> renderSensorImage(std::uint32_t width, std::uint32_t 
         if (x < maskedColumns) level = 0;
         return static_cast<std::uint16_t>(std::clamp(black + level * signal, 0.0, 1.0) * top + 0.5);
     };
-    std::vector<std::uint16_t> image(std::size_t{width} * height);
-    // The patches of the upper half are the same in every row of one mosaic row parity.
-    const std::uint32_t patchRows = std::min(height / 2, 2u);
-    for (std::uint32_t y = 0; y < patchRows; ++y)
-        for (std::uint32_t x = 0; x < width; ++x) image[std::size_t{y} * width + x] = sample(x, y);
-    for (std::uint32_t y = patchRows; y < height / 2; ++y)
-        std::copy_n(image.begin() + std::size_t{y % 2} * width, width, image.begin() + std::size_t{y} * width);
-    // The ramp of the lower half: its column part once, each site's response by row parity.
-    std::vector<double> columnLevel(width);
+    const std::uint32_t patches = std::min(height / 2, 2u);
+    patchRows.resize(std::size_t{patches} * width);
+    for (std::uint32_t y = 0; y < patches; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) patchRows[std::size_t{y} * width + x] = sample(x, y);
     for (std::uint32_t x = 0; x < width; ++x)
         columnLevel[x] = x < maskedColumns ? -1.0 : rampColumnLevel(static_cast<int>(x), static_cast<int>(width));
-    const double responses[3] = {response.red, response.green, response.blue};
-    for (std::uint32_t y = height / 2; y < height; ++y) {
-        const double rowLevel = rampRowLevel(static_cast<int>(y), static_cast<int>(height));
-        const double siteGain[2] = {mosaic != 0 ? responses[mosaicColour(mosaic, 0, y)] : 1.0,
-                                    mosaic != 0 ? responses[mosaicColour(mosaic, 1, y)] : 1.0};
-        std::uint16_t* row = image.data() + std::size_t{y} * width;
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const double level = columnLevel[x] < 0 ? 0.0 : (columnLevel[x] + rowLevel) * siteGain[x & 1];
-            row[x] = static_cast<std::uint16_t>(std::clamp(black + level * signal, 0.0, 1.0) * top + 0.5);
-        }
+}
+
+void SensorImageRows::render(std::uint32_t y, std::uint16_t* row) const
+{
+    if (y < height / 2) {
+        std::copy_n(patchRows.begin() + std::size_t{y % 2} * width, width, row);
+        return;
     }
-    return image;
+    const double rowLevel = rampRowLevel(static_cast<int>(y), static_cast<int>(height));
+    const double responses[3] = {response.red, response.green, response.blue};
+    const double siteGain[2] = {mosaic != 0 ? responses[mosaicColour(mosaic, 0, y)] : 1.0,
+                                mosaic != 0 ? responses[mosaicColour(mosaic, 1, y)] : 1.0};
+    for (std::uint32_t x = 0; x < width; ++x) {
+        const double level = columnLevel[x] < 0 ? 0.0 : (columnLevel[x] + rowLevel) * siteGain[x & 1];
+        row[x] = static_cast<std::uint16_t>(std::clamp(black + level * signal, 0.0, 1.0) * top + 0.5);
+    }
+}
+
+std::vector<std::uint16_t> SensorImageRows::image() const
+{
+    std::vector<std::uint16_t> all(std::size_t{width} * height);
+    for (std::uint32_t y = 0; y < height; ++y) render(y, all.data() + std::size_t{y} * width);
+    return all;
+}
+
+std::vector<std::uint16_t> renderSensorImage(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerSample,
+                                             int mosaic, const ChannelResponse& response, const Scene& scene,
+                                             const Exposure& exposure, std::uint8_t pedestal,
+                                             std::uint32_t maskedColumns)
+{
+    return SensorImageRows(width, height, bytesPerSample, mosaic, response, scene, exposure, pedestal, maskedColumns)
+        .image();
 }
 
 }  // namespace outside::cooled

@@ -1,5 +1,6 @@
 #include <outside/cooled/SimulatedUsbCamera.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -114,6 +115,12 @@ void SimulatedUsbCamera::setSpeedUp(double factor)
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);
     firmware->speedUp = factor > 0 ? factor : 1.0;
+}
+
+void SimulatedUsbCamera::setSlowestReadout(double milliseconds)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->slowestReadoutMs = std::max(0.0, milliseconds);
 }
 
 void SimulatedUsbCamera::setFamily4Depth16(bool deep)

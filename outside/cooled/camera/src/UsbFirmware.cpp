@@ -140,12 +140,17 @@ void UsbFirmware::holdUntilReleased(bool& held, std::unique_lock<std::mutex>& lo
     held = false;
 }
 
-void UsbFirmware::beforeSending(std::size_t offset)
+void UsbFirmware::beforeSending(std::vector<std::uint8_t>& frame, std::size_t from, std::size_t to)
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (offset != 0 || !frameHoldAsked) return;
-    frameHoldAsked = false;
-    holdUntilReleased(holdingFrame, lock);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (from == 0 && frameHoldAsked) {
+            frameHoldAsked = false;
+            holdUntilReleased(holdingFrame, lock);
+        }
+    }
+    renderUpTo(to);
+    std::copy(renderedFrame.get() + from, renderedFrame.get() + to, frame.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
 usb::ControlResult UsbFirmware::onVendorIn(const usb::SetupPacket& setup, std::uint8_t* data)
@@ -439,69 +444,83 @@ std::vector<std::uint16_t> UsbFirmware::idealImage(const StreamGeometry& geometr
     return idealImage(made);
 }
 
-std::vector<std::uint16_t> UsbFirmware::idealImage(const FrameRecipe& recipe) const
+SensorImageRows UsbFirmware::sensorRows(const FrameRecipe& recipe) const
 {
     const StreamGeometry& geometry = recipe.geometry;
-    return renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, recipe.pattern,
-                             channelResponse(type), Scene{recipe.brightness}, recipe.exposure,
-                             qcam::blackLevel(type, true),
-                             inFamily(type, 2) ? kFamily2MaskedColumns : 0);
+    return SensorImageRows(geometry.width, geometry.height, geometry.bytesPerSample, recipe.pattern,
+                           channelResponse(type), Scene{recipe.brightness}, recipe.exposure, qcam::blackLevel(type, true),
+                           inFamily(type, 2) ? kFamily2MaskedColumns : 0);
 }
 
-std::vector<std::uint8_t> UsbFirmware::renderFrame(const FrameRecipe& recipe) const
+std::vector<std::uint16_t> UsbFirmware::idealImage(const FrameRecipe& recipe) const
+{
+    return sensorRows(recipe).image();
+}
+
+void UsbFirmware::beginFrame(const FrameRecipe& recipe)
 {
     const StreamGeometry& geometry = recipe.geometry;
+    renderedRecipe = recipe;
+    const std::size_t imageBytes = std::size_t{geometry.width} * geometry.height * geometry.bytesPerSample;
+    const std::size_t size = geometry.head + imageBytes + geometry.tail;
+    // Not cleared: the rows overwrite the image as they are made, the rest is cleared here.
+    if (size != renderedSize) renderedFrame.reset(new std::uint8_t[size]);
+    renderedSize = size;
+    // qCyUsb streams end each frame with the head (its end marker); qWinUsb frames begin with it.
+    std::uint8_t* image = renderedFrame.get() + (winUsb ? geometry.head : 0);
+    std::fill(renderedFrame.get(), image, std::uint8_t{0});
+    std::fill(image + imageBytes, renderedFrame.get() + size, std::uint8_t{0});
+    const qcam::RawFraming framing =
+        qcam::rawFraming(type, recipe.size, recipe.modeCode, recipe.deep ? qcam::kDepth16 : qcam::kDepth8, true);
+    if (!winUsb && framing.marker != nullptr)
+        std::copy_n(framing.marker, framing.markerLength, renderedFrame.get() + size - geometry.head);
+    renderedRows.emplace(sensorRows(recipe));
+    sensorRow.resize(geometry.width);
+    rowsRendered = 0;
+}
+
+void UsbFirmware::renderUpTo(std::size_t end)
+{
+    const FrameRecipe& recipe = renderedRecipe;
+    const StreamGeometry& geometry = recipe.geometry;
     const std::uint32_t w = geometry.width, h = geometry.height, bytes = geometry.bytesPerSample;
-    const std::vector<std::uint16_t> ideal = idealImage(recipe);
+    const std::size_t rowBytes = std::size_t{w} * bytes;
+    std::uint8_t* image = renderedFrame.get() + (winUsb ? geometry.head : 0);
     const bool fields = sendsFields(type, recipe.size, recipe.family2Binning);
     const bool bigEndian = bytes == 2 && sendsBigEndian(type, true);
     const std::uint32_t top = bytes == 2 ? 65535 : 255;
     const bool lineNoise = type == 0x40110 && w == 0x51F + 1;
-    const std::size_t imageBytes = std::size_t{w} * h * bytes;
-    std::vector<std::uint8_t> frame(geometry.head + imageBytes + geometry.tail, 0);
-    // qCyUsb streams end each frame with the head (its end marker); qWinUsb frames begin with it.
-    std::uint8_t* image = frame.data() + (winUsb ? geometry.head : 0);
     const bool family2 = inFamily(type, 2);
     const std::uint32_t defectValue = static_cast<std::uint32_t>(std::lround(recipe.defectLevel * top));
     const bool hotColumn = recipe.hotColumn >= 0 && static_cast<std::uint32_t>(recipe.hotColumn) < w;
-    for (std::uint32_t row = 0; row < h; ++row) {
-        const std::uint32_t sensorRow = fields ? (row < h / 2 ? 2 * row : 2 * (row - h / 2) + 1) : row;
-        const bool darkerRow = type == 0x20000 && sensorRow % 2 == 1;
-        const bool defectRow = static_cast<int>(sensorRow) == recipe.defectRow;
-        if (!(darkerRow || defectRow || family2 || lineNoise || hotColumn)) {
-            // A row as the sensor saw it, in the byte order of the wire.
-            const std::uint16_t* samples = ideal.data() + std::size_t{sensorRow} * w;
-            std::uint8_t* out = image + std::size_t{row} * w * bytes;
-            if (bytes == 1)
-                for (std::uint32_t x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(samples[x]);
-            else
-                for (std::uint32_t x = 0; x < w; ++x) {
-                    out[2 * x + (bigEndian ? 0 : 1)] = static_cast<std::uint8_t>(samples[x] >> 8);
-                    out[2 * x + (bigEndian ? 1 : 0)] = static_cast<std::uint8_t>(samples[x]);
-                }
-            continue;
-        }
-        for (std::uint32_t x = 0; x < w; ++x) {
-            std::uint32_t value = ideal[std::size_t{sensorRow} * w + x];
-            if (darkerRow) value = value * 95 / 100;
-            if (family2) value = std::min(top, value + kFamily2DarkLevel);
-            if (lineNoise) value = (x <= 13 || (x >= 1305 && x <= 1310)) ? kLineNoiseDark : std::min(top, value + kLineNoiseDark - 10);
-            if (static_cast<int>(x) == recipe.hotColumn) value = top;
-            if (defectRow) value = defectValue;
-            std::uint8_t* sample = image + (std::size_t{row} * w + x) * bytes;
-            if (bytes == 1) {
-                sample[0] = static_cast<std::uint8_t>(value);
-            } else {
-                sample[bigEndian ? 0 : 1] = static_cast<std::uint8_t>(value >> 8);
-                sample[bigEndian ? 1 : 0] = static_cast<std::uint8_t>(value);
+    for (; rowsRendered < h && image + rowsRendered * rowBytes < renderedFrame.get() + end; ++rowsRendered) {
+        const std::uint32_t row = rowsRendered;
+        const std::uint32_t sensorRowIndex = fields ? (row < h / 2 ? 2 * row : 2 * (row - h / 2) + 1) : row;
+        renderedRows->render(sensorRowIndex, sensorRow.data());
+        const bool darkerRow = type == 0x20000 && sensorRowIndex % 2 == 1;
+        const bool defectRow = static_cast<int>(sensorRowIndex) == recipe.defectRow;
+        if (darkerRow || defectRow || family2 || lineNoise || hotColumn) {
+            for (std::uint32_t x = 0; x < w; ++x) {
+                std::uint32_t value = sensorRow[x];
+                if (darkerRow) value = value * 95 / 100;
+                if (family2) value = std::min(top, value + kFamily2DarkLevel);
+                if (lineNoise)
+                    value = (x <= 13 || (x >= 1305 && x <= 1310)) ? kLineNoiseDark : std::min(top, value + kLineNoiseDark - 10);
+                if (static_cast<int>(x) == recipe.hotColumn) value = top;
+                if (defectRow) value = defectValue;
+                sensorRow[x] = static_cast<std::uint16_t>(value);
             }
         }
+        // In the byte order of the wire.
+        std::uint8_t* out = image + row * rowBytes;
+        if (bytes == 1)
+            for (std::uint32_t x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(sensorRow[x]);
+        else
+            for (std::uint32_t x = 0; x < w; ++x) {
+                out[2 * x + (bigEndian ? 0 : 1)] = static_cast<std::uint8_t>(sensorRow[x] >> 8);
+                out[2 * x + (bigEndian ? 1 : 0)] = static_cast<std::uint8_t>(sensorRow[x]);
+            }
     }
-    const qcam::RawFraming framing =
-        qcam::rawFraming(type, recipe.size, recipe.modeCode, recipe.deep ? qcam::kDepth16 : qcam::kDepth8, true);
-    if (!winUsb && framing.marker != nullptr)
-        std::copy_n(framing.marker, framing.markerLength, frame.end() - geometry.head);
-    return frame;
 }
 
 bool UsbFirmware::isStreaming() const
@@ -514,7 +533,7 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
 {
     frame.clear();
     FrameRecipe wanted;
-    double frameExposure = 0, speed = 1;
+    double frameExposure = 0, speed = 1, slowest = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
         sendingArmedFrame = false;
@@ -536,19 +555,14 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
         }
         frameExposure = exposure();
         speed = speedUp;
+        slowest = slowestReadoutMs;
         ++framesSent;
     }
-    if (renderedFrame.empty() || !(wanted == renderedRecipe)) {
-        renderedFrame = renderFrame(wanted);
-        renderedRecipe = wanted;
-    }
-    frame = renderedFrame;
-    const double readoutMs = std::max(kReadoutMs, frame.size() / kBusBytesPerMs);
-    const double periodMs = std::max(frameExposure, readoutMs) / speed;
-    // The readout starts once the frame is made (a silence of no length restarts the
-    // frame's clock), so a frame that took long to make is not sent in one burst.
-    return {std::chrono::microseconds(static_cast<long long>(std::max(periodMs, 1.0) * 1000)),
-            {{usb::FrameFault::Kind::Silence, 0, 0, 0}}};
+    // The rows are made as they are read out (beforeSending).
+    if (!renderedRows || !(wanted == renderedRecipe)) beginFrame(wanted);
+    const double readoutMs = std::max(kReadoutMs, renderedSize / kBusBytesPerMs);
+    const double periodMs = std::max(std::max(frameExposure, readoutMs) / speed, slowest);
+    return {std::chrono::microseconds(static_cast<long long>(std::max(periodMs, 1.0) * 1000)), {}, renderedSize};
 }
 
 }  // namespace outside::cooled

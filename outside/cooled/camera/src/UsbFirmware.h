@@ -40,7 +40,7 @@ public:
     bool readsOutFrame() const { return streamer->readsOutFrame(); }
     bool isStreaming() const override;
     platform::usb::FrameJob takeFrame(std::vector<std::uint8_t>& frame) override;
-    void beforeSending(std::size_t offset) override;
+    void beforeSending(std::vector<std::uint8_t>& frame, std::size_t from, std::size_t to) override;
 
     const std::uint32_t type;
     mutable std::mutex mutex;  // guards everything below
@@ -68,6 +68,7 @@ public:
     bool sendingArmedFrame = false;
     Scene scene;
     double speedUp = 1.0;
+    double slowestReadoutMs = 0;  // real time, whatever the speed-up
     int hotColumn = -1;
     int defectRow = -1;
     double defectLevel = 0;
@@ -125,14 +126,23 @@ private:
     Family4Readout family4Readout() const;
     Family5Readout family5Readout() const;
     FrameRecipe recipe() const;
+    SensorImageRows sensorRows(const FrameRecipe& recipe) const;
     std::vector<std::uint16_t> idealImage(const FrameRecipe& recipe) const;
-    std::vector<std::uint8_t> renderFrame(const FrameRecipe& recipe) const;
+    // The streamer's thread: begins the frame of the recipe (its size, head, tail and end
+    // marker), then makes its rows up to byte `end` in the byte order of the wire.
+    void beginFrame(const FrameRecipe& recipe);
+    void renderUpTo(std::size_t end);
 
     const bool winUsb;
     platform::usb::BulkInEndpoint& stream;
-    // The streamer's last frame, sent again while nothing it is made from changes.
+    // The streamer's last frame, made row by row as it is read out and sent again while
+    // nothing it is made from changes; used by the streamer's thread only.
     FrameRecipe renderedRecipe;
-    std::vector<std::uint8_t> renderedFrame;
+    std::unique_ptr<std::uint8_t[]> renderedFrame;
+    std::size_t renderedSize = 0;
+    std::optional<SensorImageRows> renderedRows;
+    std::vector<std::uint16_t> sensorRow;
+    std::uint32_t rowsRendered = 0;
     std::unique_ptr<platform::usb::FrameStreamer> streamer;
 };
 

@@ -72,6 +72,9 @@ public:
     void setScene(const Scene& scene);
     // Frames come this many times faster than their exposure and readout take.
     void setSpeedUp(double factor);
+    // Each frame's readout takes at least this long in real time, whatever the speed-up, its
+    // bytes spread over it: a slow camera that keeps sending (0: no such floor).
+    void setSlowestReadout(double milliseconds);
     // The depth family 4 streams at, which its programming does not carry.
     void setFamily4Depth16(bool deep);
     // A raw column that always reads full scale (a hot column of the sensor).
