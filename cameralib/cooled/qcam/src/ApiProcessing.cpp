@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <platform/Clock.h>
+#include <qCam/CameraSilence.h>
 #include <qCam/qCam.h>
 
 #include "Api.h"
@@ -30,6 +32,15 @@ void write(void* value, T field)
 int32_t result(uint8_t success)
 {
     return success != 0 ? 0 : 1;
+}
+
+int32_t getCameraSilence(const Camera& camera, void* value)
+{
+    if (!camera.readerActive && !camera.processorActive) return 1;
+    // The tick first: read after the clock, a tick the reader sets in between would lie ahead.
+    const std::uint32_t quietSince = camera.cameraQuietSince;
+    write<uint32_t>(value, camera.readerActive ? platform::tickCount() - quietSince : 0);
+    return 0;
 }
 
 }  // namespace
@@ -218,6 +229,7 @@ int32_t getParam(qCamHandle handle, int32_t code, void* value)
     }
     case 0xD0: write<uint8_t>(value, camera->rawOutput ? 1 : 0); return 0;
     case 0xE0: write<uint8_t>(value, camera->averaging ? 1 : 0); return 0;
+    case QCAM_PARAM_CAMERA_SILENCE: return getCameraSilence(*camera, value);
     default: return 1;
     }
 }

@@ -142,6 +142,9 @@ struct qCamCamera {
     std::atomic<std::uint32_t> liveHeight{0};
     std::atomic<bool> snapshotRequest{false};
     std::atomic<bool> readerActive{false};
+    // The capture has had no data from the camera since this tick, and has not waited for
+    // its own processor since (see CameraSilence.h).
+    std::atomic<std::uint32_t> cameraQuietSince{0};
     std::atomic<bool> longExposureWait{false};
     std::atomic<bool> processorActive{false};
     platform::Thread readerThread;

@@ -187,6 +187,8 @@ bool beginCapture(Camera& camera, bool live)
     const bool firstRoad = takesFirstRoad(type);
     camera.running = true;
     camera.continuous = live;
+    // Before the reader counts as active: a silence read then is this capture's.
+    resetCameraSilence(camera);
     camera.readerActive = true;
     camera.processorActive = true;
     try {

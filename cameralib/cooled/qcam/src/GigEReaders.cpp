@@ -170,6 +170,7 @@ void runGigEFirstRoadReader(Camera& camera)
         std::uint32_t number = 0;
         if (qGigEGetDataPacket(gigE(camera), &number, packet.data())) {
             lastPacket = platform::tickCount();
+            resetCameraSilence(camera);
             if (collector.add(number, packet.data())) handOn();
             continue;
         }
@@ -226,6 +227,7 @@ void runGigESecondRoadReader(Camera& camera)
                 continue;
             }
             lastPacket = platform::tickCount();
+            resetCameraSilence(camera);
             complete = collector.add(number, packet.data());
         }
         if (!complete) continue;

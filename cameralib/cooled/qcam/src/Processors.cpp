@@ -74,9 +74,15 @@ bool waitForFreeRawFrame(Camera& camera)
 {
     while (camera.rawFrameReady.load(std::memory_order_acquire)) {
         if (!camera.running) return false;
+        resetCameraSilence(camera);
         platform::sleepMs(1);
     }
     return camera.running;
+}
+
+void resetCameraSilence(Camera& camera)
+{
+    camera.cameraQuietSince = platform::tickCount();
 }
 
 void publishRawFrame(Camera& camera)

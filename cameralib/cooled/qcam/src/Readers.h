@@ -18,6 +18,9 @@ void runGigESecondRoadReader(Camera& camera);
 bool waitForFreeRawFrame(Camera& camera);
 // Publishes the complete raw frame to the processor.
 void publishRawFrame(Camera& camera);
+// Data came from the camera, or the reader waits for its processor rather than for the
+// camera: the capture's camera silence starts again.
+void resetCameraSilence(Camera& camera);
 
 // Clears the flag and calls the applier when the flag was up.
 template <typename Applier>

@@ -49,6 +49,7 @@ bool collectChunk(Camera& camera, ChunkCollector& collector, std::uint32_t waitM
     std::int32_t length = 0;
     waitResult = qCyUsbWaitForData(cyUsb(camera), waitMs, &chunk, &length);
     if (waitResult != QCYUSB_WAIT_DATA) return false;
+    if (length > 0) resetCameraSilence(camera);
     const bool complete = length > 0 && collector.add(chunk, length);
     qCyUsbResumeRawDataRead(cyUsb(camera));
     return complete;
@@ -215,6 +216,7 @@ void runWinUsbReader(Camera& camera)
         }
         if (!waitForFreeRawFrame(camera)) break;
         if (!qWinUsbRawDataRead(winUsb(camera), camera.rawFrame.data(), rawSize)) continue;
+        resetCameraSilence(camera);
         if (isFamily2(type) && live) restart = true;
         if (framesToDrop > 0) {
             --framesToDrop;
