@@ -6,12 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <qCam/CameraSilence.h>
 #include <qImg/qImg.h>
 
 #include "CameraSettingsManager.h"
@@ -26,10 +29,10 @@ namespace CameraDevice {
 namespace {
 
 constexpr int kPollMs = 10;
-// The frame must come within its exposures and this: a single frame may take several
-// frames of the sensor, each tens of megabytes on the largest, so a busy machine needs
-// seconds for it; a camera pulled out gives none.
-constexpr int kFrameMarginMs = 20000;
+// How long the camera may send nothing besides its exposure before the snapshot gives up:
+// a single frame of several large sensor frames is waited for as long as its data keeps
+// coming, however slowly; a camera pulled out frees the window this soon.
+constexpr std::uint32_t kSilenceMarginMs = 4000;
 
 void programSize(qCamHandle handle, int type, int key, bool snap)
 {
@@ -110,6 +113,24 @@ QString writeEight(unsigned char* buffer, int w, int h, int bits, const CameraSe
     return writeSnapshotFile(mirrored(image, profile), fileName);
 }
 
+// Polls for the single frame as long as the camera keeps sending; false when it sent
+// nothing for longer than its exposure and the margin, or the capture ended without a frame.
+bool takeSingleFrame(qCamHandle handle, unsigned char* buffer, std::uint32_t& width, std::uint32_t& height,
+                     std::uint32_t& bits)
+{
+    const auto allowedMs =
+        static_cast<std::uint32_t>(std::clamp(qCamGetExposure(handle), 0.0, 1.0e9)) + kSilenceMarginMs;
+    for (;;) {
+        if (qCamGetFrame(handle, buffer, &width, &height, &bits)) return true;
+        std::uint32_t silenceMs = 0;
+        // A capture that is over may have handed its frame on since the look above.
+        if (qCamGetParam(handle, QCAM_PARAM_CAMERA_SILENCE, &silenceMs) != 0)
+            return qCamGetFrame(handle, buffer, &width, &height, &bits);
+        if (silenceMs > allowedMs) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+}
+
 }  // namespace
 
 bool NarvoDevice::snapPhoto(const QString& fileName)
@@ -145,15 +166,8 @@ QString NarvoDevice::snapOneFrame(CameraData& camera, const CameraSettings& prof
     qCamBeginCapture(handle, 0);
     std::vector<unsigned char> buffer(qCamGetFrameBufferSize(handle));
     std::uint32_t width = 0, height = 0, bits = 0;
-    // The frame may never come (an unplugged camera): the wait is bounded.
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(kFrameMarginMs + 3 * static_cast<int>(qCamGetExposure(handle)));
-    bool taken = false;
-    while (!(taken = qCamGetFrame(handle, buffer.data(), &width, &height, &bits)) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     QString problem = QStringLiteral("the camera gave no frame");
-    if (taken) {
+    if (takeSingleFrame(handle, buffer.data(), width, height, bits)) {
         const int w = static_cast<int>(width), h = static_cast<int>(height), b = static_cast<int>(bits);
         problem = bitsWanted == 20 ? writeDeep(buffer.data(), w, h, b, profile, fileName)
                                    : writeEight(buffer.data(), w, h, b, profile, fileName);

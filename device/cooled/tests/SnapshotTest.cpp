@@ -211,26 +211,32 @@ TEST_P(DeepSnapshot, RowsOfAnOddWidthStayInPlace)
 
 INSTANTIATE_TEST_SUITE_P(Files, DeepSnapshot, ::testing::Values("png", "tif"));
 
-// A camera pulled out before the snapshot: the snapshot gives up in bounded time, says so in
-// the log, and the camera can still be closed.
-TEST(SnapshotRefused, UnpluggedCameraEndsTheWait)
+// A camera that sends a large single frame slowly but steadily: the snapshot waits for all
+// of it, however long it takes. Sarn-3C averages four sensor frames of 5472 x 3648 at this
+// exposure, each of which the camera spreads over six seconds.
+TEST(SlowCamera, LargeSingleFrameIsWaitedFor)
 {
-    auto camera = plugCamera(kType);
-    writeProfileFile(kType, quickProfile(kType));
+    constexpr std::uint32_t kSarn3C = 0x32000;
+    constexpr int kSlowestReadoutMs = 6000;
+    auto camera = plugCamera(kSarn3C);
+    QVariantMap profile = quickProfile(kSarn3C);
+    profile.insert("Resolution", 20);
+    profile.insert("CaptureResolution", 10);
+    writeProfileFile(kSarn3C, profile);
     Host host;
-    ASSERT_EQ(host.scan(), QStringList{kName});
-    ASSERT_TRUE(host.open(kName));
+    ASSERT_EQ(host.scan(), QStringList{"Sarn-3C-0"});
+    ASSERT_TRUE(host.open("Sarn-3C-0"));
     ASSERT_FALSE(host.nextFrame(1).isNull());
-    camera->unplug();
+    camera->setSlowestReadout(kSlowestReadoutMs);
     QTemporaryDir folder;
+    const QString path = folder.filePath("slow.bmp");
+    const ovik::testing::LogCapture log;
     QElapsedTimer clock;
     clock.start();
-    const ovik::testing::LogCapture log;
-    EXPECT_FALSE(host.device()->snapPhoto(folder.filePath("gone.bmp")));
-    EXPECT_LT(clock.elapsed(), 60000);
-    EXPECT_EQ(log.captured().filter(QStringLiteral("Snap image failed: the camera gave no frame")).size(), 1);
-    host.close();
-    EXPECT_FALSE(host.device()->isOpen(kName));
+    EXPECT_TRUE(host.device()->snapPhoto(path)) << log.captured().join('\n').toStdString();
+    EXPECT_GT(clock.elapsed(), 3 * kSlowestReadoutMs) << "the camera sent its frames faster than asked";
+    EXPECT_EQ(log.captured().filter(QStringLiteral("Snap image successfully! [%1]").arg(path)).size(), 1);
+    EXPECT_EQ(run("identify -format '%w %h %z' " + path.toStdString()), "5472 3648 8");
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 #include <Base/CameraDeviceInterface.h>
 
 #include "CooledTestHost.h"
+#include "LogCapture.h"
 
 using namespace CooledTest;
 
@@ -32,5 +37,75 @@ TEST(Unplug, MidStreamLeavesTheCameraClosableAndReopenable)
     ASSERT_TRUE(host.open("Kelo-C2-0"));
     EXPECT_FALSE(host.nextFrame(2).isNull()) << "no frames after plugging the camera in again";
 }
+
+struct PulledCase {
+    const char* label;
+    std::uint32_t type;
+    const char* name;
+    bool midSnapshot;  // pulled while the snapshot's frame is read out, else before the snapshot
+};
+
+void PrintTo(const PulledCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class PulledOut : public ::testing::TestWithParam<PulledCase> {};
+
+// A camera pulled out before or during a snapshot: the snapshot gives up a few seconds after
+// the camera fell silent, says so in the log, and the camera can still be closed.
+TEST_P(PulledOut, SnapshotGivesUpSoon)
+{
+    // Well below what the snapshot would wait for a camera that keeps sending.
+    constexpr long kGivesUpWithinMs = 13000;
+    const PulledCase& c = GetParam();
+    auto camera = plugCamera(c.type);
+    writeProfileFile(c.type, quickProfile(c.type));
+    Host host;
+    ASSERT_EQ(host.scan(), QStringList{c.name});
+    ASSERT_TRUE(host.open(c.name));
+    ASSERT_FALSE(host.nextFrame(1).isNull());
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point pulledAt;
+    bool pulledMidFrame = false;
+    std::thread puller;
+    if (c.midSnapshot) {
+        // The snapshot's single frame is the camera's only one at 16 bits; it is read out
+        // slowly enough to be pulled out in the middle.
+        camera->setSlowestReadout(3 * kFrameTimeoutMs);
+        puller = std::thread([&] {
+            const auto deadline = Clock::now() + std::chrono::milliseconds(kFrameTimeoutMs);
+            while (!pulledMidFrame && Clock::now() < deadline) {
+                pulledMidFrame = camera->geometry().bytesPerSample == 2 && camera->readsOutFrame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            pulledAt = Clock::now();
+            camera->unplug();
+        });
+    } else {
+        pulledAt = Clock::now();
+        camera->unplug();
+    }
+    QTemporaryDir folder;
+    const ovik::testing::LogCapture log;
+    EXPECT_FALSE(host.device()->snapPhoto(folder.filePath("gone.bmp")));
+    const Clock::time_point returned = Clock::now();
+    if (puller.joinable()) {
+        puller.join();
+        ASSERT_TRUE(pulledMidFrame) << "the snapshot's frame was not read out";
+    }
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - pulledAt).count(), kGivesUpWithinMs);
+    EXPECT_EQ(log.captured().filter(QStringLiteral("Snap image failed: the camera gave no frame")).size(), 1)
+        << log.captured().join('\n').toStdString();
+    host.close();
+    EXPECT_FALSE(host.device()->isOpen(c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, PulledOut,
+    ::testing::Values(PulledCase{"BeforeTheSnapshot", 0x10110, "Kelo-A1-0", false},
+                      // Its frames come in pieces, the pieces before the cable was pulled too.
+                      PulledCase{"MidSnapshot", 0x31200, "Sarn-2C-0", true}),
+    [](const ::testing::TestParamInfo<PulledCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
