@@ -64,17 +64,27 @@ QString deepTypeProblem(const QString& fileName)
         .arg(type, cooled::kDeepImageTypes.join(QStringLiteral(", ")));
 }
 
-QString writeDeep(unsigned char* buffer, int w, int h, int bits, const CameraSettings& profile, const QString& fileName)
+// The camera's model word, or its type code where it has none.
+QString typeName(int cameraType)
 {
-    qImgGamma(buffer, w, h, bits, profile.Gamma / 100.0);
+    const QString word = modelWord(cameraType);
+    return word.isEmpty() ? QStringLiteral("the camera type %1").arg(cameraType) : word;
+}
+
+// Some types take 16 bits and still hand out 8-bit frames (colour ones demosaiced to 24
+// bits): their samples make no 16-bit file.
+QString writeDeep(unsigned char* buffer, int w, int h, int bits, int cameraType, const CameraSettings& profile,
+                  const QString& fileName)
+{
     int type = -1;
     switch (bits) {
-    case 8: type = CV_8UC1; break;
+    case 8: return QStringLiteral("%1 gives 8-bit grey frames, not 16-bit ones").arg(typeName(cameraType));
+    case 24: return QStringLiteral("%1 gives 8-bit colour frames, not 16-bit ones").arg(typeName(cameraType));
     case 16: type = CV_16UC1; break;
-    case 24: type = CV_8UC3; break;
     case 48: type = CV_16UC3; break;
     default: return QStringLiteral("a frame of %1 bits a pixel has no 16-bit image").arg(bits);
     }
+    qImgGamma(buffer, w, h, bits, profile.Gamma / 100.0);
     cv::Mat frame(h, w, type, buffer, static_cast<std::size_t>(strideOf(w, bits)));
     cv::Mat work = frame.clone();
     if (profile.DigitalZoom != 1.0 && profile.DigitalZoom > 1.0) {
@@ -169,7 +179,7 @@ QString NarvoDevice::snapOneFrame(CameraData& camera, const CameraSettings& prof
     QString problem = QStringLiteral("the camera gave no frame");
     if (takeSingleFrame(handle, buffer.data(), width, height, bits)) {
         const int w = static_cast<int>(width), h = static_cast<int>(height), b = static_cast<int>(bits);
-        problem = bitsWanted == 20 ? writeDeep(buffer.data(), w, h, b, profile, fileName)
+        problem = bitsWanted == 20 ? writeDeep(buffer.data(), w, h, b, camera.type, profile, fileName)
                                    : writeEight(buffer.data(), w, h, b, profile, fileName);
     }
     qCamStopCapture(handle);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
@@ -210,6 +211,66 @@ TEST_P(DeepSnapshot, RowsOfAnOddWidthStayInPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DeepSnapshot, ::testing::Values("png", "tif"));
+
+struct DepthCase {
+    const char* label;
+    std::uint32_t type;
+    const char* name;
+    int previewKey, captureKey;
+    const char* file;
+    const char* identified;  // width, height and depth as ImageMagick reads the file; empty: none written
+};
+
+void PrintTo(const DepthCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class SixteenBitSnapshot : public ::testing::TestWithParam<DepthCase> {};
+
+// A 16-bit snapshot is written only from 16-bit samples: a type that takes 16 bits and hands
+// out 8-bit colour frames writes nothing and says so, one that hands out 16-bit frames writes
+// a 16-bit file.
+TEST_P(SixteenBitSnapshot, IsWrittenOnlyFromSixteenBitFrames)
+{
+    const DepthCase& c = GetParam();
+    auto camera = plugCamera(c.type);
+    QVariantMap profile = quickProfile(c.type);
+    profile.insert("Resolution", c.previewKey);
+    profile.insert("CaptureResolution", c.captureKey);
+    profile.insert("ImageBits", 20);
+    profile.insert("16BitsImageType", QFileInfo(c.file).suffix());
+    writeProfileFile(c.type, profile);
+    Host host;
+    ASSERT_EQ(host.scan(), QStringList{c.name});
+    ASSERT_TRUE(host.open(c.name));
+    ASSERT_FALSE(host.nextFrame(1).isNull());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(c.file);
+    const ovik::testing::LogCapture log;
+    const bool written = host.device()->snapPhoto(path);
+    const std::string identified = c.identified;
+    if (identified.empty()) {
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(log.captured().filter(QStringLiteral("Snap image successfully!")).size(), 0);
+        EXPECT_EQ(log.captured().filter(QStringLiteral("Snap image failed: Sarn-2C gives 8-bit colour frames, not 16-bit ones.")).size(), 1)
+            << log.captured().join('\n').toStdString();
+    } else {
+        EXPECT_TRUE(written);
+        EXPECT_EQ(log.captured().filter(QStringLiteral("Snap image successfully! [%1]").arg(path)).size(), 1);
+        EXPECT_EQ(run("identify -format '%w %h %z' " + path.toStdString()), identified);
+    }
+    EXPECT_FALSE(host.settledFrame().isNull()) << "live capture runs again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, SixteenBitSnapshot,
+    ::testing::Values(DepthCase{"Sarn2CTif", 0x31200, "Sarn-2C-0", 21, 21, "snap.tif", ""},
+                      DepthCase{"Sarn2CPng", 0x31200, "Sarn-2C-0", 21, 21, "snap.png", ""},
+                      // The second road's monochrome frames keep their 16 bits.
+                      DepthCase{"Sarn1MTif", 0x30601, "Sarn-1M-0", 20, 10, "snap.tif", "3072 2048 16"}),
+    [](const ::testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.label); });
 
 // A camera that sends a large single frame slowly but steadily: the snapshot waits for all
 // of it, however long it takes. Sarn-3C averages four sensor frames of 5472 x 3648 at this
