@@ -1,11 +1,14 @@
-// libFuzzer target over the cooled GigE packet collector on both roads, driven as the
-// readers drive it. A camera streams frames numbered from 0 (or, through a seam, from just
-// before its 32-bit count wraps), and the input decides the frame size, the road and what
-// the wire does to each packet: delivers it, loses it, delivers it twice, holds it back
-// behind 1-4 later packets, or sends a late copy of an earlier one or a stray far ahead;
-// the camera may fall silent and the reader may start the stream anew. Oracle: every frame
-// handed on is one camera frame with each packet in its own slot, and a run of clean packets
-// hands frames on again (no fault stops the collection for good).
+// libFuzzer target over the GigE readers' collection (GigEStream over the packet collector)
+// on both roads, on the model's clock. A camera streams frames numbered from its first number
+// after each stream start (0, or through a seam just before its 32-bit count wraps), armed
+// once (live) or, on the first road, once for each frame; the input decides the frame size,
+// the road, the arming and what happens to each packet and to the stream: the wire delivers a
+// packet, loses it, delivers it twice, holds it back behind 1-4 later packets, sends a late
+// copy of an earlier one or a run of strays far ahead; the camera falls silent, loses an arm
+// or a whole frame, renumbers by itself or goes on with its stream past a start; a setting
+// restarts the stream. Oracles: every frame handed on is one camera frame with each packet in
+// its own slot, frames come in the camera's order and each once, and frames come again within
+// a second of each fault (the model's time); at the end, clean packets hand frames on again.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,35 +21,40 @@ using namespace qcam::testing;
 
 namespace {
 
-void fail(const char* what, const ReaderDrive& drive)
+void fail(const char* what, const FaultyWire& wire)
 {
-    std::fprintf(stderr, "%s (%s)\n", what, drive.firstWrong().c_str());
+    std::fprintf(stderr, "%s (%s; %llu us without a frame)\n", what, wire.drive().firstWrong().c_str(),
+                 static_cast<unsigned long long>(wire.longestWaitUs()));
     std::abort();
 }
 
-void check(const ReaderDrive& drive, const FaultyWire& wire)
+void check(const FaultyWire& wire)
 {
-    if (drive.wrongFrames() > 0) fail("a frame handed on is not one camera frame", drive);
-    if (wire.stalled()) fail("clean packets hand no frame on", drive);
+    if (wire.drive().wrongFrames() > 0) fail("a frame handed on is not one camera frame, or not after the last", wire);
+    if (wire.longestWaitUs() > model::kRecoveryUs) fail("no frame within a second of a fault", wire);
 }
 
-// What the wire does next, from one input byte: the low three bits choose, the rest tune.
+// What happens next, from one input byte: the low four bits choose, the rest tune.
 void play(FaultyWire& wire, std::uint8_t op, std::uint32_t packetsPerFrame)
 {
-    const std::uint32_t tune = op >> 3;
-    switch (op & 7) {
-    case 0: case 1: case 2: wire.pass(); break;
-    case 3: wire.lose(); break;
-    case 4: wire.passTwice(); break;
-    case 5: wire.holdBack(1 + static_cast<int>(tune % 4)); break;
-    case 6: wire.repeatLate(1 + tune * 7); break;
-    default:
-        switch (tune % 4) {
-        case 0: wire.strayAhead((tune & 4) != 0); break;
-        case 1: wire.pause(); break;
-        case 2: wire.restart(); break;
-        default: wire.passPackets(packetsPerFrame); break;
-        }
+    const std::uint32_t tune = op >> 4;
+    switch (op & 15) {
+    case 0: case 1: case 2: case 3: wire.pass(); break;
+    case 4: wire.lose(); break;
+    case 5: wire.passTwice(); break;
+    case 6: wire.holdBack(1 + static_cast<int>(tune % 4)); break;
+    case 7: wire.repeatLate(1 + tune * 17); break;
+    case 8: wire.straysAhead(1 + tune % 8, (tune & 8) != 0); break;
+    case 9: wire.pause(50 + tune * 20); break;
+    case 10: wire.settingChanged(); break;
+    case 11: wire.loseArm(); break;
+    case 12: wire.loseFrame(); break;
+    case 13:
+        wire.keepSendingPastStart(8 + tune % 13);
+        wire.settingChanged();
+        break;
+    case 14: wire.renumberAfterWholeFrame(); break;
+    default: wire.passPackets(packetsPerFrame); break;
     }
 }
 
@@ -57,15 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     const std::uint32_t packetsPerFrame = 1 + data[0] % 24;
     const Road road = (data[1] & 1) != 0 ? Road::Second : Road::First;
-    const std::uint32_t firstNumber = (data[1] & 2) != 0 ? 0u - 1 - (data[1] >> 2) * 3u : 0;
-    ReaderDrive drive(road, packetsPerFrame);
-    FaultyWire wire(drive, packetsPerFrame, firstNumber);
+    const std::uint32_t firstNumber = (data[1] & 2) != 0 ? 0u - 1 - (data[1] >> 3) * 3u : 0;
+    const Arming arming = road == Road::First && (data[1] & 4) != 0 ? Arming::PerFrame : Arming::Live;
+    FaultyWire wire(road, packetsPerFrame, firstNumber, arming);
     for (std::size_t i = 2; i < size; ++i) {
         play(wire, data[i], packetsPerFrame);
-        check(drive, wire);
+        check(wire);
     }
-    // However the input ended, clean packets hand frames on again.
-    for (std::uint32_t i = 0; i <= 3 * packetsPerFrame + 2 * qcam::PacketCollector::kHeldPackets; ++i) wire.pass();
-    check(drive, wire);
+    // However the input ended, clean packets hand frames on again: over a second of them.
+    wire.passTo(wire.framesBegun() + 60);
+    check(wire);
     return 0;
 }

@@ -1,6 +1,8 @@
-// The reader threads of the GigE cameras: numbered 4096-byte packets placed by number
-// into the raw frame.
+// The reader threads of the GigE cameras: the settings they send between frames, and their
+// stream of numbered 4096-byte packets, collected into the raw frame by a GigEStream over the
+// qGigE transport.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,7 @@
 #include <qGigE/qGigE.h>
 
 #include "GigEAppliers.h"
-#include "PacketCollector.h"
+#include "GigEStream.h"
 #include "Readers.h"
 #include "Requests.h"
 #include "TransportHandles.h"
@@ -23,7 +25,11 @@ namespace g = protocol::gige;
 namespace {
 
 constexpr std::uint32_t kSilenceMs = 100;
-
+// A frame's readout and its way over the wire take at least this long, and the wire carries
+// this many bytes a millisecond (a gigabit a second).
+constexpr std::uint32_t kLeastReadoutMs = 500;
+constexpr double kWireBytesPerMs = 125000.0;
+constexpr double kLongestExposureMs = 1e8;
 
 // Before a setting reaches a streaming first-road camera, its exposure is cancelled and
 // what it sent is dropped.
@@ -108,136 +114,155 @@ bool applySecondRoadSettings(Camera& camera)
     return restart;
 }
 
-// Asks the camera again for each packet a single frame lacks. The camera answers with
-// ordinary data packets, so the requests are not awaited.
-void requestMissingPackets(Camera& camera, const PacketCollector& collector)
+// How long a frame takes to be read out and to cross the wire, taken generously: four times
+// the raw frame's time on a gigabit wire, at least 500 ms, twice that at the high readout
+// speed and four times at the normal one.
+std::uint32_t readoutMs(const Camera& camera, std::size_t rawSize)
 {
-    for (std::uint32_t index : collector.missing()) {
-        Bytes request(4);
-        putBig32(request, 0, index);
-        gigeFrame(camera, g::kResend, std::move(request));
-    }
+    const auto wire = static_cast<std::uint32_t>(4 * static_cast<double>(rawSize) / kWireBytesPerMs);
+    const std::uint32_t slower = camera.speed == 30 ? 4 : camera.speed == 20 ? 2 : 1;
+    return std::max(kLeastReadoutMs, wire) * slower;
 }
 
-// A single frame handed on without some of its packets leaves a log line: the packets it
-// lacks, and the frames this machine lost while it came (the transport's count), which tell
-// a loss on the wire from one on this machine.
-void logPartialFrame(Camera& camera, const PacketCollector& collector, std::size_t packets,
-                     std::uint32_t lostBefore) noexcept
-{
-    try {
-        const std::uint32_t lost = qGigEDroppedPacketCount(gigE(camera)) - lostBefore;
-        platform::writeLog("qCam: a single frame was handed on with " + std::to_string(collector.missing().size()) +
-                           " of " + std::to_string(packets) + " packets missing; this machine lost " +
-                           std::to_string(lost) + " while it came");
-    } catch (...) {
-        // Without memory for its line the frame goes on unlogged.
+// The transport, the camera and the clock of a reader's stream.
+class ReaderPort final : public StreamPort {
+public:
+    ReaderPort(Camera& camera, GigEStream::Road road, std::size_t rawSize)
+        : camera(camera), road(road), rawSize(rawSize)
+    {
     }
+
+    std::uint32_t now() override { return platform::tickCount(); }
+    bool takePacket(std::uint32_t* number, std::uint8_t* payload) override
+    {
+        if (qGigEGetDataPacket(gigE(camera), number, payload) == 0) return false;
+        resetCameraSilence(camera);
+        return true;
+    }
+    void dropPackets() override { qGigEDropAllDataPackets(gigE(camera)); }
+    void stopStream() override
+    {
+        if (road == GigEStream::Road::First)
+            cancelExposure(camera);
+        else
+            streamStopSecondRoad(camera);
+    }
+    void startStream() override
+    {
+        if (road == GigEStream::Road::First)
+            streamStartFirstRoad(camera);
+        else
+            streamStartSecondRoad(camera);
+    }
+    // The reset-stream request numbers the packets from 0.
+    std::uint32_t firstPacketNumber() override { return 0; }
+    void handOn() override { publishRawFrame(camera); }
+    // The camera answers with ordinary data packets, so the requests are not awaited.
+    void askAgain(const std::vector<std::uint32_t>& indexes) override
+    {
+        for (std::uint32_t index : indexes) {
+            Bytes request(4);
+            putBig32(request, 0, index);
+            gigeFrame(camera, g::kResend, std::move(request));
+        }
+    }
+    std::uint32_t machineLosses() override { return qGigEDroppedPacketCount(gigE(camera)); }
+    void log(const std::string& line) override { platform::writeLog(line); }
+    StreamWatch::Timing timing() override
+    {
+        const double exposure = std::min(kLongestExposureMs, std::max(0.0, camera.exposure.load()));
+        const std::uint32_t frame = static_cast<std::uint32_t>(exposure) + readoutMs(camera, rawSize);
+        return {kSilenceMs, frame + kSilenceMs, 3 * frame};
+    }
+
+private:
+    Camera& camera;
+    const GigEStream::Road road;
+    const std::size_t rawSize;
+};
+
+// However a reader leaves, also when its body throws, the camera's stream ends and the reader
+// counts as ended.
+class StreamEnding {
+public:
+    StreamEnding(Camera& camera, void (*end)(Camera&)) : camera(camera), end(end) {}
+    ~StreamEnding()
+    {
+        try {
+            end(camera);
+        } catch (...) {
+            // A camera that could not be told keeps its stream until the next start resets it.
+        }
+        camera.readerActive = false;
+    }
+    StreamEnding(const StreamEnding&) = delete;
+    StreamEnding& operator=(const StreamEnding&) = delete;
+
+private:
+    Camera& camera;
+    void (*const end)(Camera&);
+};
+
+void endFirstRoadStream(Camera& camera)
+{
+    qGigEStopRawDataRead(gigE(camera));
+    cancelExposure(camera);
+}
+
+void endSecondRoadStream(Camera& camera)
+{
+    qGigEStopRawDataRead(gigE(camera));
+    streamStopSecondRoad(camera);
+}
+
+// What a pass leaves the reader to do; false when it ends.
+bool keepReading(Camera& camera, GigEStream::Pass pass)
+{
+    switch (pass) {
+    case GigEStream::Pass::Busy: return true;
+    case GigEStream::Pass::Idle: platform::sleepMs(1); return true;
+    case GigEStream::Pass::SingleFrameHandedOn: return false;
+    case GigEStream::Pass::SingleFrameGivenUp: break;
+    }
+    camera.running = false;
+    return false;
 }
 
 }  // namespace
 
 void runGigEFirstRoadReader(Camera& camera)
 {
-    const qCamType type = camera.type;
+    StreamEnding ending(camera, endFirstRoadStream);
     const RawFraming framing = currentFraming(camera);
     const bool live = camera.continuous;
-    PacketCollector collector(camera.rawFrame.data(), framing.rawSize());
-    std::vector<std::uint8_t> packet(g::kPacketData);
+    ReaderPort port(camera, GigEStream::Road::First, framing.rawSize());
+    // 0x60800 exposes one frame for each stream start.
+    GigEStream stream(port, GigEStream::Road::First, camera.rawFrame.data(), framing.rawSize(), live,
+                      live && camera.type == 0x60800);
     qGigEBeginRawDataRead(gigE(camera));
-    bool restart = true;
-    // What the transport had lost when the single frame was asked for.
-    std::uint32_t lostBefore = 0;
-    const auto handOn = [&] {
-        publishRawFrame(camera);
-        collector.frameTaken();
-        if (live && type == 0x60800) restart = true;
-    };
-    std::uint32_t lastPacket = platform::tickCount();
     while (camera.running) {
-        if (restart || live) restart = applyFirstRoadSettings(camera, restart) || restart;
-        if (restart) {
-            restart = false;
-            if (!live) lostBefore = qGigEDroppedPacketCount(gigE(camera));
-            streamStartFirstRoad(camera);
-            collector.restart();
-        }
-        if (!waitForFreeRawFrame(camera)) break;
-        if (collector.placeHeld()) {
-            handOn();
-            continue;
-        }
-        std::uint32_t number = 0;
-        if (qGigEGetDataPacket(gigE(camera), &number, packet.data())) {
-            lastPacket = platform::tickCount();
-            resetCameraSilence(camera);
-            if (collector.add(number, packet.data())) handOn();
-            continue;
-        }
-        if (!collector.empty() && platform::tickCount() - lastPacket >= kSilenceMs) {
-            // A single frame is handed on with what it holds; a live one waits for the next.
-            if (!live && collector.holdsPackets()) {
-                logPartialFrame(camera, collector, framing.rawSize() / g::kPacketData, lostBefore);
-                collector.blankMissing();
-                handOn();
-                continue;
-            }
-            collector.giveUpFrame();
-            if (live && type == 0x60800) restart = true;
-            continue;
-        }
-        platform::sleepMs(1);
+        if ((stream.startPending() || live) && applyFirstRoadSettings(camera, stream.startPending()))
+            stream.requestStart();
+        if (!waitForFreeRawFrame(camera) || !keepReading(camera, stream.pass())) break;
     }
-    qGigEStopRawDataRead(gigE(camera));
-    cancelExposure(camera);
-    camera.readerActive = false;
 }
 
 void runGigESecondRoadReader(Camera& camera)
 {
+    StreamEnding ending(camera, endSecondRoadStream);
     applyInitialSecondRoadSettings(camera);
     const RawFraming framing = currentFraming(camera);
     const bool live = camera.continuous;
     const std::size_t rawSize = framing.rawSize();
-    PacketCollector collector(camera.rawFrame.data(), rawSize);
+    ReaderPort port(camera, GigEStream::Road::Second, rawSize);
+    GigEStream stream(port, GigEStream::Road::Second, camera.rawFrame.data(), rawSize, live, false);
     // Every frame opens with the camera's pattern, and its tail begins with it.
-    collector.openWithPattern(framing.marker, framing.markerLength, rawSize - framing.tail);
-    std::vector<std::uint8_t> packet(g::kPacketData);
+    stream.openWithPattern(framing.marker, framing.markerLength, rawSize - framing.tail);
     qGigEBeginRawDataRead(gigE(camera));
-    bool restart = true;
-    std::uint32_t lastPacket = platform::tickCount();
     while (camera.running) {
-        if ((restart || live) && applySecondRoadSettings(camera)) restart = true;
-        if (restart) {
-            restart = false;
-            streamStartSecondRoad(camera);
-            collector.restart();
-        }
-        if (!waitForFreeRawFrame(camera)) break;
-        bool complete = collector.placeHeld();
-        if (!complete) {
-            std::uint32_t number = 0;
-            if (!qGigEGetDataPacket(gigE(camera), &number, packet.data())) {
-                if (!live && !collector.empty() && platform::tickCount() - lastPacket >= kSilenceMs) {
-                    requestMissingPackets(camera, collector);
-                    lastPacket = platform::tickCount();
-                } else {
-                    platform::sleepMs(1);
-                }
-                continue;
-            }
-            lastPacket = platform::tickCount();
-            resetCameraSilence(camera);
-            complete = collector.add(number, packet.data());
-        }
-        if (!complete) continue;
-        publishRawFrame(camera);
-        collector.frameTaken();
-        if (!live) break;
+        if ((stream.startPending() || live) && applySecondRoadSettings(camera)) stream.requestStart();
+        if (!waitForFreeRawFrame(camera) || !keepReading(camera, stream.pass())) break;
     }
-    qGigEStopRawDataRead(gigE(camera));
-    streamStopSecondRoad(camera);
-    camera.readerActive = false;
 }
 
 }  // namespace qcam

@@ -28,16 +28,14 @@ void PacketCollector::openWithPattern(const std::uint8_t* opening, std::size_t l
     anchored = false;
 }
 
-void PacketCollector::restart()
+void PacketCollector::restart(std::uint32_t firstNumber)
 {
-    restartAt(0);
+    base = firstNumber;
     anchored = pattern.empty();
-}
-
-void PacketCollector::restartAt(std::uint32_t number)
-{
-    base = number;
-    anchored = true;
+    provisional = !pattern.empty();
+    fresh = true;
+    streamHeard = false;
+    behindRun = 0;
     startFrame();
     releaseHeld();
     placePending = false;
@@ -52,13 +50,26 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload)
         if (heldCount == kHeldPackets) releaseHeld();
         hold(number, payload);
         return false;
+    } else if (provisional) {
+        followFrameStart(number);
     }
     const std::int64_t index = indexOf(number);
-    if (index < 0) return false;
+    if (index < 0) {
+        if (provisional && opens(payload)) {
+            if (heldCount == kHeldPackets) releaseHeld();
+            hold(number, payload);
+            return false;
+        }
+        noteBehind(number);
+        return false;
+    }
+    behindRun = 0;
     if (index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, payload)) {
+        fresh = false;
         store(static_cast<std::size_t>(index), payload);
         return completed();
     }
+    if (fresh) return false;
     hold(number, payload);
     if (heldCount == kHeldPackets) followHeld();
     return completed();
@@ -115,6 +126,7 @@ bool PacketCollector::completed()
     const bool closes = pattern.empty() || closingOffset + pattern.size() > packetsPerFrame * kPacketBytes ||
                         std::memcmp(rawFrame + closingOffset, pattern.data(), pattern.size()) == 0;
     if (!closes) startFrame();
+    if (closes) provisional = false;
     return closes;
 }
 
@@ -127,16 +139,27 @@ void PacketCollector::startFrame()
 
 void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
 {
-    if (received[index]) return;
+    std::uint8_t* slot = rawFrame + index * kPacketBytes;
+    if (received[index]) {
+        if (std::memcmp(slot, payload, kPacketBytes) == 0) return;
+        startFrame();
+        arrived = 1;
+    }
     received[index] = true;
     ++packets;
-    std::memcpy(rawFrame + index * kPacketBytes, payload, kPacketBytes);
+    streamHeard = true;
+    std::memcpy(slot, payload, kPacketBytes);
 }
 
+// A packet held under the number already is a repeat; one that differs from it leaves neither:
+// two of the camera's numberings meet there.
 void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload)
 {
-    for (const HeldPacket& packet : held)
-        if (packet.used && packet.number == number) return;
+    for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
+        if (!held[slot].used || held[slot].number != number) continue;
+        if (std::memcmp(heldPayload(slot), payload, kPacketBytes) != 0) release(held[slot]);
+        return;
+    }
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         if (held[slot].used) continue;
         held[slot] = {number, true};
@@ -179,16 +202,47 @@ bool PacketCollector::accompanied(const HeldPacket& packet) const
 // packet `number` follows it within a frame: a stray that carries the pattern stays alone.
 bool PacketCollector::anchorBefore(std::uint32_t number)
 {
-    std::size_t anchor = kHeldPackets;
-    for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
-        if (!held[slot].used || !followsWithinFrame(held[slot].number, number)) continue;
-        if (anchor == kHeldPackets || followsWithinFrame(held[slot].number, held[anchor].number)) anchor = slot;
-    }
+    const std::size_t anchor = confirmedFrameStart(number);
     if (anchor == kHeldPackets) return false;
     anchored = true;
+    fresh = false;
     base = held[anchor].number;
     settleHeld(Move::Jump);
     return true;
+}
+
+// Of the held packets that carry the opening pattern and that `number` follows within a
+// frame, the latest; once anchored, only those off the grid. kHeldPackets when none is.
+std::size_t PacketCollector::confirmedFrameStart(std::uint32_t number) const
+{
+    const auto frame = static_cast<std::int64_t>(packetsPerFrame);
+    std::size_t anchor = kHeldPackets;
+    for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
+        if (!held[slot].used || !followsWithinFrame(held[slot].number, number) || !opens(heldPayload(slot))) continue;
+        const std::int64_t index = indexOf(held[slot].number);
+        if (anchored && index >= 0 && index % frame == 0) continue;
+        if (anchor == kHeldPackets || followsWithinFrame(held[slot].number, held[anchor].number)) anchor = slot;
+    }
+    return anchor;
+}
+
+// Until a frame has come since the stream start, the collection follows the latest frame
+// start off its grid that a packet confirms: what the camera sent before the start comes
+// first, and must not keep it. What was held for the grid before goes.
+void PacketCollector::followFrameStart(std::uint32_t number)
+{
+    const std::size_t anchor = confirmedFrameStart(number);
+    if (anchor == kHeldPackets) return;
+    base = held[anchor].number;
+    startFrame();
+    for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
+        HeldPacket& packet = held[slot];
+        if (!packet.used) continue;
+        const std::int64_t index = indexOf(packet.number);
+        if (index >= 0 && index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, heldPayload(slot)))
+            store(static_cast<std::size_t>(index), heldPayload(slot));
+        release(packet);
+    }
 }
 
 // The hold is full: the frame in progress lost a packet. The collection moves to the frame
@@ -217,6 +271,29 @@ void PacketCollector::followHeld()
         base += static_cast<std::uint32_t>(targetIndex / frame * frame);
     startFrame();
     settleHeld(Move::Jump);
+}
+
+// A run of packets behind the frame in progress, each within a frame after the one before,
+// is the camera numbering anew by itself: the collection moves back by whole frames to the
+// frame of the last of them (a stream with an opening pattern is anchored anew). Late copies
+// come alone or two together, and what the camera sent before a stream start moves nothing.
+void PacketCollector::noteBehind(std::uint32_t number)
+{
+    if (fresh) return;
+    behindRun = behindRun > 0 && followsWithinFrame(lastBehind, number) ? behindRun + 1 : 1;
+    lastBehind = number;
+    if (behindRun < kHeldPackets) return;
+    behindRun = 0;
+    releaseHeld();
+    placePending = false;
+    startFrame();
+    if (!pattern.empty()) {
+        anchored = false;
+        return;
+    }
+    const auto frame = static_cast<std::int64_t>(packetsPerFrame);
+    const std::int64_t index = indexOf(number);
+    base += static_cast<std::uint32_t>((index - (frame - 1)) / frame * frame);
 }
 
 // Held packets of the frame in progress go to their slots. Of those beyond it, a move by one

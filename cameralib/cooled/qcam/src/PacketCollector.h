@@ -21,8 +21,9 @@ namespace qcam {
 //
 // A stream whose frames open with a pattern (and close with it at a fixed place) is anchored
 // after a start at the first packet that carries it and that a packet within a frame after
-// it confirms, and anew at one off the grid once the frame in progress is given up; a frame
-// that lacks the closing pattern is given up.
+// it confirms, anew at a later one off the grid so confirmed until a frame has come (what
+// the camera sent before the start comes first), and anew at one off the grid once the
+// frame in progress is given up; a frame that lacks the closing pattern is given up.
 //
 // The raw frame is written only by add(), placeHeld() and blankMissing(): the reader calls
 // them only while the raw frame is its own, not between handing a frame on and the
@@ -38,12 +39,10 @@ public:
     // Frames open with `length` bytes of `pattern` at their start and carry them again at
     // `closingOffset` of the raw frame.
     void openWithPattern(const std::uint8_t* pattern, std::size_t length, std::size_t closingOffset);
-    // A stream start: the camera numbers its packets from 0 (a stream with an opening pattern:
-    // from its first confirmed frame start).
-    void restart();
-    // A stream under way whose next frame starts at `number`, as one near the wrap of the
-    // camera's count after a long run.
-    void restartAt(std::uint32_t number);
+    // A stream start: the camera numbers its packets from `firstNumber` (0 after the
+    // reset-stream request; a stream with an opening pattern is anchored at its first
+    // confirmed frame start instead).
+    void restart(std::uint32_t firstNumber = 0);
 
     // Takes one packet; true when the frame in progress is complete, to be handed on.
     bool add(std::uint32_t number, const std::uint8_t* payload);
@@ -61,10 +60,14 @@ public:
 
     // No packet arrived since the frame in progress began.
     bool empty() const { return arrived == 0; }
+    // Since the last stream start, a packet went to a slot: the camera's new stream has been
+    // heard.
+    bool heard() const { return streamHeard; }
     // Some packet of the frame in progress is in its slot.
     bool holdsPackets() const { return packets > 0; }
-    // The slots of the frame in progress that no packet filled.
+    // The slots of the frame in progress that no packet filled, and how many a frame has.
     std::vector<std::uint32_t> missing() const;
+    std::size_t slotCount() const { return packetsPerFrame; }
 
 private:
     struct HeldPacket {
@@ -84,7 +87,10 @@ private:
     bool confirmed(const HeldPacket& packet) const;
     bool accompanied(const HeldPacket& packet) const;
     bool anchorBefore(std::uint32_t number);
+    std::size_t confirmedFrameStart(std::uint32_t number) const;
+    void followFrameStart(std::uint32_t number);
     void followHeld();
+    void noteBehind(std::uint32_t number);
     enum class Move { NextFrame, Jump };
     void settleHeld(Move move);
     void releaseHeld();
@@ -97,6 +103,15 @@ private:
     std::size_t arrived = 0;
     std::uint32_t base = 0;
     bool anchored = true;
+    // Anchored at an opening pattern, but no frame has come since the stream start.
+    bool provisional = false;
+    // No packet of the numbering that the last stream start began has come yet.
+    bool fresh = false;
+    bool streamHeard = false;
+    // Packets behind the frame in progress that came in a row, each within a frame after
+    // the one before, and the last of them.
+    std::size_t behindRun = 0;
+    std::uint32_t lastBehind = 0;
 
     std::vector<std::uint8_t> pattern;
     std::size_t closingOffset = 0;

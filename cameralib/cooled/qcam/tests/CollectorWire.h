@@ -1,8 +1,10 @@
 #pragma once
 
-// A camera's stream of numbered packets, through a wire with ordinary faults, into a
-// PacketCollector driven as the GigE readers drive it; and the whole-frame oracle: every
-// frame handed on holds, in each slot, that slot's packet of one camera frame.
+// A camera's stream of numbered packets, through a wire with ordinary faults, into the
+// collection the GigE readers run (GigEStream over a PacketCollector), on a clock of the
+// model's own; and the oracles: every frame handed on holds, in each slot, that slot's packet
+// of one camera frame; camera frames are handed on in their order, each once; and after each
+// fault frames come again within a second of the model's time.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,14 +15,30 @@
 
 #include <qCam/CooledProtocol.h>
 
-#include "PacketCollector.h"
+#include "GigEStream.h"
 
 namespace qcam::testing {
 
 enum class Road { First, Second };
+// A camera armed once for a live stream, or once for each frame (as 0x60800 is, first road).
+enum class Arming { Live, PerFrame };
+
+// The model's times. A packet takes 0.1 ms on the wire; the camera exposes 20 ms before each
+// frame; the reader reckons a frame at the exposure and 500 ms of readout; a stop of a camera
+// that may still stream pauses 100 ms.
+namespace model {
+inline constexpr std::uint64_t kPacketUs = 100;
+inline constexpr std::uint64_t kExposureUs = 20'000;
+inline constexpr StreamWatch::Timing kTiming{100, 20 + 500 + 100, 3 * (20 + 500)};
+inline constexpr std::uint64_t kStopPauseUs = 100'000;
+// Frames come again within this long of a fault.
+inline constexpr std::uint64_t kRecoveryUs = 1'000'000;
+// A packet the wire holds back arrives at the latest this long after it was sent.
+inline constexpr std::uint64_t kLongestReorderUs = 1000;
+}  // namespace model
 
 // One packet on the wire: packet `index` of camera frame `frame` (counted from the first
-// frame the camera sent), or a stray of no frame.
+// frame the camera began), or a stray of no frame.
 struct WirePacket {
     static constexpr std::uint32_t kStray = 0xFFFFFFFF;
     std::uint32_t number = 0;
@@ -29,105 +47,255 @@ struct WirePacket {
     bool opens = false;  // a stray that carries the opening pattern
 };
 
-// The collector on one road, handed packets one at a time as a reader takes them from the
-// ring; the processor frees the raw frame at once.
-class ReaderDrive {
+// The camera: after each stream start it numbers its packets from its first number and,
+// once armed, exposes and sends frame after frame (live) or one frame (armed per frame).
+class ModelCamera {
+public:
+    ModelCamera(Arming arming, std::uint32_t packetsPerFrame, std::uint32_t firstNumber)
+        : arming(arming), packetsPerFrame(packetsPerFrame), firstNumber(firstNumber)
+    {
+    }
+
+    // The host stops the stream: a frame begun stays unfinished.
+    void stop()
+    {
+        if (armed) {
+            stoppedLong = cursor.number - firstNumber >= 2 * (packetsPerFrame + PacketCollector::kHeldPackets);
+            stopped = cursor;
+        }
+        armed = false;
+        cursor.index = 0;
+    }
+    // The host's reset-stream request and arm.
+    void start(std::uint64_t now)
+    {
+        ++numberingsSoFar;
+        stop();
+        oldPackets = 0;
+        if (pastStart > 0 && stoppedLong && armsToLose == 0) {
+            oldStream = stopped;
+            oldPackets = pastStart;
+            faultAt = now;
+        }
+        pastStart = 0;
+        stoppedLong = false;
+        cursor = {firstNumber, 0, 0};
+        readyAt = now + model::kExposureUs;
+        armed = armsToLose == 0;
+        if (!armed) {
+            --armsToLose;
+            faultAt = now;
+        }
+    }
+    bool sending(std::uint64_t now) const { return oldPackets > 0 || (armed && now >= readyAt); }
+    WirePacket send(std::uint64_t now)
+    {
+        if (oldPackets > 0) {
+            --oldPackets;
+            return next(oldStream);
+        }
+        if (cursor.index == 0 && renumberPending) {
+            renumberPending = false;
+            cursor.number = firstNumber;
+            faultAt = now;
+            ++numberingsSoFar;
+        }
+        const WirePacket packet = next(cursor);
+        if (cursor.index == 0) {
+            readyAt = now + model::kPacketUs + model::kExposureUs;
+            if (arming == Arming::PerFrame) armed = false;
+        }
+        return packet;
+    }
+    // The camera is silent until `until`.
+    void holdOff(std::uint64_t until) { readyAt = std::max(readyAt, until); }
+
+    void loseArm() { ++armsToLose; }
+    void renumberAtNextFrame() { renumberPending = true; }
+    // At its next stream start the camera first sends this many packets of the stream before
+    // it, past the start (a stream whose numbers had not passed its first two frames and two
+    // holds ends at once: nothing tells packets so near the new stream's numbers apart; so
+    // does one whose
+    // arm is lost at that start: the second road, which cannot tell those packets from the new
+    // stream's, would wait three frame times for a frame).
+    void keepSendingPastStart(std::uint32_t packets) { pastStart = packets; }
+
+    bool beginsFrame() const { return oldPackets == 0 && cursor.index == 0; }
+    // Stream starts and renumberings so far: the numbers begin anew with each.
+    std::uint32_t numberings() const { return numberingsSoFar; }
+    std::uint32_t framesBegun() const { return nextFrame; }
+    std::uint32_t nextNumber() const { return cursor.number; }
+    // When the camera last lost an arm, renumbered by itself or sent past a start.
+    std::uint64_t lastFault() const { return faultAt; }
+
+private:
+    struct Cursor {
+        std::uint32_t number = 0;
+        std::uint32_t index = 0;
+        std::uint32_t frame = 0;
+    };
+    WirePacket next(Cursor& from)
+    {
+        if (from.index == 0) from.frame = nextFrame++;
+        const WirePacket packet{from.number++, from.frame, from.index, false};
+        if (++from.index == packetsPerFrame) from.index = 0;
+        return packet;
+    }
+
+    const Arming arming;
+    const std::uint32_t packetsPerFrame;
+    const std::uint32_t firstNumber;
+    Cursor cursor{};
+    std::uint32_t nextFrame = 0;
+    bool armed = false;
+    std::uint64_t readyAt = 0;
+    int armsToLose = 0;
+    bool renumberPending = false;
+    std::uint32_t pastStart = 0;
+    bool stoppedLong = false;  // the numbers of the stream stopped last had passed two frames and holds
+    Cursor stopped{};
+    Cursor oldStream{};
+    std::uint32_t oldPackets = 0;
+    std::uint64_t faultAt = 0;
+    std::uint32_t numberingsSoFar = 0;
+};
+
+// The reader: the transport's ring between the wire and the collection, drained one packet at
+// a time as the reader takes them; the processor takes each frame handed on at once and checks
+// it against the camera's.
+class ReaderDrive final : public StreamPort {
 public:
     static constexpr std::size_t kPacket = protocol::gige::kPacketData;
     // Where a payload names its frame and index (big-endian), and, on the second road, where
     // the closing pattern lies before the end of the raw frame.
     static constexpr std::size_t kFrameAt = 8, kIndexAt = 12, kClosingFromEnd = 8;
 
-    ReaderDrive(Road road, std::uint32_t packetsPerFrame)
-        : road(road), packetsPerFrame(packetsPerFrame), raw(packetsPerFrame * kPacket),
-          collector(raw.data(), raw.size()), payload(kPacket)
+    ReaderDrive(Road road, Arming arming, std::uint32_t packetsPerFrame, std::uint32_t firstNumber,
+                std::uint64_t& clock, ModelCamera& camera)
+        : road(road), packetsPerFrame(packetsPerFrame), firstNumber(firstNumber), clock(clock), camera(camera),
+          raw(packetsPerFrame * kPacket),
+          stream(*this, road == Road::First ? GigEStream::Road::First : GigEStream::Road::Second, raw.data(),
+                 raw.size(), true, arming == Arming::PerFrame)
     {
         if (road == Road::Second)
-            collector.openWithPattern(protocol::kMarkerGigE, sizeof protocol::kMarkerGigE,
-                                      raw.size() - kClosingFromEnd);
+            stream.openWithPattern(protocol::kMarkerGigE, sizeof protocol::kMarkerGigE, raw.size() - kClosingFromEnd);
     }
 
-    // A stream start; the camera's first frame starts at `firstNumber` (0 after the
-    // reset-stream request; a seam reaches the wrap of the count without 2^32 packets).
-    void start(std::uint32_t firstNumber)
+    void enqueue(const WirePacket& packet) { ring.push_back(packet); }
+    // The reader's passes until it waits for the wire.
+    void drain()
     {
-        if (firstNumber == 0 || road == Road::Second)
-            collector.restart();
-        else
-            collector.restartAt(firstNumber);
+        for (int pass = 0; pass < 100000; ++pass)
+            if (stream.pass() == GigEStream::Pass::Idle) return;
     }
-
-    void receive(const WirePacket& packet)
+    // A setting changes, as the readers send one: the camera is stopped and what it sent
+    // dropped, then the stream starts.
+    void settingChanged()
     {
-        std::memset(payload.data(), 0, kPacket);
-        put32(kFrameAt, packet.frame);
-        put32(kIndexAt, packet.index);
-        const bool stray = packet.frame == WirePacket::kStray;
-        if (road == Road::Second && (stray ? packet.opens : packet.index == 0)) markAt(0);
-        if (road == Road::Second && !stray && packet.index == packetsPerFrame - 1) markAt(kPacket - kClosingFromEnd);
-        if (collector.add(packet.number, payload.data())) handOn();
-    }
-
-    // 100 ms without a packet in live capture: the frame in progress is given up.
-    void silence()
-    {
-        if (!collector.empty()) collector.giveUpFrame();
+        stopStream();
+        dropPackets();
+        stream.requestStart();
+        drain();
     }
 
     // The camera frames handed on, in order.
     const std::vector<std::uint32_t>& delivered() const { return frames; }
-    // Frames handed on that are not one camera frame, and what was wrong with the first.
+    std::uint64_t lastFrameAt() const { return frameAt; }
+    // Frames handed on that are not one camera frame, or not after the one before, and what
+    // was wrong with the first.
     int wrongFrames() const { return wrong; }
     const std::string& firstWrong() const { return wrongText; }
+    const std::vector<std::string>& logLines() const { return lines; }
+
+    // StreamPort
+    std::uint32_t now() override { return static_cast<std::uint32_t>(clock / 1000); }
+    bool takePacket(std::uint32_t* number, std::uint8_t* payload) override
+    {
+        if (ring.empty()) return false;
+        const WirePacket packet = ring.front();
+        ring.pop_front();
+        *number = packet.number;
+        write(packet, payload);
+        return true;
+    }
+    void dropPackets() override { ring.clear(); }
+    void stopStream() override
+    {
+        camera.stop();
+        clock += model::kStopPauseUs;
+    }
+    void startStream() override { camera.start(clock); }
+    void handOn() override { check(); }
+    void askAgain(const std::vector<std::uint32_t>&) override {}
+    std::uint32_t machineLosses() override { return 0; }
+    void log(const std::string& line) override { lines.push_back(line); }
+    StreamWatch::Timing timing() override { return model::kTiming; }
+    std::uint32_t firstPacketNumber() override { return firstNumber; }
 
 private:
-    void put32(std::size_t at, std::uint32_t value)
+    void write(const WirePacket& packet, std::uint8_t* payload) const
     {
-        for (int i = 0; i < 4; ++i) payload[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+        std::memset(payload, 0, kPacket);
+        put32(payload + kFrameAt, packet.frame);
+        put32(payload + kIndexAt, packet.index);
+        const bool stray = packet.frame == WirePacket::kStray;
+        if (road == Road::Second && (stray ? packet.opens : packet.index == 0)) mark(payload);
+        if (road == Road::Second && !stray && packet.index == packetsPerFrame - 1)
+            mark(payload + kPacket - kClosingFromEnd);
     }
-    void markAt(std::size_t at)
+    static void put32(std::uint8_t* at, std::uint32_t value)
     {
-        std::memcpy(payload.data() + at, protocol::kMarkerGigE, sizeof protocol::kMarkerGigE);
+        for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
     }
+    static void mark(std::uint8_t* at) { std::memcpy(at, protocol::kMarkerGigE, sizeof protocol::kMarkerGigE); }
     std::uint32_t get32(std::size_t at) const
     {
         return std::uint32_t{raw[at]} << 24 | std::uint32_t{raw[at + 1]} << 16 | std::uint32_t{raw[at + 2]} << 8 |
                raw[at + 3];
     }
-    void handOn()
-    {
-        do {
-            check();
-            collector.frameTaken();
-        } while (collector.placeHeld());
-    }
     void check()
     {
+        frameAt = clock;
         const std::uint32_t frame = get32(kFrameAt);
         for (std::uint32_t slot = 0; slot < packetsPerFrame; ++slot) {
             const std::uint32_t holds = get32(slot * kPacket + kFrameAt), index = get32(slot * kPacket + kIndexAt);
             if (holds == frame && index == slot && frame != WirePacket::kStray) continue;
-            if (wrong++ > 0) return;
-            wrongText = "after " + std::to_string(frames.size()) + " frames, one whose slot " + std::to_string(slot) +
-                        " holds packet " + std::to_string(index) + " of frame " + std::to_string(holds);
-            if (slot != 0) wrongText += " and slot 0 one of frame " + std::to_string(frame);
+            std::string what = "one whose slot " + std::to_string(slot) + " holds packet " + std::to_string(index) +
+                               " of frame " + std::to_string(holds);
+            if (slot != 0) what += " and slot 0 one of frame " + std::to_string(frame);
+            wrongFrame(what);
+            return;
+        }
+        if (!frames.empty() && frame <= frames.back()) {
+            wrongFrame("camera frame " + std::to_string(frame) + " again or out of order");
             return;
         }
         frames.push_back(frame);
     }
+    void wrongFrame(const std::string& what)
+    {
+        if (wrong++ == 0) wrongText = "after " + std::to_string(frames.size()) + " frames, " + what;
+    }
 
     const Road road;
     const std::uint32_t packetsPerFrame;
+    const std::uint32_t firstNumber;
+    std::uint64_t& clock;
+    ModelCamera& camera;
+    std::deque<WirePacket> ring;
     std::vector<std::uint8_t> raw;
-    PacketCollector collector;
-    std::vector<std::uint8_t> payload;
+    GigEStream stream;
     std::vector<std::uint32_t> frames;
+    std::uint64_t frameAt = 0;
     int wrong = 0;
     std::string wrongText;
+    std::vector<std::string> lines;
 };
 
-// A camera sending frame after frame, numbered from the stream start, and what the wire does
-// to each packet on its way to the reader.
+// What the wire does to each packet of the camera on its way to the reader. A stream start
+// drops what is on its way (the reader drops the transport's packets and those still in the
+// kernel's buffer): no late copy or held-back packet of the stream before crosses it. Nor
+// does one cross a renumbering: nothing would tell it from the packet that takes its number.
 class FaultyWire {
 public:
     // Packets a late copy can come from.
@@ -135,18 +303,27 @@ public:
     // Strays lie this far apart and ahead of the stream, so that no two confirm each other.
     static constexpr std::uint32_t kStrayDistance = 1u << 24;
     static constexpr std::uint32_t kMostStrays = 64;
+    // The longest the wire waits for a camera that sends nothing.
+    static constexpr std::uint64_t kLongestWaitUs = 5'000'000;
 
-    FaultyWire(ReaderDrive& drive, std::uint32_t packetsPerFrame, std::uint32_t firstNumber = 0)
-        : drive(drive), packetsPerFrame(packetsPerFrame), nextNumber(firstNumber)
+    FaultyWire(Road road, std::uint32_t packetsPerFrame, std::uint32_t firstNumber = 0,
+               Arming arming = Arming::Live)
+        : packetsPerFrame(packetsPerFrame), camera(arming, packetsPerFrame, firstNumber),
+          reader(road, arming, packetsPerFrame, firstNumber, clock, camera)
     {
-        drive.start(firstNumber);
+        reader.drain();
     }
 
     // The camera's next packet arrives.
     void pass()
     {
-        deliver(next());
-        ++cleanRun;
+        if (!awaitCamera()) return;
+        const WirePacket packet = camera.send(clock);
+        forgetBeforeStart();
+        history.push_back(packet);
+        if (history.size() > kHistory) history.pop_front();
+        deliver(packet);
+        clock += model::kPacketUs;
     }
     void passPackets(std::uint32_t count)
     {
@@ -155,119 +332,165 @@ public:
     // Every packet up to the start of camera frame `end`.
     void passTo(std::uint32_t end)
     {
-        while (frame < end) pass();
+        while (camera.framesBegun() < end || (camera.framesBegun() == end && !camera.beginsFrame())) {
+            if (!awaitCamera()) return;
+            pass();
+        }
     }
     void lose()
     {
-        next();
+        if (!awaitCamera()) return;
+        camera.send(clock);
+        clock += model::kPacketUs;
         fault();
+    }
+    // Every packet of the camera's next frame is lost.
+    void loseFrame()
+    {
+        while (!camera.beginsFrame() && awaitCamera()) pass();
+        for (std::uint32_t i = 0; i < packetsPerFrame; ++i) lose();
     }
     void passTwice()
     {
-        const WirePacket packet = next();
+        if (!awaitCamera()) return;
+        const WirePacket packet = camera.send(clock);
+        reader.enqueue(packet);
         deliver(packet);
-        deliver(packet);
+        clock += model::kPacketUs;
         fault();
     }
-    // It arrives after `overtakers` later packets.
+    // It arrives after `overtakers` later packets (or after a millisecond).
     void holdBack(int overtakers)
     {
-        heldBack.push_back({next(), overtakers});
+        if (!awaitCamera()) return;
+        heldBack.push_back({camera.send(clock), overtakers, clock + model::kLongestReorderUs});
+        clock += model::kPacketUs;
         fault();
     }
     // A copy of the camera packet sent `age` packets before the next one arrives.
     void repeatLate(std::uint32_t age)
     {
+        forgetBeforeStart();
         if (age >= 1 && age <= history.size()) deliver(history[history.size() - age]);
         fault();
     }
-    // A packet of no frame, numbered far ahead of the stream (a few, so that none comes
-    // round to the stream's numbers).
-    void strayAhead(bool opens)
+    // Packets of no frame, numbered far ahead of the stream and apart (a few in all, so that
+    // none comes round to the stream's numbers).
+    void straysAhead(std::uint32_t count, bool opens = false)
     {
-        if (strays == kMostStrays) return;
-        ++strays;
-        deliver({nextNumber + strays * kStrayDistance, WirePacket::kStray, 0, opens});
+        for (std::uint32_t i = 0; i < count && strays < kMostStrays; ++i) {
+            ++strays;
+            deliver({camera.nextNumber() + strays * kStrayDistance, WirePacket::kStray, 0, opens});
+        }
         fault();
     }
-    void pause()
+    // The camera falls silent for `ms`.
+    void pause(std::uint32_t ms)
     {
-        drive.silence();
+        camera.holdOff(clock + ms * 1000ull);
+        awaitCamera();
         fault();
     }
-    // The reader starts the stream anew: what was on its way is dropped with the ring, and
-    // the camera numbers from 0 again.
-    void restart()
+    // A setting changes: the reader stops the camera and starts the stream anew.
+    void settingChanged()
     {
-        heldBack.clear();
-        history.clear();
-        if (index != 0) ++frame;
-        index = 0;
-        nextNumber = 0;
-        drive.start(0);
+        reader.settingChanged();
+        forgetBeforeStart();
         fault();
     }
+    void loseArm() { camera.loseArm(); }
+    // At its next frame start the camera numbers from its first number again.
+    void renumber() { camera.renumberAtNextFrame(); }
+    // So, once the frame before has been handed on: a camera that renumbers right after a frame
+    // the wire left incomplete can fill that frame's empty slots with its packets, and only a
+    // slot that already holds one tells them from that frame's.
+    void renumberAfterWholeFrame()
+    {
+        for (int frame = 0; frame < 4; ++frame) {
+            passTo(camera.framesBegun());
+            if (!reader.delivered().empty() && reader.delivered().back() + 1 == camera.framesBegun()) {
+                camera.renumberAtNextFrame();
+                return;
+            }
+            passTo(camera.framesBegun() + 1);
+        }
+    }
+    // The camera goes on with `packets` packets of its stream past the next start.
+    void keepSendingPastStart(std::uint32_t packets) { camera.keepSendingPastStart(packets); }
 
-    std::uint32_t framesBegun() const { return index == 0 ? frame : frame + 1; }
-    // Clean packets in a row since the last fault or frame handed on, against a collector
-    // that never stops for good: a run this long hands a frame on.
-    bool stalled() const
-    {
-        return cleanRun > 3 * packetsPerFrame + 2 * PacketCollector::kHeldPackets &&
-               drive.delivered().size() == deliveredBefore;
-    }
+    std::uint32_t framesBegun() const { return camera.framesBegun(); }
+    const ReaderDrive& drive() const { return reader; }
+    // The longest the model waited for a frame since the later of a fault and the frame
+    // before, up to now.
+    std::uint64_t longestWaitUs() const { return std::max(longestWait, clock - since()); }
 
 private:
     struct HeldBack {
         WirePacket packet;
         int overtakers;
+        std::uint64_t due;
     };
 
-    WirePacket next()
+    // Lets time pass, the reader watching, until the camera sends; false when it sends
+    // nothing for kLongestWaitUs.
+    bool awaitCamera()
     {
-        const WirePacket packet{nextNumber++, frame, index, false};
-        if (++index == packetsPerFrame) {
-            index = 0;
-            ++frame;
+        const std::uint64_t from = clock;
+        while (!camera.sending(clock)) {
+            if (clock - from > kLongestWaitUs) return false;
+            clock += 1000;
+            drainAndWatch();
+            deliverHeldBack();
         }
-        history.push_back(packet);
-        if (history.size() > kHistory) history.pop_front();
-        return packet;
+        return true;
     }
     void deliver(const WirePacket& packet)
     {
-        const std::size_t before = drive.delivered().size();
-        drive.receive(packet);
-        if (drive.delivered().size() != before) {
-            cleanRun = 0;
-            deliveredBefore = drive.delivered().size();
-        }
+        reader.enqueue(packet);
+        drainAndWatch();
         for (HeldBack& held : heldBack) --held.overtakers;
+        deliverHeldBack();
+    }
+    void deliverHeldBack()
+    {
+        forgetBeforeStart();
         for (;;) {
-            const auto due = std::find_if(heldBack.begin(), heldBack.end(),
-                                          [](const HeldBack& held) { return held.overtakers <= 0; });
+            const auto due = std::find_if(heldBack.begin(), heldBack.end(), [this](const HeldBack& held) {
+                return held.overtakers <= 0 || clock >= held.due;
+            });
             if (due == heldBack.end()) return;
             const WirePacket late = due->packet;
             heldBack.erase(due);
             deliver(late);
         }
     }
-    void fault()
+    void drainAndWatch()
     {
-        cleanRun = 0;
-        deliveredBefore = drive.delivered().size();
+        const std::uint64_t frameBefore = reader.lastFrameAt();
+        const std::uint64_t waitStart = since();
+        reader.drain();
+        if (reader.lastFrameAt() != frameBefore) longestWait = std::max(longestWait, reader.lastFrameAt() - waitStart);
     }
+    void forgetBeforeStart()
+    {
+        if (camera.numberings() == numberingsSeen) return;
+        numberingsSeen = camera.numberings();
+        history.clear();
+        heldBack.clear();
+    }
+    std::uint64_t since() const { return std::max({reader.lastFrameAt(), faultAt, camera.lastFault()}); }
+    void fault() { faultAt = clock; }
 
-    ReaderDrive& drive;
     const std::uint32_t packetsPerFrame;
-    std::uint32_t nextNumber;
-    std::uint32_t frame = 0;
-    std::uint32_t index = 0;
+    std::uint64_t clock = 0;
+    ModelCamera camera;
+    ReaderDrive reader;
     std::uint32_t strays = 0;
     std::deque<WirePacket> history;
     std::vector<HeldBack> heldBack;
-    std::uint32_t cleanRun = 0;
-    std::size_t deliveredBefore = 0;
+    std::uint64_t faultAt = 0;
+    std::uint64_t longestWait = 0;
+    std::uint32_t numberingsSeen = 0;
 };
 
 }  // namespace qcam::testing

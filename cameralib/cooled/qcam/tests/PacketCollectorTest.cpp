@@ -1,11 +1,14 @@
-// The GigE packet collector against a camera's stream through a wire with ordinary faults,
-// on both roads: every frame handed on is one camera frame with each packet in its own slot,
-// and a fault costs no more than the frame it took a packet from.
+// The GigE readers' collection (GigEStream over the packet collector) against a camera's
+// stream through a wire with faults, on both roads: every frame handed on is one camera frame
+// with each packet in its own slot, frames are handed on in the camera's order and each once,
+// a fault costs no more than the frames listed, and frames come again within a second of
+// each fault (of the model's time).
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -13,17 +16,39 @@
 #include <vector>
 
 #include "CollectorWire.h"
-#include "PacketCollector.h"
 
 namespace qcam::testing {
 namespace {
 
 struct Schedule {
+    Schedule(const char* label, std::uint32_t packetsPerFrame, std::function<void(FaultyWire&)> play,
+             std::set<std::uint32_t> lost)
+        : label(label), packetsPerFrame(packetsPerFrame), play(std::move(play)), lost(std::move(lost))
+    {
+    }
+    Schedule& secondRoadLoses(std::set<std::uint32_t> frames)
+    {
+        lostOnSecondRoad = std::move(frames);
+        return *this;
+    }
+    Schedule& numberedFrom(std::uint32_t number)
+    {
+        firstNumber = number;
+        return *this;
+    }
+    Schedule& armedForEachFrame()
+    {
+        arming = Arming::PerFrame;
+        return *this;
+    }
+
     const char* label;
     std::uint32_t packetsPerFrame;
-    std::uint32_t firstNumber;  // of the camera's first frame
     std::function<void(FaultyWire&)> play;
     std::set<std::uint32_t> lost;  // camera frames not handed on
+    std::optional<std::set<std::uint32_t>> lostOnSecondRoad;  // where the second road loses others
+    std::uint32_t firstNumber = 0;  // of the camera's first packet after a stream start
+    Arming arming = Arming::Live;   // armed for each frame: the first road only
 };
 
 void PrintTo(const Schedule& schedule, std::ostream* out)
@@ -40,46 +65,105 @@ void lateCopies(FaultyWire& wire, std::uint32_t age, std::uint32_t gap, std::uin
     wire.repeatLate(age + gap - apart);
 }
 
+std::set<std::uint32_t> framesFrom(std::uint32_t first, std::uint32_t last)
+{
+    std::set<std::uint32_t> frames;
+    for (std::uint32_t frame = first; frame <= last; ++frame) frames.insert(frame);
+    return frames;
+}
+
 std::vector<Schedule> schedules()
 {
     constexpr std::uint32_t kWrap = 0;  // numbers are 32-bit: the count wraps here
     return {
-        {"the first packet after the start lost", 8, 0, [](FaultyWire& w) { w.lose(); w.passTo(6); }, {0}},
-        {"the fifth packet after the start lost", 8, 0,
+        Schedule{"the first packet after the start lost", 8, [](FaultyWire& w) { w.lose(); w.passTo(6); }, {0}},
+        Schedule{"the fifth packet after the start lost", 8,
          [](FaultyWire& w) { w.passPackets(4); w.lose(); w.passTo(6); }, {0}},
-        {"the last packet of a frame lost", 16, 0,
+        Schedule{"the last packet of a frame lost", 16,
          [](FaultyWire& w) { w.passPackets(2 * 16 + 15); w.lose(); w.passTo(6); }, {2}},
-        {"three frames lost whole", 8, 0,
+        Schedule{"three frames lost whole", 8,
          [](FaultyWire& w) {
              w.passTo(2);
              for (int i = 0; i < 3 * 8; ++i) w.lose();
              w.passTo(8);
          },
          {2, 3, 4}},
-        {"an immediate duplicate", 8, 0, [](FaultyWire& w) { w.passPackets(11); w.passTwice(); w.passTo(6); }, {}},
-        {"two late duplicates in order", 8, 0,
+        Schedule{"an immediate duplicate", 8, [](FaultyWire& w) { w.passPackets(11); w.passTwice(); w.passTo(6); }, {}},
+        Schedule{"two late duplicates in order", 8,
          [](FaultyWire& w) { w.passPackets(35); lateCopies(w, 20, 0, 1); w.passTo(8); }, {}},
-        {"two late duplicates in order, 150 to 230 packets old", 75, 0,
+        Schedule{"two late duplicates in order, 150 to 230 packets old", 75,
          [](FaultyWire& w) { w.passPackets(250); lateCopies(w, 200, 0, 1); w.passTo(8); }, {}},
-        {"two late duplicates a frame apart in time", 8, 0,
+        Schedule{"two late duplicates a frame apart in time", 8,
          [](FaultyWire& w) { w.passPackets(34); lateCopies(w, 20, 8, 1); w.passTo(8); }, {}},
-        {"two late duplicates a frame apart in number", 16, 0,
+        Schedule{"two late duplicates a frame apart in number", 16,
          [](FaultyWire& w) { w.passPackets(70); lateCopies(w, 40, 0, 16); w.passTo(8); }, {}},
-        {"the next frame's first two packets overtake the last three", 8, 0,
+        Schedule{"the next frame's first two packets overtake the last three", 8,
          [](FaultyWire& w) {
              w.passPackets(2 * 8 + 5);
              for (int i = 0; i < 3; ++i) w.holdBack(2);
              w.passTo(6);
          },
          {}},
-        {"a packet held back by four across a frame's end", 16, 0,
+        Schedule{"a packet held back by four across a frame's end", 16,
          [](FaultyWire& w) { w.passPackets(31); w.holdBack(4); w.passTo(6); }, {}},
-        {"one stray far ahead", 8, 0, [](FaultyWire& w) { w.passPackets(19); w.strayAhead(false); w.passTo(6); }, {}},
-        {"a stray with the opening pattern first after the start", 8, 0,
-         [](FaultyWire& w) { w.strayAhead(true); w.passTo(6); }, {}},
-        {"silence inside a frame", 8, 0, [](FaultyWire& w) { w.passPackets(19); w.pause(); w.passTo(6); }, {2}},
-        {"a restart inside a frame", 8, 0, [](FaultyWire& w) { w.passPackets(19); w.restart(); w.passTo(6); }, {2}},
-        {"1 % random late duplicates over 2,000 frames", 16, 0,
+        Schedule{"one stray far ahead", 8, [](FaultyWire& w) { w.passPackets(19); w.straysAhead(1); w.passTo(6); }, {}},
+        Schedule{"a stray with the opening pattern first after the start", 8,
+         [](FaultyWire& w) { w.straysAhead(1, true); w.passTo(6); }, {}},
+        // Only a held packet that another confirms moves the collection: eight strays fill the
+        // hold, and none of them is followed.
+        Schedule{"eight strays in a row far ahead", 16,
+         [](FaultyWire& w) { w.passPackets(20); w.straysAhead(8); w.passTo(6); }, {}},
+        Schedule{"eight strays in a row with the opening pattern", 16,
+         [](FaultyWire& w) { w.passPackets(20); w.straysAhead(8, true); w.passTo(6); }, {}},
+        // The first road's live frame is given up after 100 ms; the second road's waits.
+        Schedule{"silence inside a frame", 8, [](FaultyWire& w) { w.passPackets(19); w.pause(150); w.passTo(6); }, {2}}.secondRoadLoses({}),
+        Schedule{"a restart inside a frame", 8,
+         [](FaultyWire& w) { w.passPackets(19); w.settingChanged(); w.passTo(6); }, {2}},
+        // The camera takes no arm at the restart: 620 ms without a packet start it anew.
+        Schedule{"a lost arm at a restart", 16,
+         [](FaultyWire& w) { w.passPackets(20); w.loseArm(); w.settingChanged(); w.passTo(6); }, {1}},
+        // The new stream's first frame is lost whole: on the first road the later ones lie ahead
+        // of it and are not taken until 620 ms without a packet of the new stream start it
+        // anew (the second road anchors at the next frame start). The camera
+        // begins frame 2 20 ms after the start, and one every 21.6 ms (16 packets of 0.1 ms
+        // and 20 ms of exposure): frames 2 to 29 begin within the 620 ms.
+        Schedule{"the first frame after a restart lost whole", 16,
+         [](FaultyWire& w) { w.passTo(2); w.settingChanged(); w.loseFrame(); w.passTo(34); }, framesFrom(2, 29)}
+            .secondRoadLoses({2}),
+        // The camera goes on with its stream past the start: 11 packets of frame 3 and the
+        // first of frame 4; none is taken.
+        Schedule{"a stale burst of 12 packets after a restart", 16,
+         [](FaultyWire& w) {
+             w.passPackets(3 * 16 + 5);
+             w.keepSendingPastStart(12);
+             w.settingChanged();
+             w.passTo(8);
+         },
+         {3, 4}},
+        Schedule{"a stale burst of 20 packets of 75-packet frames after a restart", 75,
+         [](FaultyWire& w) {
+             w.passPackets(2 * 75 + 60);
+             w.keepSendingPastStart(20);
+             w.settingChanged();
+             w.passTo(6);
+         },
+         {2, 3}},
+        // At its frame 3 the camera numbers from 0 again: a run of eight packets behind the
+        // frame in progress moves the collection back.
+        Schedule{"the camera renumbers by itself", 16, [](FaultyWire& w) { w.passTo(3); w.renumber(); w.passTo(8); }, {3}},
+        Schedule{"the camera renumbers by itself after 2^32", 16,
+         [](FaultyWire& w) { w.passTo(4); w.renumber(); w.passTo(9); }, {4}}.numberedFrom(kWrap - 2 * 16),
+        // Frame 1 comes under frame 0's numbers while frame 0 still waits for its last packet:
+        // frame 0 is given up, never completed with frame 1's packet.
+        Schedule{"the camera renumbers by itself after a frame that lost its last packet", 16,
+         [](FaultyWire& w) {
+             w.passPackets(15);
+             w.lose();
+             w.renumber();
+             w.passTo(6);
+         },
+         {0}},
+        Schedule{"1 % random late duplicates over 2,000 frames", 16,
          [](FaultyWire& w) {
              std::mt19937 random(45);
              while (w.framesBegun() < 2000) {
@@ -89,7 +173,7 @@ std::vector<Schedule> schedules()
              w.passTo(2000);
          },
          {}},
-        {"a stream across 2^32 with a reorder and a loss there", 16, kWrap - 3 * 16 - 5,
+        Schedule{"a stream across 2^32 with a reorder and a loss there", 16,
          [](FaultyWire& w) {
              w.passPackets(3 * 16 - 2);
              w.holdBack(3);
@@ -97,7 +181,32 @@ std::vector<Schedule> schedules()
              w.lose();
              w.passTo(8);
          },
-         {3}},
+         {3}}.numberedFrom(kWrap - 3 * 16 - 5),
+        // A camera armed for each frame numbers each from 0.
+        Schedule{"armed for each frame: a repeat of each frame's last packet at the re-arm", 75,
+         [](FaultyWire& w) {
+             for (int frame = 0; frame < 6; ++frame) {
+                 w.passPackets(74);
+                 w.passTwice();
+             }
+         },
+         {}}.armedForEachFrame(),
+        Schedule{"armed for each frame: frames of one packet, each repeated", 1,
+         [](FaultyWire& w) {
+             for (int frame = 0; frame < 6; ++frame) w.passTwice();
+         },
+         {}}.armedForEachFrame(),
+        Schedule{"armed for each frame: frames of three packets, each repeated", 3,
+         [](FaultyWire& w) {
+             for (int packet = 0; packet < 6 * 3; ++packet) w.passTwice();
+         },
+         {}}.armedForEachFrame(),
+        Schedule{"armed for each frame: a lost arm", 16, [](FaultyWire& w) { w.passTo(2); w.loseArm(); w.passTo(6); }, {}}
+            .armedForEachFrame(),
+        Schedule{"armed for each frame: a frame lost whole", 16,
+         [](FaultyWire& w) { w.passTo(2); w.loseFrame(); w.passTo(6); }, {2}}.armedForEachFrame(),
+        Schedule{"armed for each frame: silence inside a frame", 16,
+         [](FaultyWire& w) { w.passPackets(2 * 16 + 5); w.pause(150); w.passTo(6); }, {2}}.armedForEachFrame(),
     };
 }
 
@@ -109,24 +218,34 @@ std::string nameOf(Road road, const char* label)
     return name;
 }
 
-class PacketCollectorUnderFaults : public ::testing::TestWithParam<std::tuple<Road, Schedule>> {};
-
-TEST_P(PacketCollectorUnderFaults, EveryFrameHandedOnIsOneCameraFrame)
+std::vector<std::tuple<Road, Schedule>> cases()
 {
-    const auto& [road, schedule] = GetParam();
-    ReaderDrive drive(road, schedule.packetsPerFrame);
-    FaultyWire wire(drive, schedule.packetsPerFrame, schedule.firstNumber);
-    schedule.play(wire);
-    EXPECT_EQ(drive.wrongFrames(), 0) << drive.firstWrong();
-    std::vector<std::uint32_t> expected;
-    for (std::uint32_t frame = 0; frame < wire.framesBegun(); ++frame)
-        if (schedule.lost.count(frame) == 0) expected.push_back(frame);
-    EXPECT_EQ(drive.delivered(), expected);
+    std::vector<std::tuple<Road, Schedule>> all;
+    for (const Schedule& schedule : schedules()) {
+        all.emplace_back(Road::First, schedule);
+        if (schedule.arming == Arming::Live) all.emplace_back(Road::Second, schedule);
+    }
+    return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Schedules, PacketCollectorUnderFaults,
-                         ::testing::Combine(::testing::Values(Road::First, Road::Second),
-                                            ::testing::ValuesIn(schedules())),
+class PacketCollectorUnderFaults : public ::testing::TestWithParam<std::tuple<Road, Schedule>> {};
+
+TEST_P(PacketCollectorUnderFaults, EveryFrameHandedOnIsOneCameraFrameAndFramesComeAgainWithinASecond)
+{
+    const auto& [road, schedule] = GetParam();
+    FaultyWire wire(road, schedule.packetsPerFrame, schedule.firstNumber, schedule.arming);
+    schedule.play(wire);
+    EXPECT_EQ(wire.drive().wrongFrames(), 0) << wire.drive().firstWrong();
+    const std::set<std::uint32_t>& lost =
+        road == Road::Second && schedule.lostOnSecondRoad ? *schedule.lostOnSecondRoad : schedule.lost;
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t frame = 0; frame < wire.framesBegun(); ++frame)
+        if (lost.count(frame) == 0) expected.push_back(frame);
+    EXPECT_EQ(wire.drive().delivered(), expected);
+    EXPECT_LE(wire.longestWaitUs(), model::kRecoveryUs) << "µs without a frame after a fault";
+}
+
+INSTANTIATE_TEST_SUITE_P(Schedules, PacketCollectorUnderFaults, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<std::tuple<Road, Schedule>>& info) {
                              return nameOf(std::get<0>(info.param), std::get<1>(info.param).label);
                          });

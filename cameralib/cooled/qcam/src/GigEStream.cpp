@@ -1,0 +1,142 @@
+#include "GigEStream.h"
+
+#include <new>
+
+#include <qCam/CooledProtocol.h>
+
+namespace qcam {
+
+GigEStream::GigEStream(StreamPort& port, Road road, std::uint8_t* rawFrame, std::size_t rawSize, bool live,
+                       bool armedPerFrame)
+    : port(port), road(road), live(live), armedPerFrame(armedPerFrame), collector(rawFrame, rawSize),
+      packet(protocol::gige::kPacketData)
+{
+}
+
+void GigEStream::openWithPattern(const std::uint8_t* pattern, std::size_t length, std::size_t closingOffset)
+{
+    collector.openWithPattern(pattern, length, closingOffset);
+}
+
+void GigEStream::requestStart()
+{
+    if (start == Start::None) start = Start::Next;
+}
+
+GigEStream::Pass GigEStream::pass()
+{
+    if (start != Start::None) {
+        startStream();
+        return Pass::Busy;
+    }
+    if (collector.placeHeld()) {
+        handOn();
+        return live ? Pass::Busy : Pass::SingleFrameHandedOn;
+    }
+    std::uint32_t number = 0;
+    const bool arrived = port.takePacket(&number, packet.data());
+    const std::uint32_t now = port.now();
+    if (arrived) {
+        watch.packetArrived(now);
+        const bool complete = collector.add(number, packet.data());
+        if (collector.heard()) watch.streamHeard();
+        if (complete) {
+            handOn();
+            return live ? Pass::Busy : Pass::SingleFrameHandedOn;
+        }
+    }
+    const StreamWatch::Verdict verdict = watch.check(now, !collector.empty());
+    if (verdict == StreamWatch::Verdict::Wait) return arrived ? Pass::Busy : Pass::Idle;
+    if (verdict == StreamWatch::Verdict::Silence) return silence();
+    return resync(verdict);
+}
+
+// A camera still streaming is stopped; what the transport holds is dropped with what was sent
+// before the start.
+void GigEStream::startStream()
+{
+    if (start == Start::Anew) port.stopStream();
+    if (!live) lostBefore = port.machineLosses();
+    port.dropPackets();
+    port.startStream();
+    collector.restart(port.firstPacketNumber());
+    watch.streamStarted(port.now(), port.timing());
+    start = Start::None;
+}
+
+void GigEStream::handOn()
+{
+    port.handOn();
+    collector.frameTaken();
+    watch.frameHandedOn(port.now());
+    resyncLogged = false;
+    if (armedPerFrame) start = Start::Next;
+}
+
+// The camera fell silent inside a frame. First road: a single frame is handed on with what it
+// holds, a live one given up (and a camera that exposes one frame per start is started for the
+// next). Second road: a single frame asks again for what it lacks; a live one waits.
+GigEStream::Pass GigEStream::silence()
+{
+    if (road == Road::Second) {
+        if (live) return Pass::Idle;
+        port.askAgain(collector.missing());
+        watch.packetArrived(port.now());
+        return Pass::Busy;
+    }
+    if (!live && collector.holdsPackets()) {
+        logPartialFrame();
+        collector.blankMissing();
+        handOn();
+        return Pass::SingleFrameHandedOn;
+    }
+    collector.giveUpFrame();
+    if (armedPerFrame) start = Start::Next;
+    return Pass::Busy;
+}
+
+GigEStream::Pass GigEStream::resync(StreamWatch::Verdict why)
+{
+    const bool givingUp = !live && rearms == kSingleFrameRearms;
+    logResync(why, givingUp);
+    if (givingUp) return Pass::SingleFrameGivenUp;
+    ++rearms;
+    resyncLogged = true;
+    start = Start::Anew;
+    return Pass::Busy;
+}
+
+void GigEStream::logResync(StreamWatch::Verdict why, bool givingUp)
+{
+    if (resyncLogged && !givingUp) return;
+    try {
+        const StreamWatch::Timing& timing = watch.timing();
+        const std::string reason = why == StreamWatch::Verdict::NoPacket
+                                       ? "no packet came within " + std::to_string(timing.firstPacketMs) +
+                                             " ms of the stream start"
+                                       : "no frame came within " + std::to_string(timing.stallMs) + " ms";
+        if (givingUp)
+            port.log("qCam: a single frame came in none of " + std::to_string(kSingleFrameRearms + 1) +
+                     " stream starts, the last: " + reason + "; the capture ends without it");
+        else
+            port.log("qCam: " + reason + "; the stream starts anew");
+    } catch (const std::bad_alloc&) {
+        // Without memory for its line the stream goes on unlogged.
+    }
+}
+
+// The line tells the packets the frame lacks and what this machine lost while it came (the
+// transport's count), which tell a loss on the wire from one on this machine.
+void GigEStream::logPartialFrame()
+{
+    try {
+        const std::uint32_t lost = port.machineLosses() - lostBefore;
+        port.log("qCam: a single frame was handed on with " + std::to_string(collector.missing().size()) + " of " +
+                 std::to_string(collector.slotCount()) + " packets missing; this machine lost " +
+                 std::to_string(lost) + " while it came");
+    } catch (const std::bad_alloc&) {
+        // Without memory for its line the frame goes on unlogged.
+    }
+}
+
+}  // namespace qcam

@@ -1,0 +1,99 @@
+#pragma once
+
+// A GigE reader's collection of its camera's stream, apart from the transport and the
+// camera's settings: packets into the PacketCollector, complete frames handed on, the
+// camera's silence inside a frame, and the stream started anew when it gives no frame.
+// Every stream start drops what the transport holds first, so that no packet of the
+// numbering before it reaches the collector.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PacketCollector.h"
+#include "StreamWatch.h"
+
+namespace qcam {
+
+// What the collection does to the transport and the camera, and its clock.
+class StreamPort {
+public:
+    virtual ~StreamPort() = default;
+
+    virtual std::uint32_t now() = 0;
+    // The oldest packet the transport holds; false when it holds none.
+    virtual bool takePacket(std::uint32_t* number, std::uint8_t* payload) = 0;
+    // Discards what the transport holds and what still waits to reach it.
+    virtual void dropPackets() = 0;
+    // Stops a camera that may still be streaming (its exposure is cancelled).
+    virtual void stopStream() = 0;
+    // Starts the stream: the camera numbers its packets anew, from firstPacketNumber(), and
+    // is armed.
+    virtual void startStream() = 0;
+    virtual std::uint32_t firstPacketNumber() = 0;
+    // The raw frame is complete: the processor takes it.
+    virtual void handOn() = 0;
+    // Asks the camera again for the packets of a single frame at these indexes.
+    virtual void askAgain(const std::vector<std::uint32_t>& indexes) = 0;
+    // The packets this machine lost so far (the transport's count).
+    virtual std::uint32_t machineLosses() = 0;
+    virtual void log(const std::string& line) = 0;
+    // The stream's times as the camera's settings make them now.
+    virtual StreamWatch::Timing timing() = 0;
+};
+
+class GigEStream {
+public:
+    // Silence inside a single frame: the first road hands it on with what it holds (the
+    // missing packets blank), the second road asks again for what it lacks.
+    enum class Road { First, Second };
+    // A single frame whose stream starts bring none is armed anew this often, then the capture
+    // ends without it.
+    static constexpr int kSingleFrameRearms = 2;
+
+    GigEStream(StreamPort& port, Road road, std::uint8_t* rawFrame, std::size_t rawSize, bool live,
+               bool armedPerFrame);
+
+    // Second road: frames open with `length` bytes of `pattern` and carry them again at
+    // `closingOffset` of the raw frame.
+    void openWithPattern(const std::uint8_t* pattern, std::size_t length, std::size_t closingOffset);
+
+    // The camera's settings changed: the stream starts (before the next packet).
+    void requestStart();
+    bool startPending() const { return start != Start::None; }
+
+    enum class Pass {
+        Busy,                 // something was done: the next pass follows at once
+        Idle,                 // nothing came: the caller waits a little
+        SingleFrameHandedOn,  // the reader's work is done
+        SingleFrameGivenUp,   // it came in none of its stream starts: the capture ends without it
+    };
+    // One pass of the reader while the raw frame is its own.
+    Pass pass();
+
+private:
+    enum class Start { None, Next, Anew };
+
+    void startStream();
+    void handOn();
+    Pass silence();
+    Pass resync(StreamWatch::Verdict why);
+    void logResync(StreamWatch::Verdict why, bool givingUp);
+    void logPartialFrame();
+
+    StreamPort& port;
+    const Road road;
+    const bool live;
+    const bool armedPerFrame;  // a camera that exposes one frame for each stream start
+    PacketCollector collector;
+    std::vector<std::uint8_t> packet;
+    StreamWatch watch;
+    Start start = Start::Next;
+    bool handedOn = false;
+    int rearms = 0;
+    bool resyncLogged = false;  // one line for each run of stream starts anew that no frame ends
+    std::uint32_t lostBefore = 0;  // what this machine had lost when the single frame was asked for
+};
+
+}  // namespace qcam

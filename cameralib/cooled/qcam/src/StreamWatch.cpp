@@ -1,0 +1,22 @@
+#include "StreamWatch.h"
+
+namespace qcam {
+
+void StreamWatch::streamStarted(std::uint32_t now, const Timing& newTiming)
+{
+    current = newTiming;
+    started = now;
+    lastPacket = now;
+    lastFrame = now;
+    heard = false;
+}
+
+StreamWatch::Verdict StreamWatch::check(std::uint32_t now, bool collecting) const
+{
+    if (!heard && now - started >= current.firstPacketMs) return Verdict::NoPacket;
+    if (now - lastFrame >= current.stallMs) return Verdict::Stalled;
+    if (collecting && now - lastPacket >= current.silenceMs) return Verdict::Silence;
+    return Verdict::Wait;
+}
+
+}  // namespace qcam
