@@ -120,17 +120,12 @@ bool GigEPeer::start(std::uint32_t type, double speedUp)
 
 namespace qcam::testing {
 
-namespace {
-
-constexpr std::uint8_t kCameraAddress[6] = {0x02, 0xC0, 0x01, 0xED, 0x00, 0x01};
-
-}  // namespace
-
-bool GigEPeer::inject(std::uint16_t etherType, const std::vector<std::uint8_t>& payload, std::size_t frameLength)
+bool GigEPeer::inject(std::uint16_t etherType, const std::vector<std::uint8_t>& payload, std::size_t frameLength,
+                      const std::array<std::uint8_t, 6>& source)
 {
     std::vector<std::uint8_t> frame(std::max<std::size_t>(frameLength, 14 + payload.size()), 0);
     std::fill_n(frame.begin(), 6, 0xFF);
-    std::copy(std::begin(kCameraAddress), std::end(kCameraAddress), frame.begin() + 6);
+    std::copy(source.begin(), source.end(), frame.begin() + 6);
     frame[12] = static_cast<std::uint8_t>(etherType >> 8);
     frame[13] = static_cast<std::uint8_t>(etherType);
     std::copy(payload.begin(), payload.end(), frame.begin() + 14);
@@ -146,7 +141,7 @@ std::vector<std::uint8_t> GigEPeer::awaitRequest(std::uint8_t opcode, int timeou
         pollfd wait{injector, POLLIN, 0};
         if (::poll(&wait, 1, 10) <= 0) continue;
         const ssize_t length = ::recv(injector, frame.data(), frame.size(), 0);
-        if (length < 14 || std::equal(frame.begin() + 6, frame.begin() + 12, kCameraAddress)) continue;
+        if (length < 14 || std::equal(frame.begin() + 6, frame.begin() + 12, kCameraAddress.begin())) continue;
         if ((frame[12] << 8 | frame[13]) != 0x8886 || length < 15 || frame[14] != opcode) continue;
         return std::vector<std::uint8_t>(frame.begin() + 14, frame.begin() + length);
     }

@@ -4,6 +4,8 @@
 // opens a packet socket on its end and hands it over, so the camera runs in this process
 // (where tests can look into it) while its frames cross a real wire.
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,10 +31,15 @@ public:
     const std::string& error() const { return lastError; }
     outside::cooled::SimulatedGigECamera& camera() { return *simulated; }
 
+    // The simulated camera's address, and another station's on the same wire.
+    static constexpr std::array<std::uint8_t, 6> kCameraAddress{0x02, 0xC0, 0x01, 0xED, 0x00, 0x01};
+    static constexpr std::array<std::uint8_t, 6> kOtherStation{0x02, 0x5E, 0x0A, 0x11, 0x22, 0x33};
+
     // A second raw socket on the far end, beside the camera, for frames a test writes
     // itself: `frameLength` bytes (at least 14 + the payload) of the ether type, sent as if
-    // from the camera. False when the frame could not be sent.
-    bool inject(std::uint16_t etherType, const std::vector<std::uint8_t>& payload, std::size_t frameLength);
+    // from `source` (the camera unless told). False when the frame could not be sent.
+    bool inject(std::uint16_t etherType, const std::vector<std::uint8_t>& payload, std::size_t frameLength,
+                const std::array<std::uint8_t, 6>& source = kCameraAddress);
     // The payload of the next request frame (0x8886) with this opcode that the host sent
     // since the wire was made; empty when none comes within timeoutMs.
     std::vector<std::uint8_t> awaitRequest(std::uint8_t opcode, int timeoutMs);

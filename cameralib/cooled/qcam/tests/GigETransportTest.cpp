@@ -1,16 +1,26 @@
 // The raw-Ethernet transport qGigE through its exports, with frames written on the far end
 // of a veth pair: replies of any length fill at most their slot, the data ring holds 1023
-// packets, and what the ring or the kernel's capture buffer drops is counted.
+// packets, what the ring or the kernel's capture buffer drops is counted (on the capture
+// thread), frames of another station count for nothing, and a drop of the data packets
+// also drops those still waiting in the kernel's buffer.
 
+#include <dlfcn.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
+
+#include <pcap/pcap.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +28,23 @@
 #include <qGigE/qGigE.h>
 
 #include "GigEPeer.h"
+
+// The threads on which pcap_stats was called.
+namespace {
+std::mutex statisticsCallersLock;
+std::set<std::thread::id> statisticsCallers;  // guarded by statisticsCallersLock
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int pcap_stats(pcap_t* capture, pcap_stat* statistics)
+{
+    using Stats = int (*)(pcap_t*, pcap_stat*);
+    static const auto real = reinterpret_cast<Stats>(::dlsym(RTLD_NEXT, "pcap_stats"));
+    {
+        std::lock_guard<std::mutex> lock(statisticsCallersLock);
+        statisticsCallers.insert(std::this_thread::get_id());
+    }
+    return real(capture, statistics);
+}
 
 namespace qcam::testing {
 namespace {
@@ -177,6 +204,48 @@ TEST_F(GigETransport, FramesShorterThanADataPacketAreNotStored)
     EXPECT_EQ(qGigEDroppedPacketCount(handle), 0u);
 }
 
+// Once the camera has answered its identify request, a station beside it on the wire counts
+// for nothing: its data packets are not stored, and its reply does not answer a request.
+TEST_F(GigETransport, AnotherStationsFramesCountForNothing)
+{
+    // The camera is silent; the test's frames are the only ones on the wire.
+    peer.camera().stop();
+    ASSERT_TRUE(qGigEBeginRawDataRead(handle));
+    for (std::uint32_t number = 100; number < 108; ++number)
+        ASSERT_TRUE(peer.inject(kData, dataPacket(number), 4114, GigEPeer::kOtherStation));
+    injectPackets(peer, 1, 2, 4114);
+    EXPECT_EQ(takePackets(handle, 2), (std::vector<std::uint32_t>{1, 2})) << "the first packets stored";
+
+    constexpr std::uint8_t kOpcode = 0x31;
+    HeldReplyClock clock;
+    std::thread answer([&] {
+        if (peer.awaitRequest(kOpcode, 5000).empty()) return;
+        peer.inject(kRequest, {kOpcode, 0xAA}, 64, GigEPeer::kOtherStation);
+        peer.inject(kRequest, {kOpcode, 0xBB}, 64);
+    });
+    std::vector<std::uint8_t> data(kSlotBytes, 0);
+    data[0] = kOpcode;
+    const bool answered = qGigESendUncheckedRequest(handle, 1, kRequest, data.data(), 1) != 0;
+    answer.join();
+    ASSERT_TRUE(answered) << "no reply counted within 10 s";
+    EXPECT_EQ(data[1], 0xBB) << "the reply taken came from another station";
+}
+
+// The capture thread reads its capture handle's statistics itself, after the packets it has
+// handled: never a caller's thread while the capture thread reads packets on the handle.
+TEST_F(GigETransport, CaptureStatisticsAreReadOnTheCaptureThread)
+{
+    peer.camera().stop();
+    ASSERT_TRUE(qGigEBeginRawDataRead(handle));
+    injectPackets(peer, 1, 8, 4114);
+    EXPECT_EQ(takePackets(handle, 8).size(), 8u);
+    EXPECT_EQ(qGigEDroppedPacketCount(handle), 0u);
+    std::lock_guard<std::mutex> lock(statisticsCallersLock);
+    EXPECT_EQ(statisticsCallers.count(std::this_thread::get_id()), 0u)
+        << "pcap_stats ran on the caller's thread, beside the capture loop";
+    EXPECT_FALSE(statisticsCallers.empty()) << "the statistics were never read";
+}
+
 // Returns once the library's capture thread has handled every frame written before: a reply
 // written after them counts only then, as the wire and the capture keep their order. The
 // library's clock stands still meanwhile, so a late reply still counts.
@@ -273,6 +342,47 @@ protected:
     cpu_set_t allowed{};
     bool pinned = false;
 };
+
+// Writes data packets `before` while the capture thread cannot run, drops the stored packets,
+// then writes `after`, at real-time priority; false when the system does not give it. The
+// kernel stamps each packet as it is written (a socket asking for time stamps makes it stamp
+// packets as they are queued, in the writer's own call).
+bool dropBetweenWrites(GigEPeer& peer, qGigEHandle handle, const std::vector<std::uint32_t>& before,
+                       const std::vector<std::uint32_t>& after)
+{
+    const int stamping = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    if (stamping >= 0) ::setsockopt(stamping, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
+    bool realTime = false;
+    std::thread writer([&] {
+        sched_param first{};
+        first.sched_priority = 1;
+        realTime = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &first) == 0;
+        if (!realTime) return;
+        for (std::uint32_t number : before) peer.inject(kData, dataPacket(number), 4114);
+        qGigEDropAllDataPackets(handle);
+        for (std::uint32_t number : after) peer.inject(kData, dataPacket(number), 4114);
+    });
+    writer.join();
+    if (stamping >= 0) ::close(stamping);
+    return realTime;
+}
+
+// Packets that arrived before a drop but still wait in the kernel's buffer, the capture
+// thread held off, are dropped with the stored ones; those that arrive after it are stored.
+TEST_F(HeldOffCapture, ADropAlsoDropsWhatWaitsInTheKernelBuffer)
+{
+    peer.camera().stop();
+    ASSERT_TRUE(qGigEBeginRawDataRead(handle));
+    std::vector<std::uint32_t> before(64), after(64);
+    for (std::uint32_t i = 0; i < 64; ++i) {
+        before[i] = i;
+        after[i] = 1000 + i;
+    }
+    if (!dropBetweenWrites(peer, handle, before, after)) GTEST_SKIP() << "no real-time priority for the writer";
+    EXPECT_EQ(takePackets(handle, after.size()), after);
+    EXPECT_EQ(qGigEDroppedPacketCount(handle), 0u);
+}
 
 // More packets than the kernel's capture buffer holds, written while the capture thread
 // waits: every one is then either in the ring or counted as lost.

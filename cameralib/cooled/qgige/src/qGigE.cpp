@@ -1,13 +1,16 @@
 // qGigE: the cooled cameras on raw Ethernet, one per Gigabit adapter. Each camera has a
 // packet-capture handle with its own capture thread, eight slots for requests awaiting
 // their replies, and a ring of 1023 numbered data packets between the capture thread and
-// the one reader that takes them.
+// the one reader that takes them. Once a camera has answered its identify request, only
+// frames from its address count: another station on the segment can neither answer for it
+// nor put packets into its stream.
 
 #include <qGigE/qGigE.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -35,6 +38,10 @@ constexpr int kKernelBufferBytes = 4096000;
 constexpr int kMinToCopyBytes = 512000;
 constexpr std::uint64_t kGigabitUnits = 1000ull * 10000;  // the link speed answers in 100 bit/s
 constexpr std::size_t kSourcePrefixLength = 8;             // "rpcap://"
+// A drop of the stored packets also drops those that arrived before it but still wait in the
+// kernel's capture buffer, as their arrival stamps (the system's wall clock) tell; a stamp
+// further back than this is taken as a step of the clock, not as a packet to drop.
+constexpr std::int64_t kLongestBufferedUs = 10'000'000;
 
 // A request awaiting its reply. The sender claims a free slot (ether type 0) under the
 // camera's lock; the capture thread writes the reply and then raises `replied`.
@@ -45,6 +52,7 @@ struct PendingRequest {
     std::atomic<bool> replied{false};
     std::uint8_t reply[g::kMaxReply] = {};
     std::int32_t replyLength = 0;
+    std::array<std::uint8_t, 6> replySource{};
 };
 
 struct PacketCell {
@@ -57,6 +65,9 @@ struct PacketCell {
 struct qGigECamera {
     pcap_t* capture = nullptr;
     std::array<std::uint8_t, 6> adapterAddress{};
+    // The address the identify reply came from, written before `addressKnown` is raised.
+    std::array<std::uint8_t, 6> cameraAddress{};
+    std::atomic<bool> addressKnown{false};
     char typeString[g::kTypeStringLength + 1] = {};
     std::unique_ptr<std::mutex> lock;  // held while a request is sent and its reply awaited
     std::array<PendingRequest, kSlots> slots;
@@ -65,7 +76,10 @@ struct qGigECamera {
     std::atomic<std::size_t> readCell{0};   // written by the reader only
     std::atomic<std::size_t> writeCell{0};  // written by the capture thread only
     std::atomic<std::uint32_t> dropped{0};  // by the ring
-    std::mutex statisticsLock;                // held while the capture handle's counts are read
+    // Data packets that arrived at or before this wall-clock time (microseconds) are not stored.
+    std::atomic<std::int64_t> dropBeforeUs{0};
+    // What the capture handle's kernel buffer had no room for, read by the capture thread.
+    std::atomic<std::uint32_t> kernelDropped{0};
     platform::Thread captureThread;
 };
 
@@ -87,6 +101,33 @@ qGigECamera* validCamera(qGigEHandle handle)
 std::uint16_t etherTypeOf(const std::uint8_t* frame)
 {
     return static_cast<std::uint16_t>(frame[12] << 8 | frame[13]);
+}
+
+std::int64_t wallClockUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The stored packets go, and with them those still waiting in the kernel's buffer: the
+// bound is set first, so that what the capture thread stores meanwhile is emptied too.
+void dropStoredPackets(qGigECamera& camera)
+{
+    camera.dropBeforeUs.store(wallClockUs(), std::memory_order_release);
+    camera.readCell.store(camera.writeCell.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+bool arrivedBeforeDrop(const qGigECamera& camera, const pcap_pkthdr& header)
+{
+    const std::int64_t arrived = std::int64_t{header.ts.tv_sec} * 1'000'000 + header.ts.tv_usec;
+    const std::int64_t bound = camera.dropBeforeUs.load(std::memory_order_acquire);
+    return arrived <= bound && bound - arrived < kLongestBufferedUs;
+}
+
+bool fromElsewhere(const qGigECamera& camera, const std::uint8_t* frame)
+{
+    return camera.addressKnown.load(std::memory_order_acquire) &&
+           !std::equal(camera.cameraAddress.begin(), camera.cameraAddress.end(), frame + 6);
 }
 
 void storeDataPacket(qGigECamera& camera, const std::uint8_t* frame)
@@ -114,6 +155,7 @@ void storeReply(qGigECamera& camera, const std::uint8_t* frame, std::size_t capt
         if (slot.request[0] != frame[g::kHeaderLength]) continue;
         std::memcpy(slot.reply, frame + g::kHeaderLength, length);
         slot.replyLength = static_cast<std::int32_t>(length);
+        std::copy(frame + 6, frame + 12, slot.replySource.begin());
         slot.replied.store(true, std::memory_order_release);
         return;
     }
@@ -123,10 +165,11 @@ void packetHandler(u_char* user, const pcap_pkthdr* header, const u_char* frame)
 {
     auto& camera = *reinterpret_cast<qGigECamera*>(user);
     const std::size_t captured = header->caplen;
-    if (captured < std::size_t(g::kHeaderLength) + 1) return;
+    if (captured < std::size_t(g::kHeaderLength) + 1 || fromElsewhere(camera, frame)) return;
     const std::uint16_t etherType = etherTypeOf(frame);
     if (etherType == g::kData || etherType == g::kDataAlternate) {
-        if (camera.storing.load(std::memory_order_acquire) && captured >= std::size_t(g::kDataFrameLength))
+        if (camera.storing.load(std::memory_order_acquire) && captured >= std::size_t(g::kDataFrameLength) &&
+            !arrivedBeforeDrop(camera, *header))
             storeDataPacket(camera, frame);
     } else if (etherType == g::kRequest) {
         storeReply(camera, frame, captured);
@@ -161,6 +204,20 @@ PendingRequest* claimSlot(qGigECamera& camera, std::uint16_t etherType, const st
     return nullptr;
 }
 
+// The capture thread's loop: packets as they come, and after each batch the capture handle's
+// count of what its kernel buffer dropped, read here so that it never races the reading of
+// packets on the same handle. Ends when the loop is broken or the handle fails.
+void capturePackets(qGigECamera& camera)
+{
+    for (;;) {
+        const int handled = pcap_dispatch(camera.capture, -1, packetHandler, reinterpret_cast<u_char*>(&camera));
+        if (handled < 0) return;
+        pcap_stat kernel{};
+        if (handled > 0 && pcap_stats(camera.capture, &kernel) == 0)
+            camera.kernelDropped.store(kernel.ps_drop, std::memory_order_relaxed);
+    }
+}
+
 void closeCamera(qGigECamera& camera)
 {
     if (camera.capture == nullptr) return;
@@ -171,11 +228,36 @@ void closeCamera(qGigECamera& camera)
     camera.lock.reset();
     for (PendingRequest& slot : camera.slots) slot.etherType = 0;
     camera.storing = false;
+    camera.addressKnown = false;
     camera.ring.clear();
     camera.readCell = 0;
     camera.writeCell = 0;
     camera.dropped = 0;
+    camera.kernelDropped = 0;
+    camera.dropBeforeUs = 0;
     std::memset(camera.typeString, 0, sizeof camera.typeString);
+}
+
+// Sends one frame; with `waitReply`, waits up to 100 ms for the reply to a request of ether
+// type 0x8886, copies it over `data` and gives the address it came from.
+bool request(qGigECamera& camera, bool waitReply, std::uint16_t etherType, std::uint8_t* data, std::int32_t length,
+             std::array<std::uint8_t, 6>* answeredFrom = nullptr)
+{
+    if (!camera.lock) return false;
+    std::lock_guard<std::mutex> lock(*camera.lock);
+    PendingRequest* slot = nullptr;
+    // Only requests of ether type 0x8886 are ever answered; others wait out their time.
+    if (waitReply && (slot = claimSlot(camera, etherType, data, length)) == nullptr) return false;
+    sendFrame(camera, etherType, data, static_cast<std::size_t>(length));
+    if (slot == nullptr) return true;
+    const std::uint32_t sent = platform::tickCount();
+    while (!slot->replied.load(std::memory_order_acquire) && platform::tickCount() - sent < kReplyWaitMs)
+        platform::sleepMs(1);
+    const bool replied = slot->replied.load(std::memory_order_acquire);
+    if (replied) std::memcpy(data, slot->reply, static_cast<std::size_t>(slot->replyLength));
+    if (replied && answeredFrom != nullptr) *answeredFrom = slot->replySource;
+    slot->etherType.store(0, std::memory_order_release);
+    return replied;
 }
 
 bool isGigabit(const std::string& adapter)
@@ -207,9 +289,7 @@ bool probeAdapter(const std::string& captureName, qGigECamera& camera)
     platform::pcap::setBuff(capture, kKernelBufferBytes);
     platform::pcap::setMinToCopy(capture, kMinToCopyBytes);
     camera.ring.resize(kRingCells);
-    if (!camera.captureThread.start([&camera] {
-            pcap_loop(camera.capture, -1, packetHandler, reinterpret_cast<u_char*>(&camera));
-        })) {
+    if (!camera.captureThread.start([&camera] { capturePackets(camera); })) {
         closeCamera(camera);
         return false;
     }
@@ -220,10 +300,13 @@ bool probeAdapter(const std::string& captureName, qGigECamera& camera)
     sendFrame(camera, g::kHello, hello, sizeof hello);
     camera.lock = std::make_unique<std::mutex>();
     std::uint8_t identify[g::kMaxReply] = {g::kIdentify};
-    if (!qGigESendUncheckedRequest(&camera, 1, g::kRequest, identify, 1)) {
+    std::array<std::uint8_t, 6> answeredFrom{};
+    if (!request(camera, true, g::kRequest, identify, 1, &answeredFrom)) {
         closeCamera(camera);
         return false;
     }
+    camera.cameraAddress = answeredFrom;
+    camera.addressKnown.store(true, std::memory_order_release);
     // Bytes 1 to 16 of the reply; the field keeps its terminating zero.
     std::memcpy(camera.typeString, identify + 1, g::kTypeStringLength);
     camera.typeString[g::kTypeStringLength] = '\0';
@@ -268,21 +351,7 @@ uint8_t sendUncheckedRequest(qGigEHandle handle, uint8_t waitReply, int32_t ethe
 {
     qGigECamera* camera = validCamera(handle);
     if (camera == nullptr || length < 0 || length > g::kMaxPayload || (data == nullptr && length > 0)) return 0;
-    if (!camera->lock) return 0;
-    std::lock_guard<std::mutex> lock(*camera->lock);
-    PendingRequest* slot = nullptr;
-    // Only requests of ether type 0x8886 are ever answered; others wait out their time.
-    if (waitReply != 0 && (slot = claimSlot(*camera, static_cast<std::uint16_t>(etherType), data, length)) == nullptr)
-        return 0;
-    sendFrame(*camera, static_cast<std::uint16_t>(etherType), data, static_cast<std::size_t>(length));
-    if (slot == nullptr) return 1;
-    const std::uint32_t sent = platform::tickCount();
-    while (!slot->replied.load(std::memory_order_acquire) && platform::tickCount() - sent < kReplyWaitMs)
-        platform::sleepMs(1);
-    const bool replied = slot->replied.load(std::memory_order_acquire);
-    if (replied) std::memcpy(data, slot->reply, static_cast<std::size_t>(slot->replyLength));
-    slot->etherType.store(0, std::memory_order_release);
-    return replied ? 1 : 0;
+    return request(*camera, waitReply != 0, static_cast<std::uint16_t>(etherType), data, length) ? 1 : 0;
 }
 
 uint8_t sendRequest(qGigEHandle, uint32_t, uint32_t, uint32_t)
@@ -295,7 +364,7 @@ uint8_t beginRawDataRead(qGigEHandle handle)
     qGigECamera* camera = validCamera(handle);
     if (camera == nullptr) return 0;
     camera->storing = false;
-    camera->readCell = camera->writeCell.load();
+    dropStoredPackets(*camera);
     camera->storing = true;
     return 1;
 }
@@ -317,7 +386,7 @@ uint8_t dropAllDataPackets(qGigEHandle handle)
 {
     qGigECamera* camera = validCamera(handle);
     if (camera == nullptr) return 0;
-    camera->readCell.store(camera->writeCell.load(std::memory_order_acquire), std::memory_order_release);
+    dropStoredPackets(*camera);
     return 1;
 }
 
@@ -333,13 +402,7 @@ uint32_t droppedPacketCount(qGigEHandle handle)
 {
     qGigECamera* camera = validCamera(handle);
     if (camera == nullptr) return 0;
-    // libpcap adds the kernel's counts to the handle's totals as it reads them.
-    pcap_stat kernel{};
-    {
-        std::lock_guard<std::mutex> lock(camera->statisticsLock);
-        if (pcap_stats(camera->capture, &kernel) != 0) kernel.ps_drop = 0;
-    }
-    return camera->dropped.load() + kernel.ps_drop;
+    return camera->dropped.load() + camera->kernelDropped.load(std::memory_order_relaxed);
 }
 
 }  // namespace qgige

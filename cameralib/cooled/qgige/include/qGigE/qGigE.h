@@ -24,11 +24,14 @@ QGIGE_EXPORT void qGigEEnumCam(qGigEHandle* handles, int32_t* count);  // room f
 QGIGE_EXPORT void qGigEReleaseCam(void);
 QGIGE_EXPORT const char* qGigEGetCamTypeString(qGigEHandle handle);
 // Sends `length` (0 to 50) payload bytes with the low 16 bits of `etherType`. With
-// `waitReply` it waits up to 100 ms for the reply to a request of ether type 0x8886 and
-// copies it (at most 67 bytes, opcode first) over `data`, which must hold 67 bytes.
+// `waitReply` it waits up to 100 ms for the camera's reply to a request of ether type 0x8886
+// and copies it (at most 67 bytes, opcode first) over `data`, which must hold 67 bytes.
 QGIGE_EXPORT uint8_t qGigESendUncheckedRequest(qGigEHandle handle, uint8_t waitReply, int32_t etherType,
                                                uint8_t* data, int32_t length);
 QGIGE_EXPORT uint8_t qGigESendRequest(qGigEHandle handle, uint32_t a, uint32_t b, uint32_t c);
+// Data packets are stored only when they come from the camera's address (the one its
+// identify reply came from). Beginning a raw read, and dropping the data packets, also drops
+// those that arrived before the call and still wait in the capture's kernel buffer.
 QGIGE_EXPORT uint8_t qGigEBeginRawDataRead(qGigEHandle handle);
 QGIGE_EXPORT uint8_t qGigEGetDataPacket(qGigEHandle handle, uint32_t* number, uint8_t* payload);
 QGIGE_EXPORT uint8_t qGigEDropAllDataPackets(qGigEHandle handle);
