@@ -122,8 +122,17 @@ void GigEFirmware::handle(const std::uint8_t* frame, std::size_t length)
             requests.push_back(payload);
             delay = replyDelayMs;
             break;
-        case g::kArmSingle: ++armedFrames; break;
-        case g::kArmLive: live = true; break;
+        case g::kArmSingle:
+        case g::kArmLive:
+            if (armsToLose > 0) {
+                --armsToLose;
+                ++armsLost;
+            } else if (etherType == g::kArmLive) {
+                live = true;
+            } else {
+                ++armedFrames;
+            }
+            break;
         case g::kStopLive:
             live = false;
             endStream();
@@ -136,8 +145,8 @@ void GigEFirmware::handle(const std::uint8_t* frame, std::size_t length)
             break;
         case g::kResend:
             resendRequestTimes.push_back(std::chrono::steady_clock::now());
-            if (!current.bytes.empty()) {
-                sendPacket(big32(payload.data()));
+            if (current.bytes) {
+                sendPacket(current, big32(payload.data()));
                 ++resendsAnswered;
             }
             break;
@@ -216,46 +225,53 @@ void GigEFirmware::endStream()
     current = {};
 }
 
-void GigEFirmware::sendPacket(std::uint32_t index)
+void GigEFirmware::sendPacket(const SentFrame& frame, std::uint32_t index)
 {
     const std::size_t offset = std::size_t{index} * g::kPacketData;
-    if (offset + g::kPacketData > current.bytes.size()) return;
+    if (offset + g::kPacketData > frame.bytes->size()) return;
     std::uint8_t payload[4 + g::kPacketData];
-    const std::uint32_t number = current.firstNumber + index;
+    const std::uint32_t number = frame.firstNumber + index;
     payload[0] = static_cast<std::uint8_t>(number >> 24);
     payload[1] = static_cast<std::uint8_t>(number >> 16);
     payload[2] = static_cast<std::uint8_t>(number >> 8);
     payload[3] = static_cast<std::uint8_t>(number);
-    std::memcpy(payload + 4, current.bytes.data() + offset, g::kPacketData);
+    std::memcpy(payload + 4, frame.bytes->data() + offset, g::kPacketData);
     sendFrame(g::kData, payload, sizeof payload, g::kDataFrameLength);
 }
 
-bool GigEFirmware::sendPackets(std::unique_lock<std::mutex>& lock, bool singleFrame)
+bool GigEFirmware::sendPackets(std::unique_lock<std::mutex>& lock, const SentFrame& frame, bool singleFrame)
 {
     const std::uint64_t generation = streamGeneration;
-    const auto packets = static_cast<std::uint32_t>(current.bytes.size() / g::kPacketData);
+    const auto packets = static_cast<std::uint32_t>(frame.bytes->size() / g::kPacketData);
     const std::vector<std::uint32_t> lost = std::exchange(lostPackets, {});
     const std::vector<std::uint32_t> twice = std::exchange(duplicatedPackets, {});
+    const bool wholeFrameLost = std::exchange(frameLost, false);
     auto lastSent = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point stoppedAt{};
     for (std::uint32_t index = 0; index < packets; ++index) {
         if (singleFrame) {
             const auto now = std::chrono::steady_clock::now();
             longestSingleFramePause = std::max(longestSingleFramePause, now - lastSent);
             lastSent = now;
         }
-        if (std::find(lost.begin(), lost.end(), index) == lost.end())
-            sendPacket(index);
-        else
+        if (wholeFrameLost || std::find(lost.begin(), lost.end(), index) != lost.end())
             ++packetsWithheld;
-        if (std::find(twice.begin(), twice.end(), index) != twice.end()) sendPacket(index);
+        else
+            sendPacket(frame, index);
+        if (std::find(twice.begin(), twice.end(), index) != twice.end()) sendPacket(frame, index);
         if (index % kPacketsPerBurst == kPacketsPerBurst - 1) {
             lock.unlock();
             std::this_thread::sleep_for(kBurstPause);
             lock.lock();
-            if (stopping || streamGeneration != generation) return false;
+            if (stopping) return false;
+            if (streamGeneration == generation) continue;
+            // A camera that goes on past the host's stop sends the frame's packets a while longer.
+            const auto now = std::chrono::steady_clock::now();
+            if (stoppedAt == std::chrono::steady_clock::time_point{}) stoppedAt = now;
+            if (now - stoppedAt >= sendingPastStop) return false;
         }
     }
-    return true;
+    return streamGeneration == generation;
 }
 
 void GigEFirmware::stream()
@@ -273,10 +289,11 @@ void GigEFirmware::stream()
         lock.lock();
         if (stopping) return;
         if (streamGeneration != generation) continue;  // stopped or reset while it was made
+        if (std::exchange(renumberPending, false)) nextNumber = firstPacketNumber;
         frame.firstNumber = nextNumber;
-        nextNumber += static_cast<std::uint32_t>(frame.bytes.size() / g::kPacketData);
-        current = std::move(frame);
-        if (!sendPackets(lock, single)) continue;
+        nextNumber += static_cast<std::uint32_t>(frame.bytes->size() / g::kPacketData);
+        current = frame;
+        if (!sendPackets(lock, frame, single)) continue;
         ++framesSent;
         // The next exposure; a stream stopped or reset meanwhile starts afresh when armed.
         const auto period = std::chrono::duration<double, std::milli>(std::max(exposure(), kReadoutMs) / speedUp);
@@ -347,9 +364,9 @@ GigEFirmware::RenderSettings GigEFirmware::renderSettings(bool singleFrame) cons
     return {geometry(singleFrame), mosaicPattern(), scene, exposure(), sensorGain()};
 }
 
-const std::vector<std::uint8_t>& GigEFirmware::rendered(const RenderSettings& settings)
+std::shared_ptr<const std::vector<std::uint8_t>> GigEFirmware::rendered(const RenderSettings& settings)
 {
-    if (!renderedFrame.empty() && settings == renderedSettings) return renderedFrame;
+    if (renderedFrame && settings == renderedSettings) return renderedFrame;
     const StreamGeometry& geometry = settings.geometry;
     const std::vector<std::uint16_t> ideal =
         renderSensorImage(geometry.width, geometry.height, geometry.bytesPerSample, settings.mosaic,
@@ -372,7 +389,7 @@ const std::vector<std::uint8_t>& GigEFirmware::rendered(const RenderSettings& se
                   frame.end() - geometry.tail);
     }
     renderedSettings = settings;
-    renderedFrame = std::move(frame);
+    renderedFrame = std::make_shared<const std::vector<std::uint8_t>>(std::move(frame));
     return renderedFrame;
 }
 

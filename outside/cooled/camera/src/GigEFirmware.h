@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -46,6 +47,12 @@ public:
     std::vector<std::uint32_t> lostAfterReset;  // by every stream reset, for its first frame
     std::uint32_t packetsWithheld = 0;
     std::vector<std::uint32_t> duplicatedPackets;
+    bool frameLost = false;  // every packet of the next frame
+    int armsToLose = 0;
+    int armsLost = 0;
+    // After the host stops or resets the stream, the frame on its way is sent on this long.
+    std::chrono::milliseconds sendingPastStop{0};
+    bool renumberPending = false;  // at the next frame, by itself
     std::uint32_t replyDelayMs = 0;
     std::uint32_t framesSent = 0;
     // The longest time between two packets of one single frame since it was last taken.
@@ -75,7 +82,7 @@ private:
         bool operator==(const RenderSettings& other) const;
     };
     struct SentFrame {
-        std::vector<std::uint8_t> bytes;
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
         std::uint32_t firstNumber = 0;  // of its packet 0
     };
 
@@ -84,15 +91,16 @@ private:
     void handle(const std::uint8_t* frame, std::size_t length);
     void answer(const std::vector<std::uint8_t>& request);  // caller holds mutex
     void sendFrame(std::uint16_t etherType, const std::uint8_t* payload, std::size_t length, std::size_t frameLength);
-    void endStream();                      // caller holds mutex
-    void sendPacket(std::uint32_t index);  // of `current`; caller holds mutex
-    // Sends the packets of `current` in bursts, releasing the lock between them; false when
-    // the host stopped or reset the stream meanwhile (the rest is not sent) or on stop().
-    bool sendPackets(std::unique_lock<std::mutex>& lock, bool singleFrame);
+    void endStream();                                              // caller holds mutex
+    void sendPacket(const SentFrame& frame, std::uint32_t index);  // caller holds mutex
+    // Sends the packets of `frame` in bursts, releasing the lock between them; false when the
+    // host stopped or reset the stream meanwhile (the rest is not sent, or only for
+    // sendingPastStop) or on stop().
+    bool sendPackets(std::unique_lock<std::mutex>& lock, const SentFrame& frame, bool singleFrame);
     qcam::FrameSize outputSize() const;                             // caller holds mutex
     int registerBinning() const;                                    // caller holds mutex
     RenderSettings renderSettings(bool singleFrame) const;          // caller holds mutex
-    const std::vector<std::uint8_t>& rendered(const RenderSettings& settings);  // streamer only
+    std::shared_ptr<const std::vector<std::uint8_t>> rendered(const RenderSettings& settings);  // streamer only
 
     int socket = -1;
     std::array<std::uint8_t, 6> hostAddress{};
@@ -111,7 +119,7 @@ private:
     bool stopping = false;
     // The streamer's last render, reused while nothing it depends on changes.
     RenderSettings renderedSettings;
-    std::vector<std::uint8_t> renderedFrame;
+    std::shared_ptr<const std::vector<std::uint8_t>> renderedFrame;
     std::condition_variable changed;
     std::thread receiver;
     std::thread streamer;

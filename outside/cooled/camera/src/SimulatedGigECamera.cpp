@@ -119,6 +119,36 @@ void SimulatedGigECamera::duplicatePackets(const std::vector<std::uint32_t>& ind
     firmware->duplicatedPackets = indexes;
 }
 
+void SimulatedGigECamera::loseNextFrame()
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->frameLost = true;
+}
+
+void SimulatedGigECamera::loseArms(int count)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->armsToLose = count;
+}
+
+int SimulatedGigECamera::armsLost() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->armsLost;
+}
+
+void SimulatedGigECamera::keepSendingPastStop(std::chrono::milliseconds time)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->sendingPastStop = time;
+}
+
+void SimulatedGigECamera::renumberAtNextFrame()
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->renumberPending = true;
+}
+
 void SimulatedGigECamera::delayReplies(std::uint32_t milliseconds)
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);

@@ -65,6 +65,16 @@ public:
     std::uint32_t nextPacketNumber() const;
     // The packets of the next frame with these indexes are sent twice.
     void duplicatePackets(const std::vector<std::uint32_t>& indexes);
+    // No packet of the next frame is sent.
+    void loseNextFrame();
+    // The next `count` arm frames (0x8889, 0x888A) are not taken; armsLost() counts those that
+    // were not.
+    void loseArms(int count);
+    int armsLost() const;
+    // After the host stops or resets the stream, the frame on its way goes on for this long.
+    void keepSendingPastStop(std::chrono::milliseconds time);
+    // At its next frame the camera numbers its packets from its first number again, by itself.
+    void renumberAtNextFrame();
     // Requests are answered this late (0: at once).
     void delayReplies(std::uint32_t milliseconds);
     void writeEeprom(std::uint16_t address, const std::vector<std::uint8_t>& bytes);
