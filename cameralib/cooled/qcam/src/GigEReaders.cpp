@@ -114,12 +114,12 @@ bool applySecondRoadSettings(Camera& camera)
     return restart;
 }
 
-// How long a frame takes to be read out and to cross the wire, taken generously: four times
+// How long a frame takes to be read out and to cross the wire, taken generously: eight times
 // the raw frame's time on a gigabit wire, at least 500 ms, twice that at the high readout
 // speed and four times at the normal one.
 std::uint32_t readoutMs(const Camera& camera, std::size_t rawSize)
 {
-    const auto wire = static_cast<std::uint32_t>(4 * static_cast<double>(rawSize) / kWireBytesPerMs);
+    const auto wire = static_cast<std::uint32_t>(8 * static_cast<double>(rawSize) / kWireBytesPerMs);
     const std::uint32_t slower = camera.speed == 30 ? 4 : camera.speed == 20 ? 2 : 1;
     return std::max(kLeastReadoutMs, wire) * slower;
 }

@@ -1,6 +1,7 @@
 #include "GigEStream.h"
 
 #include <new>
+#include <utility>
 
 #include <qCam/CooledProtocol.h>
 
@@ -25,6 +26,9 @@ void GigEStream::requestStart()
 
 GigEStream::Pass GigEStream::pass()
 {
+    // The processor took its time with the frame handed on: what is owed to the stream counts
+    // from when it let the raw frame go.
+    if (std::exchange(frameHeld, false)) watch.frameHandedOn(port.now());
     if (start != Start::None) {
         startStream();
         return Pass::Busy;
@@ -68,7 +72,7 @@ void GigEStream::handOn()
 {
     port.handOn();
     collector.frameTaken();
-    watch.frameHandedOn(port.now());
+    frameHeld = true;
     resyncLogged = false;
     if (armedPerFrame) start = Start::Next;
 }

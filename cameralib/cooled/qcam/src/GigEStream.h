@@ -69,7 +69,8 @@ public:
         SingleFrameHandedOn,  // the reader's work is done
         SingleFrameGivenUp,   // it came in none of its stream starts: the capture ends without it
     };
-    // One pass of the reader while the raw frame is its own.
+    // One pass of the reader, called only while the raw frame is its own (after the processor
+    // has let go of the frame handed on).
     Pass pass();
 
 private:
@@ -90,7 +91,7 @@ private:
     std::vector<std::uint8_t> packet;
     StreamWatch watch;
     Start start = Start::Next;
-    bool handedOn = false;
+    bool frameHeld = false;  // the frame handed on is the processor's until the next pass
     int rearms = 0;
     bool resyncLogged = false;  // one line for each run of stream starts anew that no frame ends
     std::uint32_t lostBefore = 0;  // what this machine had lost when the single frame was asked for

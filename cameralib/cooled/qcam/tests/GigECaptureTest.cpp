@@ -1,6 +1,9 @@
 // GigE cameras on a real wire: a simulated camera on the far end of a veth pair.
 
+#include <cctype>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,16 +138,21 @@ void startFirstRoad(qCamHandle handle, bool live)
     ASSERT_TRUE(qCamBeginCapture(handle, live ? 1 : 0));
 }
 
-// Where a frame differs from the camera's image ("" where it does not).
-std::string differenceFrom(const Frame& frame, const Ideal& ideal)
+// Where a frame differs from the camera's image of `width` x `height` samples of 8 or 16
+// bits ("" where it does not).
+std::string differenceFrom(const Frame& frame, const Ideal& ideal, std::uint32_t width = kWidth,
+                           std::uint32_t height = kHeight)
 {
-    if (frame.width != kWidth || frame.height != kHeight)
+    if (frame.width != width || frame.height != height)
         return "a frame of " + std::to_string(frame.width) + " x " + std::to_string(frame.height);
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-        for (std::uint32_t x = 0; x < kWidth; ++x)
-            if (frame.sample8(x, y) != ideal[y * kWidth + x])
-                return "sample " + std::to_string(frame.sample8(x, y)) + " at " + std::to_string(x) + "," +
-                       std::to_string(y) + " where the camera has " + std::to_string(ideal[y * kWidth + x]);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t sample = frame.bitsPerPixel == 16 ? frame.sample16(x, y) : frame.sample8(x, y);
+            const std::uint32_t expected = ideal[std::size_t{y} * width + x];
+            if (sample != expected)
+                return "sample " + std::to_string(sample) + " at " + std::to_string(x) + "," + std::to_string(y) +
+                       " where the camera has " + std::to_string(expected);
+        }
     return "";
 }
 
@@ -219,6 +227,141 @@ TEST_P(FirstRoadInjection, FramesStayWhole)
 INSTANTIATE_TEST_SUITE_P(Packets, FirstRoadInjection,
                          ::testing::Values(Injection{"two camera packets 200 packets late", {-200, -199}, true},
                                            Injection{"a stray a million packets ahead", {1000000}, false}));
+
+// A fault on the wire or in a camera streaming live, brought about by `bring`, which gives the
+// exposure it asks for with it (0: none); `happened` tells from the camera that it came about.
+struct StreamFault {
+    const char* label;
+    std::uint32_t type;
+    std::uint8_t binning;  // 0: the type has none
+    bool sensorImage;      // raw frames are the camera's image as it is (else prepared from it)
+    std::function<double(qCamHandle, GigEPeer&)> bring;
+    std::function<bool(const outside::cooled::SimulatedGigECamera&)> happened;
+};
+
+void PrintTo(const StreamFault& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+// Another station writes 16 data packets numbered one after the other just ahead of the
+// camera's stream, as a stream of its own would come.
+double secondSender(qCamHandle, GigEPeer& peer)
+{
+    const std::uint32_t first = peer.camera().nextPacketNumber() + 200;
+    for (std::uint32_t number = first; number < first + 16; ++number) {
+        std::vector<std::uint8_t> packet(4 + 4096, 0x5A);
+        for (int i = 0; i < 4; ++i) packet[i] = static_cast<std::uint8_t>(number >> (24 - 8 * i));
+        if (!peer.inject(0x8887, packet, 4114, GigEPeer::kOtherStation)) return -1;
+    }
+    return 0;
+}
+
+constexpr double kFaultExposure = 30;
+
+std::vector<StreamFault> streamFaults()
+{
+    using Camera = outside::cooled::SimulatedGigECamera;
+    const auto armLost = [](const Camera& camera) { return camera.armsLost() == 1; };
+    const auto packetsWithheld = [](const Camera& camera) { return camera.packetsWithheld() > 0; };
+    const auto always = [](const Camera&) { return true; };
+    const auto loseArmAtExposure = [](qCamHandle handle, GigEPeer& peer) {
+        peer.camera().loseArms(1);
+        return qCamSetExposure(handle, kFaultExposure) ? kFaultExposure : -1;
+    };
+    const auto sendPastRestart = [](qCamHandle handle, GigEPeer& peer) {
+        peer.camera().keepSendingPastStop(std::chrono::milliseconds(10));
+        return qCamSetExposure(handle, kFaultExposure) ? kFaultExposure : -1;
+    };
+    const auto loseFrame = [](qCamHandle, GigEPeer& peer) {
+        peer.camera().loseNextFrame();
+        return 0.0;
+    };
+    const auto loseArm = [](qCamHandle, GigEPeer& peer) {
+        peer.camera().loseArms(1);
+        return 0.0;
+    };
+    const auto renumber = [](qCamHandle, GigEPeer& peer) {
+        peer.camera().renumberAtNextFrame();
+        return 0.0;
+    };
+    return {
+        {"Gira-1: the arm after an exposure change lost", 0x80500, 4, true, loseArmAtExposure, armLost},
+        {"Gira-1: a frame lost whole", 0x80500, 4, true, loseFrame, packetsWithheld},
+        {"Gira-1: the camera sends 10 ms past a restart", 0x80500, 4, true, sendPastRestart, always},
+        {"Gira-1: a second sender on the wire", 0x80500, 4, true, secondSender, always},
+        {"Gira-1: the camera renumbers by itself", 0x80500, 4, true, renumber, always},
+        {"Mirra-S1: an arm lost", 0x60800, 1, true, loseArm, armLost},
+        {"Mirra-S1: a frame lost whole", 0x60800, 1, true, loseFrame, packetsWithheld},
+        {"Tolv-1: the camera sends 10 ms past a restart", 0x60100, 0, false, sendPastRestart, always},
+        {"Tolv-1: a second sender on the wire", 0x60100, 0, false, secondSender, always},
+        {"Tolv-1: the camera renumbers by itself", 0x60100, 0, false, renumber, always},
+    };
+}
+
+class StreamFaults : public GigE, public ::testing::WithParamInterface<StreamFault> {};
+
+// After the fault every frame handed out is the camera's image: the one it showed before
+// until, where the fault came with a setting, the first frame of the new one, and then that
+// (the camera's image stands still, so a frame mixed of two is neither). Where raw frames are
+// the image as it is, they are checked against it too. Frames keep coming.
+TEST_P(StreamFaults, FramesStayTheCamerasAndKeepComing)
+{
+    constexpr int kFramesAfter = 4;
+    constexpr int kMostFramesBefore = 10;
+    const StreamFault& c = GetParam();
+    ASSERT_TRUE(start(c.type));
+    outside::cooled::SimulatedGigECamera& camera = peer.camera();
+    if (c.binning != 0) {
+        ASSERT_TRUE(qCamSetBinning(handle, c.binning, c.binning));
+    }
+    ASSERT_TRUE(qCamSetRaw(handle, 1));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    Frame frame;
+    ASSERT_TRUE(waitForFrame(handle, frame)) << "no frame before the fault";
+    const std::uint32_t width = camera.geometry().width, height = camera.geometry().height;
+    if (c.sensorImage) {
+        ASSERT_EQ(differenceFrom(frame, camera.idealImage(), width, height), "") << "before the fault";
+    }
+    const std::size_t frameBytes = frame.stride() * frame.height;
+    std::vector<std::uint8_t> shown(frame.bytes.begin(), frame.bytes.begin() + frameBytes);
+
+    const double asked = c.bring(handle, peer);
+    ASSERT_GE(asked, 0) << "the fault could not be brought about";
+    bool settingShown = asked == 0;
+    int framesBefore = 0;
+    for (int framesAfter = 0; framesAfter < kFramesAfter;) {
+        ASSERT_TRUE(waitForFrame(handle, frame)) << "frames stopped after " << framesAfter;
+        ASSERT_EQ(frame.stride() * frame.height, frameBytes) << "a frame of another size";
+        if (std::equal(shown.begin(), shown.end(), frame.bytes.begin())) {
+            if (settingShown) {
+                ++framesAfter;
+            } else {
+                ASSERT_LT(++framesBefore, kMostFramesBefore) << "the camera's image before the setting goes on";
+            }
+            continue;
+        }
+        ASSERT_FALSE(settingShown) << "a frame that is not the camera's image, after " << framesAfter;
+        // The first frame of the new setting: the camera exposes what was asked.
+        EXPECT_NEAR(camera.exposureMs(), asked, 1.0);
+        if (c.sensorImage) {
+            ASSERT_EQ(differenceFrom(frame, camera.idealImage(), width, height), "") << "the first frame after";
+        }
+        shown.assign(frame.bytes.begin(), frame.bytes.begin() + frameBytes);
+        settingShown = true;
+        ++framesAfter;
+    }
+    EXPECT_TRUE(c.happened(camera)) << "the fault did not come about";
+    qCamStopCapture(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, StreamFaults, ::testing::ValuesIn(streamFaults()),
+                         [](const ::testing::TestParamInfo<StreamFault>& info) {
+                             std::string name;
+                             for (const char* c = info.param.label; *c != '\0'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 // A single frame that lost a packet is handed on after the camera fell silent, with the
 // lost packet's place blank, and the log tells the packet was lost before this machine.
