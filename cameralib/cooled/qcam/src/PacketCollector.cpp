@@ -46,21 +46,17 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload)
     if (packetsPerFrame == 0) return false;
     ++arrived;
     if (!anchored && !anchorBefore(number)) {
-        if (!opens(payload)) return false;
-        if (heldCount == kHeldPackets) releaseHeld();
-        hold(number, payload);
+        if (opens(payload)) holdFrameStart(number, payload);
         return false;
     } else if (provisional) {
         followFrameStart(number);
     }
     const std::int64_t index = indexOf(number);
     if (index < 0) {
-        if (provisional && opens(payload)) {
-            if (heldCount == kHeldPackets) releaseHeld();
-            hold(number, payload);
-            return false;
-        }
-        noteBehind(number);
+        if (provisional && opens(payload))
+            holdFrameStart(number, payload);
+        else
+            noteBehind(number);
         return false;
     }
     behindRun = 0;
@@ -151,15 +147,10 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
     std::memcpy(slot, payload, kPacketBytes);
 }
 
-// A packet held under the number already is a repeat; one that differs from it leaves neither:
-// two of the camera's numberings meet there.
 void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload)
 {
-    for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
-        if (!held[slot].used || held[slot].number != number) continue;
-        if (std::memcmp(heldPayload(slot), payload, kPacketBytes) != 0) release(held[slot]);
-        return;
-    }
+    for (const HeldPacket& packet : held)
+        if (packet.used && packet.number == number) return;
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         if (held[slot].used) continue;
         held[slot] = {number, true};
@@ -167,6 +158,13 @@ void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload)
         ++heldCount;
         return;
     }
+}
+
+// A packet that may open the frame to anchor at; a full hold gives way to it.
+void PacketCollector::holdFrameStart(std::uint32_t number, const std::uint8_t* payload)
+{
+    if (heldCount == kHeldPackets) releaseHeld();
+    hold(number, payload);
 }
 
 const std::uint8_t* PacketCollector::heldPayload(std::size_t slot) const

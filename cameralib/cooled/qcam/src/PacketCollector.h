@@ -12,12 +12,19 @@ namespace qcam {
 // After the reset-stream request a camera numbers its packets from 0, so its frames lie on a
 // grid of whole frames from 0 (numbers are its 32-bit count, and wrap). A packet goes to
 // the slot its distance from the frame in progress gives; a frame is complete when every
-// slot holds its own packet, so a repeat fills nothing twice. A packet behind the frame in
-// progress (late, or sent again) is dropped. A packet ahead of it is held aside: a few of the
-// next frame's packets may overtake the last of this one, and they are placed once this
-// frame is handed on. When the packets held aside fill the hold, the frame in progress lost
-// a packet: it is given up, and the collection follows the stream by whole frames to where
-// the held packets show it is, never to a packet that no other confirms.
+// slot holds its own packet, so a repeat fills nothing twice, and a packet that differs from
+// the one its slot holds shows two of the camera's frames meeting there: the frame is given
+// up and begun anew with it. A packet behind the frame in progress (late, or sent again) is
+// dropped; a run of them, each within a frame after the one before, is the camera numbering
+// anew by itself, and the collection follows it. A packet ahead of the frame in progress is
+// held aside: a few of the next frame's packets may overtake the last of this one, and they
+// are placed once this frame is handed on. When the packets held aside fill the hold, the
+// frame in progress lost a packet: it is given up, and the collection follows the stream by
+// whole frames to where the held packets show it is, never to a packet that no other confirms.
+//
+// A stream start is a boundary of the numbering: until a packet of the new numbering's first
+// frame has come, packets behind or ahead of it (what the camera sent before the start) are
+// dropped and move nothing.
 //
 // A stream whose frames open with a pattern (and close with it at a fixed place) is anchored
 // after a start at the first packet that carries it and that a packet within a frame after
@@ -82,6 +89,7 @@ private:
     void startFrame();
     void store(std::size_t index, const std::uint8_t* payload);
     void hold(std::uint32_t number, const std::uint8_t* payload);
+    void holdFrameStart(std::uint32_t number, const std::uint8_t* payload);
     const std::uint8_t* heldPayload(std::size_t slot) const;
     bool followsWithinFrame(std::uint32_t earlier, std::uint32_t later) const;
     bool confirmed(const HeldPacket& packet) const;

@@ -14,8 +14,9 @@ void StreamWatch::streamStarted(std::uint32_t now, const Timing& newTiming)
 StreamWatch::Verdict StreamWatch::check(std::uint32_t now, bool collecting) const
 {
     if (!heard && now - started >= current.firstPacketMs) return Verdict::NoPacket;
-    if (now - lastFrame >= current.stallMs) return Verdict::Stalled;
-    if (collecting && now - lastPacket >= current.silenceMs) return Verdict::Silence;
+    const bool silent = now - lastPacket >= current.silenceMs;
+    if (!silent && now - lastFrame >= current.stallMs) return Verdict::Stalled;
+    if (silent && collecting) return Verdict::Silence;
     return Verdict::Wait;
 }
 

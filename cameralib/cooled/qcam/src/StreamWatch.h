@@ -7,19 +7,19 @@ namespace qcam {
 // The clock of a GigE reader's stream, in the millisecond ticks of platform::tickCount
 // (compared by 32-bit subtraction, which stays right across their wrap). It tells when the
 // frame in progress has waited through the camera's silence, when a stream start has brought
-// no packet of the new stream, and when packets have come for long without completing a frame.
+// no packet of the new stream, and when packets keep coming but complete no frame.
 class StreamWatch {
 public:
     struct Timing {
         std::uint32_t silenceMs = 100;  // without a packet inside a frame
         std::uint32_t firstPacketMs;    // after a stream start, without a packet of its stream
-        std::uint32_t stallMs;          // after a stream start or a frame, without a frame
+        std::uint32_t stallMs;          // after a stream start or a frame, packets but no frame
     };
     enum class Verdict {
         Wait,
         Silence,   // the frame in progress waited through the silence: handed on or given up
         NoPacket,  // the stream start brought nothing: the stream starts anew
-        Stalled,   // no frame for long: the stream starts anew
+        Stalled,   // packets but no frame for long: the stream starts anew
     };
 
     void streamStarted(std::uint32_t now, const Timing& timing);

@@ -20,8 +20,9 @@
 namespace qcam::testing {
 
 enum class Road { First, Second };
-// A camera armed once for a live stream, or once for each frame (as 0x60800 is, first road).
-enum class Arming { Live, PerFrame };
+// A camera armed once for a live stream, once for each frame (as 0x60800 is, first road), or
+// for a single frame.
+enum class Arming { Live, PerFrame, Single };
 
 // The model's times. A packet takes 0.1 ms on the wire; the camera exposes 20 ms before each
 // frame; the reader reckons a frame at the exposure and 500 ms of readout; a stop of a camera
@@ -103,7 +104,7 @@ public:
         const WirePacket packet = next(cursor);
         if (cursor.index == 0) {
             readyAt = now + model::kPacketUs + model::kExposureUs;
-            if (arming == Arming::PerFrame) armed = false;
+            if (arming != Arming::Live) armed = false;
         }
         return packet;
     }
@@ -175,19 +176,25 @@ public:
         : road(road), packetsPerFrame(packetsPerFrame), firstNumber(firstNumber), clock(clock), camera(camera),
           raw(packetsPerFrame * kPacket),
           stream(*this, road == Road::First ? GigEStream::Road::First : GigEStream::Road::Second, raw.data(),
-                 raw.size(), true, arming == Arming::PerFrame)
+                 raw.size(), arming != Arming::Single, arming == Arming::PerFrame)
     {
         if (road == Road::Second)
             stream.openWithPattern(protocol::kMarkerGigE, sizeof protocol::kMarkerGigE, raw.size() - kClosingFromEnd);
     }
 
     void enqueue(const WirePacket& packet) { ring.push_back(packet); }
-    // The reader's passes until it waits for the wire.
+    // The reader's passes until it waits for the wire, or ends.
     void drain()
     {
-        for (int pass = 0; pass < 100000; ++pass)
-            if (stream.pass() == GigEStream::Pass::Idle) return;
+        for (int pass = 0; pass < 100000 && !readerEnded; ++pass) {
+            const GigEStream::Pass result = stream.pass();
+            if (result == GigEStream::Pass::Idle) return;
+            if (result == GigEStream::Pass::SingleFrameGivenUp || result == GigEStream::Pass::SingleFrameHandedOn)
+                readerEnded = true;
+        }
     }
+    // A single frame's reader has ended (with the frame, or without it).
+    bool ended() const { return readerEnded; }
     // A setting changes, as the readers send one: the camera is stopped and what it sent
     // dropped, then the stream starts.
     void settingChanged()
@@ -290,6 +297,7 @@ private:
     int wrong = 0;
     std::string wrongText;
     std::vector<std::string> lines;
+    bool readerEnded = false;
 };
 
 // What the wire does to each packet of the camera on its way to the reader. A stream start
@@ -306,11 +314,13 @@ public:
     // The longest the wire waits for a camera that sends nothing.
     static constexpr std::uint64_t kLongestWaitUs = 5'000'000;
 
+    // The reader starts the stream at once; the camera does not take its first `armsLost` arms.
     FaultyWire(Road road, std::uint32_t packetsPerFrame, std::uint32_t firstNumber = 0,
-               Arming arming = Arming::Live)
+               Arming arming = Arming::Live, int armsLost = 0)
         : packetsPerFrame(packetsPerFrame), camera(arming, packetsPerFrame, firstNumber),
           reader(road, arming, packetsPerFrame, firstNumber, clock, camera)
     {
+        for (int arm = 0; arm < armsLost; ++arm) camera.loseArm();
         reader.drain();
     }
 
@@ -420,6 +430,7 @@ public:
 
     std::uint32_t framesBegun() const { return camera.framesBegun(); }
     const ReaderDrive& drive() const { return reader; }
+    std::uint64_t now() const { return clock; }
     // The longest the model waited for a frame since the later of a fault and the frame
     // before, up to now.
     std::uint64_t longestWaitUs() const { return std::max(longestWait, clock - since()); }

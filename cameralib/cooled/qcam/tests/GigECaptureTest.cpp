@@ -1,5 +1,6 @@
 // GigE cameras on a real wire: a simulated camera on the far end of a veth pair.
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <platform/Clock.h>
 
 #include <qCam/CooledProtocol.h>
 #include <qCam/qCam.h>
@@ -26,6 +29,8 @@ using Ideal = std::vector<std::uint16_t>;
 
 class GigE : public ::testing::Test {
 protected:
+    explicit GigE(int timeLimitSeconds = 60) : peer(timeLimitSeconds) {}
+
     void SetUp() override
     {
         if (const std::string reason = GigEPeer::unavailableReason(); !reason.empty())
@@ -299,7 +304,11 @@ std::vector<StreamFault> streamFaults()
     };
 }
 
-class StreamFaults : public GigE, public ::testing::WithParamInterface<StreamFault> {};
+// Frames of up to 18 MB, a few of them checked whole: more time than the other wire tests.
+class StreamFaults : public GigE, public ::testing::WithParamInterface<StreamFault> {
+protected:
+    StreamFaults() : GigE(180) {}
+};
 
 // After the fault every frame handed out is the camera's image: the one it showed before
 // until, where the fault came with a setting, the first frame of the new one, and then that
@@ -309,6 +318,8 @@ TEST_P(StreamFaults, FramesStayTheCamerasAndKeepComing)
 {
     constexpr int kFramesAfter = 4;
     constexpr int kMostFramesBefore = 10;
+    // Well within the wire's time limit, many times what the camera takes to come back.
+    constexpr int kFrameWaitMs = 25000;
     const StreamFault& c = GetParam();
     ASSERT_TRUE(start(c.type));
     outside::cooled::SimulatedGigECamera& camera = peer.camera();
@@ -331,7 +342,7 @@ TEST_P(StreamFaults, FramesStayTheCamerasAndKeepComing)
     bool settingShown = asked == 0;
     int framesBefore = 0;
     for (int framesAfter = 0; framesAfter < kFramesAfter;) {
-        ASSERT_TRUE(waitForFrame(handle, frame)) << "frames stopped after " << framesAfter;
+        ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "frames stopped after " << framesAfter;
         ASSERT_EQ(frame.stride() * frame.height, frameBytes) << "a frame of another size";
         if (std::equal(shown.begin(), shown.end(), frame.bytes.begin())) {
             if (settingShown) {
@@ -363,6 +374,60 @@ INSTANTIATE_TEST_SUITE_P(Faults, StreamFaults, ::testing::ValuesIn(streamFaults(
                              return name;
                          });
 
+struct ThrowingReader {
+    const char* label;
+    std::uint32_t type;
+    std::vector<std::uint16_t> stopFrames;  // ether types that tell the camera its stream ended
+};
+
+void PrintTo(const ThrowingReader& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class ThrowingReaders : public GigE, public ::testing::WithParamInterface<ThrowingReader> {};
+
+// A reader whose body throws (here its clock, once) still ends its stream: it tells the
+// camera, which stops sending.
+TEST_P(ThrowingReaders, StillEndTheirStream)
+{
+    const ThrowingReader& c = GetParam();
+    ASSERT_TRUE(start(c.type));
+    ASSERT_TRUE(qCamSetRaw(handle, 1));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    Frame frame;
+    ASSERT_TRUE(waitForFrame(handle, frame));
+    peer.camera().clearReceived();
+    // Only the capture's threads read the library's clock: the test's own waits do not.
+    const std::thread::id testThread = std::this_thread::get_id();
+    std::atomic<bool> thrown{false};
+    const platform::ClockFunction previous = platform::setClockFunction([&]() -> std::uint64_t {
+        if (std::this_thread::get_id() != testThread && !thrown.exchange(true))
+            throw std::runtime_error("the clock failed");
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    });
+    const bool threw = ovik::testing::waitUntil([&] { return thrown.load(); }, "the reader reading its clock");
+    const auto told = [&] {
+        const std::vector<std::uint16_t> types = peer.camera().etherTypes();
+        return std::all_of(c.stopFrames.begin(), c.stopFrames.end(), [&](std::uint16_t type) {
+            return std::find(types.begin(), types.end(), type) != types.end();
+        });
+    };
+    EXPECT_TRUE(ovik::testing::waitUntil(told, "the camera told that its stream ended"));
+    platform::setClockFunction(previous);
+    EXPECT_TRUE(threw);
+    qCamStopCapture(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ThrowingReaders,
+                         ::testing::Values(ThrowingReader{"first road", 0x80500, {0x888B, 0x888C}},
+                                           ThrowingReader{"second road", 0x60100, {0x8886, 0x888B, 0x888C}}),
+                         [](const ::testing::TestParamInfo<ThrowingReader>& info) {
+                             return info.param.type == 0x80500 ? std::string("FirstRoad") : std::string("SecondRoad");
+                         });
+
 // A single frame that lost a packet is handed on after the camera fell silent, with the
 // lost packet's place blank, and the log tells the packet was lost before this machine.
 TEST_F(GigE, AFirstRoadSingleFrameThatLostAPacketIsHandedOnBlankThere)
@@ -386,6 +451,33 @@ TEST_F(GigE, AFirstRoadSingleFrameThatLostAPacketIsHandedOnBlankThere)
         ASSERT_EQ(frame.sample8(x, y), lost ? 0 : ideal[i]) << "at " << x << "," << y;
     }
     EXPECT_EQ(peer.camera().packetsWithheld(), 1u);
+}
+
+// A single frame whose camera takes none of its three arms: the capture ends without a frame
+// and the log says why; the next capture begins at once and brings the frame.
+TEST_F(GigE, ASingleFrameArmedThriceInVainEndsWithoutAFrame)
+{
+    ASSERT_TRUE(start(0x80500));
+    peer.camera().loseArms(3);
+    ovik::testing::PlatformLogCapture log("qCam: ");
+    std::vector<std::string> lines;
+    startFirstRoad(handle, false);
+    ASSERT_TRUE(ovik::testing::waitUntil(
+        [&] {
+            for (std::string& line : log.take()) lines.push_back(std::move(line));
+            return lines.size() == 2;
+        },
+        "the capture ending without its frame"));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "qCam: no packet came within 620 ms of the stream start; the stream starts anew",
+                         "qCam: a single frame came in none of 3 stream starts, the last: no packet came within 620 "
+                         "ms of the stream start; the capture ends without it"}));
+    Frame frame;
+    frame.bytes.resize(qCamGetFrameBufferSize(handle));
+    EXPECT_FALSE(qCamGetFrame(handle, frame.bytes.data(), &frame.width, &frame.height, &frame.bitsPerPixel));
+    EXPECT_EQ(peer.camera().armsLost(), 3);
+    ASSERT_TRUE(ovik::testing::waitUntil([&] { return qCamBeginCapture(handle, 0) != 0; }, "a new capture"));
+    EXPECT_TRUE(waitForFrame(handle, frame, 30000)) << "no single frame within 30 s";
 }
 
 // A single frame of 0x60100, prepared (binned, filtered and sharpened) by the library.

@@ -148,9 +148,10 @@ std::vector<Schedule> schedules()
              w.passTo(6);
          },
          {2, 3}},
-        // At its frame 3 the camera numbers from 0 again: a run of eight packets behind the
+        // At its frame 60 the camera numbers from 0 again: a run of eight packets behind the
         // frame in progress moves the collection back.
-        Schedule{"the camera renumbers by itself", 16, [](FaultyWire& w) { w.passTo(3); w.renumber(); w.passTo(8); }, {3}},
+        Schedule{"the camera renumbers by itself", 16, [](FaultyWire& w) { w.passTo(60); w.renumber(); w.passTo(66); },
+                 {60}},
         Schedule{"the camera renumbers by itself after 2^32", 16,
          [](FaultyWire& w) { w.passTo(4); w.renumber(); w.passTo(9); }, {4}}.numberedFrom(kWrap - 2 * 16),
         // Frame 1 comes under frame 0's numbers while frame 0 still waits for its last packet:
@@ -249,6 +250,49 @@ INSTANTIATE_TEST_SUITE_P(Schedules, PacketCollectorUnderFaults, ::testing::Value
                          [](const ::testing::TestParamInfo<std::tuple<Road, Schedule>>& info) {
                              return nameOf(std::get<0>(info.param), std::get<1>(info.param).label);
                          });
+
+struct SingleFrameCase {
+    const char* label;
+    int armsLost;
+    bool handedOn;
+    std::vector<std::string> log;
+};
+
+void PrintTo(const SingleFrameCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class SingleFrameStarts : public ::testing::TestWithParam<std::tuple<Road, SingleFrameCase>> {};
+
+// A single frame whose stream start brings no packet is armed anew, at most twice: then the
+// reader ends without it, and the log says why.
+TEST_P(SingleFrameStarts, ArmAnewAtMostTwice)
+{
+    const auto& [road, c] = GetParam();
+    FaultyWire wire(road, 16, 0, Arming::Single, c.armsLost);
+    wire.passTo(1);
+    EXPECT_TRUE(wire.drive().ended()) << "the reader still waits";
+    EXPECT_EQ(wire.drive().delivered(), c.handedOn ? std::vector<std::uint32_t>{0} : std::vector<std::uint32_t>{});
+    EXPECT_EQ(wire.drive().logLines(), c.log);
+    EXPECT_EQ(wire.drive().wrongFrames(), 0) << wire.drive().firstWrong();
+}
+
+const char* const kNoPacket = "qCam: no packet came within 620 ms of the stream start; the stream starts anew";
+
+INSTANTIATE_TEST_SUITE_P(
+    Arms, SingleFrameStarts,
+    ::testing::Combine(
+        ::testing::Values(Road::First, Road::Second),
+        ::testing::Values(SingleFrameCase{"every arm taken", 0, true, {}},
+                          SingleFrameCase{"two arms lost", 2, true, {kNoPacket}},
+                          SingleFrameCase{"three arms lost", 3, false,
+                                          {kNoPacket, "qCam: a single frame came in none of 3 stream starts, the last: no "
+                                                      "packet came within 620 ms of the stream start; the capture ends "
+                                                      "without it"}})),
+    [](const ::testing::TestParamInfo<std::tuple<Road, SingleFrameCase>>& info) {
+        return nameOf(std::get<0>(info.param), std::get<1>(info.param).label);
+    });
 
 }  // namespace
 }  // namespace qcam::testing

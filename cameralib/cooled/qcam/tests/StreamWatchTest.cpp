@@ -1,0 +1,99 @@
+// The clock of a GigE reader's stream: what it tells the reader at each moment after a stream
+// start, a packet or a frame, across the wrap of the 32-bit millisecond ticks too.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "StreamWatch.h"
+
+namespace qcam {
+
+static void PrintTo(StreamWatch::Verdict verdict, std::ostream* out)
+{
+    constexpr const char* kNames[] = {"Wait", "Silence", "NoPacket", "Stalled"};
+    *out << kNames[static_cast<int>(verdict)];
+}
+
+namespace {
+
+using Verdict = StreamWatch::Verdict;
+
+// Silence 100 ms, the first packet within 620 ms of a start, a frame within 1560 ms.
+constexpr StreamWatch::Timing kTiming{100, 620, 1560};
+
+struct WatchCase {
+    const char* label;
+    std::uint32_t start;                             // the stream start's tick
+    std::function<void(StreamWatch&, std::uint32_t)> events;  // after the start; given the start's tick
+    std::uint32_t at;                                // ms after the start
+    bool collecting;
+    Verdict verdict;
+};
+
+void PrintTo(const WatchCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+std::vector<WatchCase> cases()
+{
+    const auto nothing = [](StreamWatch&, std::uint32_t) {};
+    const auto heardAt10 = [](StreamWatch& watch, std::uint32_t start) {
+        watch.packetArrived(start + 10);
+        watch.streamHeard();
+    };
+    // Packets of the stream every 10 ms up to `until` ms after the start, and a frame at 200 ms.
+    const auto packetsUntil = [](std::uint32_t until) {
+        return [until](StreamWatch& watch, std::uint32_t start) {
+            watch.streamHeard();
+            for (std::uint32_t t = 10; t <= until; t += 10) watch.packetArrived(start + t);
+            watch.frameHandedOn(start + 200);
+        };
+    };
+    const auto packetsWithoutStream = [](StreamWatch& watch, std::uint32_t start) {
+        for (std::uint32_t t = 10; t < 700; t += 10) watch.packetArrived(start + t);
+    };
+    constexpr std::uint32_t kNearWrap = 0xFFFFFF00;
+    return {
+        {"nothing yet", 0, nothing, 619, false, Verdict::Wait},
+        {"no packet within 620 ms", 0, nothing, 620, false, Verdict::NoPacket},
+        {"no packet within 620 ms, across the wrap of the ticks", kNearWrap, nothing, 620, false, Verdict::NoPacket},
+        {"only packets of no stream within 620 ms", 0, packetsWithoutStream, 620, false, Verdict::NoPacket},
+        {"a packet of the stream, then 99 ms of silence", 0, heardAt10, 109, true, Verdict::Wait},
+        {"a packet of the stream, then 100 ms of silence", 0, heardAt10, 110, true, Verdict::Silence},
+        {"100 ms of silence with nothing collected", 0, heardAt10, 110, false, Verdict::Wait},
+        {"packets but no frame for 1559 ms", 0, packetsUntil(1750), 1759, false, Verdict::Wait},
+        {"packets but no frame for 1560 ms", 0, packetsUntil(1750), 1760, false, Verdict::Stalled},
+        {"packets but no frame for 1560 ms, across the wrap", kNearWrap, packetsUntil(1750), 1760, false,
+         Verdict::Stalled},
+        {"no packet and no frame for 1560 ms", 0, packetsUntil(200), 1760, false, Verdict::Wait},
+        {"no packet and no frame for 1560 ms, inside a frame", 0, packetsUntil(200), 1760, true,
+         Verdict::Silence},
+    };
+}
+
+class StreamWatchAt : public ::testing::TestWithParam<WatchCase> {};
+
+TEST_P(StreamWatchAt, TellsWhatTheReaderDoes)
+{
+    const WatchCase& c = GetParam();
+    StreamWatch watch;
+    watch.streamStarted(c.start, kTiming);
+    c.events(watch, c.start);
+    EXPECT_EQ(watch.check(c.start + c.at, c.collecting), c.verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, StreamWatchAt, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<WatchCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.label; *c != '\0'; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace qcam
