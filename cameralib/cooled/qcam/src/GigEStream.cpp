@@ -33,10 +33,7 @@ GigEStream::Pass GigEStream::pass()
         startStream();
         return Pass::Busy;
     }
-    if (collector.placeHeld()) {
-        handOn();
-        return live ? Pass::Busy : Pass::SingleFrameHandedOn;
-    }
+    if (collector.placeHeld()) return handOn();
     std::uint32_t number = 0;
     const bool arrived = port.takePacket(&number, packet.data());
     const std::uint32_t now = port.now();
@@ -44,10 +41,7 @@ GigEStream::Pass GigEStream::pass()
         watch.packetArrived(now);
         const bool complete = collector.add(number, packet.data());
         if (collector.heard()) watch.streamHeard();
-        if (complete) {
-            handOn();
-            return live ? Pass::Busy : Pass::SingleFrameHandedOn;
-        }
+        if (complete) return handOn();
     }
     const StreamWatch::Verdict verdict = watch.check(now, !collector.empty());
     if (verdict == StreamWatch::Verdict::Wait) return arrived ? Pass::Busy : Pass::Idle;
@@ -68,13 +62,14 @@ void GigEStream::startStream()
     start = Start::None;
 }
 
-void GigEStream::handOn()
+GigEStream::Pass GigEStream::handOn()
 {
     port.handOn();
     collector.frameTaken();
     frameHeld = true;
     resyncLogged = false;
     if (armedPerFrame) start = Start::Next;
+    return live ? Pass::Busy : Pass::SingleFrameHandedOn;
 }
 
 // The camera fell silent inside a frame. First road: a single frame is handed on with what it
@@ -91,8 +86,7 @@ GigEStream::Pass GigEStream::silence()
     if (!live && collector.holdsPackets()) {
         logPartialFrame();
         collector.blankMissing();
-        handOn();
-        return Pass::SingleFrameHandedOn;
+        return handOn();
     }
     collector.giveUpFrame();
     if (armedPerFrame) start = Start::Next;

@@ -74,10 +74,13 @@ public:
     Pass pass();
 
 private:
+    // The stream start due before the next packet: after settings, or for the next frame of a
+    // camera armed for each frame; or anew, for a stream that gave no frame (the camera, which
+    // may still be streaming, is stopped first).
     enum class Start { None, Next, Anew };
 
     void startStream();
-    void handOn();
+    Pass handOn();
     Pass silence();
     Pass resync(StreamWatch::Verdict why);
     void logResync(StreamWatch::Verdict why, bool givingUp);

@@ -1,7 +1,6 @@
 // GigE cameras on a real wire: a simulated camera on the far end of a veth pair.
 
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -20,6 +19,7 @@
 
 #include "CooledTestSupport.h"
 #include "GigEPeer.h"
+#include "LabelName.h"
 #include "PlatformLogCapture.h"
 
 namespace qcam::testing {
@@ -368,10 +368,7 @@ TEST_P(StreamFaults, FramesStayTheCamerasAndKeepComing)
 
 INSTANTIATE_TEST_SUITE_P(Faults, StreamFaults, ::testing::ValuesIn(streamFaults()),
                          [](const ::testing::TestParamInfo<StreamFault>& info) {
-                             std::string name;
-                             for (const char* c = info.param.label; *c != '\0'; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
+                             return ovik::testing::labelName(info.param.label);
                          });
 
 struct ThrowingReader {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -323,50 +324,31 @@ protected:
         if (pinned) ::sched_setaffinity(0, sizeof allowed, &allowed);
     }
 
-    // Writes data packets 0 to count - 1 at real-time priority; false when the system does not
-    // give it.
-    bool writeAheadOfTheCapture(std::uint32_t count)
+    // Runs `write` on a thread at real-time priority, which the capture thread cannot
+    // interrupt; false when the system does not give it.
+    static bool aheadOfTheCapture(const std::function<void()>& write)
     {
         bool realTime = false;
         std::thread writer([&] {
             sched_param first{};
             first.sched_priority = 1;
             realTime = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &first) == 0;
-            if (!realTime) return;
-            for (std::uint32_t number = 0; number < count; ++number) peer.inject(kData, dataPacket(number), 4114);
+            if (realTime) write();
         });
         writer.join();
         return realTime;
+    }
+    // Writes data packets 0 to count - 1 ahead of the capture.
+    bool writeAheadOfTheCapture(std::uint32_t count)
+    {
+        return aheadOfTheCapture([&] {
+            for (std::uint32_t number = 0; number < count; ++number) peer.inject(kData, dataPacket(number), 4114);
+        });
     }
 
     cpu_set_t allowed{};
     bool pinned = false;
 };
-
-// Writes data packets `before` while the capture thread cannot run, drops the stored packets,
-// then writes `after`, at real-time priority; false when the system does not give it. The
-// kernel stamps each packet as it is written (a socket asking for time stamps makes it stamp
-// packets as they are queued, in the writer's own call).
-bool dropBetweenWrites(GigEPeer& peer, qGigEHandle handle, const std::vector<std::uint32_t>& before,
-                       const std::vector<std::uint32_t>& after)
-{
-    const int stamping = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const int on = 1;
-    if (stamping >= 0) ::setsockopt(stamping, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
-    bool realTime = false;
-    std::thread writer([&] {
-        sched_param first{};
-        first.sched_priority = 1;
-        realTime = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &first) == 0;
-        if (!realTime) return;
-        for (std::uint32_t number : before) peer.inject(kData, dataPacket(number), 4114);
-        qGigEDropAllDataPackets(handle);
-        for (std::uint32_t number : after) peer.inject(kData, dataPacket(number), 4114);
-    });
-    writer.join();
-    if (stamping >= 0) ::close(stamping);
-    return realTime;
-}
 
 // Packets that arrived before a drop but still wait in the kernel's buffer, the capture
 // thread held off, are dropped with the stored ones; those that arrive after it are stored.
@@ -379,7 +361,18 @@ TEST_F(HeldOffCapture, ADropAlsoDropsWhatWaitsInTheKernelBuffer)
         before[i] = i;
         after[i] = 1000 + i;
     }
-    if (!dropBetweenWrites(peer, handle, before, after)) GTEST_SKIP() << "no real-time priority for the writer";
+    // The kernel stamps each packet as it is written: a socket that asks for time stamps makes
+    // it stamp packets as they are queued, in the writer's own call.
+    const int stamping = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    if (stamping >= 0) ::setsockopt(stamping, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
+    const bool written = aheadOfTheCapture([&] {
+        for (std::uint32_t number : before) peer.inject(kData, dataPacket(number), 4114);
+        qGigEDropAllDataPackets(handle);
+        for (std::uint32_t number : after) peer.inject(kData, dataPacket(number), 4114);
+    });
+    if (stamping >= 0) ::close(stamping);
+    if (!written) GTEST_SKIP() << "no real-time priority for the writer";
     EXPECT_EQ(takePackets(handle, after.size()), after);
     EXPECT_EQ(qGigEDroppedPacketCount(handle), 0u);
 }

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <optional>
 #include <random>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "CollectorWire.h"
+#include "LabelName.h"
 
 namespace qcam::testing {
 namespace {
@@ -63,6 +63,25 @@ void lateCopies(FaultyWire& wire, std::uint32_t age, std::uint32_t gap, std::uin
     wire.repeatLate(age);
     wire.passPackets(gap);
     wire.repeatLate(age + gap - apart);
+}
+
+// The camera goes on with `stale` packets of its stream past a restart that a setting makes
+// after `before` packets; the wire passes up to the start of frame `end`.
+std::function<void(FaultyWire&)> staleBurst(std::uint32_t before, std::uint32_t stale, std::uint32_t end)
+{
+    return [=](FaultyWire& w) {
+        w.passPackets(before);
+        w.keepSendingPastStart(stale);
+        w.settingChanged();
+        w.passTo(end);
+    };
+}
+
+std::function<void(FaultyWire&)> everyPacketTwice(int packets)
+{
+    return [=](FaultyWire& w) {
+        for (int packet = 0; packet < packets; ++packet) w.passTwice();
+    };
 }
 
 std::set<std::uint32_t> framesFrom(std::uint32_t first, std::uint32_t last)
@@ -132,22 +151,9 @@ std::vector<Schedule> schedules()
             .secondRoadLoses({2}),
         // The camera goes on with its stream past the start: 11 packets of frame 3 and the
         // first of frame 4; none is taken.
-        Schedule{"a stale burst of 12 packets after a restart", 16,
-         [](FaultyWire& w) {
-             w.passPackets(3 * 16 + 5);
-             w.keepSendingPastStart(12);
-             w.settingChanged();
-             w.passTo(8);
-         },
-         {3, 4}},
-        Schedule{"a stale burst of 20 packets of 75-packet frames after a restart", 75,
-         [](FaultyWire& w) {
-             w.passPackets(2 * 75 + 60);
-             w.keepSendingPastStart(20);
-             w.settingChanged();
-             w.passTo(6);
-         },
-         {2, 3}},
+        Schedule{"a stale burst of 12 packets after a restart", 16, staleBurst(3 * 16 + 5, 12, 8), {3, 4}},
+        Schedule{"a stale burst of 20 packets of 75-packet frames after a restart", 75, staleBurst(2 * 75 + 60, 20, 6),
+                 {2, 3}},
         // At its frame 60 the camera numbers from 0 again: a run of eight packets behind the
         // frame in progress moves the collection back.
         Schedule{"the camera renumbers by itself", 16, [](FaultyWire& w) { w.passTo(60); w.renumber(); w.passTo(66); },
@@ -192,16 +198,10 @@ std::vector<Schedule> schedules()
              }
          },
          {}}.armedForEachFrame(),
-        Schedule{"armed for each frame: frames of one packet, each repeated", 1,
-         [](FaultyWire& w) {
-             for (int frame = 0; frame < 6; ++frame) w.passTwice();
-         },
-         {}}.armedForEachFrame(),
-        Schedule{"armed for each frame: frames of three packets, each repeated", 3,
-         [](FaultyWire& w) {
-             for (int packet = 0; packet < 6 * 3; ++packet) w.passTwice();
-         },
-         {}}.armedForEachFrame(),
+        Schedule{"armed for each frame: frames of one packet, each repeated", 1, everyPacketTwice(6), {}}
+            .armedForEachFrame(),
+        Schedule{"armed for each frame: frames of three packets, each repeated", 3, everyPacketTwice(6 * 3), {}}
+            .armedForEachFrame(),
         Schedule{"armed for each frame: a lost arm", 16, [](FaultyWire& w) { w.passTo(2); w.loseArm(); w.passTo(6); }, {}}
             .armedForEachFrame(),
         Schedule{"armed for each frame: a frame lost whole", 16,
@@ -213,10 +213,7 @@ std::vector<Schedule> schedules()
 
 std::string nameOf(Road road, const char* label)
 {
-    std::string name = road == Road::First ? "FirstRoad_" : "SecondRoad_";
-    for (const char* c = label; *c != '\0'; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    return name;
+    return (road == Road::First ? "FirstRoad_" : "SecondRoad_") + ovik::testing::labelName(label);
 }
 
 std::vector<std::tuple<Road, Schedule>> cases()

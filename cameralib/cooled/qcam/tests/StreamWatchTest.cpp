@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
-#include <string>
 #include <vector>
 
+#include "LabelName.h"
 #include "StreamWatch.h"
 
 namespace qcam {
@@ -89,10 +88,7 @@ TEST_P(StreamWatchAt, TellsWhatTheReaderDoes)
 
 INSTANTIATE_TEST_SUITE_P(Moments, StreamWatchAt, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<WatchCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.label; *c != '\0'; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-                             return name;
+                             return ovik::testing::labelName(info.param.label);
                          });
 
 }  // namespace
