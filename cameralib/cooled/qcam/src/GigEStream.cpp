@@ -39,8 +39,9 @@ GigEStream::Pass GigEStream::pass()
     const std::uint32_t now = port.now();
     if (arrived) {
         watch.packetArrived(now);
+        const std::uint64_t filledBefore = collector.slotsFilled();
         const bool complete = collector.add(number, packet.data());
-        if (collector.heard()) watch.streamHeard();
+        if (collector.slotsFilled() != filledBefore) watch.packetPlaced(now);
         if (complete) return handOn();
     }
     const StreamWatch::Verdict verdict = watch.check(now, !collector.empty());

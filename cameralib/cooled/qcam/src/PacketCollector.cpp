@@ -34,7 +34,6 @@ void PacketCollector::restart(std::uint32_t firstNumber)
     anchored = pattern.empty();
     provisional = !pattern.empty();
     fresh = true;
-    streamHeard = false;
     behindRun = 0;
     startFrame();
     releaseHeld();
@@ -59,8 +58,8 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload)
             noteBehind(number);
         return false;
     }
-    behindRun = 0;
     if (index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, payload)) {
+        behindRun = 0;
         fresh = false;
         store(static_cast<std::size_t>(index), payload);
         return completed();
@@ -143,7 +142,7 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
     }
     received[index] = true;
     ++packets;
-    streamHeard = true;
+    ++filled;
     std::memcpy(slot, payload, kPacketBytes);
 }
 
@@ -271,14 +270,17 @@ void PacketCollector::followHeld()
     settleHeld(Move::Jump);
 }
 
-// A run of packets behind the frame in progress, each within a frame after the one before,
+// A run of packets behind the frame in progress, none of the frame in progress among them and
+// each near the one before (within a frame and a hold, as losses and reordering leave them),
 // is the camera numbering anew by itself: the collection moves back by whole frames to the
 // frame of the last of them (a stream with an opening pattern is anchored anew). Late copies
 // come alone or two together, and what the camera sent before a stream start moves nothing.
 void PacketCollector::noteBehind(std::uint32_t number)
 {
     if (fresh) return;
-    behindRun = behindRun > 0 && followsWithinFrame(lastBehind, number) ? behindRun + 1 : 1;
+    const std::int64_t distance = static_cast<std::int32_t>(number - lastBehind);
+    const auto near = static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
+    behindRun = behindRun > 0 && distance != 0 && distance >= -near && distance <= near ? behindRun + 1 : 1;
     lastBehind = number;
     if (behindRun < kHeldPackets) return;
     behindRun = 0;

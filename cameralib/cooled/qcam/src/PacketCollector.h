@@ -15,12 +15,13 @@ namespace qcam {
 // slot holds its own packet, so a repeat fills nothing twice, and a packet that differs from
 // the one its slot holds shows two of the camera's frames meeting there: the frame is given
 // up and begun anew with it. A packet behind the frame in progress (late, or sent again) is
-// dropped; a run of them, each within a frame after the one before, is the camera numbering
-// anew by itself, and the collection follows it. A packet ahead of the frame in progress is
-// held aside: a few of the next frame's packets may overtake the last of this one, and they
-// are placed once this frame is handed on. When the packets held aside fill the hold, the
-// frame in progress lost a packet: it is given up, and the collection follows the stream by
-// whole frames to where the held packets show it is, never to a packet that no other confirms.
+// dropped; a run of them near one another, with no packet of the frame in progress among
+// them, is the camera numbering anew by itself, and the collection follows it. A packet
+// ahead of the frame in progress is held aside: a few of the next frame's packets may
+// overtake the last of this one, and they are placed once this frame is handed on. When the
+// packets held aside fill the hold, the frame in progress lost a packet: it is given up, and
+// the collection follows the stream by whole frames to where the held packets show it is,
+// never to a packet that no other confirms.
 //
 // A stream start is a boundary of the numbering: until a packet of the new numbering's first
 // frame has come, packets behind or ahead of it (what the camera sent before the start) are
@@ -67,9 +68,8 @@ public:
 
     // No packet arrived since the frame in progress began.
     bool empty() const { return arrived == 0; }
-    // Since the last stream start, a packet went to a slot: the camera's new stream has been
-    // heard.
-    bool heard() const { return streamHeard; }
+    // Packets that went to their slots since the collector began: the stream's progress.
+    std::uint64_t slotsFilled() const { return filled; }
     // Some packet of the frame in progress is in its slot.
     bool holdsPackets() const { return packets > 0; }
     // The slots of the frame in progress that no packet filled, and how many a frame has.
@@ -115,9 +115,9 @@ private:
     bool provisional = false;
     // No packet of the numbering that the last stream start began has come yet.
     bool fresh = false;
-    bool streamHeard = false;
-    // Packets behind the frame in progress that came in a row, each within a frame after
-    // the one before, and the last of them.
+    std::uint64_t filled = 0;
+    // Packets behind the frame in progress that came with none of the frame in progress
+    // between them, each near the one before, and the last of them.
     std::size_t behindRun = 0;
     std::uint32_t lastBehind = 0;
 

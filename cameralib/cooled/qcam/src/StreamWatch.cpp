@@ -7,7 +7,7 @@ void StreamWatch::streamStarted(std::uint32_t now, const Timing& newTiming)
     current = newTiming;
     started = now;
     lastPacket = now;
-    lastFrame = now;
+    lastProgress = now;
     heard = false;
 }
 
@@ -15,7 +15,7 @@ StreamWatch::Verdict StreamWatch::check(std::uint32_t now, bool collecting) cons
 {
     if (!heard && now - started >= current.firstPacketMs) return Verdict::NoPacket;
     const bool silent = now - lastPacket >= current.silenceMs;
-    if (!silent && now - lastFrame >= current.stallMs) return Verdict::Stalled;
+    if (!silent && now - lastProgress >= current.stallMs) return Verdict::Stalled;
     if (silent && collecting) return Verdict::Silence;
     return Verdict::Wait;
 }

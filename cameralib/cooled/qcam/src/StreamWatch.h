@@ -7,27 +7,32 @@ namespace qcam {
 // The clock of a GigE reader's stream, in the millisecond ticks of platform::tickCount
 // (compared by 32-bit subtraction, which stays right across their wrap). It tells when the
 // frame in progress has waited through the camera's silence, when a stream start has brought
-// no packet of the new stream, and when packets keep coming but complete no frame.
+// no packet of the new stream, and when packets keep coming but neither fill a slot nor
+// complete a frame (a frame that fills slowly is slow, not out of step with the stream).
 class StreamWatch {
 public:
     struct Timing {
         std::uint32_t silenceMs = 100;  // without a packet inside a frame
         std::uint32_t firstPacketMs;    // after a stream start, without a packet of its stream
-        std::uint32_t stallMs;          // after a stream start or a frame, packets but no frame
+        std::uint32_t stallMs;          // packets, but none in a slot and no frame
     };
     enum class Verdict {
         Wait,
         Silence,   // the frame in progress waited through the silence: handed on or given up
         NoPacket,  // the stream start brought nothing: the stream starts anew
-        Stalled,   // packets but no frame for long: the stream starts anew
+        Stalled,   // packets, but none in a slot and no frame, for long: the stream starts anew
     };
 
     void streamStarted(std::uint32_t now, const Timing& timing);
     // A packet came (of the stream or not): the silence begins anew.
     void packetArrived(std::uint32_t now) { lastPacket = now; }
-    // A packet of the stream went to a slot.
-    void streamHeard() { heard = true; }
-    void frameHandedOn(std::uint32_t now) { lastFrame = now; }
+    // A packet of the stream went to its slot.
+    void packetPlaced(std::uint32_t now)
+    {
+        heard = true;
+        lastProgress = now;
+    }
+    void frameHandedOn(std::uint32_t now) { lastProgress = now; }
 
     const Timing& timing() const { return current; }
     // `collecting`: the frame in progress holds a packet.
@@ -37,7 +42,7 @@ private:
     Timing current{100, 0, 0};
     std::uint32_t started = 0;
     std::uint32_t lastPacket = 0;
-    std::uint32_t lastFrame = 0;
+    std::uint32_t lastProgress = 0;  // the start, a packet placed or a frame handed on
     bool heard = false;
 };
 

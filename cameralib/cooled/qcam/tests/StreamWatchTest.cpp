@@ -43,14 +43,18 @@ std::vector<WatchCase> cases()
     const auto nothing = [](StreamWatch&, std::uint32_t) {};
     const auto heardAt10 = [](StreamWatch& watch, std::uint32_t start) {
         watch.packetArrived(start + 10);
-        watch.streamHeard();
+        watch.packetPlaced(start + 10);
     };
-    // Packets of the stream every 10 ms up to `until` ms after the start, and a frame at 200 ms.
-    const auto packetsUntil = [](std::uint32_t until) {
-        return [until](StreamWatch& watch, std::uint32_t start) {
-            watch.streamHeard();
-            for (std::uint32_t t = 10; t <= until; t += 10) watch.packetArrived(start + t);
+    // A frame at 200 ms, and packets every 10 ms up to `until` ms after the start that fill
+    // slots or not.
+    const auto packetsUntil = [](std::uint32_t until, bool filling = false) {
+        return [until, filling](StreamWatch& watch, std::uint32_t start) {
+            watch.packetPlaced(start + 10);
             watch.frameHandedOn(start + 200);
+            for (std::uint32_t t = 210; t <= until; t += 10) {
+                watch.packetArrived(start + t);
+                if (filling) watch.packetPlaced(start + t);
+            }
         };
     };
     const auto packetsWithoutStream = [](StreamWatch& watch, std::uint32_t start) {
@@ -65,10 +69,12 @@ std::vector<WatchCase> cases()
         {"a packet of the stream, then 99 ms of silence", 0, heardAt10, 109, true, Verdict::Wait},
         {"a packet of the stream, then 100 ms of silence", 0, heardAt10, 110, true, Verdict::Silence},
         {"100 ms of silence with nothing collected", 0, heardAt10, 110, false, Verdict::Wait},
-        {"packets but no frame for 1559 ms", 0, packetsUntil(1750), 1759, false, Verdict::Wait},
-        {"packets but no frame for 1560 ms", 0, packetsUntil(1750), 1760, false, Verdict::Stalled},
-        {"packets but no frame for 1560 ms, across the wrap", kNearWrap, packetsUntil(1750), 1760, false,
+        {"packets but none in a slot and no frame for 1559 ms", 0, packetsUntil(1750), 1759, false, Verdict::Wait},
+        {"packets but none in a slot and no frame for 1560 ms", 0, packetsUntil(1750), 1760, false,
          Verdict::Stalled},
+        {"packets but none in a slot and no frame for 1560 ms, across the wrap", kNearWrap, packetsUntil(1750), 1760,
+         false, Verdict::Stalled},
+        {"packets filling slots but no frame for 1560 ms", 0, packetsUntil(1750, true), 1760, true, Verdict::Wait},
         {"no packet and no frame for 1560 ms", 0, packetsUntil(200), 1760, false, Verdict::Wait},
         {"no packet and no frame for 1560 ms, inside a frame", 0, packetsUntil(200), 1760, true,
          Verdict::Silence},
