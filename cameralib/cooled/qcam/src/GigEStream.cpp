@@ -124,15 +124,19 @@ void GigEStream::logResync(StreamWatch::Verdict why, bool givingUp)
     }
 }
 
-// The line tells the packets the frame lacks and what this machine lost while it came (the
-// transport's count), which tell a loss on the wire from one on this machine.
+// Two lines: the packets the frame lacks and what this machine lost while it came (the
+// transport's count), which tell a loss on the wire from one on this machine; then the first
+// packet it lacks, which tells whether the camera fell silent before it.
 void GigEStream::logPartialFrame()
 {
     try {
         const std::uint32_t lost = port.machineLosses() - lostBefore;
-        port.log("qCam: a single frame was handed on with " + std::to_string(collector.missing().size()) + " of " +
+        const std::vector<std::uint32_t> missing = collector.missing();
+        port.log("qCam: a single frame was handed on with " + std::to_string(missing.size()) + " of " +
                  std::to_string(collector.slotCount()) + " packets missing; this machine lost " +
                  std::to_string(lost) + " while it came");
+        if (!missing.empty())
+            port.log("qCam: the first packet the single frame lacked was packet " + std::to_string(missing.front()));
     } catch (const std::bad_alloc&) {
         // Without memory for its line the frame goes on unlogged.
     }

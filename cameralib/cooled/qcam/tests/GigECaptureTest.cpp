@@ -426,19 +426,21 @@ INSTANTIATE_TEST_SUITE_P(Roads, ThrowingReaders,
                          });
 
 // A single frame that lost a packet is handed on after the camera fell silent, with the
-// lost packet's place blank, and the log tells the packet was lost before this machine.
+// lost packet's place blank, and the log tells the packet was lost before this machine, and
+// which packet it was.
 TEST_F(GigE, AFirstRoadSingleFrameThatLostAPacketIsHandedOnBlankThere)
 {
     constexpr std::uint32_t kLost = 10;
     ASSERT_TRUE(start(0x80500));
     peer.camera().losePackets({kLost});
-    ovik::testing::PlatformLogCapture log("qCam: a single frame");
+    ovik::testing::PlatformLogCapture log("qCam: ");
     startFirstRoad(handle, false);
     Frame frame;
     ASSERT_TRUE(waitForFrame(handle, frame, 20000)) << "no single frame within 20 s";
-    EXPECT_EQ(log.take(), std::vector<std::string>{
-                                  "qCam: a single frame was handed on with 1 of 80 packets missing; this machine lost 0 "
-                                  "while it came"});
+    EXPECT_EQ(log.take(), (std::vector<std::string>{
+                              "qCam: a single frame was handed on with 1 of 80 packets missing; this machine lost 0 "
+                              "while it came",
+                              "qCam: the first packet the single frame lacked was packet 10"}));
     ASSERT_EQ(frame.width, kWidth);
     ASSERT_EQ(frame.height, kHeight);
     const Ideal ideal = peer.camera().idealImage();
