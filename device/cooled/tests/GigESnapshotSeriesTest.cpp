@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -26,14 +27,20 @@ constexpr int kScans = 5;
 // silence after the last one.
 constexpr std::chrono::milliseconds kLibrarySilence{100};
 
-// What this machine lost of a snapshot's frame: the library's line for a single frame handed
-// on without some of its packets, with the frames its transport lost meanwhile (the kernel's
-// capture buffer or the packet ring was full), the frames the host's end of the wire dropped
-// as they arrived, and the longest pause of the camera's streamer inside the frame. A loss
-// counts when the camera sent every packet and either this machine lost some of them (its
-// capture fell behind the wire, and the packets queued behind the lost ones came after the
-// library's silence, uncounted) or the machine's load held the camera's streamer off for as
-// long as the library waits, which a camera's hardware never is.
+// The library's lines for a single frame handed on without some of its packets.
+constexpr const char* kPartialFrameLine =
+    "qCam: a single frame was handed on with %lu of %lu packets missing; this machine lost %lu";
+constexpr const char* kFirstLackedLine = "qCam: the first packet the single frame lacked was packet %lu";
+
+// What this machine lost of a snapshot's frame: the library's lines for a single frame
+// handed on without some of its packets (how many it lacked, the frames its transport lost
+// meanwhile, as its kernel capture buffer or its packet ring was full, and the first packet it
+// lacked), the frames the host's end of the wire dropped as they arrived, and the pauses of
+// the camera's streamer inside the frame. The machine explains what the frame lacked when the
+// camera withheld nothing and either the machine lost at least as many frames as the frame
+// lacked packets, or its load held the camera's streamer off for the library's silence before
+// the first packet the frame lacked (the library gave up on the rest), which a camera's
+// hardware never does.
 class HostLosses : public LossWitness {
 public:
     explicit HostLosses(qcam::testing::GigEPeer& peer) : peer(peer) {}
@@ -43,36 +50,49 @@ public:
         log.take();
         wireDropsBefore = peer.hostEndDroppedFrames();
         withheldBefore = peer.camera().packetsWithheld();
-        peer.camera().takeLongestSingleFramePause();
+        peer.camera().takeSingleFramePauses();
     }
 
     Account lossSeen() override
     {
         const std::uint64_t wireDrops = peer.hostEndDroppedFrames() - wireDropsBefore;
-        unsigned long lacked = 0, lost = 0;
-        for (const std::string& line : log.take()) {
-            unsigned long lacks = 0, packets = 0, lostHere = 0;
-            if (std::sscanf(line.c_str(),
-                            "qCam: a single frame was handed on with %lu of %lu packets missing; this machine lost %lu",
-                            &lacks, &packets, &lostHere) != 3)
-                continue;
-            lacked += lacks;
-            lost += lostHere;
-        }
-        const std::chrono::milliseconds pause = peer.camera().takeLongestSingleFramePause();
         const std::uint32_t withheld = peer.camera().packetsWithheld() - withheldBefore;
+        unsigned long lacked = 0, lost = 0, firstLacked = ~0ul;
+        for (const std::string& line : log.take()) {
+            unsigned long lacks = 0, packets = 0, lostHere = 0, first = 0;
+            if (std::sscanf(line.c_str(), kPartialFrameLine, &lacks, &packets, &lostHere) == 3) {
+                lacked += lacks;
+                lost += lostHere;
+            } else if (std::sscanf(line.c_str(), kFirstLackedLine, &first) == 1) {
+                firstLacked = std::min(firstLacked, first);
+            }
+        }
         if (lacked == 0) return {"the library handed on no frame that lacked packets", false};
-        const bool held = lost + wireDrops > 0 || pause >= kLibrarySilence;
-        return {"the frame lacked " + std::to_string(lacked) + " packets; the camera withheld " +
-                    std::to_string(withheld) + ", the transport lost " + std::to_string(lost) +
-                    ", the wire's end dropped " + std::to_string(wireDrops) + " and the camera paused up to " +
-                    std::to_string(pause.count()) + " ms meanwhile",
-                held && withheld == 0};
+        // The first pause long enough for the library to give up, and the longest.
+        SimulatedGigECamera::StreamerPause held, longest;
+        for (const SimulatedGigECamera::StreamerPause& pause : peer.camera().takeSingleFramePauses()) {
+            if (pause.length >= kLibrarySilence && held.length < kLibrarySilence) held = pause;
+            if (pause.length > longest.length) longest = pause;
+        }
+        const bool lossExplains = lacked <= lost + wireDrops;
+        const bool pauseExplains = held.length >= kLibrarySilence && held.before <= firstLacked;
+        std::string text = "the frame lacked " + std::to_string(lacked) + " packets from packet " +
+                           std::to_string(firstLacked) + "; the camera withheld " + std::to_string(withheld) +
+                           ", the transport lost " + std::to_string(lost) + ", the wire's end dropped " +
+                           std::to_string(wireDrops) + " and the camera paused up to " +
+                           std::to_string(longest.length.count()) + " ms before packet " +
+                           std::to_string(longest.before);
+        if (held.length >= kLibrarySilence && held.before != longest.before)
+            text += " (" + std::to_string(held.length.count()) + " ms before packet " + std::to_string(held.before) +
+                    " first)";
+        return {text + " meanwhile", withheld == 0 && (lossExplains || pauseExplains)};
     }
 
 private:
+    using SimulatedGigECamera = outside::cooled::SimulatedGigECamera;
+
     qcam::testing::GigEPeer& peer;
-    ovik::testing::PlatformLogCapture log{"qCam: a single frame"};
+    ovik::testing::PlatformLogCapture log{"qCam: "};
     std::uint64_t wireDropsBefore = 0;
     std::uint32_t withheldBefore = 0;
 };

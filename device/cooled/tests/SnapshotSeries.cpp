@@ -32,8 +32,8 @@ constexpr double kSeriesTolerance = 0.02;
 constexpr int kSettledFrames = 8;
 constexpr qint64 kSettledMs = 1500;
 constexpr double kSettledLevelMove = 0.01;
-// Times one snapshot is taken again after this machine lost packets of its frame.
-constexpr int kRetakes = 3;
+// Snapshots a series takes again after this machine lost packets of their frames.
+constexpr int kRetakes = 2;
 // Blocks of the grey ramp compared along a row and down a column of the lower half.
 constexpr int kRampBlocks = 8;
 // The scene changes slowly from row to row: a row darker than this part of the rows around
@@ -211,15 +211,17 @@ void expectSnapshotSeries(Host& host, const SeriesCase& c, LossWitness* witness)
 {
     ASSERT_EQ(exposureSettles(host), "");
     double first = -1;
+    int retakes = 0;
     for (int snap = 0; snap < kSnapshots; ++snap) {
         SCOPED_TRACE(::testing::Message() << "snapshot " << snap + 1);
         Snapshot snapshot = snapAndCompare(host, c, first, witness);
-        for (int retake = 0; retake < kRetakes && !snapshot.problem.empty() && snapshot.loss.shown; ++retake) {
+        for (; retakes < kRetakes && !snapshot.problem.empty() && snapshot.loss.shown; ++retakes) {
             std::cout << "snapshot " << snap + 1 << " of " << c.label << " taken again: " << snapshot.problem
                       << "while " << snapshot.loss.text << '\n';
             snapshot = snapAndCompare(host, c, first, witness);
         }
-        EXPECT_EQ(snapshot.problem, "") << snapshot.loss.text;
+        EXPECT_EQ(snapshot.problem, "") << snapshot.loss.text << " (" << retakes << " of " << kRetakes
+                                        << " retakes used)";
         if (first < 0 && snapshot.problem.empty()) first = snapshot.mean;
     }
 }

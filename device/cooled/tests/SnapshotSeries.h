@@ -48,9 +48,9 @@ public:
 // Waits until automatic exposure settles, then snaps twenty times with the host, each
 // snapshot compared with the live picture before it, the scene's grey ramp, its own rows
 // (none dark: no band missing) and the first right snapshot. With a witness, a wrong
-// snapshot whose frame lost packets on this machine (a loss that the host, not the camera or
-// the library, caused) is taken again, a few times at most; a wrong one without such a loss
-// fails.
+// snapshot whose frame lacks what this machine is shown to have lost (a loss that the host,
+// not the camera or the library, caused) is taken again, twice in a series at most; any other
+// wrong one fails.
 void expectSnapshotSeries(Host& host, const SeriesCase& c, LossWitness* witness = nullptr);
 
 }  // namespace CooledTest

@@ -32,6 +32,9 @@ constexpr std::uint32_t kPacketsPerBurst = 64;
 constexpr std::chrono::microseconds kBurstPause{2000};
 // The pixel clock of the 2592 x 1944 sensor of 0x80500.
 constexpr double k2592PixelClockMHz = 100;
+// A silence between packets this much longer than the pause between bursts is the machine's
+// load holding the streamer off.
+constexpr std::chrono::milliseconds kHeldOff{20};
 
 bool isSecondRoad(std::uint32_t type)
 {
@@ -44,6 +47,28 @@ bool streamsByItself(std::uint32_t type)
 {
     return type == 0x81400;
 }
+
+// Where the system allows it, the calling thread runs before every ordinary thread while
+// this lives, as a camera's own processor does whatever its host machine runs.
+class AheadOfOrdinaryThreads {
+public:
+    AheadOfOrdinaryThreads()
+    {
+        sched_param realTime{};
+        realTime.sched_priority = 1;
+        raised = pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime) == 0;
+    }
+    ~AheadOfOrdinaryThreads()
+    {
+        const sched_param ordinary{};
+        if (raised) pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
+    }
+    AheadOfOrdinaryThreads(const AheadOfOrdinaryThreads&) = delete;
+    AheadOfOrdinaryThreads& operator=(const AheadOfOrdinaryThreads&) = delete;
+
+private:
+    bool raised = false;
+};
 
 }  // namespace
 
@@ -66,13 +91,12 @@ void GigEFirmware::start(int packetSocket)
 {
     socket = packetSocket;
     stopping = false;
-    receiver = std::thread([this] { receive(); });
     // A camera answers within the 100 ms its host waits for a reply, however busy the host
-    // machine is: where the system allows it, the receiver runs before every ordinary
-    // thread. It sleeps in poll() whenever the wire is quiet.
-    sched_param realTime{};
-    realTime.sched_priority = 1;
-    pthread_setschedparam(receiver.native_handle(), SCHED_FIFO, &realTime);
+    // machine is. The receiver sleeps in poll() whenever the wire is quiet.
+    receiver = std::thread([this] {
+        const AheadOfOrdinaryThreads camera;
+        receive();
+    });
     streamer = std::thread([this] { stream(); });
 }
 
@@ -246,19 +270,23 @@ bool GigEFirmware::sendPackets(std::unique_lock<std::mutex>& lock, const SentFra
     const std::vector<std::uint32_t> lost = std::exchange(lostPackets, {});
     const std::vector<std::uint32_t> twice = std::exchange(duplicatedPackets, {});
     const bool wholeFrameLost = std::exchange(frameLost, false);
+    // A packet leaves by the time its send returns: a silence ends with the packet whose send
+    // returned late, even when the streamer was held off inside that send.
     auto lastSent = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point stoppedAt{};
     for (std::uint32_t index = 0; index < packets; ++index) {
-        if (singleFrame) {
-            const auto now = std::chrono::steady_clock::now();
-            longestSingleFramePause = std::max(longestSingleFramePause, now - lastSent);
-            lastSent = now;
-        }
         if (wholeFrameLost || std::find(lost.begin(), lost.end(), index) != lost.end())
             ++packetsWithheld;
         else
             sendPacket(frame, index);
         if (std::find(twice.begin(), twice.end(), index) != twice.end()) sendPacket(frame, index);
+        if (singleFrame) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastSent >= kBurstPause + kHeldOff)
+                singleFramePauses.push_back(
+                    {index, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastSent)});
+            lastSent = now;
+        }
         if (index % kPacketsPerBurst == kPacketsPerBurst - 1) {
             lock.unlock();
             std::this_thread::sleep_for(kBurstPause);
@@ -293,7 +321,14 @@ void GigEFirmware::stream()
         frame.firstNumber = nextNumber;
         nextNumber += static_cast<std::uint32_t>(frame.bytes->size() / g::kPacketData);
         current = frame;
-        if (!sendPackets(lock, frame, single)) continue;
+        // The streamer renders as an ordinary thread, but sends as the camera's sender, which
+        // the host's load never holds off; it sleeps between its bursts.
+        bool sent = false;
+        {
+            const AheadOfOrdinaryThreads sender;
+            sent = sendPackets(lock, frame, single);
+        }
+        if (!sent) continue;
         ++framesSent;
         // The next exposure; a stream stopped or reset meanwhile starts afresh when armed.
         const auto period = std::chrono::duration<double, std::milli>(std::max(exposure(), kReadoutMs) / speedUp);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <outside/cooled/Scene.h>
+#include <outside/cooled/SimulatedGigECamera.h>
 #include <outside/cooled/SimulatedUsbCamera.h>
 #include <qCam/ModelTables.h>
 
@@ -55,8 +56,8 @@ public:
     bool renumberPending = false;  // at the next frame, by itself
     std::uint32_t replyDelayMs = 0;
     std::uint32_t framesSent = 0;
-    // The longest time between two packets of one single frame since it was last taken.
-    std::chrono::steady_clock::duration longestSingleFramePause{};
+    // The pauses inside single frames since they were last taken.
+    std::vector<SimulatedGigECamera::StreamerPause> singleFramePauses;
     std::uint32_t resendsAnswered = 0;
     std::vector<std::chrono::steady_clock::time_point> resendRequestTimes;
     ThermalModel thermal;

@@ -101,10 +101,10 @@ std::uint32_t SimulatedGigECamera::packetsWithheld() const
     return firmware->packetsWithheld;
 }
 
-std::chrono::milliseconds SimulatedGigECamera::takeLongestSingleFramePause()
+std::vector<SimulatedGigECamera::StreamerPause> SimulatedGigECamera::takeSingleFramePauses()
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::exchange(firmware->longestSingleFramePause, {}));
+    return std::exchange(firmware->singleFramePauses, {});
 }
 
 std::uint32_t SimulatedGigECamera::nextPacketNumber() const

@@ -58,9 +58,14 @@ public:
     void losePacketsAfterEachReset(const std::vector<std::uint32_t>& indexes);
     // Packets not sent as losePackets or losePacketsAfterEachReset asked.
     std::uint32_t packetsWithheld() const;
-    // The longest time between two packets of one single frame since the last call: a
-    // streamer held off by the machine's load leaves the wire silent that long.
-    std::chrono::milliseconds takeLongestSingleFramePause();
+    // A silence between two packets of a single frame, much longer than the streamer's
+    // pauses between its bursts: the machine's load held the streamer off that long.
+    struct StreamerPause {
+        std::uint32_t before = 0;  // the index of the packet sent after it
+        std::chrono::milliseconds length{};
+    };
+    // The pauses inside single frames since the last call, in the order they came.
+    std::vector<StreamerPause> takeSingleFramePauses();
     // The number the next data packet carries.
     std::uint32_t nextPacketNumber() const;
     // The packets of the next frame with these indexes are sent twice.
