@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <iostream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace CooledTest {
 
@@ -41,41 +43,65 @@ constexpr int kRampBlocks = 8;
 constexpr int kRowsAround = 8;
 constexpr double kDarkRow = 0.75;
 
-// Levels 0..1 of a picture, the mean of its channels.
-cv::Mat levelsOf(const cv::Mat& picture)
-{
-    cv::Mat scaled;
-    picture.convertTo(scaled, CV_32F, picture.depth() == CV_16U ? 1.0 / 65535 : 1.0 / 255);
-    if (scaled.channels() == 1) return scaled;
-    cv::Mat level;
-    cv::transform(scaled, level, cv::Matx13f(1.0f / 3, 1.0f / 3, 1.0f / 3));
-    return level;
-}
+// A picture's levels 0..1, the mean of its channels, read straight from its samples: a
+// large sensor's frame is never copied or widened whole.
+class Levels {
+public:
+    explicit Levels(cv::Mat picture)
+        : picture(std::move(picture)), fullScale(this->picture.depth() == CV_16U ? 65535.0 : 255.0)
+    {
+    }
+    int width() const { return picture.cols; }
+    int height() const { return picture.rows; }
+    double mean() const { return levelOf(cv::mean(picture)); }
+    double mean(const cv::Rect& area) const { return levelOf(cv::mean(picture(area))); }
+    // The mean level of each row.
+    std::vector<double> rows() const
+    {
+        cv::Mat sums;
+        cv::reduce(picture, sums, 1, cv::REDUCE_AVG, CV_64F);
+        std::vector<double> levels;
+        for (int y = 0; y < sums.rows; ++y) {
+            double sum = 0;
+            for (int channel = 0; channel < sums.channels(); ++channel) sum += sums.ptr<double>(y)[channel];
+            levels.push_back(sum / sums.channels() / fullScale);
+        }
+        return levels;
+    }
 
-cv::Mat levelsOf(const QImage& frame)
+private:
+    double levelOf(const cv::Scalar& channelMeans) const
+    {
+        double sum = 0;
+        for (int channel = 0; channel < picture.channels(); ++channel) sum += channelMeans[channel];
+        return sum / picture.channels() / fullScale;
+    }
+
+    cv::Mat picture;
+    double fullScale;
+};
+
+// The levels of a shown frame, which keeps its own copy of the samples.
+double meanLevelOf(const QImage& frame)
 {
     const QImage rgb = frame.convertToFormat(QImage::Format_RGB888);
-    return levelsOf(cv::Mat(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.bits()),
-                            static_cast<std::size_t>(rgb.bytesPerLine())));
-}
-
-double meanOf(const cv::Mat& levels)
-{
-    return cv::mean(levels)[0];
+    return Levels(cv::Mat(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.bits()),
+                          static_cast<std::size_t>(rgb.bytesPerLine())))
+        .mean();
 }
 
 // Means of equal blocks along a row (across) or down a column of the ramp, the lower half
 // of the scene, leaving out the frame's edges.
-std::vector<double> rampBlocks(const cv::Mat& levels, bool across)
+std::vector<double> rampBlocks(const Levels& levels, bool across)
 {
-    const int w = levels.cols, h = levels.rows;
+    const int w = levels.width(), h = levels.height();
     const int side = std::max(2, std::min(w, h) / 64);
     std::vector<double> means;
     for (int i = 0; i < kRampBlocks; ++i) {
         const double along = (i + 0.5) / kRampBlocks;
         const int x = across ? static_cast<int>(w * (0.05 + 0.9 * along)) : w / 2;
         const int y = across ? 3 * h / 4 : static_cast<int>(h * (0.55 + 0.4 * along));
-        means.push_back(meanOf(levels(cv::Rect(x - side, y - side, 2 * side, 2 * side))));
+        means.push_back(levels.mean(cv::Rect(x - side, y - side, 2 * side, 2 * side)));
     }
     return means;
 }
@@ -94,22 +120,22 @@ std::string rampFall(const std::vector<double>& blocks, const char* direction)
 }
 
 // The first row much darker than the rows around it ("" where there is none).
-std::string darkRow(const cv::Mat& levels)
+std::string darkRow(const Levels& levels)
 {
-    cv::Mat rows;
-    cv::reduce(levels, rows, 1, cv::REDUCE_AVG, CV_64F);
-    for (int y = 0; y < rows.rows; ++y) {
+    const std::vector<double> rows = levels.rows();
+    const int count = static_cast<int>(rows.size());
+    for (int y = 0; y < count; ++y) {
         double around = 0;
-        int count = 0;
-        for (int other = std::max(0, y - kRowsAround); other <= std::min(rows.rows - 1, y + kRowsAround); ++other) {
+        int others = 0;
+        for (int other = std::max(0, y - kRowsAround); other <= std::min(count - 1, y + kRowsAround); ++other) {
             if (other == y) continue;
-            around += rows.at<double>(other);
-            ++count;
+            around += rows[other];
+            ++others;
         }
-        if (count > 0 && rows.at<double>(y) < kDarkRow * around / count) {
+        if (others > 0 && rows[y] < kDarkRow * around / others) {
             std::ostringstream text;
-            text << "row " << y << " is dark: " << rows.at<double>(y) << " where the rows around it have "
-                 << around / count << "; ";
+            text << "row " << y << " is dark: " << rows[y] << " where the rows around it have " << around / others
+                 << "; ";
             return text.str();
         }
     }
@@ -152,7 +178,7 @@ std::string exposureSettles(Host& host)
         while (!later.isNull() && stretch.elapsed() < kSettledMs) later = host.nextFrame(1);
         earlier.swap(later);
         if (earlier.isNull()) break;
-        const double level = meanOf(levelsOf(earlier)), earlierLevel = meanOf(levelsOf(later));
+        const double level = meanLevelOf(earlier), earlierLevel = meanLevelOf(later);
         if (qCamGetExposure(host.handle()) == exposure && qCamGetGain(host.handle()) == gain &&
             std::abs(level - earlierLevel) < kSettledLevelMove)
             return {};
@@ -186,8 +212,8 @@ Snapshot snapAndCompare(Host& host, const SeriesCase& c, double first, LossWitne
     if (file.cols != c.captured.width() || file.rows != c.captured.height())
         return {"a snapshot of " + std::to_string(file.cols) + " x " + std::to_string(file.rows), 0, loss};
     if (file.depth() != (c.imageBits == 20 ? CV_16U : CV_8U)) problem << "a snapshot of the wrong depth; ";
-    const cv::Mat levels = levelsOf(file);
-    const double mean = meanOf(levels), liveMean = meanOf(levelsOf(live));
+    const Levels levels(file);
+    const double mean = levels.mean(), liveMean = meanLevelOf(live);
     if (std::abs(mean - liveMean) > kLiveTolerance)
         problem << "the mean level " << mean << " against the live picture's " << liveMean << "; ";
     problem << rampFall(rampBlocks(levels, true), "to the right") << rampFall(rampBlocks(levels, false), "downward")
