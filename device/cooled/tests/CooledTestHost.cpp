@@ -52,8 +52,9 @@ void writeProfileFile(std::uint32_t type, const QVariantMap& values)
 namespace {
 
 // 0x10110 shows the whole scene at 1360 x 1024 (key 0; its 640 x 480 window shows a part);
-// 0x31200 shows 1328 x 1000 in readout mode 21 (key 21); the 2560 x 1920 types bin to
-// 640 x 480 under key 2.
+// 0x31200 shows 1328 x 1000 in readout mode 21 (key 21), 0x30600 and 0x30601 1536 x 1024
+// and 0x32000 2736 x 1824 in readout mode 20; the 2560 x 1920 types bin to 640 x 480 under
+// key 2.
 struct QuickSize {
     int key;
     QSize size;
@@ -63,6 +64,8 @@ QuickSize quickSizeOf(std::uint32_t type)
 {
     if (type == 0x10110 || type == 0x10111) return {0, QSize(1360, 1024)};
     if (type == 0x31200) return {21, QSize(1328, 1000)};
+    if (type == 0x30600 || type == 0x30601) return {20, QSize(1536, 1024)};
+    if (type == 0x32000) return {20, QSize(2736, 1824)};
     return {2, QSize(640, 480)};
 }
 

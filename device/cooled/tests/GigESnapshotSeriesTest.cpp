@@ -18,6 +18,10 @@ namespace {
 // The wire ends the test program when a test runs longer than this.
 constexpr int kWireLimitSeconds = 280;
 constexpr double kSpeedUp = 4.0;
+// The cameras leave a loaded machine room to take their frames whole, as a camera whose
+// packet delay is set: at a gigabit per second a large frame outruns the kernel's capture
+// buffer and the transport's ring whenever the machine holds the capture off for some 30 ms.
+constexpr std::uint32_t kStreamRate = 250;  // Mbit/s
 // The camera has 100 ms to answer the library's identify request; on a loaded machine its
 // answer may come later and the library passes it over. A user scans again, and so does the
 // test.
@@ -106,6 +110,7 @@ TEST_P(GigESnapshotSeries, EverySnapshotShowsTheSceneShownLive)
     const SeriesCase& c = GetParam();
     qcam::testing::GigEPeer peer(kWireLimitSeconds);
     ASSERT_TRUE(peer.start(c.type, kSpeedUp)) << peer.error();
+    peer.camera().setStreamRate(kStreamRate);
     peer.camera().setScene(outside::cooled::Scene{});
     writeSeriesProfile(c);
     Host host;
@@ -117,16 +122,18 @@ TEST_P(GigESnapshotSeries, EverySnapshotShowsTheSceneShownLive)
     expectSnapshotSeries(host, c, &losses);
 }
 
-// The plug-in's cameras on raw Ethernet, which snap at their one capture size: Gira-1 on the
-// first road (its window binned to 640 x 480), Tolv-1 on the second road (binned by the
-// library), Mirra-S1, the first road at 16 bits, whose frames outgrow the packet ring, and
-// Gira-2, the second road from a camera that streams at its own exposure.
+// The plug-in's cameras on raw Ethernet: Gira-1 on the first road, once at its default
+// capture size and then binned to 640 x 480; Tolv-1 on the second road (binned by the
+// library); Mirra-S1, the first road at 16 bits, whose frames outgrow the packet ring; and
+// Gira-2, the second road from a camera that streams at its own exposure, which the host's
+// automatic exposure cannot move. The last two snap three times at their one capture size
+// under a fixed exposure: their frames are the largest.
 INSTANTIATE_TEST_SUITE_P(
     Types, GigESnapshotSeries,
-    ::testing::Values(SeriesCase{"Gira1Bmp", 0x80500, 10, QSize(640, 480)},
-                      SeriesCase{"Tolv1Bmp", 0x60100, 10, QSize(1368, 918)},
-                      SeriesCase{"MirraS1Tif16", 0x60800, 20, QSize(3584, 2574)},
-                      SeriesCase{"Gira2Bmp", 0x81400, 10, QSize(4352, 3280)}),
+    ::testing::Values(SeriesCase{"Gira1Bmp", 0x80500, 10, 5, QSize(2560, 1920), QSize(640, 480), 0},
+                      SeriesCase{"Tolv1Bmp", 0x60100, 10, 5, QSize(1368, 918), QSize(1368, 918), 0},
+                      SeriesCase{"MirraS1Tif16", 0x60800, 20, 3, QSize(3584, 2574), QSize(3584, 2574), 80},
+                      SeriesCase{"Gira2Bmp", 0x81400, 10, 3, QSize(4352, 3280), QSize(4352, 3280), 20}),
     [](const ::testing::TestParamInfo<SeriesCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

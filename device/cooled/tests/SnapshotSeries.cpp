@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,7 +24,6 @@ namespace CooledTest {
 
 namespace {
 
-constexpr int kSnapshots = 20;
 // Mean levels (of full scale) within which a snapshot matches the live picture, and the
 // snapshots match each other.
 constexpr double kLiveTolerance = 0.05;
@@ -195,9 +195,9 @@ struct Snapshot {
     LossWitness::Account loss;  // of the packets its frame lacks
 };
 
-// Snaps once and compares the file with the live picture, the scene's ramp and rows, and the
-// first right snapshot (none yet: a negative mean).
-Snapshot snapAndCompare(Host& host, const SeriesCase& c, double first, LossWitness* witness)
+// Snaps once and compares the file with its size, the live picture, the scene's ramp and
+// rows, and the first right snapshot of its size (none yet: a negative mean).
+Snapshot snapAndCompare(Host& host, const SeriesCase& c, const QSize& size, double first, LossWitness* witness)
 {
     const QImage live = host.settledFrame();
     if (live.isNull()) return {"no live picture", 0, {}};
@@ -209,7 +209,7 @@ Snapshot snapAndCompare(Host& host, const SeriesCase& c, double first, LossWitne
     QFile::remove(path);
     std::ostringstream problem;
     if (file.empty()) return {"the snapshot cannot be read", 0, loss};
-    if (file.cols != c.captured.width() || file.rows != c.captured.height())
+    if (file.cols != size.width() || file.rows != size.height())
         return {"a snapshot of " + std::to_string(file.cols) + " x " + std::to_string(file.rows), 0, loss};
     if (file.depth() != (c.imageBits == 20 ? CV_16U : CV_8U)) problem << "a snapshot of the wrong depth; ";
     const Levels levels(file);
@@ -223,28 +223,50 @@ Snapshot snapAndCompare(Host& host, const SeriesCase& c, double first, LossWitne
     return {problem.str(), mean, loss};
 }
 
+// Picks the quick profile's capture size in the panel's list, as a user picks it.
+bool pickQuickCaptureSize(Host& host, std::uint32_t type)
+{
+    auto* sizes = host.control<QComboBox>("captureModeComboBox");
+    const int index = sizes != nullptr ? sizes->findData(quickProfile(type).value("CaptureResolution")) : -1;
+    if (index < 0) return false;
+    sizes->setCurrentIndex(index);
+    return true;
+}
+
 }  // namespace
 
 void writeSeriesProfile(const SeriesCase& c)
 {
     QVariantMap profile = quickProfile(c.type);
-    for (const char* manual : {"AeState", "ExposureTime", "AnalogGain"}) profile.remove(manual);
+    if (c.exposureMs > 0)
+        profile.insert("ExposureTime", c.exposureMs);
+    else
+        for (const char* manual : {"AeState", "ExposureTime", "AnalogGain"}) profile.remove(manual);
+    // The first snapshot at the type's default capture size.
+    if (c.later != c.captured) profile.remove("CaptureResolution");
     profile.insert("ImageBits", c.imageBits);
     writeProfileFile(c.type, profile);
 }
 
 void expectSnapshotSeries(Host& host, const SeriesCase& c, LossWitness* witness)
 {
-    ASSERT_EQ(exposureSettles(host), "");
+    if (c.exposureMs <= 0) {
+        ASSERT_EQ(exposureSettles(host), "");
+    }
     double first = -1;
     int retakes = 0;
-    for (int snap = 0; snap < kSnapshots; ++snap) {
+    for (int snap = 0; snap < c.snapshots; ++snap) {
         SCOPED_TRACE(::testing::Message() << "snapshot " << snap + 1);
-        Snapshot snapshot = snapAndCompare(host, c, first, witness);
+        if (snap == 1 && c.later != c.captured) {
+            ASSERT_TRUE(pickQuickCaptureSize(host, c.type)) << "the panel lists no smaller capture size";
+            first = -1;
+        }
+        const QSize size = snap == 0 ? c.captured : c.later;
+        Snapshot snapshot = snapAndCompare(host, c, size, first, witness);
         for (; retakes < kRetakes && !snapshot.problem.empty() && snapshot.loss.shown; ++retakes) {
             std::cout << "snapshot " << snap + 1 << " of " << c.label << " taken again: " << snapshot.problem
                       << "while " << snapshot.loss.text << '\n';
-            snapshot = snapAndCompare(host, c, first, witness);
+            snapshot = snapAndCompare(host, c, size, first, witness);
         }
         EXPECT_EQ(snapshot.problem, "") << snapshot.loss.text << " (" << retakes << " of " << kRetakes
                                         << " retakes used)";

@@ -28,8 +28,9 @@ namespace {
 constexpr std::uint8_t kCameraAddress[6] = {0x02, 0xC0, 0x01, 0xED, 0x00, 0x01};
 constexpr int kPollMs = 20;
 constexpr std::uint32_t kPacketsPerBurst = 64;
-// About a gigabit per second.
-constexpr std::chrono::microseconds kBurstPause{2000};
+// Bursts with this pause between them leave at about a gigabit (1000 Mbit/s) per second.
+constexpr std::chrono::microseconds kGigabitBurstPause{2000};
+constexpr std::uint32_t kGigabit = 1000;
 // The pixel clock of the 2592 x 1944 sensor of 0x80500.
 constexpr double k2592PixelClockMHz = 100;
 // A silence between packets this much longer than the pause between bursts is the machine's
@@ -270,6 +271,8 @@ bool GigEFirmware::sendPackets(std::unique_lock<std::mutex>& lock, const SentFra
     const std::vector<std::uint32_t> lost = std::exchange(lostPackets, {});
     const std::vector<std::uint32_t> twice = std::exchange(duplicatedPackets, {});
     const bool wholeFrameLost = std::exchange(frameLost, false);
+    const std::chrono::microseconds burstPause =
+        streamRate == 0 ? kGigabitBurstPause : kGigabitBurstPause * kGigabit / streamRate;
     // A packet leaves by the time its send returns: a silence ends with the packet whose send
     // returned late, even when the streamer was held off inside that send.
     auto lastSent = std::chrono::steady_clock::now();
@@ -282,14 +285,14 @@ bool GigEFirmware::sendPackets(std::unique_lock<std::mutex>& lock, const SentFra
         if (std::find(twice.begin(), twice.end(), index) != twice.end()) sendPacket(frame, index);
         if (singleFrame) {
             const auto now = std::chrono::steady_clock::now();
-            if (now - lastSent >= kBurstPause + kHeldOff)
+            if (now - lastSent >= burstPause + kHeldOff)
                 singleFramePauses.push_back(
                     {index, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastSent)});
             lastSent = now;
         }
         if (index % kPacketsPerBurst == kPacketsPerBurst - 1) {
             lock.unlock();
-            std::this_thread::sleep_for(kBurstPause);
+            std::this_thread::sleep_for(burstPause);
             lock.lock();
             if (stopping) return false;
             if (streamGeneration == generation) continue;

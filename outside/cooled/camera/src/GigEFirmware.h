@@ -43,6 +43,7 @@ public:
     Scene scene;
     int mosaic = 0;  // 0: the model table's
     double speedUp = 1.0;
+    std::uint32_t streamRate = 0;  // Mbit/s at most; 0: a gigabit
     std::uint32_t firstPacketNumber = 0;
     std::vector<std::uint32_t> lostPackets;
     std::vector<std::uint32_t> lostAfterReset;  // by every stream reset, for its first frame

@@ -48,6 +48,9 @@ public:
     // type's model table names none; 0: the model table's.
     void setMosaic(int pattern);
     void setSpeedUp(double factor);
+    // The rate its data packets leave at, at most (0, as until set: a gigabit per second), as
+    // a camera's packet delay sets it: a lower rate leaves a busy host time to take them.
+    void setStreamRate(std::uint32_t megabitsPerSecond);
     // The number of the first data packet after each stream reset (numbers wrap at 2^32).
     void setFirstPacketNumber(std::uint32_t number);
     // The packets of the next frame with these indexes are not sent (they are when asked
