@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -11,6 +16,12 @@ namespace ovik::testing {
 
 namespace {
 
+constexpr const char* kSharedMemory = "/dev/shm";
+constexpr const char* kProcessRootPrefix = "ovik-test-";
+// The room a memory-backed state root must have: several of the largest files a test writes
+// (a 20-megapixel snapshot is 60 MB), for tests that run side by side.
+constexpr std::uint64_t kMemoryRoomBytes = std::uint64_t{1} << 30;
+
 std::string makeTemporaryFolder(const std::filesystem::path& parent, const std::string& prefix)
 {
     std::string pattern = (parent / (prefix + "XXXXXX")).string();
@@ -19,6 +30,36 @@ std::string makeTemporaryFolder(const std::filesystem::path& parent, const std::
     if (!mkdtemp(buffer.data()))
         throw std::runtime_error("cannot create a temporary state root under " + pattern);
     return buffer.data();
+}
+
+bool wantsMemory()
+{
+    const char* wanted = std::getenv(kStateInMemoryVariable);
+    return wanted != nullptr && std::string(wanted) == "1";
+}
+
+// /dev/shm where it is a writable tmpfs with room to spare; empty otherwise.
+std::filesystem::path memoryBackedFolder()
+{
+    struct statfs info {};
+    if (statfs(kSharedMemory, &info) != 0 || info.f_type != TMPFS_MAGIC || access(kSharedMemory, W_OK) != 0)
+        return {};
+    if (static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_bsize) < kMemoryRoomBytes)
+        return {};
+    return kSharedMemory;
+}
+
+std::string makeProcessRoot()
+{
+    const std::filesystem::path memory = wantsMemory() ? memoryBackedFolder() : std::filesystem::path();
+    if (!memory.empty()) {
+        try {
+            return makeTemporaryFolder(memory, kProcessRootPrefix);
+        } catch (const std::runtime_error&) {
+            // Refused there (full meanwhile): the system's temporary folder serves.
+        }
+    }
+    return makeTemporaryFolder(std::filesystem::temp_directory_path(), kProcessRootPrefix);
 }
 
 class StateRootPerTest : public ::testing::EmptyTestEventListener {
@@ -45,7 +86,7 @@ private:
 
 }  // namespace
 
-TestStateRoot::TestStateRoot() : rootPath(makeTemporaryFolder(std::filesystem::temp_directory_path(), "ovik-test-"))
+TestStateRoot::TestStateRoot() : rootPath(makeProcessRoot())
 {
     setenv(kStateRootVariable, rootPath.c_str(), 1);
 }

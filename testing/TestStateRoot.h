@@ -8,8 +8,15 @@ namespace ovik::testing {
 // host settings and system folders) to one folder.
 inline constexpr const char* kStateRootVariable = "OVIK_STATE_ROOT";
 
+// Name of the environment variable that asks for state roots in memory ("1"): the tests of
+// a program that writes large files (snapshots of large sensors) neither wait for a disk
+// nor wear it.
+inline constexpr const char* kStateInMemoryVariable = "OVIK_TEST_STATE_IN_MEMORY";
+
 // Creates a fresh temporary state root, points OVIK_STATE_ROOT at it and removes it
-// again when destroyed. Each test process holds one for its whole run.
+// again when destroyed. Each test process holds one for its whole run. It lies in the
+// system's temporary folder, or in /dev/shm when OVIK_TEST_STATE_IN_MEMORY asks for memory
+// and /dev/shm is a tmpfs with a gigabyte to spare.
 class TestStateRoot {
 public:
     TestStateRoot();
