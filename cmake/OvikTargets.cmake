@@ -37,22 +37,27 @@ function(ovik_unity_separate target)
     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# ovik_add_gtest(<name> SOURCES ... [SEPARATE ...] [LIBS ...] [QT] [SHARDS <n>])
+# ovik_add_gtest(<name> SOURCES ... [SEPARATE ...] [LIBS ...] [QT] [SHARDS <n>]
+#                [OWN_ENTRIES <entry> <filter> ...] [STATE_IN_MEMORY])
 # A GoogleTest executable registered with CTest as SHARDS processes (default 1), each
 # running its share of the program's tests one after another (GoogleTest's sharding), named
 # <name> or <name>/<shard>, labelled <name>; the sharded programs, the longest, start first
 # in a tree that has no test times yet. A process per test would start the sanitizer
 # runtime, the shared libraries and the leak check once per test, which costs more than
 # most tests. Each process writes GoogleTest's XML report to <build>/test-reports/.
+# OWN_ENTRIES gives the tests that a GoogleTest filter names a process of their own,
+# <name>/<entry>, left out of the shards and started before them: tests long enough to
+# crowd a shard towards its time-out.
 # QT links the test main that creates a QApplication on the offscreen platform; otherwise
-# the plain main. Every test runs in a fresh state root (see testing/).
+# the plain main. Every test runs in a fresh state root (see testing/), in memory with
+# STATE_IN_MEMORY where the machine has a memory-backed folder with room.
 # Qt tests are left out of ThreadSanitizer builds.
 # SOURCES compile in unity batches, SEPARATE sources (which give a file-local name another
 # source of the program gives too) one by one; all over the precompiled test headers of
 # testing/, so GoogleTest, Qt and OpenCV are parsed once per build tree rather than once per
 # batch. The test sources compile with OVIK_TEST_SOURCE_OPTIONS.
 function(ovik_add_gtest name)
-  cmake_parse_arguments(ARG "QT" "SHARDS" "SOURCES;SEPARATE;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;STATE_IN_MEMORY" "SHARDS" "SOURCES;SEPARATE;LIBS;OWN_ENTRIES" ${ARGN})
   if(ARG_QT AND OVIK_THREAD_SANITIZE)
     return()
   endif()
@@ -75,6 +80,28 @@ function(ovik_add_gtest name)
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS 1)
   endif()
+  set(environment "QT_QPA_PLATFORM=offscreen")
+  if(ARG_STATE_IN_MEMORY)
+    list(APPEND environment "OVIK_TEST_STATE_IN_MEMORY=1")
+  endif()
+  # The shards run what no entry of its own runs.
+  set(own_filters "")
+  set(entries ${ARG_OWN_ENTRIES})
+  while(entries)
+    list(POP_FRONT entries entry filter)
+    if(NOT filter)
+      message(FATAL_ERROR "ovik_add_gtest(${name}): OWN_ENTRIES entry ${entry} has no filter")
+    endif()
+    list(APPEND own_filters ${filter})
+    math(EXPR own_cost "${ARG_SHARDS} + 1")
+    ovik_register_gtest_process(${name} ${name}/${entry} ${name}.${entry} ${own_cost} "${environment}"
+      --gtest_filter=${filter})
+  endwhile()
+  set(shard_filter "")
+  if(own_filters)
+    list(JOIN own_filters ":" excluded)
+    set(shard_filter --gtest_filter=-${excluded})
+  endif()
   math(EXPR last_shard "${ARG_SHARDS} - 1")
   foreach(shard RANGE ${last_shard})
     if(ARG_SHARDS EQUAL 1)
@@ -84,14 +111,22 @@ function(ovik_add_gtest name)
       set(test ${name}/${shard})
       set(report ${name}.${shard})
     endif()
-    add_test(NAME ${test}
-      COMMAND ${name} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-reports/${report}.xml)
-    set_tests_properties(${test} PROPERTIES
-      TIMEOUT 1200
-      COST ${ARG_SHARDS}
-      LABELS ${name}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    ovik_register_gtest_process(${name} ${test} ${report} ${ARG_SHARDS}
+      "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}" ${shard_filter})
   endforeach()
+endfunction()
+
+# ovik_register_gtest_process(<program> <test> <report> <cost> <environment> [<argument>...])
+# One CTest entry of a GoogleTest program (ovik_add_gtest): the program with the arguments,
+# writing its XML report <report>.xml.
+function(ovik_register_gtest_process program test report cost environment)
+  add_test(NAME ${test}
+    COMMAND ${program} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-reports/${report}.xml ${ARGN})
+  set_tests_properties(${test} PROPERTIES
+    TIMEOUT 1200
+    COST ${cost}
+    LABELS ${program}
+    ENVIRONMENT "${environment}")
 endfunction()
 
 # ovik_add_benchmark(<name> SOURCES ... [LIBS ...])
