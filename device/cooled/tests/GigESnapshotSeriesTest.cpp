@@ -42,9 +42,9 @@ constexpr const char* kFirstLackedLine = "qCam: the first packet the single fram
 // lacked), the frames the host's end of the wire dropped as they arrived, and the pauses of
 // the camera's streamer inside the frame. The machine explains what the frame lacked when the
 // camera withheld nothing and either the machine lost at least as many frames as the frame
-// lacked packets, or its load held the camera's streamer off for the library's silence before
-// the first packet the frame lacked (the library gave up on the rest), which a camera's
-// hardware never does.
+// lacked packets, or its load held the camera's streamer, or the packets it had sent, off for
+// the library's silence before the first packet the frame lacked (the library gave up on the
+// rest), which a camera's hardware never does.
 class HostLosses : public LossWitness {
 public:
     explicit HostLosses(qcam::testing::GigEPeer& peer) : peer(peer) {}

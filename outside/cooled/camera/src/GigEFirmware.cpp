@@ -1,8 +1,10 @@
 #include "GigEFirmware.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -250,6 +252,13 @@ void GigEFirmware::endStream()
     current = {};
 }
 
+std::uint32_t GigEFirmware::packetsWaiting() const
+{
+    int bytes = 0;
+    if (::ioctl(socket, SIOCOUTQ, &bytes) != 0 || bytes <= 0) return 0;
+    return static_cast<std::uint32_t>((bytes + g::kDataFrameLength - 1) / g::kDataFrameLength);
+}
+
 void GigEFirmware::sendPacket(const SentFrame& frame, std::uint32_t index)
 {
     const std::size_t offset = std::size_t{index} * g::kPacketData;
@@ -273,10 +282,12 @@ bool GigEFirmware::sendPackets(std::unique_lock<std::mutex>& lock, const SentFra
     const bool wholeFrameLost = std::exchange(frameLost, false);
     const std::chrono::microseconds burstPause =
         streamRate == 0 ? kGigabitBurstPause : kGigabitBurstPause * kGigabit / streamRate;
-    // A packet leaves by the time its send returns: a silence ends with the packet whose send
-    // returned late, even when the streamer was held off inside that send.
+    // A silence ends with the packet whose send returned late, even when the streamer was held
+    // off inside that send. It holds back that packet and those sent before it that still wait
+    // on this machine (in the veth's backlog) to reach the host, which the socket counts.
     auto lastSent = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point stoppedAt{};
+    std::uint32_t waiting = 0;
     for (std::uint32_t index = 0; index < packets; ++index) {
         if (wholeFrameLost || std::find(lost.begin(), lost.end(), index) != lost.end())
             ++packetsWithheld;
@@ -286,9 +297,10 @@ bool GigEFirmware::sendPackets(std::unique_lock<std::mutex>& lock, const SentFra
         if (singleFrame) {
             const auto now = std::chrono::steady_clock::now();
             if (now - lastSent >= burstPause + kHeldOff)
-                singleFramePauses.push_back(
-                    {index, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastSent)});
+                singleFramePauses.push_back({index - std::min(index, waiting),
+                                             std::chrono::duration_cast<std::chrono::milliseconds>(now - lastSent)});
             lastSent = now;
+            waiting = packetsWaiting();
         }
         if (index % kPacketsPerBurst == kPacketsPerBurst - 1) {
             lock.unlock();

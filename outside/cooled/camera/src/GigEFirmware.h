@@ -95,6 +95,9 @@ private:
     void sendFrame(std::uint16_t etherType, const std::uint8_t* payload, std::size_t length, std::size_t frameLength);
     void endStream();                                              // caller holds mutex
     void sendPacket(const SentFrame& frame, std::uint32_t index);  // caller holds mutex
+    // The data packets sent that still wait on this machine to leave the socket, counted
+    // generously: the socket counts their buffers' whole size.
+    std::uint32_t packetsWaiting() const;
     // Sends the packets of `frame` in bursts, releasing the lock between them; false when the
     // host stopped or reset the stream meanwhile (the rest is not sent, or only for
     // sendingPastStop) or on stop().

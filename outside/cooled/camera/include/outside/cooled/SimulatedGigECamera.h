@@ -62,9 +62,12 @@ public:
     // Packets not sent as losePackets or losePacketsAfterEachReset asked.
     std::uint32_t packetsWithheld() const;
     // A silence between two packets of a single frame, much longer than the streamer's
-    // pauses between its bursts: the machine's load held the streamer off that long.
+    // pauses between its bursts: the machine's load held the streamer, or the packets it had
+    // sent, off that long.
     struct StreamerPause {
-        std::uint32_t before = 0;  // the index of the packet sent after it
+        // The index of the first packet it held back: the one sent after it, or an earlier
+        // one that still waited on the machine to reach the host.
+        std::uint32_t before = 0;
         std::chrono::milliseconds length{};
     };
     // The pauses inside single frames since the last call, in the order they came.
