@@ -81,7 +81,7 @@ private:
     double fullScale;
 };
 
-// The levels of a shown frame, which keeps its own copy of the samples.
+// The mean level of a shown frame.
 double meanLevelOf(const QImage& frame)
 {
     const QImage rgb = frame.convertToFormat(QImage::Format_RGB888);
