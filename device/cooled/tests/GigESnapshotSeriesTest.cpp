@@ -15,8 +15,9 @@ using namespace CooledTest;
 
 namespace {
 
-// The wire ends the test program when a test runs longer than this.
-constexpr int kWireLimitSeconds = 280;
+// The wire ends the test program when a test runs longer than this: three times the longest
+// series on two loaded processors.
+constexpr int kWireLimitSeconds = 600;
 constexpr double kSpeedUp = 4.0;
 // The cameras leave a loaded machine room to take their frames whole, as a camera whose
 // packet delay is set: at a gigabit per second a large frame outruns the kernel's capture
