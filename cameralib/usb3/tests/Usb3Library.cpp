@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -25,8 +26,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex receiversMutex;  // guards receivers
+std::mutex receiversMutex;  // guards receivers, runningReceivers
+std::condition_variable receiverReturned;
 std::map<int, FrameReceiver> receivers;
+// Receivers called and not yet returned; a receiver's own thread is marked while it runs.
+int runningReceivers = 0;
+thread_local bool insideReceiver = false;
 
 int nextLibraryFolder = 0;
 
@@ -87,10 +92,14 @@ void setFrameReceiver(int cameraId, FrameReceiver receiver)
     receivers[cameraId] = std::move(receiver);
 }
 
+// Receivers still running on camera threads are waited for: what they touch may belong to
+// the fixture that is about to go.
 void clearFrameReceivers()
 {
-    std::lock_guard<std::mutex> guard(receiversMutex);
+    std::unique_lock<std::mutex> lock(receiversMutex);
     receivers.clear();
+    const int ownCall = insideReceiver ? 1 : 0;
+    receiverReturned.wait(lock, [&] { return runningReceivers == ownCall; });
 }
 
 int receiveFrame(int cameraId, unsigned char* frame, HalixFrameInfo* info)
@@ -99,11 +108,17 @@ int receiveFrame(int cameraId, unsigned char* frame, HalixFrameInfo* info)
     {
         std::lock_guard<std::mutex> guard(receiversMutex);
         const auto found = receivers.find(cameraId);
-        if (found != receivers.end())
-            receiver = found->second;
+        if (found == receivers.end() || !found->second)
+            return 1;
+        receiver = found->second;
+        ++runningReceivers;
     }
-    if (receiver)
-        receiver(cameraId, frame, info);
+    insideReceiver = true;
+    receiver(cameraId, frame, info);
+    insideReceiver = false;
+    std::lock_guard<std::mutex> guard(receiversMutex);
+    --runningReceivers;
+    receiverReturned.notify_all();
     return 1;
 }
 
