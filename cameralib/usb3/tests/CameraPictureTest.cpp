@@ -1,16 +1,17 @@
 // The simulated camera's own picture controls as a client of either driver model sees them:
 // loading the defaults returns every setting of the picture to the camera's own, automatic
-// exposure brings the picture's mean level to its target from a white or a black start, and
+// exposure brings the picture's mean level to its target from a white or a black start within
+// the frames its steps take, and
 // gamma, contrast and saturation change the picture.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ClientFixture.h"
 #include "FrameWaiter.h"
@@ -74,6 +75,7 @@ protected:
                 return;
             std::lock_guard<std::mutex> guard(pictureMutex);
             last = pictureOf(bgr, info->word[HALIX_FRAME_WIDTH], info->word[HALIX_FRAME_HEIGHT], last.frames + 1);
+            seen.push_back(last);
         });
         ASSERT_EQ(library.CameraPlay(id), 1);
     }
@@ -96,9 +98,17 @@ protected:
         return picture();
     }
 
+    // The frames from the `first`th (counted from 1) to the last one seen.
+    std::vector<Picture> framesFrom(int first)
+    {
+        std::lock_guard<std::mutex> guard(pictureMutex);
+        return {seen.begin() + std::clamp<std::ptrdiff_t>(first - 1, 0, static_cast<std::ptrdiff_t>(seen.size())), seen.end()};
+    }
+
     int id = 0;
-    std::mutex pictureMutex;  // guards last
+    std::mutex pictureMutex;  // guards last, seen
     Picture last;
+    std::vector<Picture> seen;  // every frame, the first first
 };
 
 // A setting of the picture as a client reads and writes it; the reader gives NaN when the
@@ -194,11 +204,23 @@ TEST_P(CameraDefaults, LoadDefaultParameterReturnsEverySettingToTheCamerasOwn)
 
 using CameraAutoExposure = CameraPicture;
 
-TEST_P(CameraAutoExposure, BringsTheMeanToTheTargetFromWhiteAndFromBlack)
+// The frame bound of automatic exposure from a start exposure to the camera's default, at
+// which the mean meets the target: the camera changes the light by at most double or half a
+// frame, so ceil(log2(start / default)) frames (2 from white, 10 from black), plus the one
+// frame the library may still hold, read before the switch, when the switch lands.
+int autoExposureFrameBound(uint64_t start, uint64_t cameraDefault)
+{
+    constexpr double kLightStep = 2.0;
+    constexpr int kFramesInFlight = 1;
+    const double ratio = double(std::max(start, cameraDefault)) / double(std::min(start, cameraDefault));
+    return static_cast<int>(std::ceil(std::log(ratio) / std::log(kLightStep))) + kFramesInFlight;
+}
+
+TEST_P(CameraAutoExposure, BringsTheMeanToTheTargetFromWhiteAndFromBlackWithinItsFrameBound)
 {
     stream();
-    uint64_t exposure = 0, maximum = 0, shortest = 0;
-    ASSERT_EQ(library.CameraGetExposureTime(id, &exposure, &maximum, &shortest), 1);
+    uint64_t cameraDefault = 0, maximum = 0, shortest = 0;
+    ASSERT_EQ(library.CameraGetExposureTime(id, &cameraDefault, &maximum, &shortest), 1);
     unsigned char target = 0;
     ASSERT_EQ(library.CameraGetAeTarget(id, &target), 1);
     const struct {
@@ -217,11 +239,18 @@ TEST_P(CameraAutoExposure, BringsTheMeanToTheTargetFromWhiteAndFromBlack)
         ASSERT_TRUE(met) << "exposed by hand, mean " << before.mean;
 
         ASSERT_EQ(library.CameraSetAeState(id, 1), 1);
-        const Picture after = shown([&](const Picture& p) { return std::abs(p.mean - target) <= kTargetShare * target; }, met);
-        EXPECT_TRUE(met) << "mean " << after.mean << " after automatic exposure, target " << int(target);
-        if (met)
-            std::printf("%s start: mean %.1f, target %d reached in %d frames\n", start.start, before.mean, int(target),
-                        after.frames - before.frames);
+        // Counted from here, so that frames of the hand exposure that a loaded machine lets
+        // pile up before the switch do not count.
+        const int switched = picture().frames;
+        const auto onTarget = [&](const Picture& p) { return std::abs(p.mean - target) <= kTargetShare * target; };
+        const Picture after = shown(onTarget, met);
+        ASSERT_TRUE(met) << "mean " << after.mean << " after automatic exposure, target " << int(target);
+        const std::vector<Picture> since = framesFrom(switched + 1);
+        const auto first = std::find_if(since.begin(), since.end(), onTarget);
+        ASSERT_NE(first, since.end());
+        EXPECT_LE(first->frames - switched, autoExposureFrameBound(start.exposure, cameraDefault))
+            << "frames until the mean met the target from " << start.exposure << " (100 ns), the camera's own exposure "
+            << cameraDefault;
     }
 }
 
@@ -309,6 +338,7 @@ protected:
         EXPECT_FLOAT_EQ(green, 1.0f);
         EXPECT_NEAR(blue, kBalancedBlue, kGainTolerance);
     }
+
 };
 
 // A one-shot balance over a window inside the warm white quadrant turns it grey and leaves
