@@ -1,8 +1,8 @@
 // The simulated camera's own picture controls as a client of either driver model sees them:
 // loading the defaults returns every setting of the picture to the camera's own, automatic
 // exposure brings the picture's mean level to its target from a white or a black start within
-// the frames its steps take, and
-// gamma, contrast and saturation change the picture.
+// the frames its steps take, gamma, contrast and saturation change the picture, and white
+// balance turns the warm white grey, under a steep gamma too.
 
 #include <gtest/gtest.h>
 
@@ -29,13 +29,15 @@ constexpr uint64_t kWhiteExposure = 400000;
 
 // What the processed frames show: their count, and the last one's mean level, spread
 // (standard deviation of all levels), colourfulness (mean of each pixel's largest less its
-// smallest channel) and white (its brightest pixel's red, green and blue).
+// smallest channel) and white (its brightest pixel's red, green and blue); the colour gains
+// the library read while the frame was in hand.
 struct Picture {
     int frames = 0;
     double mean = 0;
     double spread = 0;
     double colour = 0;
     int white[3] = {0, 0, 0};
+    float gains[3] = {0, 0, 0};
 };
 
 Picture pictureOf(const unsigned char* bgr, int width, int height, int frames)
@@ -73,8 +75,11 @@ protected:
             const unsigned char* bgr = library.CameraISP(cameraId, frame, info);
             if (!bgr)
                 return;
+            float gains[3] = {0, 0, 0};
+            library.CameraGetGain(cameraId, &gains[0], &gains[1], &gains[2]);
             std::lock_guard<std::mutex> guard(pictureMutex);
             last = pictureOf(bgr, info->word[HALIX_FRAME_WIDTH], info->word[HALIX_FRAME_HEIGHT], last.frames + 1);
+            std::copy(gains, gains + 3, last.gains);
             seen.push_back(last);
         });
         ASSERT_EQ(library.CameraPlay(id), 1);
@@ -307,6 +312,8 @@ constexpr float kGainTolerance = 0.01f;
 // A white whose red and blue lie this close to its green is grey.
 constexpr int kGreyWhite = 2;
 constexpr float kHandRedGain = 2.0f;
+// Frames over which a balance must hold once the white is grey.
+constexpr int kHeldFrames = 10;
 
 bool whiteIsGrey(const Picture& picture)
 {
@@ -339,6 +346,23 @@ protected:
         EXPECT_NEAR(blue, kBalancedBlue, kGainTolerance);
     }
 
+    // The white stays grey, and the gains the library reads balanced, in each of the next
+    // frames.
+    void expectBalanceHeld()
+    {
+        const int from = picture().frames + 1;
+        bool met = false;
+        shown([&](const Picture& p) { return p.frames >= from + kHeldFrames; }, met);
+        ASSERT_TRUE(met) << "no frames";
+        for (const Picture& p : framesFrom(from)) {
+            const bool balanced = std::abs(p.gains[0] - kBalancedRed) <= kGainTolerance && p.gains[1] == 1.0f &&
+                                  std::abs(p.gains[2] - kBalancedBlue) <= kGainTolerance;
+            ASSERT_TRUE(balanced && whiteIsGrey(p))
+                << "frame " << p.frames - from + 1 << " of those that follow: gains " << p.gains[0] << ","
+                << p.gains[1] << "," << p.gains[2] << ", white " << p.white[0] << "," << p.white[1] << ","
+                << p.white[2];
+        }
+    }
 };
 
 // A one-shot balance over a window inside the warm white quadrant turns it grey and leaves
@@ -367,6 +391,27 @@ TEST_P(CameraWhiteBalance, AutomaticBalanceKeepsTheWhiteGrey)
     expectWarmWhiteBalanced();
     ASSERT_EQ(library.CameraSetGain(id, kHandRedGain, 1.0f, 1.0f), 1);
     expectWarmWhiteBalanced();
+}
+
+// A steep gamma darkens the picture but leaves the light the sensor records alone: once
+// automatic exposure (on, as the camera starts) has taken its steps for the gamma, the warm
+// white neither clips nor loses its place as the white, and the balance keeps it grey.
+TEST_P(CameraWhiteBalance, AutomaticBalanceUnderASteepGammaKeepsTheWhiteGrey)
+{
+    stream();
+    int aeState = -1;
+    ASSERT_EQ(library.CameraGetAeState(id, &aeState), 1);
+    ASSERT_EQ(aeState, 1) << "the camera starts with automatic exposure on";
+    ASSERT_EQ(library.CameraSetGamma(id, 220), 1);
+    // Automatic exposure that makes up for this gamma asks for less than double the light
+    // (1.18 times): one step.
+    const int stepped = picture().frames + autoExposureFrameBound(2, 1);
+    bool met = false;
+    shown([&](const Picture& p) { return p.frames >= stepped; }, met);
+    ASSERT_TRUE(met) << "no frames";
+    ASSERT_EQ(library.CameraSetAWBState(id, 1), 1);
+    expectWarmWhiteBalanced();
+    expectBalanceHeld();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDriverModel, CameraDefaults, ::testing::Values(Model::New, Model::Legacy), modelName);

@@ -16,6 +16,17 @@ constexpr double kLargestStep = 2.0;
 // Halvings of the search for the light that meets the target.
 constexpr int kSearchSteps = 48;
 
+// What the camera meters, as it meters its white: the light its sensor records through the
+// exposure, the gains and the colour gains, before saturation, gamma and contrast shape the
+// picture. So a steep gamma darkens the picture rather than driving the sensor into clipping.
+SensorResponse metered(SensorResponse response)
+{
+    response.saturation = 1.0;
+    response.gamma = 1.0;
+    response.contrast = 1.0;
+    return response;
+}
+
 double meanUnderLight(const Scene& scene, SensorResponse response, double light)
 {
     response.exposure = light;
@@ -52,12 +63,13 @@ ExposureControl nextAutoExposure(const Scene& scene, const SensorResponse& respo
                                  const ExposureLimits& limits)
 {
     const ExposureControl now{response.exposure, response.analogGain};
+    const SensorResponse sensor = metered(response);
     const double band = std::max(kLeastSettledLevels, kSettledShare * target);
-    if (!usable(limits) || std::abs(meanLevel(scene, response) - target) <= band)
+    if (!usable(limits) || std::abs(meanLevel(scene, sensor) - target) <= band)
         return now;
     const double least = limits.exposureMinimum * limits.gainMinimum;
     const double most = limits.exposureMaximum * limits.gainMaximum;
-    const double wanted = lightForTarget(scene, response, target, least, most);
+    const double wanted = lightForTarget(scene, sensor, target, least, most);
     const double current = std::clamp(now.exposure * now.analogGain, least, most);
     const double light = std::clamp(wanted, current / kLargestStep, current * kLargestStep);
     const double exposure = std::clamp(light / limits.gainMinimum, limits.exposureMinimum, limits.exposureMaximum);

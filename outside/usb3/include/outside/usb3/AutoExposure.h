@@ -1,9 +1,10 @@
 #pragma once
 
 // The simulated cameras' own automatic exposure. Between two frames it moves the exposure
-// and the analog gain toward those under which the picture's mean level meets the target:
-// by at most half or double a frame, the gain taking only what the longest exposure cannot
-// give, and not at all while the mean lies within a small band around the target.
+// and the analog gain toward those under which the mean level the sensor records (through
+// the colour gains, before saturation, gamma and contrast) meets the target: by at most half
+// or double a frame, the gain taking only what the longest exposure cannot give, and not at
+// all while the mean lies within a small band around the target.
 
 #include <outside/usb3/Scene.h>
 
