@@ -242,13 +242,15 @@ TEST_F(Usb3Profiles, DefaultButtons)
 }
 
 // A new store is refreshed from the camera once; its profiles come back after a restart of
-// the host and are not refreshed again.
+// the host and are not refreshed again. Automatic white balance is switched off first: while
+// it runs, the panel shows the camera's balance in place of the stored gains.
 TEST_F(Usb3Profiles, ProfilesSurviveARestart)
 {
     open();
     EXPECT_EQ(profileNames(), QStringList{"Settings-1"});
     EXPECT_TRUE(checked("aeChkBox"));
     EXPECT_EQ(host.control<Controls::SpinBoxSlider>("saturationSlider")->value(), 128);
+    ASSERT_TRUE(host.keepSceneColours());
     host.control<QSlider>("redScrollBar")->setValue(150);
     {
         ModalAnswer answer(typeName("Lab"));
