@@ -36,6 +36,8 @@
 namespace {
 
 constexpr int kWaitMs = 20000;
+// A stopped recording writes the frames still waiting on its own: generous for a loaded machine.
+constexpr int kFinishWaitMs = 120000;
 
 class MainWindowWithCamera : public ::testing::Test {
 protected:
@@ -166,6 +168,7 @@ TEST_F(MainWindowWithCamera, RecordVideoOfADeviceThatDoesNotRecordWritesTheShown
     }
     record->trigger();
     EXPECT_FALSE(record->isChecked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record->isEnabled(); }, kFinishWaitMs)) << "the video was not finished";
 
     const QStringList videos = QDir(Base::stateRoot() + QStringLiteral("/Videos"))
                                    .entryList({QStringLiteral("*.avi")}, QDir::Files);
@@ -216,6 +219,7 @@ TEST_F(MainWindowWithCamera, RecordingKeepsEveryShownFrameAtTheRateTheyWereShown
     }
     record->trigger();
     ASSERT_GT(shownAt.back(), shownAt.front());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record->isEnabled(); }, kFinishWaitMs)) << "the video was not finished";
 
     const QStringList videos = QDir(Base::stateRoot() + QStringLiteral("/Videos"))
                                    .entryList({QStringLiteral("*.avi")}, QDir::Files);

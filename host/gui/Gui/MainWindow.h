@@ -96,6 +96,7 @@ private:
     void updateCameraActions();
     void onRecordToggled(bool checked);
     void finishHostRecording();
+    void onHostRecordingFinished(int frames);
 
     CameraList* cameras;
     QTabWidget* documentTabs;
@@ -106,6 +107,7 @@ private:
     QTimer* statusTimer;
     std::unique_ptr<CameraSession> session;
     std::unique_ptr<VideoRecorder> hostRecording;  // of a camera that does not record by itself
+    std::unique_ptr<VideoRecorder> finishingRecording;  // stopped, still writing its file
     QMetaObject::Connection hostRecordingFrames;
     QElapsedTimer hostRecordingClock;  // when each recorded frame was shown
     QPointer<QWidget> settingsPanel;  // the open device's panel; owned by its plug-in

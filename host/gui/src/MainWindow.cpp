@@ -88,6 +88,8 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::~MainWindow()
 {
     closeCamera();
+    // The file of a stopped recording is completed before the window goes.
+    finishingRecording.reset();
     if (currentWindow == this)
         currentWindow = nullptr;
 }
@@ -281,7 +283,8 @@ void MainWindow::closeCamera()
     updateCameraActions();
 }
 
-// Snap, Multi Snap and Record Video work on the open camera only.
+// Snap, Multi Snap and Record Video work on the open camera only; Record Video not while a
+// stopped recording still writes its file.
 void MainWindow::updateCameraActions()
 {
     const bool open = session && session->isOpen();
@@ -289,6 +292,8 @@ void MainWindow::updateCameraActions()
         if (QAction* action = YrGuiGetAction(QLatin1String(name)))
             action->setEnabled(open);
     }
+    if (QAction* record = YrGuiGetAction(QStringLiteral("RecordVideo")); record && finishingRecording)
+        record->setEnabled(false);
 }
 
 ImageDocument* MainWindow::snap(bool activate)
@@ -447,7 +452,7 @@ void MainWindow::updateStatus()
 
 void MainWindow::onRecordToggled(bool checked)
 {
-    if (!session || !session->device()) {
+    if (!session || !session->device() || (checked && finishingRecording)) {
         if (checked) {
             const QSignalBlocker blocker(sender());
             qobject_cast<QAction*>(sender())->setChecked(false);
@@ -478,16 +483,30 @@ void MainWindow::onRecordToggled(bool checked)
     statusBar()->showMessage(tr("Recording %1 to %2").arg(name, path));
 }
 
+// The window does not wait for the encoder, which writes the frames still waiting and closes
+// the file on its own thread and reports back once the file is complete.
 void MainWindow::finishHostRecording()
 {
     disconnect(hostRecordingFrames);
-    const QString path = hostRecording->path();
-    const int frames = hostRecording->finish();
-    hostRecording.reset();
+    finishingRecording = std::move(hostRecording);
+    finishingRecording->finish([this](int frames) {
+        QMetaObject::invokeMethod(this, [this, frames] { onHostRecordingFinished(frames); }, Qt::QueuedConnection);
+    });
+    statusBar()->showMessage(tr("Finishing the video %1...").arg(finishingRecording->path()));
+    updateCameraActions();
+}
+
+void MainWindow::onHostRecordingFinished(int frames)
+{
+    if (!finishingRecording)
+        return;
+    const QString path = finishingRecording->path();
+    finishingRecording.reset();
     if (frames < 0)
         statusBar()->showMessage(tr("Cannot write the video %1").arg(path), kMessageTimeoutMs);
     else
         statusBar()->showMessage(tr("Recorded %1 frames to %2").arg(frames).arg(path), kMessageTimeoutMs);
+    updateCameraActions();
 }
 
 }  // namespace Gui

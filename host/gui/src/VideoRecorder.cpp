@@ -25,8 +25,12 @@ VideoRecorder::VideoRecorder(const QString& path, double framesPerSecond)
 
 VideoRecorder::~VideoRecorder()
 {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        endTaking();
+    }
     if (encoder.joinable())
-        finish();
+        encoder.join();
 }
 
 void VideoRecorder::add(const QImage& frame, qint64 shownAtMs)
@@ -45,16 +49,25 @@ void VideoRecorder::add(const QImage& frame, qint64 shownAtMs)
     frameWaits.notify_one();
 }
 
-int VideoRecorder::finish()
+void VideoRecorder::finish(std::function<void(int frames)> finished)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        ending = true;
-        frameWaits.notify_one();
-        spaceFrees.notify_all();
-    }
-    if (encoder.joinable())
-        encoder.join();
+    std::lock_guard<std::mutex> lock(mutex);
+    whenFinished = std::move(finished);
+    endTaking();
+}
+
+void VideoRecorder::endTaking()
+{
+    ending = true;
+    frameWaits.notify_one();
+    spaceFrees.notify_all();
+}
+
+// On the encoding thread, once every frame is written.
+int VideoRecorder::closeFile()
+{
+    if (writer)
+        writer->release();
     if (failed)
         return -1;
     std::lock_guard<std::mutex> lock(mutex);
@@ -81,8 +94,14 @@ void VideoRecorder::encodeLoop()
         if (!failed && write(frame))
             ++written;
     }
-    if (writer)
-        writer->release();
+    const int frames = closeFile();
+    std::function<void(int)> finished;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = std::move(whenFinished);
+    }
+    if (finished)
+        finished(frames);
 }
 
 bool VideoRecorder::write(const QImage& frame)

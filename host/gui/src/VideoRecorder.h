@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -20,7 +21,9 @@ namespace Gui {
 // GUI thread only hands frames over. The first frame fixes the video's size; later frames
 // of another size are scaled to it. Every frame handed over is recorded: while the encoder
 // lags more than a memory budget behind, add() waits for it. The video's rate is the rate
-// at which the frames were handed over, from their times.
+// at which the frames were handed over, from their times. Finishing returns at once: the
+// encoding thread writes what still waits and closes the file, and only the destructor
+// waits for it.
 class VideoRecorder {
 public:
     // framesPerSecond: the rate of a video of fewer than two frames.
@@ -32,13 +35,17 @@ public:
     QString path() const { return file; }
     // shownAtMs: when the frame was shown, in milliseconds of any one clock.
     void add(const QImage& frame, qint64 shownAtMs);
-    // Writes what waits, closes the file and returns the number of frames in it; -1 when
-    // the file could not be written.
-    int finish();
+    // Takes no further frame. The encoding thread writes what waits, closes the file and
+    // then calls `finished` with the number of frames in it (-1 when the file could not be
+    // written), on that thread.
+    void finish(std::function<void(int frames)> finished);
 
 private:
+    // With the mutex held.
+    void endTaking();
     void encodeLoop();
     bool write(const QImage& frame);
+    int closeFile();
 
     const QString file;
     const double rate;
@@ -58,6 +65,7 @@ private:
     qint64 firstShownMs = 0;
     qint64 lastShownMs = 0;
     bool ending = false;
+    std::function<void(int frames)> whenFinished;
     std::thread encoder;
 };
 
