@@ -81,7 +81,7 @@ private slots:
 
 private:
     int handleFrame(int cameraId, unsigned char* frame, HalixFrameInfo* info);
-    bool takeFrame(CameraItem& item, int cameraId, unsigned char* frame, HalixFrameInfo* info);
+    bool takeFrame(QImage& image, int cameraId, unsigned char* frame, HalixFrameInfo* info);
     void closeAll();
 
     // The one device object; the library's frame callback carries no user argument and

@@ -38,9 +38,9 @@ FastlinkDevice::FastlinkDevice()
     instance.store(this);
 }
 
-// The pointer is cleared under the mutex, so that no frame callback is inside the device
-// afterwards; the cameras are stopped without the mutex, since stopping waits for a callback
-// that may wait for it.
+// The pointer is cleared under the mutex, so that no frame callback touches the device's
+// state afterwards; the cameras are stopped without the mutex, since stopping waits for a
+// callback that may wait for it.
 FastlinkDevice::~FastlinkDevice()
 {
     {

@@ -18,15 +18,34 @@ int FastlinkDevice::frameCallback(int cameraId, unsigned char* frame, HalixFrame
     return device ? device->handleFrame(cameraId, frame, info) : 1;
 }
 
+// The library processes the frame, and the image is filled, without the device mutex, so
+// that the GUI thread's calls that take it (frames, fps, cameraName) never wait for a frame's
+// processing: a legacy camera's image thread runs at the highest priority and, holding the
+// mutex across the processing, would leave it free only for moments between frames. The
+// camera's image is borrowed meanwhile.
 int FastlinkDevice::handleFrame(int id, unsigned char* frame, HalixFrameInfo* info)
 {
+    QString name;
+    QImage image;
+    {
+        QMutexLocker lock(&mutex);
+        if (instance.load() != this)
+            return 1;
+        const auto found = cameras.find(currentName);
+        if (found == cameras.end() || !found->open)
+            return 1;
+        name = currentName;
+        image = std::move(found->frame);
+    }
+    const bool taken = takeFrame(image, id, frame, info);
     QMutexLocker lock(&mutex);
     if (instance.load() != this)
         return 1;
-    const auto found = cameras.find(currentName);
+    const auto found = cameras.find(name);
     if (found == cameras.end() || !found->open)
         return 1;
-    if (takeFrame(*found, id, frame, info)) {
+    found->frame = std::move(image);
+    if (taken) {
         ++found->frameCount;
         addArrivalTime(found->arrivalTimes, found->frameClock.elapsed());
         emit updateFrame(found->frame);
@@ -37,7 +56,7 @@ int FastlinkDevice::handleFrame(int id, unsigned char* frame, HalixFrameInfo* in
 // The library's result is bottom-up BGR in packed rows; the image is top-down RGB with
 // padded rows. One pass swaps, flips and copies. The image is reused unless the host still
 // holds the last one, which would make writing into it copy it first.
-bool FastlinkDevice::takeFrame(CameraItem& item, int id, unsigned char* frame, HalixFrameInfo* info)
+bool FastlinkDevice::takeFrame(QImage& image, int id, unsigned char* frame, HalixFrameInfo* info)
 {
     const unsigned char* rgb = CameraISP(id, frame, info);
     if (!rgb || !info)
@@ -46,11 +65,11 @@ bool FastlinkDevice::takeFrame(CameraItem& item, int id, unsigned char* frame, H
     const int height = info->word[HALIX_FRAME_HEIGHT];
     if (width <= 0 || height <= 0)
         return false;
-    if (item.frame.size() != QSize(width, height) || !item.frame.isDetached())
-        item.frame = QImage(width, height, QImage::Format_RGB888);
-    if (item.frame.isNull())
+    if (image.size() != QSize(width, height) || !image.isDetached())
+        image = QImage(width, height, QImage::Format_RGB888);
+    if (image.isNull())
         return false;
-    bottomUpBgrToRgb(rgb, width * 3, item.frame);
+    bottomUpBgrToRgb(rgb, width * 3, image);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include <outside/usb3/Scene.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <ios>
 #include <mutex>
 #include <new>
@@ -12,9 +13,12 @@ namespace outside::usb3 {
 namespace {
 
 struct ProcessingState {
-    std::mutex mutex;  // guards behaviour, driverPaths
+    std::mutex mutex;  // guards behaviour, driverPaths, held, waiting
+    std::condition_variable holdChanged;
     ImageProcessingBehaviour behaviour;
     std::vector<std::string> driverPaths;
+    bool held = false;
+    int waiting = 0;
     std::atomic<int> live{0};
     std::atomic<uint64_t> processed{0};
 };
@@ -49,8 +53,18 @@ int getVersion(ImgpObject*, int32_t version[4])
     return 1;
 }
 
+void waitWhileHeld()
+{
+    ProcessingState& state = processingState();
+    std::unique_lock<std::mutex> lock(state.mutex);
+    ++state.waiting;
+    state.holdChanged.wait(lock, [&] { return !state.held; });
+    --state.waiting;
+}
+
 int process(ImgpObject*, const uint8_t* raw, int rawBytes, uint8_t* rgb, int rgbBytes, HalixFrameInfo* info)
 {
+    waitWhileHeld();
     using Failure = ImageProcessingBehaviour::Failure;
     switch (currentBehaviour().failure) {
     case Failure::None:
@@ -113,6 +127,19 @@ void setImageProcessingBehaviour(const ImageProcessingBehaviour& behaviour)
     processingState().behaviour = behaviour;
 }
 
+void holdImageProcessing(bool held)
+{
+    std::lock_guard<std::mutex> guard(processingState().mutex);
+    processingState().held = held;
+    processingState().holdChanged.notify_all();
+}
+
+int framesInHeldProcessing()
+{
+    std::lock_guard<std::mutex> guard(processingState().mutex);
+    return processingState().waiting;
+}
+
 int liveImageProcessingObjects()
 {
     return processingState().live;
@@ -134,6 +161,8 @@ void resetImageProcessing()
     std::lock_guard<std::mutex> guard(processingState().mutex);
     processingState().behaviour = ImageProcessingBehaviour{};
     processingState().driverPaths.clear();
+    processingState().held = false;
+    processingState().holdChanged.notify_all();
 }
 
 ImgpObject* createImageProcessingObject(const char* driverPath)

@@ -2,7 +2,7 @@
 
 // The simulated image-processing module ("Procimo.dll"): its objects demosaic raw frames of
 // the simulated cameras to bottom-up blue-green-red images (demosaicToBgr). Tests set the
-// version the objects report and make processing fail or throw.
+// version the objects report, make processing fail or throw, and hold frames in processing.
 
 #include <cstdint>
 #include <string>
@@ -18,6 +18,10 @@ struct ImageProcessingBehaviour {
 };
 
 void setImageProcessingBehaviour(const ImageProcessingBehaviour& behaviour);
+// While held, each frame waits in processing until released.
+void holdImageProcessing(bool held);
+// Frames waiting in processing now.
+int framesInHeldProcessing();
 // Objects alive, frames processed, and the driver paths handed to ImgpCreateObject.
 int liveImageProcessingObjects();
 uint64_t framesProcessed();
