@@ -69,11 +69,15 @@ std::shared_ptr<sim::SimulatedLegacyCamera> plugLegacy(const sim::LegacyCameraCo
 
 void PluggedCamera::pause(bool paused) const
 {
-    const uint32_t period = paused ? kPausedFramePeriodMs : kFramePeriodMs;
+    setFramePeriod(paused ? kPausedFramePeriodMs : kFramePeriodMs);
+}
+
+void PluggedCamera::setFramePeriod(uint32_t milliseconds) const
+{
     if (newModel)
-        newModel->setFramePeriod(period);
+        newModel->setFramePeriod(milliseconds);
     else
-        legacy->setFramePeriod(period);
+        legacy->setFramePeriod(milliseconds);
 }
 
 bool PluggedCamera::inUse() const

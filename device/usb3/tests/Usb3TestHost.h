@@ -35,6 +35,7 @@ struct PluggedCamera {
     std::shared_ptr<outside::usb3::SimulatedLegacyCamera> legacy;
     // Holds back or resumes the camera's frames.
     void pause(bool paused) const;
+    void setFramePeriod(uint32_t milliseconds) const;
     // Whether the library holds the camera's device (opened and not yet closed).
     bool inUse() const;
 };
