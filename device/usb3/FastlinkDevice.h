@@ -82,6 +82,8 @@ private slots:
 private:
     int handleFrame(int cameraId, unsigned char* frame, HalixFrameInfo* info);
     bool takeFrame(QImage& image, int cameraId, unsigned char* frame, HalixFrameInfo* info);
+    // The entry of a listed, open camera.
+    CameraItem* openItem(const QString& name);
     void closeAll();
 
     // The one device object; the library's frame callback carries no user argument and

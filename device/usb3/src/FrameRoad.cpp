@@ -29,28 +29,33 @@ int FastlinkDevice::handleFrame(int id, unsigned char* frame, HalixFrameInfo* in
     QImage image;
     {
         QMutexLocker lock(&mutex);
-        if (instance.load() != this)
-            return 1;
-        const auto found = cameras.find(currentName);
-        if (found == cameras.end() || !found->open)
+        CameraItem* item = openItem(currentName);
+        if (!item)
             return 1;
         name = currentName;
-        image = std::move(found->frame);
+        image = std::move(item->frame);
     }
     const bool taken = takeFrame(image, id, frame, info);
     QMutexLocker lock(&mutex);
-    if (instance.load() != this)
+    CameraItem* item = openItem(name);
+    if (!item)
         return 1;
-    const auto found = cameras.find(name);
-    if (found == cameras.end() || !found->open)
-        return 1;
-    found->frame = std::move(image);
+    item->frame = std::move(image);
     if (taken) {
-        ++found->frameCount;
-        addArrivalTime(found->arrivalTimes, found->frameClock.elapsed());
-        emit updateFrame(found->frame);
+        ++item->frameCount;
+        addArrivalTime(item->arrivalTimes, item->frameClock.elapsed());
+        emit updateFrame(item->frame);
     }
     return 1;
+}
+
+// Under the mutex: none once the device is going.
+CameraItem* FastlinkDevice::openItem(const QString& name)
+{
+    if (instance.load() != this)
+        return nullptr;
+    const auto found = cameras.find(name);
+    return found != cameras.end() && found->open ? &*found : nullptr;
 }
 
 // The library's result is bottom-up BGR in packed rows; the image is top-down RGB with
