@@ -1,6 +1,6 @@
 // The contract of the exported interface, in both driver models: no exception crosses it, a
 // frame callback may call back into the library, and stop and close of one camera may come
-// from two threads at once.
+// from two threads at once. Each test's receiver ends with the scope that holds it.
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST_P(CallbackReentry, ParameterCallsAndStopWorkAndCloseIsRefused)
     std::atomic<int> afterStop{0};
     std::atomic<bool> stopped{false};
     std::atomic<int> calls{0};
-    setFrameReceiver(id, [&](int cameraId, unsigned char* frame, HalixFrameInfo* info) {
+    const FrameReceiverScope receiving(id, [&](int cameraId, unsigned char* frame, HalixFrameInfo* info) {
         if (stopped)
             ++afterStop;
         library.CameraISP(cameraId, frame, info);
@@ -117,7 +117,7 @@ TEST_P(CallbackReentry, ReinitFromInsideTheCallbackIsRefused)
     ASSERT_GT(id, 0);
     FrameWaiter frames;
     std::atomic<int> reinitResult{0};
-    setFrameReceiver(id, [&](int cameraId, unsigned char*, HalixFrameInfo*) {
+    const FrameReceiverScope receiving(id, [&](int cameraId, unsigned char*, HalixFrameInfo*) {
         reinitResult = library.CameraReinit(cameraId);
         frames.add();
     });
@@ -142,7 +142,7 @@ TEST_P(StopAndClose, FromTwoThreadsAtOnce)
         const int id = open();
         ASSERT_GT(id, 0);
         FrameWaiter frames;
-        setFrameReceiver(id, [&](int cameraId, unsigned char* frame, HalixFrameInfo* info) {
+        const FrameReceiverScope receiving(id, [&](int cameraId, unsigned char* frame, HalixFrameInfo* info) {
             library.CameraISP(cameraId, frame, info);
             unsigned char gamma = 0;
             library.CameraGetGamma(cameraId, &gamma);
@@ -171,12 +171,41 @@ TEST_P(StopAndClose, FromTwoThreadsAtOnce)
         const int closedAt = frames.count();
         EXPECT_EQ(library.CameraPlay(id), noCamera()) << "closed";
         EXPECT_EQ(frames.count(), closedAt) << "no callback after the close";
-        setFrameReceiver(id, nullptr);
     }
+}
+
+using ReceiverScope = Client;
+
+// A test that returns early leaves its camera streaming: the receiver goes with the scope
+// that held it, and the camera's further frames reach no receiver.
+TEST_P(ReceiverScope, NoFrameReachesAReceiverAfterItsScope)
+{
+    const int id = open();
+    ASSERT_GT(id, 0);
+    std::atomic<int> calls{0};
+    std::atomic<bool> scopeEnded{false};
+    std::atomic<int> callsAfterScope{0};
+    {
+        const FrameReceiverScope receiving(id, [&](int, unsigned char*, HalixFrameInfo*) {
+            if (scopeEnded)
+                ++callsAfterScope;
+            ++calls;
+        });
+        ASSERT_EQ(library.CameraPlay(id), 1);
+        ASSERT_TRUE(waitUntil([&] { return calls > 0; })) << "no frame";
+    }
+    scopeEnded = true;
+    const auto delivered = [&] { return newCamera ? newCamera->rawCallbacks() : legacyCamera->framesDelivered(); };
+    const uint64_t atEnd = delivered();
+    constexpr uint64_t kFramesAfter = 5;
+    ASSERT_TRUE(waitUntil([&] { return delivered() >= atEnd + kFramesAfter; })) << "the camera streams on";
+    EXPECT_EQ(callsAfterScope.load(), 0) << "receiver calls after its scope ended";
+    EXPECT_EQ(library.CameraUnInit(id), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDriverModel, ExportBarrier, ::testing::Values(Model::New, Model::Legacy), modelName);
 INSTANTIATE_TEST_SUITE_P(EveryDriverModel, CallbackReentry, ::testing::Values(Model::New, Model::Legacy), modelName);
 INSTANTIATE_TEST_SUITE_P(EveryDriverModel, StopAndClose, ::testing::Values(Model::New, Model::Legacy), modelName);
+INSTANTIATE_TEST_SUITE_P(EveryDriverModel, ReceiverScope, ::testing::Values(Model::New, Model::Legacy), modelName);
 
 }  // namespace

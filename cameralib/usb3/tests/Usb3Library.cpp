@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -29,9 +32,50 @@ namespace {
 std::mutex receiversMutex;  // guards receivers, runningReceivers
 std::condition_variable receiverReturned;
 std::map<int, FrameReceiver> receivers;
-// Receivers called and not yet returned; a receiver's own thread is marked while it runs.
-int runningReceivers = 0;
-thread_local bool insideReceiver = false;
+// Receiver calls in progress by camera ID; a thread marks the camera whose receiver it runs.
+std::map<int, int> runningReceivers;
+thread_local int receiverCamera = 0;
+
+// A receiver that does not return holds its camera thread for good: the process ends with a
+// message rather than hanging, or going on with a receiver that uses what is gone.
+constexpr auto kReceiverReturnLimit = std::chrono::seconds(120);
+
+// Waits, under the lock, until no receiver of the cameras `waitedFor` accepts runs on another
+// thread.
+template <typename Cameras>
+void waitForRunningReceivers(std::unique_lock<std::mutex>& lock, Cameras waitedFor)
+{
+    const auto othersRunning = [&] {
+        for (const auto& [cameraId, running] : runningReceivers)
+            if (waitedFor(cameraId) && running > (cameraId == receiverCamera ? 1 : 0))
+                return true;
+        return false;
+    };
+    if (!receiverReturned.wait_for(lock, kReceiverReturnLimit, [&] { return !othersRunning(); })) {
+        std::fprintf(stderr, "deadlock: a frame receiver did not return in %lld s\n",
+                     static_cast<long long>(kReceiverReturnLimit.count()));
+        std::abort();
+    }
+}
+
+// Counts a receiver call from its start to its end, however it ends.
+class RunningReceiver {
+public:
+    explicit RunningReceiver(int cameraId) : cameraId(cameraId), previous(receiverCamera) { receiverCamera = cameraId; }
+    ~RunningReceiver()
+    {
+        receiverCamera = previous;
+        std::lock_guard<std::mutex> guard(receiversMutex);
+        --runningReceivers[cameraId];
+        receiverReturned.notify_all();
+    }
+    RunningReceiver(const RunningReceiver&) = delete;
+    RunningReceiver& operator=(const RunningReceiver&) = delete;
+
+private:
+    const int cameraId;
+    const int previous;
+};
 
 int nextLibraryFolder = 0;
 
@@ -98,8 +142,7 @@ void clearFrameReceivers()
 {
     std::unique_lock<std::mutex> lock(receiversMutex);
     receivers.clear();
-    const int ownCall = insideReceiver ? 1 : 0;
-    receiverReturned.wait(lock, [&] { return runningReceivers == ownCall; });
+    waitForRunningReceivers(lock, [](int) { return true; });
 }
 
 int receiveFrame(int cameraId, unsigned char* frame, HalixFrameInfo* info)
@@ -111,15 +154,23 @@ int receiveFrame(int cameraId, unsigned char* frame, HalixFrameInfo* info)
         if (found == receivers.end() || !found->second)
             return 1;
         receiver = found->second;
-        ++runningReceivers;
+        ++runningReceivers[cameraId];
     }
-    insideReceiver = true;
+    const RunningReceiver running(cameraId);
     receiver(cameraId, frame, info);
-    insideReceiver = false;
-    std::lock_guard<std::mutex> guard(receiversMutex);
-    --runningReceivers;
-    receiverReturned.notify_all();
     return 1;
+}
+
+FrameReceiverScope::FrameReceiverScope(int cameraId, FrameReceiver receiver) : cameraId(cameraId)
+{
+    setFrameReceiver(cameraId, std::move(receiver));
+}
+
+FrameReceiverScope::~FrameReceiverScope()
+{
+    std::unique_lock<std::mutex> lock(receiversMutex);
+    receivers.erase(cameraId);
+    waitForRunningReceivers(lock, [this](int camera) { return camera == cameraId; });
 }
 
 outside::usb3::LegacyCameraConfig testCamera(const std::string& friendlyName)

@@ -52,8 +52,24 @@ void placeModule(const std::string& source, const std::string& folder, const std
 // Frame callbacks reach the test through this: one receiver per camera ID.
 using FrameReceiver = std::function<void(int cameraId, unsigned char* frame, HalixFrameInfo* info)>;
 void setFrameReceiver(int cameraId, FrameReceiver receiver);
+// Takes every receiver away and waits for those still running on camera threads.
 void clearFrameReceivers();
 int receiveFrame(int cameraId, unsigned char* frame, HalixFrameInfo* info);
+
+// A camera's receiver for as long as the object lives. Declared after what the receiver
+// uses, it goes first: its end takes the receiver away and waits for a call still running on
+// a camera thread, so that a test that returns early (a failed assertion, the camera still
+// streaming) leaves no receiver working on its locals.
+class FrameReceiverScope {
+public:
+    FrameReceiverScope(int cameraId, FrameReceiver receiver);
+    ~FrameReceiverScope();
+    FrameReceiverScope(const FrameReceiverScope&) = delete;
+    FrameReceiverScope& operator=(const FrameReceiverScope&) = delete;
+
+private:
+    const int cameraId;
+};
 
 // A simulated camera of the test's driver ("Sim"): small frames at a fast pace.
 outside::usb3::LegacyCameraConfig testCamera(const std::string& friendlyName = "USB3 Camera@0");
