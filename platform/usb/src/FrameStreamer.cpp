@@ -116,8 +116,14 @@ void FrameStreamer::run()
         const bool sent = sendFrame(job, frameStart);
         readingOut = false;
         if (!sent) {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (stopping) return;
+            if (isStopping()) return;
+            // A camera stopped or started afresh mid-frame reads its next frame out once its
+            // stream is on, not when the abandoned readout would have ended; one that is gone
+            // keeps its pace.
+            if (device.isConnected()) {
+                frameStart = Clock::now();
+                continue;
+            }
         }
         frameStart = std::max(frameStart + job.period, Clock::now());
         if (!sleepUntil(frameStart)) return;

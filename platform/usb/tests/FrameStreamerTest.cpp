@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace platform::usb {
@@ -19,7 +20,7 @@ using ovik::testing::waitUntil;
 constexpr std::size_t kFrameBytes = 256 * 1024;
 
 // A camera whose every frame holds numbered bytes offset by its setting at the frame's start,
-// a frame per 2 ms while it streams.
+// a frame per `period` (2 ms unless set) while it streams.
 class StreamingCamera : public SimulatedDevice, public FrameSource {
 public:
     StreamingCamera() : stream(addBulkIn(0x82, 512, 4)) {}
@@ -32,10 +33,10 @@ public:
     FrameJob takeFrame(std::vector<std::uint8_t>& frame) override
     {
         FrameJob job;
-        job.period = 2ms;
+        job.period = period;
         if (makesWhileSent) {
             frame.clear();
-            job.madeWhileSent = kFrameBytes;
+            job.madeWhileSent = madeBytes;
         } else {
             render(frame);
         }
@@ -47,7 +48,7 @@ public:
         if (!makesWhileSent) return;
         if (from != madeUpTo || frame.size() < to) outOfOrder = true;
         for (std::size_t i = from; i < to && i < frame.size(); ++i) frame[i] = byteAt(i);
-        madeUpTo = to % kFrameBytes;
+        madeUpTo = to % madeBytes;
     }
     void render(std::vector<std::uint8_t>& frame) const
     {
@@ -58,6 +59,8 @@ public:
 
     BulkInEndpoint& stream;
     bool makesWhileSent = false;  // set before streaming starts
+    std::size_t madeBytes = kFrameBytes;      // of a frame made while sent; set before streaming starts
+    std::chrono::nanoseconds period = 2ms;   // set before streaming starts
     std::size_t madeUpTo = 0;     // the streamer's thread's
     std::atomic<bool> outOfOrder{false};
     std::atomic<bool> streaming{false};
@@ -146,6 +149,38 @@ TEST(FrameStreamer, ACameraThatMakesItsFrameAsItIsReadOutSendsItWhole)
     EXPECT_TRUE(hostReadsOneWholeFrame(camera));
     EXPECT_FALSE(camera.outOfOrder) << "a part was asked for out of order, or before the frame had room for it";
 }
+
+// A slow frame given up when the camera stops its stream, or starts it afresh, in the middle:
+// the next frame begins once the stream is on, not when the abandoned readout would have ended.
+class AbandonedFrame : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AbandonedFrame, LeavesTheNextFrameToBeginAtOnce)
+{
+    const bool restarted = GetParam();
+    StreamingCamera camera;
+    camera.makesWhileSent = true;
+    camera.madeBytes = 64 * 1024 * 1024;  // a part leaves every 0.3 s
+    camera.period = 10min;
+    camera.connect();
+    FrameStreamer streamer(camera, camera.stream, camera);
+    camera.streaming = true;
+    streamer.wake();
+    ASSERT_TRUE(waitUntil([&] { return camera.taken == 1 && streamer.readsOutFrame(); }, "the first frame's readout"));
+    if (restarted) {
+        streamer.restartStream();
+    } else {
+        camera.streaming = false;
+        ASSERT_TRUE(waitUntil([&] { return !streamer.readsOutFrame(); }, "the stopped frame given up"));
+        camera.streaming = true;
+        streamer.wake();
+    }
+    EXPECT_TRUE(waitUntil([&] { return camera.taken == 2; }, "the next frame"));
+}
+
+INSTANTIATE_TEST_SUITE_P(StopOrRestart, AbandonedFrame, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Restarted" : "Stopped");
+                         });
 
 // A camera that sends one frame per stream start, as a host that reads whole frames starts
 // them: a start restarts the stream, then arms one frame. The first frame waits at its take
