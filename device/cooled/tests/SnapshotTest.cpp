@@ -274,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A camera that sends a large single frame slowly but steadily: the snapshot waits for all
 // of it, however long it takes. Sarn-3C averages four sensor frames of 5472 x 3648 at this
-// exposure, each of which the camera spreads over six seconds.
+// exposure, each of which the camera spreads over six seconds. The snapshot stops the camera
+// in the middle of a slow live frame, which it gives up for the snapshot's.
 TEST(SlowCamera, LargeSingleFrameIsWaitedFor)
 {
     constexpr std::uint32_t kSarn3C = 0x32000;
@@ -289,6 +290,8 @@ TEST(SlowCamera, LargeSingleFrameIsWaitedFor)
     ASSERT_TRUE(host.open("Sarn-3C-0"));
     ASSERT_FALSE(host.nextFrame(1).isNull());
     camera->setSlowestReadout(kSlowestReadoutMs);
+    const std::uint32_t sentFast = camera->framesSent();
+    ASSERT_TRUE(host.waitFor([&] { return camera->framesSent() > sentFast && camera->readsOutFrame(); }));
     QTemporaryDir folder;
     const QString path = folder.filePath("slow.bmp");
     const ovik::testing::LogCapture log;
