@@ -224,10 +224,11 @@ void SimulatedUsbCamera::failNextReads(int count)
     firmware->readFailures = count;
 }
 
-void SimulatedUsbCamera::holdNextVendorRequest(std::uint8_t request)
+void SimulatedUsbCamera::holdNextVendorRequest(std::uint8_t request, std::vector<std::uint8_t> carrying)
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);
     firmware->heldRequest = request;
+    firmware->heldRequestData = std::move(carrying);
 }
 
 void SimulatedUsbCamera::holdNextInterruptCommand(std::uint8_t command)

@@ -109,7 +109,7 @@ usb::ControlResult UsbFirmware::control(const usb::SetupPacket& setup, std::uint
     usb::ControlResult result = usb::ControlResult::stall();
     {
         std::unique_lock<std::mutex> lock(mutex);
-        holdIfAsked(setup, lock);
+        holdIfAsked(setup, data, lock);
         ReceivedRequest request{setup.deviceToHost() ? ReceivedRequest::Kind::VendorIn : ReceivedRequest::Kind::VendorOut,
                                 setup.request, setup.value, setup.index, {}};
         if (!setup.deviceToHost()) request.data.assign(data, data + setup.length);
@@ -126,9 +126,13 @@ usb::ControlResult UsbFirmware::control(const usb::SetupPacket& setup, std::uint
     return result;
 }
 
-void UsbFirmware::holdIfAsked(const usb::SetupPacket& setup, std::unique_lock<std::mutex>& lock)
+void UsbFirmware::holdIfAsked(const usb::SetupPacket& setup, const std::uint8_t* data,
+                              std::unique_lock<std::mutex>& lock)
 {
     if (setup.deviceToHost() || setup.request != heldRequest) return;
+    const bool carriesHeldData = heldRequestData.size() == setup.length &&
+                                 std::equal(heldRequestData.begin(), heldRequestData.end(), data);
+    if (!heldRequestData.empty() && !carriesHeldData) return;
     heldRequest = -1;
     holdUntilReleased(holding, lock);
 }

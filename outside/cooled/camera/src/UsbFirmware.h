@@ -80,6 +80,7 @@ public:
     bool reinitialiseFails = false;
     int readFailures = 0;
     int heldRequest = -1;  // the vendor request whose next host call waits at the camera
+    std::vector<std::uint8_t> heldRequestData;  // its data; empty: any
     int heldCommand = -1;  // the same for an interrupt command
     bool holding = false;  // a host call waits
     bool frameHoldAsked = false;  // the next frame waits before its first bytes leave
@@ -113,7 +114,8 @@ private:
     };
 
     // Holds the host's call while a test asks for it; caller holds mutex (in `lock`).
-    void holdIfAsked(const platform::usb::SetupPacket& setup, std::unique_lock<std::mutex>& lock);
+    void holdIfAsked(const platform::usb::SetupPacket& setup, const std::uint8_t* data,
+                     std::unique_lock<std::mutex>& lock);
     // Raises `held` and waits until it is cleared, kLongestHold at most; caller holds mutex
     // (in `lock`).
     void holdUntilReleased(bool& held, std::unique_lock<std::mutex>& lock);

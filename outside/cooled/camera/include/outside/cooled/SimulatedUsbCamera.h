@@ -109,8 +109,9 @@ public:
     void failNextReads(int count);            // stream reads that fail with an I/O error
     // The host's next call of this vendor request waits at the camera, as a busy device
     // holds a control transfer, until releaseHeldRequest() (a minute at most; unplugging
-    // releases it too). holdsRequest(): a host call waits now.
-    void holdNextVendorRequest(std::uint8_t request);
+    // releases it too). holdsRequest(): a host call waits now. With `carrying`, only a call
+    // whose data are those bytes waits.
+    void holdNextVendorRequest(std::uint8_t request, std::vector<std::uint8_t> carrying = {});
     // The same for the host's next interrupt command with this first byte.
     void holdNextInterruptCommand(std::uint8_t command);
     bool holdsRequest() const;
