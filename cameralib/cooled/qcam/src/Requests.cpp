@@ -35,6 +35,16 @@ bool sendGigE(Camera& camera, std::uint16_t etherType, Bytes payload, bool waitR
     return ok;
 }
 
+// Family 4 ends its exposure with a long part of zero, which the camera keeps: the reader
+// sends the exposure again. The flag goes up after the cancel has reached the camera, so
+// that an exposure the reader sent while the cancel was on its way is sent once more.
+void cancelFamily4Exposure(Camera& camera)
+{
+    vendorWrite(camera, p::vendor::kLongExposure, 0, 0, {0, 0, 0, 0});
+    vendorWrite(camera, p::vendor::kLongExposureEnd, 0, 0, {0});
+    camera.exposureChanged = true;
+}
+
 }  // namespace
 
 Bytes littleEndianDouble(double value)
@@ -166,8 +176,7 @@ void cancelExposure(Camera& camera)
         sensorRegisterWrite(camera, 5, 1);
         sensorRegisterWrite(camera, 5, 0);
     } else if (isFamily4(type)) {
-        vendorWrite(camera, p::vendor::kLongExposure, 0, 0, {0, 0, 0, 0});
-        vendorWrite(camera, p::vendor::kLongExposureEnd, 0, 0, {0});
+        cancelFamily4Exposure(camera);
     } else if (camera.transport == QCAM_TRANSPORT_GIGE) {
         if (camera.continuous && type != 0x60800) gigeFrame(camera, p::gige::kStopLive, {0});
         gigeFrame(camera, p::gige::kResetStream, {0});
@@ -186,8 +195,7 @@ void restartExposure(Camera& camera)
         sensorRegisterWrite(camera, 5, 1);
         sensorRegisterWrite(camera, 5, 0);
     } else if (isFamily4(type)) {
-        vendorWrite(camera, p::vendor::kLongExposure, 0, 0, {0, 0, 0, 0});
-        vendorWrite(camera, p::vendor::kLongExposureEnd, 0, 0, {0});
+        cancelFamily4Exposure(camera);
     }
 }
 

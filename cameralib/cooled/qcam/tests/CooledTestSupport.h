@@ -73,15 +73,19 @@ void PrintTo(const ProgrammingCase& c, std::ostream* out);
 
 // Asks a capturing camera for each exposure and then for gains through the library, and
 // expects the simulated camera to run each: the exposure within a millisecond (the
-// resolution of a long part or of a setting block), the gain as asked (0 without a gain).
+// resolution of a long part or of a setting block), the gain as asked (0 without a gain),
+// and after the gains still the last exposure.
 template <typename SimulatedCamera>
 void expectProgrammingTaken(qCamHandle handle, const SimulatedCamera& camera, const ProgrammingCase& c)
 {
-    for (double asked : c.exposures) {
-        ASSERT_TRUE(qCamSetExposure(handle, asked));
+    const auto expectExposure = [&](double asked) {
         EXPECT_TRUE(ovik::testing::waitUntil([&] { return std::abs(camera.exposureMs() - asked) <= 1.0; },
                                              "the camera exposing " + std::to_string(asked) + " ms"))
             << "the camera exposes " << camera.exposureMs() << " ms";
+    };
+    for (double asked : c.exposures) {
+        ASSERT_TRUE(qCamSetExposure(handle, asked));
+        expectExposure(asked);
     }
     for (int asked : {40, 100, 20}) {
         ASSERT_TRUE(qCamSetGain(handle, static_cast<std::uint8_t>(asked)));
@@ -90,6 +94,7 @@ void expectProgrammingTaken(qCamHandle handle, const SimulatedCamera& camera, co
                                              "the camera at gain " + std::to_string(expected)))
             << "the camera's gain is " << camera.gain();
     }
+    expectExposure(c.exposures.back());
 }
 
 // Whether the camera received the vendor request (host to device).

@@ -224,6 +224,39 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgrammingCase{0xC1000, {5, 120}}),
     [](const auto& info) { return typeTestName(info.param.type); });
 
+// A live exposure set on a family-4 camera ends the running exposure with the cancel
+// request, whose four zero bytes clear the long part the camera holds. Here the cancel waits
+// at the camera until the reader has sent the new exposure, rows and long part, and arrives
+// after them: the camera still ends up with the exposure asked.
+TEST(Exposure, Family4LongPartSentBeforeTheCancelOfItsChangeIsSentAgain)
+{
+    constexpr double kAsked = 1500.0;  // 15000 rows and a long part of 738 ms at 2048 x 1536
+    const std::vector<std::uint8_t> zeroLongPart{0, 0, 0, 0};
+    PluggedCameras cameras({0x40300});
+    outside::cooled::SimulatedUsbCamera& camera = cameras.camera(0);
+    qCamHandle handle = cameras.open().at(0);
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    Frame frame;
+    ASSERT_TRUE(waitForFrame(handle, frame)) << "the capture's first program sent";
+    camera.holdNextVendorRequest(protocol::vendor::kLongExposure, zeroLongPart);
+    std::thread client([&] { qCamSetExposure(handle, kAsked); });
+    const auto longPartSent = [&] {
+        for (const auto& r : camera.requests())
+            if (r.kind == outside::cooled::ReceivedRequest::Kind::VendorOut && r.request == protocol::vendor::kLongExposure &&
+                r.data != zeroLongPart)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(eventually([&] { return camera.holdsRequest() && longPartSent(); },
+                           "the client's cancel held at the camera and the reader's long part sent"));
+    camera.releaseHeldRequest();
+    client.join();
+    EXPECT_TRUE(ovik::testing::waitUntil([&] { return std::abs(camera.exposureMs() - kAsked) <= 1.0; },
+                                         "the camera exposing " + std::to_string(kAsked) + " ms"))
+        << "the camera exposes " << camera.exposureMs() << " ms";
+    qCamStopCapture(handle);
+}
+
 TEST(AutoExposure, SecondRoadTradesExposureAndGain)
 {
     PluggedCameras cameras({0x31200});
