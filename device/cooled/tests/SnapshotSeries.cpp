@@ -36,6 +36,11 @@ constexpr qint64 kSettledMs = 1500;
 constexpr double kSettledLevelMove = 0.01;
 // Snapshots a series takes again after this machine lost packets of their frames.
 constexpr int kRetakes = 2;
+// Wrong snapshots a series takes again, once automatic exposure settled anew, after it moved
+// the exposure or gain since the first snapshot or between the live picture and the
+// snapshot: its steps can come further apart on a loaded machine than any quiet stretch the
+// series waits for.
+constexpr int kExposureRetakes = 2;
 // Blocks of the grey ramp compared along a row and down a column of the lower half.
 constexpr int kRampBlocks = 8;
 // The scene changes slowly from row to row: a row darker than this part of the rows around
@@ -189,28 +194,59 @@ std::string exposureSettles(Host& host)
            (earlier.isNull() ? ": the frames stopped" : "") + (moves.empty() ? "" : "; moving:" + moves);
 }
 
+struct ExposureAndGain {
+    double exposureMs = 0;
+    int gain = 0;
+    bool operator==(const ExposureAndGain& other) const
+    {
+        return exposureMs == other.exposureMs && gain == other.gain;
+    }
+};
+
+ExposureAndGain exposureAndGain(Host& host)
+{
+    return {qCamGetExposure(host.handle()), qCamGetGain(host.handle())};
+}
+
 struct Snapshot {
     std::string problem;  // what is wrong with it; "" for none
     double mean = 0;
     LossWitness::Account loss;  // of the packets its frame lacks
+    // The library's settings as the live picture was taken and after the snapshot.
+    ExposureAndGain shown, snapped;
 };
+
+// How the exposure and gain moved from those of the first snapshot (null: none yet) or the
+// live picture to the snapshot's ("" where they did not).
+std::string exposureMove(const Snapshot& snapshot, const ExposureAndGain* first)
+{
+    const ExposureAndGain& from = first != nullptr ? *first : snapshot.shown;
+    if (snapshot.snapped == from && snapshot.snapped == snapshot.shown) return {};
+    std::ostringstream move;
+    move << "the exposure moved from " << from.exposureMs << " ms at gain " << from.gain << " ("
+         << (first != nullptr ? "the first snapshot's" : "the live picture's") << ") to "
+         << snapshot.snapped.exposureMs << " ms at gain " << snapshot.snapped.gain;
+    return move.str();
+}
 
 // Snaps once and compares the file with its size, the live picture, the scene's ramp and
 // rows, and the first right snapshot of its size (none yet: a negative mean).
 Snapshot snapAndCompare(Host& host, const SeriesCase& c, const QSize& size, double first, LossWitness* witness)
 {
+    const ExposureAndGain shown = exposureAndGain(host);
     const QImage live = host.settledFrame();
-    if (live.isNull()) return {"no live picture", 0, {}};
+    if (live.isNull()) return {"no live picture", 0, {}, shown, shown};
     if (witness != nullptr) witness->snapshotBegins();
     const QString path = snapWithTheHost(host.window());
     const LossWitness::Account loss = witness != nullptr ? witness->lossSeen() : LossWitness::Account{};
-    if (path.isEmpty()) return {"the host wrote no snapshot", 0, loss};
+    const ExposureAndGain snapped = exposureAndGain(host);
+    if (path.isEmpty()) return {"the host wrote no snapshot", 0, loss, shown, snapped};
     const cv::Mat file = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
     QFile::remove(path);
     std::ostringstream problem;
-    if (file.empty()) return {"the snapshot cannot be read", 0, loss};
+    if (file.empty()) return {"the snapshot cannot be read", 0, loss, shown, snapped};
     if (file.cols != size.width() || file.rows != size.height())
-        return {"a snapshot of " + std::to_string(file.cols) + " x " + std::to_string(file.rows), 0, loss};
+        return {"a snapshot of " + std::to_string(file.cols) + " x " + std::to_string(file.rows), 0, loss, shown, snapped};
     if (file.depth() != (c.imageBits == 20 ? CV_16U : CV_8U)) problem << "a snapshot of the wrong depth; ";
     const Levels levels(file);
     const double mean = levels.mean(), liveMean = meanLevelOf(live);
@@ -220,7 +256,7 @@ Snapshot snapAndCompare(Host& host, const SeriesCase& c, const QSize& size, doub
             << darkRow(levels);
     if (first >= 0 && std::abs(mean - first) > kSeriesTolerance)
         problem << "the mean level " << mean << " against the first snapshot's " << first << "; ";
-    return {problem.str(), mean, loss};
+    return {problem.str(), mean, loss, shown, snapped};
 }
 
 // Picks the quick profile's capture size in the panel's list, as a user picks it.
@@ -254,7 +290,8 @@ void expectSnapshotSeries(Host& host, const SeriesCase& c, LossWitness* witness)
         ASSERT_EQ(exposureSettles(host), "");
     }
     double first = -1;
-    int retakes = 0;
+    ExposureAndGain firstSettings;
+    int retakes = 0, exposureRetakes = 0;
     for (int snap = 0; snap < c.snapshots; ++snap) {
         SCOPED_TRACE(::testing::Message() << "snapshot " << snap + 1);
         if (snap == 1 && c.later != c.captured) {
@@ -263,14 +300,34 @@ void expectSnapshotSeries(Host& host, const SeriesCase& c, LossWitness* witness)
         }
         const QSize size = snap == 0 ? c.captured : c.later;
         Snapshot snapshot = snapAndCompare(host, c, size, first, witness);
-        for (; retakes < kRetakes && !snapshot.problem.empty() && snapshot.loss.shown; ++retakes) {
-            std::cout << "snapshot " << snap + 1 << " of " << c.label << " taken again: " << snapshot.problem
-                      << "while " << snapshot.loss.text << '\n';
+        for (;;) {
+            if (snapshot.problem.empty()) break;
+            const std::string move = exposureMove(snapshot, first >= 0 ? &firstSettings : nullptr);
+            if (c.exposureMs <= 0 && !move.empty() && exposureRetakes < kExposureRetakes) {
+                ++exposureRetakes;
+                std::cout << "snapshot " << snap + 1 << " of " << c.label << " taken again: " << snapshot.problem
+                          << "while " << move << '\n';
+                ASSERT_EQ(exposureSettles(host), "");
+                // The first snapshot was taken before automatic exposure settled.
+                first = -1;
+            } else if (retakes < kRetakes && snapshot.loss.shown) {
+                ++retakes;
+                std::cout << "snapshot " << snap + 1 << " of " << c.label << " taken again: " << snapshot.problem
+                          << "while " << snapshot.loss.text << '\n';
+            } else {
+                break;
+            }
             snapshot = snapAndCompare(host, c, size, first, witness);
         }
-        EXPECT_EQ(snapshot.problem, "") << snapshot.loss.text << " (" << retakes << " of " << kRetakes
+        EXPECT_EQ(snapshot.problem, "") << snapshot.loss.text
+                                        << exposureMove(snapshot, first >= 0 ? &firstSettings : nullptr) << " ("
+                                        << retakes << " of "
+                                        << kRetakes << " and " << exposureRetakes << " of " << kExposureRetakes
                                         << " retakes used)";
-        if (first < 0 && snapshot.problem.empty()) first = snapshot.mean;
+        if (first < 0 && snapshot.problem.empty()) {
+            first = snapshot.mean;
+            firstSettings = snapshot.snapped;
+        }
     }
 }
 
