@@ -30,7 +30,8 @@ constexpr double kLiveTolerance = 0.05;
 constexpr double kSeriesTolerance = 0.02;
 // The picture counts as settled once automatic exposure left the exposure and gain alone,
 // and the mean level moved less than this, for this many shown frames and this long (its
-// quiet time between steps is a second).
+// quiet time between steps is a second; the second road's steps come two of its one-second
+// statistics apart at least, more on a loaded machine, so a series may find it moving later).
 constexpr int kSettledFrames = 8;
 constexpr qint64 kSettledMs = 1500;
 constexpr double kSettledLevelMove = 0.01;
