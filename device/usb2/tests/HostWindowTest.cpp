@@ -235,6 +235,8 @@ TEST_F(HostWindow, RecordVideoRecordsTheLiveFrames)
     const int recorded = shown.count();
     record->trigger();
     ASSERT_FALSE(record->isChecked());
+    // The encoder finishes the file on its own thread; Record Video comes back with the file.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record->isEnabled(); }, kFrameTimeoutMs)) << "the file is never finished";
 
     const QDir videos(Base::stateRoot() + QStringLiteral("/Videos"));
     const QStringList files = videos.entryList({QStringLiteral("*.avi")}, QDir::Files);
