@@ -102,7 +102,9 @@ TEST_F(ExportExcel, WritesTheSheetFieldsRowsAndPicture)
         << "numbers are numeric cells in char(20) fields too";
     EXPECT_EQ(book.value("types").toArray()[2].toArray(), QJsonArray({"int", "float", "int"}));
     EXPECT_TRUE(book.value("bold").toBool());
-    EXPECT_EQ(book.value("images").toArray(), QJsonArray({QJsonArray({40, 30})}));
+    QJsonArray images;
+    images.append(QJsonArray{40, 30});
+    EXPECT_EQ(book.value("images").toArray(), images);
 }
 
 TEST_F(ExportExcel, TextIsCutToItsLengthAndNumbersStayNumbers)

@@ -37,35 +37,48 @@ __attribute__((always_inline)) inline void stretchElements(const Element* input,
 }
 
 // The same loop compiled for 512-bit vectors, which the conversions to and from double
-// need to keep up with memory, and for the processors without them.
+// need to keep up with memory, for 256-bit ones, and for the processors without either.
+// GCC keeps to 256-bit vectors for this target unless told otherwise; Clang does not.
+#if defined(__clang__)
+#define HOST_IMAGE_WIDE_TARGET "avx512f,avx512bw,avx512vl,avx512dq"
+#else
+#define HOST_IMAGE_WIDE_TARGET "avx512f,avx512bw,avx512vl,avx512dq,prefer-vector-width=512"
+#endif
 template <typename Element>
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,prefer-vector-width=512"))) void stretchRowWide(
-    const Element* input, Element* output, int count, int low, int high, double scale)
+__attribute__((target(HOST_IMAGE_WIDE_TARGET))) void stretchRowWide(const Element* input, Element* output, int count,
+                                                                     int low, int high, double scale)
 {
     stretchElements(input, output, count, low, high, scale);
 }
 
 template <typename Element>
-__attribute__((target_clones("avx2", "default"))) void stretchRowNarrow(const Element* input, Element* output,
-                                                                        int count, int low, int high, double scale)
+__attribute__((target("avx2"))) void stretchRowAvx2(const Element* input, Element* output, int count, int low,
+                                                     int high, double scale)
 {
     stretchElements(input, output, count, low, high, scale);
 }
 
-bool hasWideVectors()
+enum class Vectors { Wide, Avx2, None };
+
+Vectors vectorsHere()
 {
-    static const bool suits = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-                              && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
-    return suits;
+    static const Vectors here = [] {
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+            && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
+            return Vectors::Wide;
+        return __builtin_cpu_supports("avx2") ? Vectors::Avx2 : Vectors::None;
+    }();
+    return here;
 }
 
 template <typename Element>
 void stretchRow(const Element* input, Element* output, int count, int low, int high, double scale)
 {
-    if (hasWideVectors())
-        stretchRowWide(input, output, count, low, high, scale);
-    else
-        stretchRowNarrow(input, output, count, low, high, scale);
+    switch (vectorsHere()) {
+    case Vectors::Wide: stretchRowWide(input, output, count, low, high, scale); break;
+    case Vectors::Avx2: stretchRowAvx2(input, output, count, low, high, scale); break;
+    case Vectors::None: stretchElements(input, output, count, low, high, scale); break;
+    }
 }
 
 cv::Mat tableOf(double (*curve)(double v, double a, double b), double a, double b)

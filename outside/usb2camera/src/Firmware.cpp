@@ -42,7 +42,7 @@ unsigned pixelClockDivider(const ModelFirmware& model)
 }  // namespace
 
 Firmware::Firmware(const ModelFirmware& model, int deviceIndex)
-    : CameraFirmware(kStreamEndpoint), model(model), deviceIndex(deviceIndex), registers(model), eeprom(model)
+    : CameraFirmware(kStreamEndpoint), model(model), registers(model), eeprom(model)
 {
     installHandlers();
     eeprom.loadFactoryContents(deviceIndex);

@@ -69,7 +69,6 @@ private:
     bool takeBadStatus();  // caller holds mutex
     FrameSettings currentSettings() const;  // caller holds mutex
 
-    const int deviceIndex;
     std::array<Handler, 256> handlers{};
 
     // Guarded by `mutex`.

@@ -39,7 +39,7 @@ Channel channelAt(proto::BayerLayout layout, int x, int y)
 }  // namespace
 
 Firmware2010::Firmware2010(const proto::CameraModel& model, int deviceIndex)
-    : CameraFirmware(kStreamEndpoint), model(model), bottomRowFirst(readsBottomRowFirst(model)), deviceIndex(deviceIndex),
+    : CameraFirmware(kStreamEndpoint), model(model), bottomRowFirst(readsBottomRowFirst(model)),
       eeprom(kEepromWords, 0xFFFF)
 {
     std::string serial = "SIM-" + std::string(model.deviceWord) + "-" + std::to_string(deviceIndex);

@@ -66,7 +66,6 @@ private:
     // The bytes the camera sends for frame n, into `bytes` (its storage reused).
     void pack(std::uint32_t frameNumber, std::vector<std::uint8_t>& bytes) const;
 
-    const int deviceIndex;
 
     // Guarded by `mutex`.
     std::map<std::uint8_t, std::uint32_t> registers;

@@ -15,7 +15,6 @@ using testing::Chunk;
 using namespace platform::usb;
 
 constexpr int kWidth = 640, kHeight = 480;
-constexpr std::size_t kFrameBytes = kWidth * kHeight;
 constexpr std::uint32_t kBlock = 81920;
 // About 250 ms per frame, so that a reader on a loaded machine never falls a frame behind.
 constexpr std::uint16_t kLineLength = 2000;

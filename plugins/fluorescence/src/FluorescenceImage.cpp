@@ -32,8 +32,8 @@ bool hasElements(const cv::Mat& matrix)
 // v x component / 255 rounded to nearest, in integers: v x component is never an odd
 // multiple of 127.5, so there are no ties, and no result depends on floating point.
 template <typename Element>
-__attribute__((target_clones("arch=skylake-avx512", "avx2", "default"))) void tintRow(
-    const Element* input, Element* output, int columns, int channels, const std::array<quint32, 3>& colour)
+__attribute__((always_inline)) inline void tintElements(const Element* input, Element* output, int columns,
+                                                        int channels, const std::array<quint32, 3>& colour)
 {
     if (channels == 3) {
         for (int i = 0; i < columns * 3; i += 3) {
@@ -47,6 +47,19 @@ __attribute__((target_clones("arch=skylake-avx512", "avx2", "default"))) void ti
         for (int c = 0; c < 3; ++c)
             output[3 * x + c] = static_cast<Element>((v * colour[c] + 127u) / 255u);
     }
+}
+
+// One function per depth: a function template cannot be multiversioned by every compiler.
+__attribute__((target_clones("arch=skylake-avx512", "avx2", "default"))) void tintRow(
+    const uchar* input, uchar* output, int columns, int channels, const std::array<quint32, 3>& colour)
+{
+    tintElements(input, output, columns, channels, colour);
+}
+
+__attribute__((target_clones("arch=skylake-avx512", "avx2", "default"))) void tintRow(
+    const ushort* input, ushort* output, int columns, int channels, const std::array<quint32, 3>& colour)
+{
+    tintElements(input, output, columns, channels, colour);
 }
 
 // Scales each channel by colour component / 255 into a three-channel matrix of the same

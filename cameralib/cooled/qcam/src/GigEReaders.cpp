@@ -55,8 +55,9 @@ bool applyFirstRoadSettings(Camera& camera, bool restartPending)
     }
     if (type != 0x80500 && type != 0x80501) return false;
     bool restart = false;
-    const bool window = camera.resolutionChanged.exchange(false) | camera.binningChanged.exchange(false);
-    if (window) {
+    const bool resolution = camera.resolutionChanged.exchange(false);
+    const bool binning = camera.binningChanged.exchange(false);
+    if (resolution || binning) {
         prepareForSetting(camera);
         applyWindow80500(camera);
         restart = true;

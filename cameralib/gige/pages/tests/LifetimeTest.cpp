@@ -23,6 +23,13 @@
 
 using namespace pagetest;
 
+// These tests load a copy of the library beside the one the program links, so two modules
+// give the library's exported classes: AddressSanitizer would take that for a fault of the build.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
+{
+    return "detect_odr_violation=0";
+}
+
 namespace {
 
 int countPages()
