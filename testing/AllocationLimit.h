@@ -26,14 +26,14 @@
     }
 
 namespace ovik::testing {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(OVIK_ADDRESS_SANITIZER) || defined(OVIK_THREAD_SANITIZER)
 inline constexpr bool kAllocationLimitApplies = true;
 #else
 inline constexpr bool kAllocationLimitApplies = false;
 #endif
 }  // namespace ovik::testing
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(OVIK_ADDRESS_SANITIZER) || defined(OVIK_THREAD_SANITIZER)
 // The sanitizer runtime's allocator statistics (its public interface; GCC ships no header).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -44,7 +44,7 @@ namespace ovik::testing {
 // sanitizer build, else malloc's bytes in use. Work that keeps nothing leaves it where it was.
 inline std::size_t heldBytes()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(OVIK_ADDRESS_SANITIZER) || defined(OVIK_THREAD_SANITIZER)
     return __sanitizer_get_current_allocated_bytes();
 #else
     const struct mallinfo2 info = mallinfo2();

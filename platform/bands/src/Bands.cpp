@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(OVIK_THREAD_SANITIZER)
 #include <exception>
 #include <thread>
 #include <vector>
@@ -18,7 +18,7 @@ namespace {
 
 using Band = std::function<void(int first, int end)>;
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(OVIK_THREAD_SANITIZER)
 
 // Enough threads for a race between bands to show, few enough for a machine of two cores.
 constexpr int kMostSanitizedThreads = 4;
@@ -93,7 +93,7 @@ void runBands(int count, const BandPlan& plan, const Band& band)
     }
     BandPlan checked = plan;
     checked.grain = std::max(1, plan.grain);
-#if defined(__SANITIZE_THREAD__)
+#if defined(OVIK_THREAD_SANITIZER)
     runOnOwnThreads(count, checked, band);
 #else
     runOnWorkers(count, checked, band);

@@ -19,7 +19,7 @@ using platform::runBands;
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(OVIK_THREAD_SANITIZER)
 constexpr bool kSanitizedThreads = true;
 #else
 constexpr bool kSanitizedThreads = false;

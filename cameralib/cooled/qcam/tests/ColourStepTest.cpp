@@ -140,7 +140,7 @@ int roundedFixed(std::int64_t sum, int shift)
     return static_cast<int>(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(OVIK_THREAD_SANITIZER)
 // The scan below is work of one thread that ThreadSanitizer slows tenfold: its build scans
 // every eighth level of the third channel (some 180 of the 1455 pixels found), the others
 // every level.
