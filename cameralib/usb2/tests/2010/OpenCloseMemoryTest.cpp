@@ -26,6 +26,10 @@ constexpr int kCountedCycles = 10;
 
 TEST_F(Camera2010Test, OpenAndCloseSixHundredTimesKeepsNothing)
 {
+#if defined(OVIK_THREAD_SANITIZER)
+    GTEST_SKIP() << "a count of memory over 600 cycles, minutes long under ThreadSanitizer: it runs in the other "
+                    "trees, and the threads of an open and a close are checked here by Contract2010";
+#endif
     plug(kSorbat, 0, 100.0);
     Client library(TQVORERE_ZATH_PATH);
     constexpr int kMiddle = (kWarmUpCycles + kCycles) / 2;
