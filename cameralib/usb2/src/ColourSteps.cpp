@@ -11,9 +11,6 @@ namespace {
 // Colour-correction matrix of the sensor, 128 = 1.0, rows and columns in R, G, B order.
 constexpr int kCorrection[3][3] = {{205, -65, -12}, {-63, 222, -32}, {-34, -125, 286}};
 constexpr int kBlackLevel = 8;
-// What a sample above the black level can reach: the matrix stretches it back to full scale,
-// so that a sample at the full code of 255 comes out at 255 through a unit gain.
-constexpr int kSignalRange = 255 - kBlackLevel;
 
 }  // namespace
 
@@ -74,11 +71,10 @@ ColourMatrix::ColourMatrix(const Gains& gains, int saturation)
             int64_t sum = 0;
             for (int m = 0; m < 3; ++m)
                 sum += static_cast<int64_t>(s[i][m]) * kCorrection[m][j];
-            k[i][j] = sum * d[j] * 255 / kSignalRange;
+            k[i][j] = sum * d[j];
         }
-        // The input that the gain and the stretch take to 255; a zero gain removes its
-        // channel instead of dividing by zero.
-        limit[i] = d[i] > 0 ? kSignalRange * 64 / d[i] : 255;
+        // A zero gain removes its channel instead of dividing by zero.
+        limit[i] = d[i] > 0 ? 16320 / d[i] : 255;
     }
 }
 

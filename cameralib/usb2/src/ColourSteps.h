@@ -31,7 +31,7 @@ void measureWhiteBalance(const uint8_t* bgr, int width, int height, Window windo
 void smooth(uint8_t* bgr, int width, int height, std::vector<uint8_t>& scratch);
 
 // White-balance gains, colour correction and saturation as one integer matrix of scale 2^20,
-// with the black level 8 removed from every input and the rest stretched to full scale.
+// with the black level 8 removed from every input.
 class ColourMatrix {
 public:
     ColourMatrix(const Gains& gains, int saturation);

@@ -120,16 +120,6 @@ TEST(ColourMatrix, BlackLevelIsRemoved)
     EXPECT_EQ(pixel, (std::vector<uint8_t>{0, 0, 0}));
 }
 
-// The black level comes off and the rest is stretched back: the full code comes out at full
-// scale through unit gains, less what the colour correction's rows lose (green and blue sum
-// to 127 of 128).
-TEST(ColourMatrix, FullCodeComesOutAtFullScale)
-{
-    std::vector<uint8_t> pixel = {255, 255, 255};
-    ColourMatrix(Gains{64, 64, 64}, 128).apply(pixel.data(), 1);
-    EXPECT_EQ(pixel, (std::vector<uint8_t>{253, 253, 255}));
-}
-
 TEST(ColourMatrix, ZeroGainRemovesItsChannelInsteadOfDividingByZero)
 {
     std::vector<uint8_t> pixel = {8, 8, 200};

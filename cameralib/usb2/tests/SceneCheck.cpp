@@ -80,7 +80,7 @@ SceneReport compareWithRaw(const std::vector<uint8_t>& raw, const uint8_t* bgr, 
             const Colour i = imageColour(bgr, width, height, stride, bottomUp, x, y);
             if (isNeutral(r, 3) && r.green > 20 && r.green < 240) {
                 ++report.neutralPoints;
-                const double expected = (r.green - 8) * 255.0 / 247.0;
+                const double expected = r.green - 8;
                 if (std::fabs(i.red - expected) > greyTolerance || std::fabs(i.green - expected) > greyTolerance
                     || std::fabs(i.blue - expected) > greyTolerance)
                     report.mismatches.push_back("grey " + describe(x, y, r, i));

@@ -23,14 +23,13 @@ Colour rawColour(const std::vector<uint8_t>& raw, int width, int height, int x, 
 Colour imageColour(const uint8_t* bgr, int width, int height, size_t stride, bool bottomUp, int x, int y, int half = 3);
 
 struct SceneReport {
-    int neutralPoints = 0;       // raw grey: image grey within tolerance of the raw signal
+    int neutralPoints = 0;       // raw grey: image grey within tolerance of raw - black level
     int colouredPoints = 0;      // raw with one clear dominant channel: same dominant in the image
     std::vector<std::string> mismatches;
 };
 
 // Checks points on a grid. Neutral raw points must come out within `greyTolerance` of the
-// raw level less the black level 8, stretched from the 247 levels above it to 255;
-// coloured ones with the same dominant channel.
+// raw level less the black level 8; coloured ones with the same dominant channel.
 SceneReport compareWithRaw(const std::vector<uint8_t>& raw, const uint8_t* bgr, int width, int height, size_t stride,
                            bool bottomUp, int greyTolerance);
 

@@ -36,9 +36,12 @@ std::string caseName(const ::testing::TestParamInfo<ClippedCase>& info)
 }
 
 // The kit's default contrast (0.5 about 128) takes the colour matrix's full scale, 254 after
-// its truncation, to 191; the libraries' tone curves keep full scale at the top.
+// its truncation, to 191. The 2012 library's colour matrix takes the black level of 8 off and
+// stops each input at the level its gain takes to 255, so the full code comes out at 247 less
+// what the colour correction's rows lose; the 2010 libraries' tone curves keep full scale.
 constexpr int kKitTop = 191;
-constexpr int kLibraryTop = 250;
+constexpr int kLibrary2012Top = 245;
+constexpr int kLibrary2010Top = 250;
 // The scene at this many times the sensor's full scale: every channel clips at any exposure
 // and gain a default profile sets.
 constexpr double kFarBeyondFullScale = 1000.0;
@@ -111,11 +114,11 @@ std::vector<ClippedCase> clippedCases()
     std::vector<ClippedCase> cases;
     for (const ModelUnderTest& model : allModels()) {
         cases.push_back({model.plugin, model.typeWord, true, kKitTop});
-        cases.push_back({model.plugin, model.typeWord, false, kLibraryTop});
+        cases.push_back({model.plugin, model.typeWord, false, kLibrary2012Top});
     }
     for (const auto& [plugin, typeWord] : {std::pair{"ZathDevice", "ZATHEN"}, std::pair{"OmbrDevice", "OMBREL"}}) {
         cases.push_back({plugin, typeWord, true, kKitTop});
-        cases.push_back({plugin, typeWord, false, kLibraryTop});
+        cases.push_back({plugin, typeWord, false, kLibrary2010Top});
     }
     return cases;
 }
