@@ -157,8 +157,10 @@ bool replaceFileWith(const std::string& path, const std::function<bool(const std
         unlink(temporary.c_str());
         return false;
     }
-    if (beforeReplace && !beforeReplace())
+    if (beforeReplace && !beforeReplace()) {
+        unlink(temporary.c_str());
         return false;
+    }
     if (rename(temporary.c_str(), target.c_str()) != 0) {
         unlink(temporary.c_str());
         return false;

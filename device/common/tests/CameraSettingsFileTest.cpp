@@ -382,6 +382,27 @@ TEST(CameraSettingsFile, CrashBeforeTheRenameLeavesTheOldFileWhole)
     EXPECT_TRUE(store.save()) << "a later save must still work";
 }
 
+TEST(CameraSettingsFile, RefusedSaveLeavesTheOldFileAndNoNewOneBesideIt)
+{
+    const QString path = fileOf("Refused");
+    {
+        CameraSettingsManager store("Refused");
+        store.setSettings(unusualProfile("Lab"));
+    }
+    const QByteArray before = readBytes(path);
+    const auto files = [&path] { return QFileInfo(path).dir().entryList(QDir::Files).join(' ').toStdString(); };
+    const std::string filesBefore = files();
+    const CameraDevice::SettingsReplaceHook previous = CameraDevice::setSettingsReplaceHook([] { return true; });
+    {
+        CameraSettingsManager store("Refused");
+        store.setSettings(unusualProfile("Other"));
+        for (int save = 0; save < 3; ++save) EXPECT_FALSE(store.save());
+    }
+    CameraDevice::setSettingsReplaceHook(previous);
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(files(), filesBefore);
+}
+
 TEST(CameraSettingsFile, InvalidValuesLoadAsDefaultsAndAreLogged)
 {
     struct Case {

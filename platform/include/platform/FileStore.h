@@ -44,8 +44,8 @@ PLATFORM_EXPORT std::string resolvedFilePath(const std::string& path);
 
 // Replaces the file with `contents`: writes a new file beside it, flushes it to disk and
 // renames it over the old one, so the file is always either wholly old or wholly new.
-// beforeReplace, when given, runs just before the rename; returning false stops there and
-// leaves the old file. An existing file keeps its permissions; a symbolic link is followed
+// beforeReplace, when given, runs just before the rename; returning false stops there,
+// removes the new file and leaves the old one. An existing file keeps its permissions; a symbolic link is followed
 // (resolvedFilePath) and stays.
 PLATFORM_EXPORT bool replaceFile(const std::string& path, const std::string& contents,
                                  const std::function<bool()>& beforeReplace = {});
