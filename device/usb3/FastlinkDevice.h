@@ -27,7 +27,8 @@ struct CameraItem {
     QString friendlyName;  // the library's key for opening it
     int cameraId = 0;      // of its last successful CameraInit
     bool open = false;
-    // The frame road's state, guarded by the device mutex.
+    // The frame road's state, guarded by the device mutex; the frame is moved out while the
+    // camera's image thread fills it, and back.
     QImage frame;  // top-down RGB888, reused while nobody else holds it
     int frameCount = 0;
     QElapsedTimer frameClock;
@@ -95,7 +96,7 @@ private:
     int cameraId = 0;
     QTimer refreshTimer;
 
-    QMutex mutex;  // guards cameras (the map and each item's frame road) and currentName
+    QMutex mutex;  // guards cameras (the map and each item's frame road but a frame being filled) and currentName
     QMap<QString, CameraItem> cameras;
     QString currentName;
 };
