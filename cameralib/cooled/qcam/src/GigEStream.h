@@ -3,8 +3,9 @@
 // A GigE reader's collection of its camera's stream, apart from the transport and the
 // camera's settings: packets into the PacketCollector, complete frames handed on, the
 // camera's silence inside a frame, and the stream started anew when it gives no frame.
-// Every stream start drops what the transport holds first, so that no packet of the
-// numbering before it reaches the collector.
+// Every stream start drops what the transport holds first, so that the packets of the
+// numbering before it that had arrived by then never reach the collector; those a camera
+// still sends after the drop are the collector's to tell apart (a new numbering's first frame).
 
 #include <cstddef>
 #include <cstdint>
