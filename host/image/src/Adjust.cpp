@@ -38,7 +38,7 @@ __attribute__((always_inline)) inline void stretchElements(const Element* input,
 
 // The same loop compiled for 512-bit vectors, which the conversions to and from double
 // need to keep up with memory, for 256-bit ones, and for the processors without either.
-// GCC keeps to 256-bit vectors for this target unless told otherwise; Clang does not.
+// GCC is told to use the 512-bit width; Clang takes no vector width in a target attribute.
 #if defined(__clang__)
 #define HOST_IMAGE_WIDE_TARGET "avx512f,avx512bw,avx512vl,avx512dq"
 #else
