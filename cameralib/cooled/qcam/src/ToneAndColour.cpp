@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 
 #include <platform/Bands.h>
 #include <qImg/qImg.h>
-#include <tbb/combinable.h>
 
 #include "ColourStep.h"
 #include "FrameAccess.h"
@@ -111,14 +111,14 @@ void lookUpColour24(Camera& camera, FrameSlot& slot)
     const std::uint32_t w = slot.width, h = slot.height;
     const std::size_t stride = strideOf(w, 24);
     // Runs of rows small enough that a thread the machine holds up delays little of the frame;
-    // each thread counts into a histogram of its own.
-    tbb::combinable<std::array<std::uint32_t, 256>> histograms([] { return std::array<std::uint32_t, 256>{}; });
+    // each run counts into a histogram of its own, added to the frame's when the run ends.
+    std::mutex histogramLock;
     const platform::BandPlan plan{kColourRowsPerRun, static_cast<int>(camera.workerCount)};
     platform::runBands(static_cast<int>(h), plan, [&](int first, int end) {
+        std::array<std::uint32_t, 256> histogram{};
         lookUpColourBand(slot.buffer.data() + stride * static_cast<std::size_t>(first), w,
-                         static_cast<std::uint32_t>(end - first), camera.tables, histograms.local());
-    });
-    histograms.combine_each([&slot](const std::array<std::uint32_t, 256>& histogram) {
+                         static_cast<std::uint32_t>(end - first), camera.tables, histogram);
+        const std::lock_guard<std::mutex> hold(histogramLock);
         for (int i = 0; i < 256; ++i) slot.histogram[i] += histogram[i];
     });
 }
