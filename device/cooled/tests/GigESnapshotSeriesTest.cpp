@@ -21,8 +21,10 @@ constexpr int kWireLimitSeconds = 600;
 constexpr double kSpeedUp = 4.0;
 // The cameras leave a loaded machine room to take their frames whole, as a camera whose
 // packet delay is set: at a gigabit per second a large frame outruns the kernel's capture
-// buffer and the transport's ring whenever the machine holds the capture off for some 30 ms.
-constexpr std::uint32_t kStreamRate = 250;  // Mbit/s
+// buffer and the transport's ring whenever the machine holds the capture off for some 30 ms;
+// at this rate the library's 4,096,000-byte kernel buffer holds some 260 ms of a frame (a
+// test run with a sanitizer process on every core held it off for more than half that).
+constexpr std::uint32_t kStreamRate = 125;  // Mbit/s
 // The camera has 100 ms to answer the library's identify request; on a loaded machine its
 // answer may come later and the library passes it over. A user scans again, and so does the
 // test.
