@@ -250,6 +250,9 @@ void SimulatedStageController::sendReply(const std::string& reply, const std::st
     case ReplyFault::Malformed:
         writeAll("X12-45678");
         break;
+    case ReplyFault::Overlong:
+        writeAll("X2147483648");
+        break;
     case ReplyFault::NoReply:
         break;
     }

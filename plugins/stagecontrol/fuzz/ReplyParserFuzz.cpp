@@ -1,11 +1,13 @@
 // libFuzzer harness for the stage controller's position replies: the input is cut into
 // pieces as reads would deliver them (each piece's length from its first byte) and fed to
 // the parser, which must never keep more than its bound nor report a position that no
-// whole reply in the bytes fed so far carries.
+// whole reply in the bytes fed so far carries (a number longer than the field, seen in one
+// read, carries none).
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,10 +33,16 @@ bool isField(const std::string& field)
     return true;
 }
 
+bool isFieldCharacter(char c)
+{
+    return c == '-' || std::isdigit(static_cast<unsigned char>(c));
+}
+
 // The whole replies in the bytes: an 'X', then eight characters, each '-' or a digit,
 // before another 'X' or a line end; other characters between them are skipped. Only a
-// field that is a decimal number, a '-' at most in front, carries a position.
-std::vector<WholeReply> wholeReplies(const std::string& bytes)
+// field that is a decimal number, a '-' at most in front, carries a position, and none
+// that a further '-' or digit follows in the same read (readEnds: where each read ended).
+std::vector<WholeReply> wholeReplies(const std::string& bytes, const std::set<std::size_t>& readEnds)
 {
     std::vector<WholeReply> replies;
     for (std::size_t start = 0; start < bytes.size(); ++start) {
@@ -46,10 +54,11 @@ std::vector<WholeReply> wholeReplies(const std::string& bytes)
             const char c = bytes[at];
             if (c == 'X' || c == '\r' || c == '\n')
                 break;
-            if (c == '-' || std::isdigit(static_cast<unsigned char>(c)))
+            if (isFieldCharacter(c))
                 field += c;
         }
-        if (isField(field))
+        const bool longerInOneRead = at < bytes.size() && isFieldCharacter(bytes[at]) && readEnds.count(at) == 0;
+        if (isField(field) && !longerInOneRead)
             replies.push_back({at, std::strtol(field.c_str(), nullptr, 10)});
     }
     return replies;
@@ -70,15 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::vector<std::string> pieces;
     std::string stream;
+    std::set<std::size_t> readEnds;
     for (std::size_t at = 0; at < size;) {
         const std::size_t length = 1 + data[at] % 24;
         ++at;
         const std::size_t taken = length < size - at ? length : size - at;
         pieces.emplace_back(reinterpret_cast<const char*>(data + at), taken);
         stream += pieces.back();
+        readEnds.insert(stream.size());
         at += taken;
     }
-    const std::vector<WholeReply> replies = wholeReplies(stream);
+    const std::vector<WholeReply> replies = wholeReplies(stream, readEnds);
 
     Stagora::ReplyParser parser;
     std::size_t fed = 0;

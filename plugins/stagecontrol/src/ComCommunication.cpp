@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <Base/AppConfig.h>
+#include <Base/Log.h>
 #include <Controls/Win_QextSerialPort.h>
 
 namespace Stagora {
@@ -277,7 +278,11 @@ void comCommunication::onReadCom()
     const QByteArray bytes = port->readAll();
     if (bytes.isEmpty())
         return;
-    if (const std::optional<int> newest = replies.take(bytes)) {
+    const int overlongBefore = replies.overlongReplies();
+    const std::optional<int> newest = replies.take(bytes);
+    if (replies.overlongReplies() != overlongBefore)
+        YrBaseLog(Base::kLogLevelNone, "Stage reply ignored: its position is longer than eight characters.");
+    if (newest) {
         position = *newest;
         emit updataPosition();
     }

@@ -49,10 +49,17 @@ std::optional<int> ReplyParser::take(const QByteArray& bytes)
                 buffer.clear();
             return newest;
         }
-        bool number = false;
-        const int value = field.toInt(&number, 10);
-        if (number)
-            newest = value;
+        if (at < buffer.size() && isFieldCharacter(buffer.at(at))) {
+            // A number longer than the field: its first eight characters are no position.
+            while (at < buffer.size() && isFieldCharacter(buffer.at(at)))
+                ++at;
+            ++overlong;
+        } else {
+            bool number = false;
+            const int value = field.toInt(&number, 10);
+            if (number)
+                newest = value;
+        }
         buffer.remove(0, at);
         start = buffer.indexOf(kReplyStart);
     }

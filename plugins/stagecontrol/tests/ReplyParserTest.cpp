@@ -27,6 +27,10 @@ TEST(ReplyParser, PiecesGiveThePositionsTheyComplete)
         {"a reply and the start of the next", {"X00000001X-00"}, {1}, "X-00"},
         {"split over three reads", {"X-", "00012", "50"}, {std::nullopt, std::nullopt, -1250}, ""},
         {"answers to other commands wait for an X", {"OK\r", "X00000007"}, {std::nullopt, 7}, ""},
+        {"a number longer than the field", {"X2147483648"}, {std::nullopt}, ""},
+        {"a longer negative number", {"X-0000000042\r"}, {std::nullopt}, ""},
+        {"a longer number, then a whole reply", {"X123456789X00000005"}, {5}, ""},
+        {"a longer number across reads", {"X0000", "0000001"}, {std::nullopt, std::nullopt}, ""},
     };
     for (const auto& c : cases) {
         ReplyParser parser;

@@ -18,6 +18,7 @@
 #include <outside/stage/SimulatedStageController.h>
 
 #include "ComCommunication.h"
+#include "LogCapture.h"
 
 using outside::stage::ReplyFault;
 using outside::stage::SimulatedStageController;
@@ -180,8 +181,9 @@ TEST_F(StageLink, ThePollReadsThePositionUntilClosed)
 }
 
 // Faults injected into the replies: noise and split replies still give the position; of
-// two replies that arrive together the newer counts; a malformed reply or none changes
-// nothing and reports nothing.
+// two replies that arrive together the newer counts; a malformed reply, one whose number is
+// longer than its field, or none changes nothing and reports nothing (the long number is
+// logged).
 TEST_F(StageLink, InjectedReplyFaultsLeaveNoWrongPosition)
 {
     QSignalSpy updates(link.get(), &comCommunication::updataPosition);
@@ -206,14 +208,17 @@ TEST_F(StageLink, InjectedReplyFaultsLeaveNoWrongPosition)
     ASSERT_TRUE(nextUpdate());
     EXPECT_EQ(link->currentPosition(), 200) << "the newer of two replies";
 
-    for (const ReplyFault fault : {ReplyFault::Malformed, ReplyFault::NoReply}) {
+    const QString overlongLine = QStringLiteral("Stage reply ignored: its position is longer than eight characters.");
+    for (const ReplyFault fault : {ReplyFault::Malformed, ReplyFault::Overlong, ReplyFault::NoReply}) {
         ASSERT_TRUE(nextUpdate());
+        const ovik::testing::LogCapture log;
         controller.setReplyFault(fault);
         controller.setPosition(300);
         updates.clear();
         QTest::qWait(1300);
         EXPECT_EQ(updates.count(), 0) << static_cast<int>(fault);
         EXPECT_EQ(link->currentPosition(), 200) << static_cast<int>(fault);
+        EXPECT_EQ(log.captured().contains(overlongLine), fault == ReplyFault::Overlong) << static_cast<int>(fault);
         controller.setReplyFault(ReplyFault::None);
         controller.setPosition(200);
     }

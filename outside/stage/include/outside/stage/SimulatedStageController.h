@@ -26,6 +26,7 @@ enum class ReplyFault {
     Split,            // the reply in two writes, apart in time
     TwoReplies,       // the previous reply, late, and this one in one write
     Malformed,        // "X12-45678"
+    Overlong,         // "X2147483648": a number longer than the reply's field
     NoReply,          // nothing
 };
 
