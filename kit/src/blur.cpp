@@ -82,9 +82,14 @@ int boxSize(float radius)
     return static_cast<int>(std::sqrt(2.0 * M_PI) * 3.0 * radius / 4.0 + 0.5);
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void weightedLines(const std::uint8_t* const* lines,
-                                                                                 const double* k, int n,
-                                                                                 std::uint8_t* out, int count)
+namespace {
+
+// Multiversioned apart from weightedLines, which the header declares without the attribute:
+// Clang takes a definition with target_clones after such a declaration for its first target
+// alone, without the dispatch, so every processor would run the AVX-512 code.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void weightedLinesClones(const std::uint8_t* const* lines,
+                                                                                       const double* k, int n,
+                                                                                       std::uint8_t* out, int count)
 {
     typedef double Doubles __attribute__((vector_size(64)));
     typedef std::uint8_t Bytes __attribute__((vector_size(8)));
@@ -106,6 +111,13 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void weightedLines(
             sum += k[j] * lines[j][i];
         out[i] = roundHalfUp(sum);
     }
+}
+
+}  // namespace
+
+void weightedLines(const std::uint8_t* const* lines, const double* k, int n, std::uint8_t* out, int count)
+{
+    weightedLinesClones(lines, k, n, out, count);
 }
 
 void gaussianLine(const std::uint8_t* in, std::uint8_t* out, int len, int step, const std::vector<double>& kernel)
