@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QTimer>
@@ -103,6 +104,9 @@ public:
     // left unchanged.
     bool runWhiteBalance(int mode, QPoint whitePoint, std::array<float, 3>& gains,
                          int timeoutMs = 3000);
+    // A region of the live view's picture, a frame of that size, as a region of the frame
+    // the white balance is measured on, which lacks the picture's mirrors (shownMirrors).
+    QRect measuredRegion(const QRect& shown, QSize frame) const;
 
     // Asks for zoomFit() after the next library-path frame (a new region of interest).
     void requestZoomFit();
@@ -149,6 +153,7 @@ private:
     bool convertWithKit(unsigned char* raw, int width, int height, const CameraSettings& profile, int bayerCode);
     bool convertWithLibrary(unsigned char* raw, int width, int height);
     QImage finishFrame(QImage& frame, const CameraSettings& profile, bool kitPath);
+    Qt::Orientations shownMirrors(const CameraSettings& profile) const;
     void publishFrame(const QImage& display, bool kitPath);
     void runAutoExposure(int meanLuminance, int target);
     WhiteBalancePass pendingWhiteBalance();

@@ -85,11 +85,9 @@ QImage KorrinDevice::finishFrame(QImage& frame, const CameraSettings& profile, b
     if (profile.isDenoise)
         reduceNoise(frame, profile.DenoiseMethod);
     if (kitPath) {
-        // Sharpening and lens correction were part of the kit pipeline. The Zath camera's
-        // stills are turned over before they are saved; its live frames are turned over once
-        // more as well, so that the two agree.
-        const bool vertical = profile.Vertical != (cameraModel.form == LibraryForm::Zath2010);
-        return profile.Horizontal || vertical ? frame.mirrored(profile.Horizontal, vertical) : frame;
+        // Sharpening and lens correction were part of the kit pipeline.
+        const Qt::Orientations mirrors = shownMirrors(profile);
+        return mirrors ? frame.mirrored(mirrors & Qt::Horizontal, mirrors & Qt::Vertical) : frame;
     }
     if (profile.UsmSharpen) {
         zel::UnsharpMask(frame.bits(), frame.width(), frame.height(), 3, zel::PixelFormatRGB,
@@ -106,6 +104,20 @@ QImage KorrinDevice::finishFrame(QImage& frame, const CameraSettings& profile, b
     // the Zath library's image stage holds them in readout order. The Ombr camera's library
     // delivers them in the order they are shown.
     return cameraModel.form == LibraryForm::Ombr2010 ? frame : frame.mirrored(false, true);
+}
+
+// The mirrors the live view's picture carries over the frame whose colours the white
+// balance measures (the demosaiced frame, rows in readout order, unmirrored), in either
+// pipeline: the profile's, the Zath camera's picture turned over once more (its stills are
+// turned over before they are saved, and its live view agrees with them). The libraries
+// measure before they mirror their rows and order them for display; what the plug-in does
+// to their rows then leaves the picture with these same mirrors.
+Qt::Orientations KorrinDevice::shownMirrors(const CameraSettings& profile) const
+{
+    Qt::Orientations mirrors;
+    mirrors.setFlag(Qt::Horizontal, profile.Horizontal);
+    mirrors.setFlag(Qt::Vertical, profile.Vertical != (cameraModel.form == LibraryForm::Zath2010));
+    return mirrors;
 }
 
 void KorrinDevice::publishFrame(const QImage& display, bool kitPath)

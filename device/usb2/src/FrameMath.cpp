@@ -30,6 +30,16 @@ void copyLibraryRgb(const unsigned char* bgr, int width, int height, QImage& fra
     topDownBgrToRgb(bgr, width * 3, frame);
 }
 
+QRect mirroredRegion(const QRect& region, QSize frame, Qt::Orientations mirrors)
+{
+    QRect mirrored = region;
+    if (mirrors & Qt::Horizontal)
+        mirrored.moveLeft(frame.width() - region.x() - region.width());
+    if (mirrors & Qt::Vertical)
+        mirrored.moveTop(frame.height() - region.y() - region.height());
+    return mirrored;
+}
+
 QByteArray rawSnapshotHeader(int width, int height)
 {
     QByteArray header(4, '\0');

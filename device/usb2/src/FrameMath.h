@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QRect>
 
 namespace CameraDevice {
 
@@ -20,6 +21,11 @@ void addFrameStamp(QList<qint64>& stamps, qint64 milliseconds);
 // row by row into an RGB888 image (red first, rows padded to 4 bytes), keeping the row
 // order. frame is reallocated only when its size or format differs.
 void copyLibraryRgb(const unsigned char* bgr, int width, int height, QImage& frame);
+
+// The region at the mirror image of `region` in a frame of that size, mirrored across the
+// orientations given. A region inside the frame stays inside; one that reaches past an
+// edge reaches past the opposite edge.
+QRect mirroredRegion(const QRect& region, QSize frame, Qt::Orientations mirrors);
 
 // The header of a raw snapshot: width and height as little-endian 16-bit values.
 QByteArray rawSnapshotHeader(int width, int height);

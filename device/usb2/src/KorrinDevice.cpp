@@ -433,13 +433,13 @@ bool KorrinDevice::runWhiteBalance(int mode, QPoint whitePoint, std::array<float
         if (!wbEvent)
             return false;
         if (mode == 1) {
-            // The point names a pixel of the live view, which may be mirrored; points
-            // outside the frame are ignored.
-            const QSize size = frameSize;
-            if (!QRect(QPoint(0, 0), size).contains(whitePoint))
+            // The point names a pixel of the live view; points outside the frame are ignored.
+            if (!QRect(QPoint(0, 0), frameSize).contains(whitePoint))
                 return false;
-            wbPointX = profile.Horizontal ? size.width() - 1 - whitePoint.x() : whitePoint.x();
-            wbPointY = profile.Vertical ? size.height() - 1 - whitePoint.y() : whitePoint.y();
+            const QPoint measured =
+                mirroredRegion(QRect(whitePoint, QSize(1, 1)), frameSize, shownMirrors(profile)).topLeft();
+            wbPointX = measured.x();
+            wbPointY = measured.y();
         }
         wbMode = mode;
         wbRequest = true;
@@ -456,6 +456,14 @@ bool KorrinDevice::runWhiteBalance(int mode, QPoint whitePoint, std::array<float
     if (answered)
         gains = wbGains;
     return answered;
+}
+
+QRect KorrinDevice::measuredRegion(const QRect& shown, QSize frame) const
+{
+    CameraSettings profile;
+    if (!currentProfile(profile))
+        return shown;
+    return mirroredRegion(shown, frame, shownMirrors(profile));
 }
 
 int KorrinDevice::frameCallback(unsigned char* raw)

@@ -67,6 +67,20 @@ TEST(LibraryRgb, CopiesRowByRowIntoPaddedRowsRedFirst)
     }
 }
 
+// A window of a 640 x 480 frame and a pixel in its corner, at their mirror images; a window
+// reaching past the right edge reaches past the left one, so a library still refuses it.
+TEST(MirroredRegion, LandsAtTheMirrorImage)
+{
+    const QSize frame(640, 480);
+    const QRect window(10, 20, 30, 40);
+    EXPECT_EQ(mirroredRegion(window, frame, {}), window);
+    EXPECT_EQ(mirroredRegion(window, frame, Qt::Horizontal), QRect(600, 20, 30, 40));
+    EXPECT_EQ(mirroredRegion(window, frame, Qt::Vertical), QRect(10, 420, 30, 40));
+    EXPECT_EQ(mirroredRegion(window, frame, Qt::Horizontal | Qt::Vertical), QRect(600, 420, 30, 40));
+    EXPECT_EQ(mirroredRegion(QRect(0, 0, 1, 1), frame, Qt::Horizontal | Qt::Vertical), QRect(639, 479, 1, 1));
+    EXPECT_EQ(mirroredRegion(QRect(620, 0, 50, 10), frame, Qt::Horizontal), QRect(-30, 0, 50, 10));
+}
+
 TEST(RawSnapshotHeader, IsLittleEndianWidthThenHeight)
 {
     const QByteArray header = rawSnapshotHeader(2592, 1944);

@@ -17,6 +17,8 @@
 #include <Base/PathDirManager.h>
 #include <Gui/ImageDocument.h>
 
+#include "ShownFrames.h"
+
 #include <opencv2/imgcodecs.hpp>
 
 namespace Usb2Test {
@@ -93,16 +95,21 @@ bool Host::open(const ModelUnderTest& model, const QString& name)
 
 QImage Host::settledFrame(const outside::usbcamera::CameraPlug& camera)
 {
+    return settledFrame(camera, session());
+}
+
+QImage Host::settledFrame(const outside::usbcamera::CameraPlug& camera, Gui::CameraSession* cameraSession)
+{
     // The library holds at most one frame in each of its capture, hand-over and callback
     // buffers: once the camera's next frame has left it, that many frames published by
     // the plug-in may still be older, and the one after them is not.
     constexpr long kOlderFramesInTheHost = 3;
-    Base::CameraDeviceInterface* cameraDevice = session() != nullptr ? session()->device() : nullptr;
+    Base::CameraDeviceInterface* cameraDevice = cameraSession != nullptr ? cameraSession->device() : nullptr;
     if (cameraDevice == nullptr) {
         ADD_FAILURE() << "no camera is open";
         return {};
     }
-    const QString name = session()->cameraName();
+    const QString name = cameraSession->cameraName();
     const std::uint32_t next = camera.framesProduced();
     if (!QTest::qWaitFor([&] { return camera.framesProduced() >= next + 2; }, kFrameTimeoutMs)) {
         ADD_FAILURE() << "the camera did not finish frame " << next << " within " << kFrameTimeoutMs << " ms";
@@ -116,7 +123,7 @@ QImage Host::settledFrame(const outside::usbcamera::CameraPlug& camera)
                       << handedOver - published << " frames within " << kFrameTimeoutMs << " ms";
         return {};
     }
-    const QImage frame = nextFrame(1);
+    const QImage frame = nextShownFrame(cameraSession, 1, kFrameTimeoutMs);
     if (frame.isNull())
         ADD_FAILURE() << "no frame shown within " << kFrameTimeoutMs << " ms";
     return frame;

@@ -48,8 +48,10 @@ public:
     bool open(const ModelUnderTest& model, const QString& name);
     // The first frame shown that the camera began after this call, so after everything the
     // test changed so far; null, with a failure naming the step that did not come, when the
-    // frames stop.
+    // frames stop. The camera's session is the host's own, or one the test opened elsewhere
+    // (a host window's).
     QImage settledFrame(const outside::usbcamera::CameraPlug& camera);
+    QImage settledFrame(const outside::usbcamera::CameraPlug& camera, Gui::CameraSession* cameraSession);
 
     bool kitMode() const { return kit; }
 

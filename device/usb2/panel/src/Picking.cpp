@@ -45,10 +45,10 @@ std::optional<Gains> kitWhiteBalance(KorrinDevice& device, int mode, QPoint whit
 // The library measures the window on the next colour frame it processes and clears its
 // request then; its gains are read once that has happened, never before. A request that
 // no frame answers in time is withdrawn and the gains shown stay.
-std::optional<Gains> libraryWhiteBalance(KorrinDevice& device, int x, int y, int width, int height)
+std::optional<Gains> libraryWhiteBalance(KorrinDevice& device, const QRect& window)
 {
-    callLibrary<Usb2::CameraRectFn>(device, "CameraSetWBWindow", asWord(x), asWord(y), asWord(width),
-                                    asWord(height));
+    callLibrary<Usb2::CameraRectFn>(device, "CameraSetWBWindow", asWord(window.x()), asWord(window.y()),
+                                    asWord(window.width()), asWord(window.height()));
     // The library takes its time over the request and the next frame: the window keeps
     // turning meanwhile.
     const bool measured = device.waitResponsively([&] {
@@ -63,6 +63,14 @@ std::optional<Gains> libraryWhiteBalance(KorrinDevice& device, int x, int y, int
     return libraryGains(device);
 }
 
+QSize libraryFrameSize(const KorrinDevice& device)
+{
+    int width = 0;
+    int height = 0;
+    callLibrary<Usb2::CameraGetImageSizeFn>(device, "CameraGetImageSize", &width, &height);
+    return {width, height};
+}
+
 }  // namespace
 
 void CameraSettingWidget::measureRectCallback(const QPointF& point, void* context)
@@ -73,14 +81,12 @@ void CameraSettingWidget::measureRectCallback(const QPointF& point, void* contex
 void CameraSettingWidget::onAWB()
 {
     KorrinDevice& device = *d->device;
-    int width = 0;
-    int height = 0;
-    callLibrary<Usb2::CameraGetImageSizeFn>(device, "CameraGetImageSize", &width, &height);
+    const QSize frame = libraryFrameSize(device);
     std::optional<Gains> gains;
     if (d->device->kitPipeline())
         gains = kitWhiteBalance(device, 0, QPoint());
     else
-        gains = libraryWhiteBalance(device, 0, 0, width, height);
+        gains = libraryWhiteBalance(device, QRect(QPoint(0, 0), frame));
     if (gains)
         showGains(*gains);
 }
@@ -100,11 +106,14 @@ void CameraSettingWidget::onManualWB()
         gains = kitWhiteBalance(*d->device, 1, whitePoint);
     } else if (const std::optional<QPointF> second = askSecondCorner(*document, *first, tr("Please input the second point:"),
                                                                         &measureRectCallback)) {
-        const int x = static_cast<int>(std::min(first->x(), second->x()));
-        const int y = static_cast<int>(std::min(first->y(), second->y()));
-        const int width = static_cast<int>(std::abs(second->x() - first->x()));
-        const int height = static_cast<int>(std::abs(second->y() - first->y()));
-        gains = libraryWhiteBalance(*d->device, x, y, width, height);
+        const QRect picked(static_cast<int>(std::min(first->x(), second->x())),
+                           static_cast<int>(std::min(first->y(), second->y())),
+                           static_cast<int>(std::abs(second->x() - first->x())),
+                           static_cast<int>(std::abs(second->y() - first->y())));
+        // The library measures the window in its frame, which lacks the mirrors of the
+        // picture it was picked in.
+        const QRect window = d->device->measuredRegion(picked, libraryFrameSize(*d->device));
+        gains = libraryWhiteBalance(*d->device, window);
     }
     if (gains)
         showGains(*gains);
