@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -9,8 +10,9 @@
 namespace qcam {
 
 // An owned byte buffer whose contents start undefined (frames are written whole before
-// they are read). Allocation failure throws std::bad_alloc; the memory is asked for in the
-// way that may fail (an allocator that refuses a large block ends the process when the
+// they are read), or zeroed for a reader that takes what it holds before anything is
+// written. Allocation failure throws std::bad_alloc; the memory is asked for in the way
+// that may fail (an allocator that refuses a large block ends the process when the
 // throwing form is used under the sanitizers).
 class ByteBuffer {
 public:
@@ -22,6 +24,11 @@ public:
         bytes.reset(new (std::nothrow) std::uint8_t[newSize]);
         length = bytes ? newSize : 0;
         if (!bytes) throw std::bad_alloc();
+    }
+    void allocateZeroed(std::size_t newSize)
+    {
+        allocate(newSize);
+        std::memset(bytes.get(), 0, newSize);
     }
     void release()
     {

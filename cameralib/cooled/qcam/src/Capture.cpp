@@ -41,7 +41,9 @@ void allocateCaptureBuffers(Camera& camera, bool secondRoad)
     camera.ring->reset();
     if (secondRoad) {
         camera.staging.release();
-        camera.staging.allocate(camera.depth == kDepth8 ? bufferSize / 3 * 2 : bufferSize / 3 * 4);
+        // The live noise filter takes its history from here, each word marked valid by a bit of
+        // its own: every capture's history starts empty, whatever the block held before.
+        camera.staging.allocateZeroed(camera.depth == kDepth8 ? bufferSize / 3 * 2 : bufferSize / 3 * 4);
     }
 }
 

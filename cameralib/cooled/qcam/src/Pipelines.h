@@ -27,9 +27,10 @@ void lookUpColour24(Camera& camera, FrameSlot& slot);
 void lookUpColourOnTaskPool(Camera& camera, FrameSlot& slot);
 
 // Rebuilds the tables whose changed flags are up. The 8-bit colour and tone tables are
-// built for the types with 8-bit frames, or for every colour type (the second road
-// always delivers 24-bit colour).
-void rebuildMonochromeTables(Camera& camera);
+// built for the types with 8-bit frames, or for every type (the second road's live frames
+// are 8-bit on every type, family A's turned so from 16 bits, and it always delivers 24-bit
+// colour).
+void rebuildMonochromeTables(Camera& camera, bool everyType);
 // The one-shot white balance, when one was asked for, on the raw mosaic frame: the red and
 // blue factors that bring a grey of the measured area to the raw levels that the colour
 // matrix turns into grey.

@@ -152,7 +152,7 @@ void runSecondRoadUsbProcessor(Camera& camera)
         slot.snapshotMark = camera.snapshotRequest;
         runGuarded(camera, slot, [&] { runSecondRoadPipeline(camera, slot); });
         camera.snapshotRequest = false;
-        if (camera.running && camera.autoExposure && slot.statisticsWanted) {
+        if (camera.running && camera.autoExposure && slot.statisticsWanted && slot.histogramFilled) {
             secondRoadExposureStep(camera, slot, previousHistogram);
             lastStatisticsTick = platform::tickCount();
         }

@@ -382,7 +382,7 @@ struct Pipeline {
 
     void processMonochrome()
     {
-        rebuildMonochromeTables(camera);
+        rebuildMonochromeTables(camera, true);
         const PipelineTables& tables = camera.tables;
         const std::size_t stride = strideOf(slot.width, slot.bitsPerPixel);
         for (std::uint32_t y = 0; y < slot.height; ++y) {

@@ -123,13 +123,13 @@ void lookUpColour24(Camera& camera, FrameSlot& slot)
     });
 }
 
-void rebuildMonochromeTables(Camera& camera)
+void rebuildMonochromeTables(Camera& camera, bool everyType)
 {
     const qCamType type = camera.type;
     PipelineTables& tables = camera.tables;
     if (tables.toneAChanged.exchange(false)) {
         const double levels[8] = {0, 1, 0, 1, 0, 1, blackLevel(type, camera.baseGainCompensation) / 255.0, 1};
-        if (supportsDepth8(type)) qImgFunc_B8D04ADF(8, levels, tables.toneA8.data(), 0, 0);
+        if (everyType || supportsDepth8(type)) qImgFunc_B8D04ADF(8, levels, tables.toneA8.data(), 0, 0);
         if (supportsDepth16(type)) qImgFunc_B8D04ADF(16, levels, tables.toneA16.get(), 0, 0);
     }
     if (tables.toneBChanged.exchange(false)) buildToneB(camera, {1.0, kNoToe, 0}, false);
@@ -185,7 +185,7 @@ void runToneAndColour(Camera& camera, FrameSlot& slot, ByteBuffer& work)
     const int w = static_cast<int>(slot.width), h = static_cast<int>(slot.height);
     const int black = blackLevel(type, camera.baseGainCompensation);
     if (mosaic == 0) {
-        rebuildMonochromeTables(camera);
+        rebuildMonochromeTables(camera, false);
         applyMonochrome(camera, slot);
     } else {
         int bpp = static_cast<int>(slot.bitsPerPixel);

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -217,6 +220,56 @@ TEST(Capture, SingleFrameWithoutABufferTellsTheSizeAndKeepsTheFrame)
     EXPECT_EQ(width, 1280u);
     EXPECT_FALSE(qCamGetFrame(handle, buffer.data(), &width, &height, &bits));
 }
+
+struct MonochromeCase {
+    const char* label;
+    std::uint32_t type;
+    std::uint32_t rawWidth, rawHeight;  // the raw image; the frame is cut from it at (x, y)
+    std::uint32_t x, y;
+    int blackLevel;
+};
+
+void PrintTo(const MonochromeCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class SecondRoadMonochrome : public ::testing::TestWithParam<MonochromeCase> {};
+
+// Live frames of the second road's monochrome sensors are 8-bit, family A's turned so from
+// its 16-bit samples: each sample is the scene's light at the exposure over the sensor's
+// black level, brought from the type's black level to full scale by the levels table.
+TEST_P(SecondRoadMonochrome, LiveFramesShowTheSceneFromBlackLevelToFullScale)
+{
+    const MonochromeCase& c = GetParam();
+    constexpr double kBrightness = 4.0, kExposureMs = 20.0;  // 0.8 of full scale for each unit of light
+    PluggedCameras cameras({c.type});
+    cameras.camera(0).setScene(outside::cooled::Scene{kBrightness});
+    qCamHandle handle = cameras.open().at(0);
+    ASSERT_TRUE(qCamSetExposure(handle, kExposureMs));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    Frame frame;
+    ASSERT_TRUE(waitForFrame(handle, frame));
+    ASSERT_EQ(frame.bitsPerPixel, 8u);
+    const double black = c.blackLevel / 255.0;
+    // The grey patch, and the ramp toward its dark and its bright end.
+    for (const auto& [fx, fy] : {std::pair{0.875, 0.25}, std::pair{0.2, 0.7}, std::pair{0.9, 0.9}}) {
+        const auto x = static_cast<std::uint32_t>(fx * frame.width), y = static_cast<std::uint32_t>(fy * frame.height);
+        const outside::cooled::SceneLight light = outside::cooled::sceneLight(
+            static_cast<int>(x + c.x), static_cast<int>(y + c.y), static_cast<int>(c.rawWidth), static_cast<int>(c.rawHeight));
+        const double exposed = std::min(1.0, black + light.green * kBrightness * kExposureMs / 100.0);
+        const double expected = std::clamp((exposed - black) / (1 - black), 0.0, 1.0) * 255;
+        EXPECT_NEAR(frame.sample8(x, y), expected, 4) << "at " << x << "," << y;
+    }
+    qCamStopCapture(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SecondRoadMonochrome,
+                         ::testing::Values(MonochromeCase{"Sarn1M", 0x30601, 3096, 2095, 12, 30, 12},
+                                           MonochromeCase{"Type0xA0601", 0xA0601, 5760, 2274, 0, 0, 15}),
+                         [](const ::testing::TestParamInfo<MonochromeCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 struct SnapshotCase {
     const char* label;

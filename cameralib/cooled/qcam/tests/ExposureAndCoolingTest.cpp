@@ -280,6 +280,33 @@ TEST(AutoExposure, SecondRoadTradesExposureAndGain)
     qCamStopCapture(handle);
 }
 
+// A raw frame (raw output on) leaves no histogram, so the second road's automatic exposure has
+// nothing of it to judge and the exposure and gain stay as set. The slot that the capture's
+// first frame goes to still holds the histogram of an earlier capture's black frame, which
+// would ask for twenty times the exposure.
+TEST(AutoExposure, SecondRoadLeavesRawFramesAlone)
+{
+    constexpr double kExposureMs = 20.0;
+    PluggedCameras cameras({0x31200});
+    cameras.camera(0).setScene(outside::cooled::Scene{0.0});
+    qCamHandle handle = cameras.open().at(0);
+    ASSERT_TRUE(qCamSetMode(handle, 21));
+    ASSERT_TRUE(qCamSetAutoExposure(handle, 1));
+    Frame frame;
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    ASSERT_TRUE(waitForFrame(handle, frame)) << "a first frame, counted for automatic exposure";
+    qCamStopCapture(handle);
+
+    ASSERT_TRUE(qCamSetExposure(handle, kExposureMs));
+    ASSERT_TRUE(qCamSetGain(handle, 0));
+    ASSERT_TRUE(qCamSetRaw(handle, 1));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    for (int taken = 0; taken < 3; ++taken) ASSERT_TRUE(waitForFrame(handle, frame));
+    EXPECT_EQ(qCamGetExposure(handle), kExposureMs);
+    EXPECT_EQ(int{qCamGetGain(handle)}, 0);
+    qCamStopCapture(handle);
+}
+
 TEST(Cooler, ReachesItsTargetOnTheThermalModel)
 {
     PluggedCameras cameras({0x50100});

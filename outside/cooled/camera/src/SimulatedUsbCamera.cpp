@@ -266,14 +266,28 @@ bool SimulatedUsbCamera::holdsFrame() const
     return firmware->holdingFrame;
 }
 
-void SimulatedUsbCamera::releaseHeldFrame()
+namespace {
+
+void releaseFrame(UsbFirmware& firmware, bool holdNext)
 {
     {
-        std::lock_guard<std::mutex> lock(firmware->mutex);
-        firmware->frameHoldAsked = false;
-        firmware->holdingFrame = false;
+        std::lock_guard<std::mutex> lock(firmware.mutex);
+        firmware.frameHoldAsked = holdNext;
+        firmware.holdingFrame = false;
     }
-    firmware->holdReleased.notify_all();
+    firmware.holdReleased.notify_all();
+}
+
+}  // namespace
+
+void SimulatedUsbCamera::releaseHeldFrame()
+{
+    releaseFrame(*firmware, false);
+}
+
+void SimulatedUsbCamera::releaseHeldFrameAndHoldNext()
+{
+    releaseFrame(*firmware, true);
 }
 
 bool SimulatedUsbCamera::readsOutFrame() const

@@ -122,6 +122,9 @@ public:
     void holdNextFrame();
     bool holdsFrame() const;
     void releaseHeldFrame();
+    // Lets the held frame leave and holds the one after it, with nothing between: the stream
+    // goes on one frame at a time.
+    void releaseHeldFrameAndHoldNext();
     // A frame's readout is under way (it has not ended, whole or given up at a stop).
     bool readsOutFrame() const;
 
