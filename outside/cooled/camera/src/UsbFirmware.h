@@ -121,6 +121,9 @@ private:
     void holdUntilReleased(bool& held, std::unique_lock<std::mutex>& lock);
     platform::usb::ControlResult onVendorOut(const platform::usb::SetupPacket& setup, const std::uint8_t* data);
     platform::usb::ControlResult onVendorIn(const platform::usb::SetupPacket& setup, std::uint8_t* data);
+    // Ends the readout when a request turned the stream off; `streamed`: it was on before.
+    // Caller holds mutex.
+    void endReadoutIfStopped(bool streamed);
     // Caller holds mutex.
     qcam::FrameSize outputSize() const;
     int family4Binning() const;
