@@ -14,7 +14,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <qCam/CameraSilence.h>
+#include <qCam/OwnParameters.h>
 #include <qImg/qImg.h>
 
 #include "CameraSettingsManager.h"
