@@ -550,6 +550,7 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
     frame.clear();
     FrameRecipe wanted;
     double frameExposure = 0, speed = 1, slowest = 0;
+    std::size_t lost = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
         sendingArmedFrame = false;
@@ -572,13 +573,16 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
         frameExposure = exposure();
         speed = speedUp;
         slowest = slowestReadoutMs;
+        lost = bytesLostPerFrame;
         ++framesSent;
     }
     // The rows are made as they are read out (beforeSending).
     if (!renderedRows || !(wanted == renderedRecipe)) beginFrame(wanted);
     const double readoutMs = std::max(kReadoutMs, renderedSize / kBusBytesPerMs);
     const double periodMs = std::max(std::max(frameExposure, readoutMs) / speed, slowest);
-    return {std::chrono::microseconds(static_cast<long long>(std::max(periodMs, 1.0) * 1000)), {}, renderedSize};
+    std::vector<usb::FrameFault> faults;
+    if (lost > 0) faults.push_back({usb::FrameFault::Kind::LostData, renderedSize / 2, lost});
+    return {std::chrono::microseconds(static_cast<long long>(std::max(periodMs, 1.0) * 1000)), faults, renderedSize};
 }
 
 }  // namespace outside::cooled

@@ -79,6 +79,7 @@ public:
     bool portResetFails = false;
     bool reinitialiseFails = false;
     int readFailures = 0;
+    std::size_t bytesLostPerFrame = 0;
     int heldRequest = -1;  // the vendor request whose next host call waits at the camera
     std::vector<std::uint8_t> heldRequestData;  // its data; empty: any
     int heldCommand = -1;  // the same for an interrupt command
