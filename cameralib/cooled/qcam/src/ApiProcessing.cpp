@@ -7,8 +7,8 @@
 #include <qCam/qCam.h>
 
 #include "Api.h"
-#include "Capture.h"
 #include "CameraTable.h"
+#include "Capture.h"
 #include "ExportCall.h"
 #include "Setters.h"
 
