@@ -149,7 +149,8 @@ TEST_P(RefusedSnapshot, WritesNothingAndLogsWhy)
         const QStringList lines = log.captured().filter(QStringLiteral("Snap image failed"));
         ASSERT_EQ(lines.size(), 1) << log.captured().join('\n').toStdString();
         EXPECT_TRUE(lines.front().contains(QString::fromLatin1(c.reason))) << lines.front().toStdString();
-        EXPECT_EQ(host.messagesShown().value(shown++).toStdString(), lines.front().toStdString()) << "the window shows why";
+        EXPECT_EQ(host.messagesShown().value(shown++).toStdString(), lines.front().toStdString())
+            << "the window shows why";
         if (c.namesType) {
             EXPECT_TRUE(lines.front().contains(QStringLiteral("\"%1\"").arg(type))) << lines.front().toStdString();
         }
@@ -369,7 +370,8 @@ TEST(SlowCamera, AFrameThatNeverCompletesIsGivenUp)
         << failed.front().toStdString();
     EXPECT_TRUE(failed.front().endsWith(QStringLiteral(" s, the longest its frame takes here, though data kept coming.")))
         << failed.front().toStdString();
-    EXPECT_EQ(host.messagesShown().join('\n').toStdString(), failed.front().toStdString()) << "the window shows why";
+    EXPECT_EQ(host.messagesShown().join('\n').toStdString(), failed.front().toStdString())
+        << "the window shows why";
     EXPECT_FALSE(host.nextFrame(2).isNull()) << "live capture runs again";
 }
 
