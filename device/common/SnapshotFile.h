@@ -24,5 +24,8 @@ void reportSnapshotNotWritten(const QString& problem);
 // Logs the outcome of a snapshot to `path` that `problem` describes: the file written when
 // it is empty, else why none was. True when the file was written.
 bool logSnapshotOutcome(const QString& path, const QString& problem);
+// The same, and a snapshot not written is also shown to the user, as reportSnapshotNotWritten
+// shows it.
+bool reportSnapshotOutcome(const QString& path, const QString& problem);
 
 }  // namespace CameraDevice

@@ -27,6 +27,9 @@ bool usesReadoutModes(int type);
 
 double getMaxExposureTime(int type, bool longExposure);
 bool isSupport16Bits(int type);
+// Types whose 16-bit snapshots make 16-bit files: those with 16-bit snapshots but the ones whose
+// frames at 16 bits come as 8-bit colour (Sarn-1C, 2C, 3C) or grey (Tolv-1, Tolv-2) frames.
+bool givesSixteenBitFiles(int type);
 bool isDisplayReadoutSpeed(int type);
 
 }  // namespace CameraDevice

@@ -36,10 +36,9 @@ inline bool boolOf(const CameraSettings& s, const QString& key) { return s.extra
 inline QString textOf(const CameraSettings& s, const QString& key) { return s.extraValues.value(key).toString(); }
 }  // namespace cooled
 
-// The snapshot depth (10: 8 bits a sample, 20: 16 bits) a camera type takes from the
-// profile: its stored choice, or 8 bits for a type without 16-bit snapshots, which leaves a
-// stored 16-bit choice to the types that have them.
-int snapshotImageBits(const CameraSettings& profile, int type);
+// The snapshot depth the profile asks for (10: 8 bits a sample, 20: 16 bits). A type whose
+// frames cannot make 16-bit files refuses its 16-bit snapshots and says why.
+int snapshotImageBits(const CameraSettings& profile);
 
 // The default profile ("Default") of a cooled camera.
 CameraSettings cooledDefaultSettings();

@@ -71,4 +71,12 @@ bool logSnapshotOutcome(const QString& path, const QString& problem)
     return true;
 }
 
+bool reportSnapshotOutcome(const QString& path, const QString& problem)
+{
+    if (problem.isEmpty())
+        return logSnapshotOutcome(path, problem);
+    reportSnapshotNotWritten(problem);
+    return false;
+}
+
 }  // namespace CameraDevice

@@ -140,6 +140,16 @@ bool isSupport16Bits(int type)
     }
 }
 
+bool givesSixteenBitFiles(int type)
+{
+    switch (type) {
+    case 0x30600: case 0x31200: case 0x32000: case 0x60100: case 0x60500:
+        return false;
+    default:
+        return isSupport16Bits(type);
+    }
+}
+
 bool isDisplayReadoutSpeed(int type)
 {
     switch (type) {

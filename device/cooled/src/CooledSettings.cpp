@@ -1,6 +1,5 @@
 #include "CooledSettings.h"
 
-#include "CooledModels.h"
 #include "ProfileRecord.h"
 
 namespace CameraDevice {
@@ -53,9 +52,9 @@ const ProfileRecord& cooledRecord()
 
 }  // namespace
 
-int snapshotImageBits(const CameraSettings& profile, int type)
+int snapshotImageBits(const CameraSettings& profile)
 {
-    return isSupport16Bits(type) && cooled::intOf(profile, cooled::kImageBits) == 20 ? 20 : 10;
+    return cooled::intOf(profile, cooled::kImageBits) == 20 ? 20 : 10;
 }
 
 CameraSettings cooledDefaultSettings()

@@ -148,8 +148,7 @@ long NarvoDevice::frames(const QString& name)
 QString NarvoDevice::imageType()
 {
     const CameraSettings profile = currentSettings();
-    return snapshotImageBits(profile, currentCameraType()) == 20 ? cooled::textOf(profile, cooled::kImageType16)
-                                                                  : profile.ImageType;
+    return snapshotImageBits(profile) == 20 ? cooled::textOf(profile, cooled::kImageType16) : profile.ImageType;
 }
 
 QString NarvoDevice::cameraName()

@@ -3,6 +3,7 @@
 // written, and live capture comes back.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,7 +15,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <qCam/CameraSilence.h>
+#include <qCam/OwnParameters.h>
 #include <qImg/qImg.h>
 
 #include "CameraSettingsManager.h"
@@ -30,9 +31,11 @@ namespace {
 
 constexpr int kPollMs = 10;
 // How long the camera may send nothing besides its exposure before the snapshot gives up:
-// a single frame of several large sensor frames is waited for as long as its data keeps
-// coming, however slowly; a camera pulled out frees the window this soon.
+// a single frame of several large sensor frames is waited for while its data keeps coming,
+// however slowly, up to the library's bound for it; a camera pulled out frees the window this
+// soon.
 constexpr std::uint32_t kSilenceMarginMs = 4000;
+const QString kNoFrame = QStringLiteral("the camera gave no frame");
 
 void programSize(qCamHandle handle, int type, int key, bool snap)
 {
@@ -123,21 +126,57 @@ QString writeEight(unsigned char* buffer, int w, int h, int bits, const CameraSe
     return writeSnapshotFile(mirrored(image, profile), fileName);
 }
 
-// Polls for the single frame as long as the camera keeps sending; false when it sent
-// nothing for longer than its exposure and the margin, or the capture ended without a frame.
-bool takeSingleFrame(qCamHandle handle, unsigned char* buffer, std::uint32_t& width, std::uint32_t& height,
-                     std::uint32_t& bits)
+struct Frame {
+    std::uint32_t width = 0, height = 0, bits = 0;
+};
+
+QString seconds(std::uint32_t milliseconds)
+{
+    return QString::number(milliseconds / 1000.0, 'f', 1);
+}
+
+// Polls for the single frame the capture just begun takes while the camera keeps sending, up
+// to the library's bound for it; why none came, empty when it did.
+QString takeSingleFrame(qCamHandle handle, unsigned char* buffer, Frame& frame)
 {
     const auto allowedMs =
         static_cast<std::uint32_t>(std::clamp(qCamGetExposure(handle), 0.0, 1.0e9)) + kSilenceMarginMs;
+    std::uint32_t boundMs = 0;
+    qCamGetParam(handle, QCAM_PARAM_SINGLE_FRAME_BOUND, &boundMs);
+    QElapsedTimer clock;
+    clock.start();
     for (;;) {
-        if (qCamGetFrame(handle, buffer, &width, &height, &bits)) return true;
+        if (qCamGetFrame(handle, buffer, &frame.width, &frame.height, &frame.bits)) return QString();
         std::uint32_t silenceMs = 0;
         // A capture that is over may have handed its frame on since the look above.
         if (qCamGetParam(handle, QCAM_PARAM_CAMERA_SILENCE, &silenceMs) != 0)
-            return qCamGetFrame(handle, buffer, &width, &height, &bits);
-        if (silenceMs > allowedMs) return false;
+            return qCamGetFrame(handle, buffer, &frame.width, &frame.height, &frame.bits) ? QString() : kNoFrame;
+        if (silenceMs > allowedMs)
+            return kNoFrame + QStringLiteral(": it sent nothing for %1 s").arg(seconds(silenceMs));
+        if (clock.elapsed() > boundMs)
+            return kNoFrame + QStringLiteral(" within %1 s, the longest its frame takes here, though data kept coming")
+                                  .arg(seconds(boundMs));
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+}
+
+// Takes a single frame; one that lacked packets is taken again, once. Why no whole frame came,
+// empty when one did.
+QString takeWholeFrame(qCamHandle handle, unsigned char* buffer, Frame& frame)
+{
+    std::uint32_t lackedFirst = 0;
+    for (bool again = false;; again = true) {
+        qCamBeginCapture(handle, 0);
+        const QString problem = takeSingleFrame(handle, buffer, frame);
+        if (!problem.isEmpty()) return problem;
+        std::uint32_t lacked = 0;
+        qCamGetParam(handle, QCAM_PARAM_PACKETS_MISSING, &lacked);
+        if (lacked == 0) return QString();
+        if (again)
+            return QStringLiteral("the camera's frame lacked %1 packets, and %2 when taken again")
+                .arg(lackedFirst)
+                .arg(lacked);
+        lackedFirst = lacked;
     }
 }
 
@@ -147,21 +186,22 @@ bool NarvoDevice::snapPhoto(const QString& fileName)
 {
     CameraData* camera = currentCameraData();
     // A camera that is not capturing has nothing to come back to.
-    if (camera == nullptr || !camera->opened) return logSnapshotOutcome(fileName, QStringLiteral("no camera is open"));
+    if (camera == nullptr || !camera->opened)
+        return reportSnapshotOutcome(fileName, QStringLiteral("no camera is open"));
     const CameraSettings profile = currentSettings();
-    if (profile.IsFastSnap) return logSnapshotOutcome(fileName, QStringLiteral("fast snapshots write no file"));
-    const int bits = snapshotImageBits(profile, camera->type);
+    if (profile.IsFastSnap) return reportSnapshotOutcome(fileName, QStringLiteral("fast snapshots write no file"));
+    const int bits = snapshotImageBits(profile);
     // A type that cannot be written leaves the live view alone.
     const QString typeProblem = bits == 20 ? deepTypeProblem(fileName)
                                            : snapshotTypeProblem(QFileInfo(fileName).suffix(), QSize());
-    if (!typeProblem.isEmpty()) return logSnapshotOutcome(fileName, typeProblem);
+    if (!typeProblem.isEmpty()) return reportSnapshotOutcome(fileName, typeProblem);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     camera->notSnapping.reset();
     camera->passDone.wait();
     const QString problem = snapOneFrame(*camera, profile, bits, fileName);
     camera->notSnapping.set();
     QApplication::restoreOverrideCursor();
-    return logSnapshotOutcome(fileName, problem);
+    return reportSnapshotOutcome(fileName, problem);
 }
 
 QString NarvoDevice::snapOneFrame(CameraData& camera, const CameraSettings& profile, int bitsWanted,
@@ -171,14 +211,15 @@ QString NarvoDevice::snapOneFrame(CameraData& camera, const CameraSettings& prof
     qCamStopCapture(handle);
     programSize(handle, camera.type, profile.CaptureResolution, true);
     // The depth is set before the capture starts: set after it, a frame already taken at
-    // the live depth could be the one handed out.
-    qCamSetDepth(handle, static_cast<uint8_t>(bitsWanted));
-    qCamBeginCapture(handle, 0);
+    // the live depth could be the one handed out. A type without 16-bit snapshots takes its
+    // frame at 8 bits, which the 16-bit road refuses.
+    qCamSetDepth(handle, static_cast<uint8_t>(isSupport16Bits(camera.type) ? bitsWanted : 10));
     std::vector<unsigned char> buffer(qCamGetFrameBufferSize(handle));
-    std::uint32_t width = 0, height = 0, bits = 0;
-    QString problem = QStringLiteral("the camera gave no frame");
-    if (takeSingleFrame(handle, buffer.data(), width, height, bits)) {
-        const int w = static_cast<int>(width), h = static_cast<int>(height), b = static_cast<int>(bits);
+    Frame frame;
+    QString problem = takeWholeFrame(handle, buffer.data(), frame);
+    if (problem.isEmpty()) {
+        const int w = static_cast<int>(frame.width), h = static_cast<int>(frame.height);
+        const int b = static_cast<int>(frame.bits);
         problem = bitsWanted == 20 ? writeDeep(buffer.data(), w, h, b, camera.type, profile, fileName)
                                    : writeEight(buffer.data(), w, h, b, profile, fileName);
     }

@@ -67,6 +67,13 @@ TEST(ModelTables, WordsAndCapabilities)
     EXPECT_FALSE(isSupport16Bits(0x40500));
     EXPECT_FALSE(isSupport16Bits(-1));
     EXPECT_TRUE(isSupport16Bits(0x10110));
+    // 16-bit files come from Kelo-A1 and Sarn-1M; Sarn-2C and Tolv-1 give 8-bit frames at
+    // 16 bits, Kelo-C2 has no 16-bit snapshots.
+    EXPECT_TRUE(givesSixteenBitFiles(0x10110));
+    EXPECT_TRUE(givesSixteenBitFiles(0x30601));
+    EXPECT_FALSE(givesSixteenBitFiles(0x31200));
+    EXPECT_FALSE(givesSixteenBitFiles(0x60100));
+    EXPECT_FALSE(givesSixteenBitFiles(0x40500));
     EXPECT_TRUE(isDisplayReadoutSpeed(0x40110));
     EXPECT_FALSE(isDisplayReadoutSpeed(0x10110));
     QMap<int, QSize> snap;

@@ -200,6 +200,14 @@ QImage Host::settledFrame()
     return nextFrame(1);
 }
 
+QStringList Host::messagesShown() const
+{
+    QStringList texts;
+    for (const Gui::DialogScript::Asked& asked : dialogs.asked())
+        if (asked.kind == Gui::DialogScript::Kind::Message) texts << asked.text;
+    return texts;
+}
+
 bool Host::waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer clock;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <Gui/DevicePluginLoader.h>
+#include <Gui/Dialogs.h>
 #include <Gui/MainWindow.h>
 #include <outside/cooled/SimulatedUsbCamera.h>
 #include <qCam/qCam.h>
@@ -38,7 +39,8 @@ QSize quickSize(std::uint32_t type);
 std::unique_ptr<outside::cooled::SimulatedUsbCamera> plugCamera(std::uint32_t type, int index = 0);
 
 // The host side of a test: the host window with the device plug-ins of bin/Device loaded
-// by the host's loader, and the cooled-camera device among them.
+// by the host's loader, and the cooled-camera device among them. The messages the host and
+// the plug-ins show are recorded and answered at once.
 class Host {
 public:
     Host();
@@ -72,11 +74,14 @@ public:
     QImage settledFrame();
     // Waits, processing events, until the condition holds; false on time-out.
     bool waitFor(const std::function<bool()>& condition, int timeoutMs = kFrameTimeoutMs);
+    // The texts of the messages shown so far, oldest first.
+    QStringList messagesShown() const;
 
 private:
     void load();
     void unload();
 
+    Gui::DialogScript dialogs;
     std::unique_ptr<Gui::MainWindow> mainWindow;
     std::unique_ptr<Gui::DevicePluginLoader> loader;
     Base::CameraDeviceInterface* cooled = nullptr;

@@ -1,13 +1,25 @@
-// Snapshots taken one after another with the host's Snap command from the cooled cameras on
-// raw Ethernet: a simulated camera on the far end of a veth pair (root; skipped otherwise).
+// Snapshots with the host's Snap command from the cooled cameras on raw Ethernet, one after
+// another and of frames the camera withheld packets of: a simulated camera on the far end of
+// a veth pair (root; skipped otherwise).
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <opencv2/imgcodecs.hpp>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <thread>
+
+#include <Base/CameraDeviceInterface.h>
 
 #include "GigEPeer.h"
+#include "LogCapture.h"
 #include "PlatformLogCapture.h"
 #include "SnapshotSeries.h"
 
@@ -104,6 +116,23 @@ private:
     std::uint32_t withheldBefore = 0;
 };
 
+// Starts the camera of the type on the wire, at the stream rate and the application's scene.
+void startOnTheWire(qcam::testing::GigEPeer& peer, std::uint32_t type)
+{
+    ASSERT_TRUE(peer.start(type, kSpeedUp)) << peer.error();
+    peer.camera().setStreamRate(kStreamRate);
+    peer.camera().setScene(outside::cooled::Scene{});
+}
+
+// Lists the one camera on the wire and opens it in the host.
+void openTheCamera(Host& host)
+{
+    QStringList names;
+    for (int scan = 0; scan < kScans && names.isEmpty(); ++scan) names = host.scan();
+    ASSERT_EQ(names.size(), 1);
+    ASSERT_TRUE(host.open(names[0]));
+}
+
 class GigESnapshotSeries : public ::testing::TestWithParam<SeriesCase> {};
 
 TEST_P(GigESnapshotSeries, EverySnapshotShowsTheSceneShownLive)
@@ -112,15 +141,10 @@ TEST_P(GigESnapshotSeries, EverySnapshotShowsTheSceneShownLive)
         GTEST_SKIP() << "cooled GigE wire tests skipped: " << reason;
     const SeriesCase& c = GetParam();
     qcam::testing::GigEPeer peer(kWireLimitSeconds);
-    ASSERT_TRUE(peer.start(c.type, kSpeedUp)) << peer.error();
-    peer.camera().setStreamRate(kStreamRate);
-    peer.camera().setScene(outside::cooled::Scene{});
+    ASSERT_NO_FATAL_FAILURE(startOnTheWire(peer, c.type));
     writeSeriesProfile(c);
     Host host;
-    QStringList names;
-    for (int scan = 0; scan < kScans && names.isEmpty(); ++scan) names = host.scan();
-    ASSERT_EQ(names.size(), 1);
-    ASSERT_TRUE(host.open(names[0]));
+    ASSERT_NO_FATAL_FAILURE(openTheCamera(host));
     HostLosses losses(peer);
     expectSnapshotSeries(host, c, &losses);
 }
@@ -138,5 +162,88 @@ INSTANTIATE_TEST_SUITE_P(
                       SeriesCase{"MirraS1Tif16", 0x60800, 20, 3, QSize(3584, 2574), QSize(3584, 2574), 80},
                       SeriesCase{"Gira2Bmp", 0x81400, 10, 3, QSize(4352, 3280), QSize(4352, 3280), 20}),
     [](const ::testing::TestParamInfo<SeriesCase>& info) { return std::string(info.param.label); });
+
+// The packet withheld: rows in the upper half of a 640 x 480 frame.
+constexpr std::uint32_t kWithheld = 10;
+
+struct WithheldCase {
+    const char* label;
+    std::uint32_t type;
+    bool everyFrame;  // every single frame lacks the packet, else only the first
+};
+
+void PrintTo(const WithheldCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class PacketsWithheld : public ::testing::TestWithParam<WithheldCase> {};
+
+// The first road hands a single frame on without the packets that did not come; the snapshot
+// takes such a frame again once, and one that lacks packets again writes no file and says why
+// in the log and the window.
+TEST_P(PacketsWithheld, TheFrameIsTakenAgainAndNeverWrittenIncomplete)
+{
+    if (const std::string reason = qcam::testing::GigEPeer::unavailableReason(); !reason.empty())
+        GTEST_SKIP() << "cooled GigE wire tests skipped: " << reason;
+    const WithheldCase& c = GetParam();
+    qcam::testing::GigEPeer peer(kWireLimitSeconds);
+    ASSERT_NO_FATAL_FAILURE(startOnTheWire(peer, c.type));
+    outside::cooled::SimulatedGigECamera& camera = peer.camera();
+    writeProfileFile(c.type, quickProfile(c.type));
+    Host host;
+    ASSERT_NO_FATAL_FAILURE(openTheCamera(host));
+    ASSERT_FALSE(host.nextFrame(1).isNull());
+
+    // The snapshot's single frame is the first frame after a stream reset; a camera that lacks
+    // it only once gets it back before the frame is taken again, which the library's 100 ms
+    // wait for the packet leaves time for.
+    camera.losePacketsAfterEachReset({kWithheld});
+    std::atomic<bool> snapped{false};
+    std::thread restorer([&] {
+        while (!snapped && camera.packetsWithheld() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!c.everyFrame) camera.losePacketsAfterEachReset({});
+    });
+    QTemporaryDir folder;
+    const QString path = folder.filePath("snap.bmp");
+    const ovik::testing::LogCapture log;
+    ovik::testing::PlatformLogCapture libraryLog("qCam: a single frame was handed on");
+    const bool written = host.device()->snapPhoto(path);
+    snapped = true;
+    restorer.join();
+    camera.losePacketsAfterEachReset({});
+
+    const QStringList failed = log.captured().filter(QStringLiteral("Snap image failed"));
+    EXPECT_EQ(libraryLog.take().size(), c.everyFrame ? 2u : 1u) << "single frames handed on without packets";
+    if (c.everyFrame) {
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(QFile::exists(path));
+        ASSERT_EQ(failed.size(), 1) << log.captured().join('\n').toStdString();
+        // At least the packet withheld; this machine may lose more of a large frame.
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Snap image failed: the camera's frame lacked [1-9][0-9]* "
+                                                      "packets, and [1-9][0-9]* when taken again\\.$"))
+                        .match(failed.front())
+                        .hasMatch())
+            << failed.front().toStdString();
+        EXPECT_EQ(host.messagesShown().join('\n').toStdString(), failed.front().toStdString())
+            << "the window shows why";
+    } else {
+        EXPECT_TRUE(written) << failed.join('\n').toStdString();
+        const cv::Mat file = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(darkBand(file), "") << "the snapshot holds the blank band of a frame that lacked a packet";
+        EXPECT_EQ(camera.packetsWithheld(), 1u);
+        EXPECT_TRUE(host.messagesShown().isEmpty());
+    }
+    EXPECT_FALSE(host.nextFrame(2).isNull()) << "live capture runs again";
+}
+
+// Gira-1 at 640 x 480 (80 packets a frame) and Mirra-S1 at its one size, the two first-road
+// types; Mirra-S1's large frame only where every frame lacks the packet.
+INSTANTIATE_TEST_SUITE_P(
+    Types, PacketsWithheld,
+    ::testing::Values(WithheldCase{"Gira1Once", 0x80500, false}, WithheldCase{"Gira1Always", 0x80500, true},
+                      WithheldCase{"MirraS1Always", 0x60800, true}),
+    [](const ::testing::TestParamInfo<WithheldCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

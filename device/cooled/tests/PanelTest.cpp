@@ -247,9 +247,10 @@ TEST(Panel, TheStopButtonShowsTheIconOfWhatItDoes)
     EXPECT_EQ(picture(stop->icon()), stopSymbol) << "the restarted camera's button shows the stop symbol";
 }
 
-// A type without 16-bit snapshots offers 8 bits only, whatever the profile held, and the
-// choices never grow when profiles load again; a type with a readout-speed control shows
-// it and restarts at the chosen speed.
+// A type without 16-bit snapshots shows a stored 16-bit choice as it is, whose snapshots say
+// why they write nothing, and offers 8 bits only once the profile holds them; the choices never
+// grow when profiles load again; a type with a readout-speed control shows it and restarts at
+// the chosen speed.
 TEST(Panel, ChoicesFollowTheCameraType)
 {
     OpenCamera open(0x40500, {{"ImageBits", 20}, {"16BitsImageType", "tif"}});
@@ -257,18 +258,21 @@ TEST(Panel, ChoicesFollowTheCameraType)
     Host& host = open.host;
     auto* bits = host.control<QComboBox>("imageBitsComboBox");
     auto* types = host.control<QComboBox>("imageTypeComboBox");
-    EXPECT_EQ(bits->count(), 1);
-    EXPECT_EQ(bits->currentData().toInt(), 10);
-    EXPECT_NE(types->findText("bmp"), -1);
-    // Only formats the image writer can produce are offered.
-    EXPECT_EQ(types->findText("gif") != -1, QImageWriter::supportedImageFormats().contains("gif"));
-    EXPECT_EQ(host.device()->imageType(), "bmp");
+    EXPECT_EQ(bits->count(), 2);
+    EXPECT_EQ(bits->currentData().toInt(), 20);
+    EXPECT_EQ(types->findText("bmp"), -1);
+    EXPECT_EQ(host.device()->imageType(), "tif");
     auto* profiles = host.control<QComboBox>("configCombo");
     for (int i = 0; i < 2; ++i) {
         QTest::mouseClick(host.control<QPushButton>("defaultBtn"), Qt::LeftButton);
         profiles->setCurrentIndex(0);
     }
     EXPECT_EQ(bits->count(), 1);
+    EXPECT_EQ(bits->currentData().toInt(), 10);
+    EXPECT_NE(types->findText("bmp"), -1);
+    // Only formats the image writer can produce are offered.
+    EXPECT_EQ(types->findText("gif") != -1, QImageWriter::supportedImageFormats().contains("gif"));
+    EXPECT_EQ(host.device()->imageType(), "bmp");
     // The default profile shows the camera's full size: frames of it come before the speed
     // changes, so that the speed's restart is what the frames after it show.
     EXPECT_FALSE(host.nextFrame(2).isNull()) << "the camera streams at the default profile's size";
@@ -362,8 +366,9 @@ TEST(Profiles, AddRemoveAndReset)
 }
 
 // The first camera's profile store serves a camera without 16-bit snapshots too: that one
-// shows and snaps 8 bits, and a 16-bit choice made on a camera that has them outlives it,
-// also when a control of it collects the profile again and after a restart.
+// shows the 16-bit choice made on a camera that has them as it is (its snapshots then say why
+// they write nothing), and the choice outlives it, also when a control of it collects the
+// profile again and after a restart.
 TEST(Profiles, ASixteenBitChoiceOutlivesACameraWithoutIt)
 {
     constexpr std::uint32_t kDeep = 0x20100, kEightOnly = 0x40500;  // quick sizes under the same key
@@ -382,10 +387,10 @@ TEST(Profiles, ASixteenBitChoiceOutlivesACameraWithoutIt)
     EXPECT_EQ(host.device()->imageType().toStdString(), "png");
 
     ASSERT_TRUE(host.open(eightOnly));
-    EXPECT_EQ(bits->currentData().toInt(), 10);
-    EXPECT_NE(types->findText("jpg"), -1) << "the 8-bit formats are offered";
-    ASSERT_TRUE(ovik::testing::chooseFromList(types, "jpg"));
-    EXPECT_EQ(host.device()->imageType().toStdString(), "jpg") << "the camera snaps 8 bits";
+    EXPECT_EQ(bits->currentData().toInt(), 20);
+    EXPECT_EQ(types->currentText().toStdString(), "png");
+    host.control<QCheckBox>("verticalFlipCheckBox")->click();
+    EXPECT_EQ(host.device()->imageType().toStdString(), "png");
 
     ASSERT_TRUE(host.open(deep));
     EXPECT_EQ(bits->currentData().toInt(), 20) << "the 16-bit choice was lost to the camera without it";
@@ -394,7 +399,7 @@ TEST(Profiles, ASixteenBitChoiceOutlivesACameraWithoutIt)
     host.restart();
     EXPECT_EQ(savedProfiles(kDeep).value("Test/ImageBits").toInt(), 20);
     EXPECT_EQ(savedProfiles(kDeep).value("Test/16BitsImageType").toString().toStdString(), "png");
-    EXPECT_EQ(savedProfiles(kDeep).value("Test/ImageType").toString().toStdString(), "jpg");
+    EXPECT_TRUE(savedProfiles(kDeep).value("Test/Vertical").toBool()) << "the profile was collected again";
 }
 
 // Values a person mistyped: the camera still opens, the controls and the profile hold safe

@@ -272,6 +272,11 @@ bool pickQuickCaptureSize(Host& host, std::uint32_t type)
 
 }  // namespace
 
+std::string darkBand(const cv::Mat& snapshot)
+{
+    return darkRow(Levels(snapshot));
+}
+
 void writeSeriesProfile(const SeriesCase& c)
 {
     QVariantMap profile = quickProfile(c.type);

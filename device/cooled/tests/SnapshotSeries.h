@@ -7,6 +7,8 @@
 
 #include <QSize>
 
+#include <opencv2/core.hpp>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -60,5 +62,9 @@ public:
 // loss that the host, not the camera or the library, caused) is taken again, twice in a
 // series at most; any other wrong one fails.
 void expectSnapshotSeries(Host& host, const SeriesCase& c, LossWitness* witness = nullptr);
+
+// The first row of a snapshot much darker than the rows around it, as a band its frame lacked
+// leaves ("" where there is none).
+std::string darkBand(const cv::Mat& snapshot);
 
 }  // namespace CooledTest

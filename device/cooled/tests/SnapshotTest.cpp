@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QSettings>
 #include <QTemporaryDir>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -114,8 +120,8 @@ void PrintTo(const RefusedCase& c, std::ostream* out)
 class RefusedSnapshot : public ::testing::TestWithParam<RefusedCase> {};
 
 // A fast snapshot, a closed camera and a type that cannot be written at the profile's depth
-// write nothing and log why; an open camera's live capture runs on, a closed camera is not
-// started by the snapshot.
+// write nothing and log why, and the window shows the same line; an open camera's live
+// capture runs on, a closed camera is not started by the snapshot.
 TEST_P(RefusedSnapshot, WritesNothingAndLogsWhy)
 {
     const RefusedCase& c = GetParam();
@@ -131,6 +137,7 @@ TEST_P(RefusedSnapshot, WritesNothingAndLogsWhy)
     QTemporaryDir folder;
     const std::uint32_t sent = camera->framesSent();
     const bool eightBits = c.values.value("ImageBits", 10).toInt() == 10;
+    int shown = 0;
     for (const char* type : c.types) {
         SCOPED_TRACE(type);
         // A writer another machine has installed can write the type.
@@ -142,6 +149,8 @@ TEST_P(RefusedSnapshot, WritesNothingAndLogsWhy)
         const QStringList lines = log.captured().filter(QStringLiteral("Snap image failed"));
         ASSERT_EQ(lines.size(), 1) << log.captured().join('\n').toStdString();
         EXPECT_TRUE(lines.front().contains(QString::fromLatin1(c.reason))) << lines.front().toStdString();
+        EXPECT_EQ(host.messagesShown().value(shown++).toStdString(), lines.front().toStdString())
+            << "the window shows why";
         if (c.namesType) {
             EXPECT_TRUE(lines.front().contains(QStringLiteral("\"%1\"").arg(type))) << lines.front().toStdString();
         }
@@ -219,6 +228,7 @@ struct DepthCase {
     int previewKey, captureKey;
     const char* file;
     const char* identified;  // width, height and depth as ImageMagick reads the file; empty: none written
+    const char* refusal;     // the log line and message of a snapshot not written
 };
 
 void PrintTo(const DepthCase& c, std::ostream* out)
@@ -228,9 +238,10 @@ void PrintTo(const DepthCase& c, std::ostream* out)
 
 class SixteenBitSnapshot : public ::testing::TestWithParam<DepthCase> {};
 
-// A 16-bit snapshot is written only from 16-bit samples: a type that takes 16 bits and hands
-// out 8-bit colour frames writes nothing and says so, one that hands out 16-bit frames writes
-// a 16-bit file.
+// A 16-bit snapshot is written only from 16-bit samples: a type that hands out 8-bit colour or
+// grey frames, whether it takes 16 bits or not, writes nothing and says so in the log and the
+// window; one that hands out 16-bit frames writes a 16-bit file. The stored 16-bit choice
+// stays.
 TEST_P(SixteenBitSnapshot, IsWrittenOnlyFromSixteenBitFrames)
 {
     const DepthCase& c = GetParam();
@@ -254,22 +265,35 @@ TEST_P(SixteenBitSnapshot, IsWrittenOnlyFromSixteenBitFrames)
         EXPECT_FALSE(written);
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_EQ(log.captured().filter(QStringLiteral("Snap image successfully!")).size(), 0);
-        EXPECT_EQ(log.captured().filter(QStringLiteral("Snap image failed: Sarn-2C gives 8-bit colour frames, not 16-bit ones.")).size(), 1)
+        EXPECT_EQ(log.captured().filter(QString::fromLatin1(c.refusal)).size(), 1)
             << log.captured().join('\n').toStdString();
+        EXPECT_EQ(host.messagesShown().join('\n').toStdString(), c.refusal) << "the window shows why";
     } else {
         EXPECT_TRUE(written);
         EXPECT_EQ(log.captured().filter(QStringLiteral("Snap image successfully! [%1]").arg(path)).size(), 1);
         EXPECT_EQ(run("identify -format '%w %h %z' " + path.toStdString()), identified);
     }
     EXPECT_FALSE(host.settledFrame().isNull()) << "live capture runs again";
+    EXPECT_EQ(host.control<QComboBox>("imageBitsComboBox")->currentData().toInt(), 20);
+    host.restart();
+    EXPECT_EQ(QSettings(profileFilePath(c.type), QSettings::IniFormat).value("Test/ImageBits").toInt(), 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Types, SixteenBitSnapshot,
-    ::testing::Values(DepthCase{"Sarn2CTif", 0x31200, "Sarn-2C-0", 21, 21, "snap.tif", ""},
-                      DepthCase{"Sarn2CPng", 0x31200, "Sarn-2C-0", 21, 21, "snap.png", ""},
+    ::testing::Values(DepthCase{"Sarn2CTif", 0x31200, "Sarn-2C-0", 21, 21, "snap.tif", "",
+                                "Snap image failed: Sarn-2C gives 8-bit colour frames, not 16-bit ones."},
+                      DepthCase{"Sarn2CPng", 0x31200, "Sarn-2C-0", 21, 21, "snap.png", "",
+                                "Snap image failed: Sarn-2C gives 8-bit colour frames, not 16-bit ones."},
+                      // Types without 16-bit snapshots.
+                      DepthCase{"KeloC1Tif", 0x30100, "Kelo-C1-0", 2, 2, "snap.tif", "",
+                                "Snap image failed: Kelo-C1 gives 8-bit colour frames, not 16-bit ones."},
+                      DepthCase{"KeloC2Tif", 0x40500, "Kelo-C2-0", 2, 2, "snap.tif", "",
+                                "Snap image failed: Kelo-C2 gives 8-bit colour frames, not 16-bit ones."},
+                      DepthCase{"KeloC2mPng", 0x40501, "Kelo-C2m-0", 2, 2, "snap.png", "",
+                                "Snap image failed: Kelo-C2m gives 8-bit grey frames, not 16-bit ones."},
                       // The second road's monochrome frames keep their 16 bits.
-                      DepthCase{"Sarn1MTif", 0x30601, "Sarn-1M-0", 20, 10, "snap.tif", "3072 2048 16"}),
+                      DepthCase{"Sarn1MTif", 0x30601, "Sarn-1M-0", 20, 10, "snap.tif", "3072 2048 16", ""}),
     [](const ::testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.label); });
 
 // A camera that sends a large single frame slowly but steadily: the snapshot waits for all
@@ -301,6 +325,54 @@ TEST(SlowCamera, LargeSingleFrameIsWaitedFor)
     EXPECT_GT(clock.elapsed(), 3 * kSlowestReadoutMs) << "the camera sent its frames faster than asked";
     EXPECT_EQ(log.captured().filter(QStringLiteral("Snap image successfully! [%1]").arg(path)).size(), 1);
     EXPECT_EQ(run("identify -format '%w %h %z' " + path.toStdString()), "5472 3648 8");
+}
+
+// A camera whose data keep coming but never make its single frame whole (each frame loses
+// a few kilobytes on the way): the snapshot gives up after the longest the frame may take
+// (about 10 s for Kelo-C2 at 640 x 480), not on the camera's silence, says why in the log and
+// the window, and live frames come again once the link is sound. Were the wait unbounded, the
+// link would be mended after a minute and the frame then taken.
+TEST(SlowCamera, AFrameThatNeverCompletesIsGivenUp)
+{
+    constexpr std::uint32_t kKeloC2 = 0x40500;
+    auto camera = plugCamera(kKeloC2);
+    writeProfileFile(kKeloC2, quickProfile(kKeloC2));
+    Host host;
+    ASSERT_EQ(host.scan(), QStringList{"Kelo-C2-0"});
+    ASSERT_TRUE(host.open("Kelo-C2-0"));
+    ASSERT_FALSE(host.nextFrame(1).isNull());
+    camera->loseDataOfEveryFrame(4096);
+    std::mutex mutex;
+    std::condition_variable snapped;
+    bool done = false;
+    std::thread mender([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        snapped.wait_for(lock, std::chrono::milliseconds(kFrameTimeoutMs), [&] { return done; });
+        camera->loseDataOfEveryFrame(0);
+    });
+    QTemporaryDir folder;
+    const QString path = folder.filePath("never.bmp");
+    const ovik::testing::LogCapture log;
+    const std::uint32_t sent = camera->framesSent();
+    const bool written = host.device()->snapPhoto(path);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    snapped.notify_all();
+    mender.join();
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_GT(camera->framesSent(), sent + 2) << "the camera's data did not keep coming";
+    const QStringList failed = log.captured().filter(QStringLiteral("Snap image failed"));
+    ASSERT_EQ(failed.size(), 1) << log.captured().join('\n').toStdString();
+    EXPECT_TRUE(failed.front().startsWith(QStringLiteral("Snap image failed: the camera gave no frame within ")))
+        << failed.front().toStdString();
+    EXPECT_TRUE(failed.front().endsWith(QStringLiteral(" s, the longest its frame takes here, though data kept coming.")))
+        << failed.front().toStdString();
+    EXPECT_EQ(host.messagesShown().join('\n').toStdString(), failed.front().toStdString())
+        << "the window shows why";
+    EXPECT_FALSE(host.nextFrame(2).isNull()) << "live capture runs again";
 }
 
 }  // namespace

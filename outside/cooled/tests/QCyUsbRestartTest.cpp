@@ -1,7 +1,8 @@
 // qCyUsb's raw stream stopped and started again between frames, as the second road does for
 // every change of exposure or gain (automatic exposure makes one every few frames): the
 // restart queues the reads it had at once, taking no new memory for their buffers, and the
-// camera finds reads for a whole frame waiting when it is told to stream.
+// camera finds reads for a whole frame waiting when it is told to stream. Restarts inside a
+// frame bring whole frames too.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,95 @@ void waitUntilStopped(const outside::cooled::SimulatedUsbCamera& camera)
         quiet = camera.framesSent() == sent ? quiet + 1 : 0;
         sent = camera.framesSent();
     }
+}
+
+// Reads and resumes `count` chunks; false when a wait gave no data.
+bool readChunks(qCyUsbHandle handle, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        std::uint8_t* chunk = nullptr;
+        std::int32_t length = 0;
+        if (qCyUsbWaitForData(handle, kWaitMs, &chunk, &length) != QCYUSB_WAIT_DATA) return false;
+        qCyUsbResumeRawDataRead(handle);
+    }
+    return true;
+}
+
+// The one camera on the bus, of the type, plugged in and enumerated.
+class OneCamera {
+public:
+    explicit OneCamera(std::uint32_t type) : camera(type, 0)
+    {
+        camera.plug();
+        std::int32_t count = 0;
+        qCyUsbEnumCam(handles, &count);
+        found = count == 1;
+    }
+    ~OneCamera()
+    {
+        streamSwitch(handles[0], 0);
+        qCyUsbStopRawDataRead(handles[0], 0);
+        qCyUsbReleaseCam();
+    }
+    bool isFound() const { return found; }
+    qCyUsbHandle handle() const { return handles[0]; }
+    outside::cooled::SimulatedUsbCamera camera;
+
+private:
+    qCyUsbHandle handles[16] = {};
+    bool found = false;
+};
+
+// A slow frame is stopped in the middle and the stream started again at once at 16 bits,
+// as a snapshot does from live view: the camera sends whole frames of the new depth, nothing
+// of the frame it was told to stop.
+TEST(QCyUsbRestart, AStartRightAfterAStopInsideAFrameBringsWholeFramesOfTheNewSettings)
+{
+    OneCamera one(0x31200);
+    ASSERT_TRUE(one.isFound());
+    const qCyUsbHandle handle = one.handle();
+    one.camera.setSlowestReadout(20000);
+    ASSERT_EQ(qCyUsbBeginRawDataRead(handle), 1);
+    ASSERT_TRUE(streamSwitch(handle, 1));
+    ASSERT_TRUE(readChunks(handle, 1)) << "the slow frame did not begin";
+
+    ASSERT_TRUE(streamSwitch(handle, 0));
+    ASSERT_EQ(qCyUsbStopRawDataRead(handle, 1), 1);
+    one.camera.setSlowestReadout(0);
+    std::uint8_t deep = 1;
+    ASSERT_TRUE(qCyUsbVendorReqWrite(handle, p::vendor::kD1, 0, 0, &deep, 1));
+    ASSERT_EQ(qCyUsbBeginRawDataRead(handle), 1);
+    ASSERT_TRUE(streamSwitch(handle, 1));
+    ASSERT_EQ(one.camera.geometry().bytesPerSample, 2u);
+    const std::size_t frame = frameBytes(one.camera.geometry());
+    for (int transfer = 1; transfer <= 2; ++transfer)
+        EXPECT_EQ(readTransfer(handle), frame) << "transfer " << transfer << " after the start";
+}
+
+// The host's reads are cancelled and queued anew while the camera goes on streaming, as when
+// its stop did not reach it: the stream begins with the rest of a frame, and whole frames
+// keep coming after it.
+TEST(QCyUsbRestart, AStreamJoinedInsideAFrameKeepsComing)
+{
+    // The largest frame of these cameras: 5472 x 3648 at 16 bits.
+    OneCamera one(0x32000);
+    ASSERT_TRUE(one.isFound());
+    const qCyUsbHandle handle = one.handle();
+    std::uint8_t deep = 1;
+    ASSERT_TRUE(qCyUsbVendorReqWrite(handle, p::vendor::kD1, 0, 0, &deep, 1));
+    // Slow enough that the host's reads stay well ahead of the camera.
+    one.camera.setSlowestReadout(2000);
+    const std::size_t frame = frameBytes(one.camera.geometry());
+    ASSERT_GT(frame, std::size_t{5472} * 3648 * 2);
+    ASSERT_EQ(qCyUsbBeginRawDataRead(handle), 1);
+    ASSERT_TRUE(streamSwitch(handle, 1));
+    // Far enough into the frame that its rest takes fewer reads than a whole frame.
+    ASSERT_TRUE(readChunks(handle, 10)) << "the frame did not begin";
+    ASSERT_EQ(qCyUsbStopRawDataRead(handle, 1), 1);
+    ASSERT_EQ(qCyUsbBeginRawDataRead(handle), 1);
+    EXPECT_LT(readTransfer(handle), frame) << "the stream began at a frame";
+    for (int transfer = 1; transfer <= 3; ++transfer)
+        ASSERT_EQ(readTransfer(handle), frame) << "whole frame " << transfer;
 }
 
 TEST(QCyUsbRestart, ARestartBetweenFramesQueuesItsReadsAtOnceWithoutNewBuffers)

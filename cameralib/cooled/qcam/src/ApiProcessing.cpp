@@ -3,11 +3,12 @@
 #include <cstring>
 
 #include <platform/Clock.h>
-#include <qCam/CameraSilence.h>
+#include <qCam/OwnParameters.h>
 #include <qCam/qCam.h>
 
 #include "Api.h"
 #include "CameraTable.h"
+#include "Capture.h"
 #include "ExportCall.h"
 #include "Setters.h"
 
@@ -230,6 +231,8 @@ int32_t getParam(qCamHandle handle, int32_t code, void* value)
     case 0xD0: write<uint8_t>(value, camera->rawOutput ? 1 : 0); return 0;
     case 0xE0: write<uint8_t>(value, camera->averaging ? 1 : 0); return 0;
     case QCAM_PARAM_CAMERA_SILENCE: return getCameraSilence(*camera, value);
+    case QCAM_PARAM_PACKETS_MISSING: write<uint32_t>(value, camera->packetsMissing); return 0;
+    case QCAM_PARAM_SINGLE_FRAME_BOUND: write<uint32_t>(value, singleFrameBoundMs(*camera)); return 0;
     default: return 1;
     }
 }

@@ -143,8 +143,10 @@ struct qCamCamera {
     std::atomic<bool> snapshotRequest{false};
     std::atomic<bool> readerActive{false};
     // The capture has had no data from the camera since this tick, and has not waited for
-    // its own processor since (see CameraSilence.h).
+    // its own processor since (see qCam/OwnParameters.h).
     std::atomic<std::uint32_t> cameraQuietSince{0};
+    // Packets the single frame handed on by this capture lacked (see qCam/OwnParameters.h).
+    std::atomic<std::uint32_t> packetsMissing{0};
     std::atomic<bool> longExposureWait{false};
     std::atomic<bool> processorActive{false};
     platform::Thread readerThread;

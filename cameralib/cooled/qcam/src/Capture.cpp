@@ -2,6 +2,8 @@
 
 #include "Capture.h"
 
+#include <algorithm>
+#include <limits>
 #include <new>
 
 #include <platform/Clock.h>
@@ -178,6 +180,21 @@ FrameSlot* takeFrame(Camera& camera)
 
 }  // namespace
 
+// The frames a start drops and those the single frame averages, the one the camera may be
+// inside at the start and one more; each an exposure and a readout at 4 MB/s, a tenth of what
+// USB 2 carries; and 10 s for a loaded machine.
+std::uint32_t singleFrameBoundMs(const Camera& camera)
+{
+    constexpr double kSlowestBytesPerMs = 4000.0;
+    constexpr double kLongestExposureMs = 1e8;
+    constexpr double kLoadedMachineMs = 10000.0;
+    const double exposure = std::clamp(double(camera.exposure), 0.0, kLongestExposureMs);
+    const double readout = static_cast<double>(currentFraming(camera).rawSize()) / kSlowestBytesPerMs;
+    const double frames = framesDroppedAtStart(camera) + secondRoadCountdown(camera) + 2;
+    const double bound = frames * (exposure + readout) + kLoadedMachineMs;
+    return static_cast<std::uint32_t>(std::min(bound, double(std::numeric_limits<std::uint32_t>::max())));
+}
+
 bool beginCapture(Camera& camera, bool live)
 {
     if (camera.readerActive || camera.processorActive) return false;
@@ -191,6 +208,7 @@ bool beginCapture(Camera& camera, bool live)
     camera.continuous = live;
     // Before the reader counts as active: a silence read then is this capture's.
     resetCameraSilence(camera);
+    camera.packetsMissing = 0;
     camera.readerActive = true;
     camera.processorActive = true;
     try {

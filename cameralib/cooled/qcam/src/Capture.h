@@ -12,6 +12,8 @@ namespace qcam {
 
 bool beginCapture(Camera& camera, bool live);
 void stopCapture(Camera& camera);
+// The longest a single frame at the current settings may take (see qCam/OwnParameters.h).
+std::uint32_t singleFrameBoundMs(const Camera& camera);
 
 // The processors (the thread bodies of each road).
 void runFirstRoadProcessor(Camera& camera);

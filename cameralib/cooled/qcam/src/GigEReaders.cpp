@@ -158,6 +158,7 @@ public:
     // The reset-stream request numbers the packets from 0.
     std::uint32_t firstPacketNumber() override { return 0; }
     void handOn() override { publishRawFrame(camera); }
+    void frameLacks(std::uint32_t packets) override { camera.packetsMissing = packets; }
     // The camera answers with ordinary data packets, so the requests are not awaited.
     void askAgain(const std::vector<std::uint32_t>& indexes) override
     {

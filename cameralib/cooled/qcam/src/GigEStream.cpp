@@ -85,7 +85,7 @@ GigEStream::Pass GigEStream::silence()
         return Pass::Busy;
     }
     if (!live && collector.holdsPackets()) {
-        logPartialFrame();
+        reportPartialFrame();
         collector.blankMissing();
         return handOn();
     }
@@ -124,22 +124,27 @@ void GigEStream::logResync(StreamWatch::Verdict why, bool givingUp)
     }
 }
 
-// Two lines: the packets the frame lacks and what this machine lost while it came (the
-// transport's count), which tell a loss on the wire from one on this machine; then the first
-// packet it lacks, which tells whether the camera fell silent before it.
-void GigEStream::logPartialFrame()
+// The port learns how many packets the frame lacks. Two lines: those packets and what this
+// machine lost while it came (the transport's count), which tell a loss on the wire from one on
+// this machine; then the first packet it lacks, which tells whether the camera fell silent
+// before it.
+void GigEStream::reportPartialFrame()
 {
+    // Without memory to count them, the frame counts as lacking every packet.
+    auto lacking = static_cast<std::uint32_t>(collector.slotCount());
     try {
         const std::uint32_t lost = port.machineLosses() - lostBefore;
         const std::vector<std::uint32_t> missing = collector.missing();
+        lacking = static_cast<std::uint32_t>(missing.size());
         port.log("qCam: a single frame was handed on with " + std::to_string(missing.size()) + " of " +
                  std::to_string(collector.slotCount()) + " packets missing; this machine lost " +
                  std::to_string(lost) + " while it came");
         if (!missing.empty())
             port.log("qCam: the first packet the single frame lacked was packet " + std::to_string(missing.front()));
     } catch (const std::bad_alloc&) {
-        // Without memory for its line the frame goes on unlogged.
+        // Without memory for its lines the frame goes on unlogged.
     }
+    port.frameLacks(lacking);
 }
 
 }  // namespace qcam

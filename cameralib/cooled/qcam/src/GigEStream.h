@@ -35,6 +35,8 @@ public:
     virtual std::uint32_t firstPacketNumber() = 0;
     // The raw frame is complete: the processor takes it.
     virtual void handOn() = 0;
+    // The single frame about to be handed on lacks this many packets (their places blank).
+    virtual void frameLacks(std::uint32_t /*packets*/) {}
     // Asks the camera again for the packets of a single frame at these indexes.
     virtual void askAgain(const std::vector<std::uint32_t>& indexes) = 0;
     // The packets this machine lost so far (the transport's count).
@@ -85,7 +87,7 @@ private:
     Pass silence();
     Pass resync(StreamWatch::Verdict why);
     void logResync(StreamWatch::Verdict why, bool givingUp);
-    void logPartialFrame();
+    void reportPartialFrame();
 
     StreamPort& port;
     const Road road;

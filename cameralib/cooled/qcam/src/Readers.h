@@ -22,6 +22,12 @@ void publishRawFrame(Camera& camera);
 // camera: the capture's camera silence starts again.
 void resetCameraSilence(Camera& camera);
 
+// Single second-road frames average several raw frames: as many as fit in a window of
+// time at the exposure, at least one (1 for other types).
+std::int32_t secondRoadCountdown(const Camera& camera);
+// Complete frames a USB reader drops after a stream start before it hands one on.
+int framesDroppedAtStart(const Camera& camera);
+
 // Clears the flag and calls the applier when the flag was up.
 template <typename Applier>
 bool applyIfChanged(Camera& camera, Flag& changed, Applier applier)

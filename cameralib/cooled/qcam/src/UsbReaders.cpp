@@ -24,8 +24,6 @@ namespace {
 constexpr std::uint32_t kFamily2RestartPauseMs = 500;
 constexpr std::uint32_t kRemapRetryMs = 1000;
 constexpr std::uint32_t kSecondRoadWaitMarginMs = 500;
-constexpr int kFramesDropped40100 = 8;
-constexpr int kFramesDropped30100 = 5;
 
 
 void applyFamily4Changes(Camera& camera)
@@ -55,32 +53,6 @@ bool collectChunk(Camera& camera, ChunkCollector& collector, std::uint32_t waitM
     return complete;
 }
 
-// Single second-road frames average several raw frames: as many as fit in a window of
-// time at the exposure, at least one.
-std::int32_t secondRoadCountdown(const Camera& camera)
-{
-    const qCamType type = camera.type;
-    double shortest = 0;
-    switch (type) {
-    case 0x30600: case 0x30601: shortest = 50; break;
-    case 0x31200: shortest = 100; break;
-    case 0x32000: shortest = 166.67; break;
-    case 0xA0500: shortest = 125; break;
-    case 0xA0600: case 0xA0601: shortest = 150; break;
-    case 0xB1600: case 0xB1601: case 0xC1600: case 0xC1000: shortest = 133.33; break;
-    default: return 1;
-    }
-    if (camera.rawOutput) return 1;
-    const bool scene3x = camera.scene == 30 || camera.scene == 31;
-    double window = 800;
-    if (camera.averaging) {
-        if (isFamily3(type) && !scene3x) window = 3200;
-        if (!isFamily3(type)) window = scene3x ? 16000 : 3200;
-    }
-    const double frames = std::trunc((window + 1) / std::max(double(camera.exposure), shortest));
-    return std::max(1, static_cast<std::int32_t>(std::min(frames, 1.0e6)));
-}
-
 bool secondRoadSettingsChanged(const Camera& camera)
 {
     return camera.modeChanged || camera.depthChanged || camera.exposureChanged || camera.gainChanged ||
@@ -107,6 +79,41 @@ void raiseSecondRoadFlags(Camera& camera)
 
 }  // namespace
 
+std::int32_t secondRoadCountdown(const Camera& camera)
+{
+    const qCamType type = camera.type;
+    double shortest = 0;
+    switch (type) {
+    case 0x30600: case 0x30601: shortest = 50; break;
+    case 0x31200: shortest = 100; break;
+    case 0x32000: shortest = 166.67; break;
+    case 0xA0500: shortest = 125; break;
+    case 0xA0600: case 0xA0601: shortest = 150; break;
+    case 0xB1600: case 0xB1601: case 0xC1600: case 0xC1000: shortest = 133.33; break;
+    default: return 1;
+    }
+    if (camera.rawOutput) return 1;
+    const bool scene3x = camera.scene == 30 || camera.scene == 31;
+    double window = 800;
+    if (camera.averaging) {
+        if (isFamily3(type) && !scene3x) window = 3200;
+        if (!isFamily3(type)) window = scene3x ? 16000 : 3200;
+    }
+    const double frames = std::trunc((window + 1) / std::max(double(camera.exposure), shortest));
+    return std::max(1, static_cast<std::int32_t>(std::min(frames, 1.0e6)));
+}
+
+int framesDroppedAtStart(const Camera& camera)
+{
+    constexpr int kFramesDropped40100 = 8;
+    constexpr int kFramesDropped30100 = 5;
+    const qCamType type = camera.type;
+    if (type == 0x40100) return kFramesDropped40100;
+    if (type == 0x30100) return kFramesDropped30100;
+    if (isFamily1(type) && type != 0x10110 && type != 0x10111) return camera.exposure < 1000.0 ? 2 : 1;
+    return 0;
+}
+
 void runCyUsbFirstRoadReader(Camera& camera)
 {
     const qCamType type = camera.type;
@@ -124,7 +131,7 @@ void runCyUsbFirstRoadReader(Camera& camera)
         }
         if (firstPass) {
             streamStartFirstRoad(camera);
-            framesToDrop = type == 0x40100 ? kFramesDropped40100 : 0;
+            framesToDrop = framesDroppedAtStart(camera);
             collector.search();
             firstPass = false;
         }
@@ -192,8 +199,7 @@ void runWinUsbReader(Camera& camera)
         if (restart) {
             restart = false;
             streamStartFirstRoad(camera);
-            if (isFamily1(type) && type != 0x10110 && type != 0x10111) framesToDrop = camera.exposure < 1000.0 ? 2 : 1;
-            if (type == 0x30100) framesToDrop = kFramesDropped30100;
+            framesToDrop = framesDroppedAtStart(camera);
             if (isFamily2(type) && camera.exposure > 1000.0) {
                 camera.longExposureWait = true;
                 waitStart = platform::tickCount();

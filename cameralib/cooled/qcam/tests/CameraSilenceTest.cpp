@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <qCam/CameraSilence.h>
+#include <qCam/OwnParameters.h>
 
 #include "CooledTestSupport.h"
 

@@ -13,6 +13,7 @@
 #include <platform/Clock.h>
 
 #include <qCam/CooledProtocol.h>
+#include <qCam/OwnParameters.h>
 #include <qCam/qCam.h>
 #include <qGigE/qGigE.h>
 #include <qImg/qImg.h>
@@ -425,9 +426,18 @@ INSTANTIATE_TEST_SUITE_P(Roads, ThrowingReaders,
                              return info.param.type == 0x80500 ? std::string("FirstRoad") : std::string("SecondRoad");
                          });
 
+// The packets the last single frame lacked, as the library tells its client; -1 when it
+// does not tell.
+std::int64_t packetsMissing(qCamHandle handle)
+{
+    std::uint32_t packets = 0;
+    return qCamGetParam(handle, QCAM_PARAM_PACKETS_MISSING, &packets) == 0 ? std::int64_t{packets} : -1;
+}
+
 // A single frame that lost a packet is handed on after the camera fell silent, with the
-// lost packet's place blank, and the log tells the packet was lost before this machine, and
-// which packet it was.
+// lost packet's place blank; the log tells the packet was lost before this machine, and
+// which packet it was, and the client learns that the frame lacked one packet. A whole
+// single frame after it lacks none.
 TEST_F(GigE, AFirstRoadSingleFrameThatLostAPacketIsHandedOnBlankThere)
 {
     constexpr std::uint32_t kLost = 10;
@@ -450,6 +460,14 @@ TEST_F(GigE, AFirstRoadSingleFrameThatLostAPacketIsHandedOnBlankThere)
         ASSERT_EQ(frame.sample8(x, y), lost ? 0 : ideal[i]) << "at " << x << "," << y;
     }
     EXPECT_EQ(peer.camera().packetsWithheld(), 1u);
+    EXPECT_EQ(packetsMissing(handle), 1);
+    std::uint32_t packets = 0;
+    EXPECT_EQ(qCamSetParam(handle, QCAM_PARAM_PACKETS_MISSING, &packets), 1) << "it cannot be set";
+
+    ASSERT_TRUE(qCamBeginCapture(handle, 0));
+    ASSERT_TRUE(waitForFrame(handle, frame, 20000)) << "no second single frame within 20 s";
+    EXPECT_EQ(differenceFrom(frame, ideal), "");
+    EXPECT_EQ(packetsMissing(handle), 0);
 }
 
 // A single frame whose camera takes none of its three arms: the capture ends without a frame

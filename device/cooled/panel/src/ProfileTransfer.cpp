@@ -80,12 +80,12 @@ void NarvoDeviceWidget::loadSettings(const CameraSettings& record)
         }
         ui.configCombo->setCurrentIndex(ui.configCombo->findText(record.name, Qt::MatchExactly | Qt::MatchCaseSensitive));
 
+        // 16 bits are offered where they make 16-bit files; a stored 16-bit choice is shown
+        // as it is on any camera, whose snapshots then say why they write nothing.
+        const int bits = snapshotImageBits(record);
         ui.imageBitsComboBox->clear();
         ui.imageBitsComboBox->addItem(tr("8 bits"), 10);
-        if (isSupport16Bits(type)) ui.imageBitsComboBox->addItem(tr("16 bits"), 20);
-        // A camera without 16-bit snapshots shows 8 bits, so that the formats offered and the
-        // depth shown agree.
-        const int bits = snapshotImageBits(record, type);
+        if (givesSixteenBitFiles(type) || bits == 20) ui.imageBitsComboBox->addItem(tr("16 bits"), 20);
         ui.imageBitsComboBox->setCurrentIndex(ui.imageBitsComboBox->findData(bits));
         fillImageTypes(bits, record);
 
@@ -183,9 +183,7 @@ void NarvoDeviceWidget::collectSettings(CameraSettings& record) const
     const NarvoDeviceForm& ui = *form;
     QVariantMap& extra = record.extraValues;
     const int bits = ui.imageBitsComboBox->currentData().toInt();
-    // The 8 bits a camera without 16-bit snapshots shows leave a stored 16-bit choice as it is.
-    if (isSupport16Bits(device->currentCameraType()) || cooled::intOf(record, cooled::kImageBits) != 20)
-        extra[cooled::kImageBits] = bits;
+    extra[cooled::kImageBits] = bits;
     if (bits == 10) record.ImageType = ui.imageTypeComboBox->currentText();
     if (bits == 20) extra[cooled::kImageType16] = ui.imageTypeComboBox->currentText();
     record.Resolution = ui.previewModeComboBox->currentData().toInt();

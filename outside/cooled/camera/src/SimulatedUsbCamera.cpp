@@ -224,6 +224,12 @@ void SimulatedUsbCamera::failNextReads(int count)
     firmware->readFailures = count;
 }
 
+void SimulatedUsbCamera::loseDataOfEveryFrame(std::size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->bytesLostPerFrame = bytes;
+}
+
 void SimulatedUsbCamera::holdNextVendorRequest(std::uint8_t request, std::vector<std::uint8_t> carrying)
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);

@@ -114,7 +114,9 @@ usb::ControlResult UsbFirmware::control(const usb::SetupPacket& setup, std::uint
                                 setup.request, setup.value, setup.index, {}};
         if (!setup.deviceToHost()) request.data.assign(data, data + setup.length);
         received.push_back(std::move(request));
+        const bool streamed = streamOn;
         result = setup.deviceToHost() ? onVendorIn(setup, data) : onVendorOut(setup, data);
+        endReadoutIfStopped(streamed);
         // A camera on qWinUsb reads its sensor out afresh at every stream start: bytes of a
         // frame still in flight from before (one whose read the host gave up at its stop) are
         // dropped with what waits in the FIFO, so the host's next whole-frame read begins at a
@@ -268,6 +270,7 @@ bool UsbFirmware::interruptOut(const std::uint8_t* data, std::size_t length)
             holdUntilReleased(holding, lock);
         }
         received.push_back({ReceivedRequest::Kind::Interrupt, data[0], 0, 0, std::vector<std::uint8_t>(data, data + length)});
+        const bool streamed = streamOn;
         switch (data[0]) {
         case p::command::kCoolerDrive:
             if (length >= 2) thermal.setDrive(data[1]);
@@ -297,9 +300,18 @@ bool UsbFirmware::interruptOut(const std::uint8_t* data, std::size_t length)
         default:
             break;
         }
+        endReadoutIfStopped(streamed);
     }
     streamer->wake();
     return true;
+}
+
+// A camera told to stop streaming ends the frame it reads out, so that a start at once after
+// it begins a frame at the settings then in force, never goes on with the one stopped. Caller
+// holds the mutex, which orders the restart before the next frame is taken.
+void UsbFirmware::endReadoutIfStopped(bool streamed)
+{
+    if (streamed && !streamOn) streamer->restartStream();
 }
 
 int UsbFirmware::interruptIn(std::uint8_t* data, std::size_t length)
@@ -538,6 +550,7 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
     frame.clear();
     FrameRecipe wanted;
     double frameExposure = 0, speed = 1, slowest = 0;
+    std::size_t lost = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
         sendingArmedFrame = false;
@@ -560,13 +573,16 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
         frameExposure = exposure();
         speed = speedUp;
         slowest = slowestReadoutMs;
+        lost = bytesLostPerFrame;
         ++framesSent;
     }
     // The rows are made as they are read out (beforeSending).
     if (!renderedRows || !(wanted == renderedRecipe)) beginFrame(wanted);
     const double readoutMs = std::max(kReadoutMs, renderedSize / kBusBytesPerMs);
     const double periodMs = std::max(std::max(frameExposure, readoutMs) / speed, slowest);
-    return {std::chrono::microseconds(static_cast<long long>(std::max(periodMs, 1.0) * 1000)), {}, renderedSize};
+    std::vector<usb::FrameFault> faults;
+    if (lost > 0) faults.push_back({usb::FrameFault::Kind::LostData, renderedSize / 2, lost});
+    return {std::chrono::microseconds(static_cast<long long>(std::max(periodMs, 1.0) * 1000)), faults, renderedSize};
 }
 
 }  // namespace outside::cooled

@@ -79,6 +79,7 @@ public:
     bool portResetFails = false;
     bool reinitialiseFails = false;
     int readFailures = 0;
+    std::size_t bytesLostPerFrame = 0;
     int heldRequest = -1;  // the vendor request whose next host call waits at the camera
     std::vector<std::uint8_t> heldRequestData;  // its data; empty: any
     int heldCommand = -1;  // the same for an interrupt command
@@ -121,6 +122,9 @@ private:
     void holdUntilReleased(bool& held, std::unique_lock<std::mutex>& lock);
     platform::usb::ControlResult onVendorOut(const platform::usb::SetupPacket& setup, const std::uint8_t* data);
     platform::usb::ControlResult onVendorIn(const platform::usb::SetupPacket& setup, std::uint8_t* data);
+    // Ends the readout when a request turned the stream off; `streamed`: it was on before.
+    // Caller holds mutex.
+    void endReadoutIfStopped(bool streamed);
     // Caller holds mutex.
     qcam::FrameSize outputSize() const;
     int family4Binning() const;

@@ -339,14 +339,12 @@ uint8_t qCyUsbResumeRawDataRead(qCyUsbHandle handle)
     if (entry == nullptr) return 0;
     std::lock_guard<std::mutex> lock(entry->mutex);
     if (!entry->handedOut) return 0;
-    std::unique_ptr<Chunk> chunk = std::move(entry->handedOut);
+    entry->spare.push_back(std::move(entry->handedOut));
     if (!entry->streaming) return 0;
-    // Once the transfers are known, the queue shrinks to what they need.
-    if (entry->queued.size() >= readsWanted(*entry)) {
-        entry->spare.push_back(std::move(chunk));
-        return 1;
-    }
-    return queueChunk(*entry, std::move(chunk)) ? 1 : 0;
+    // Once the transfers are known, the queue shrinks to what they need, and grows again
+    // after a longer one (a stream joined inside a frame begins with the rest of it).
+    queueWholeTransfer(*entry);
+    return entry->queued.size() >= readsWanted(*entry) ? 1 : 0;
 }
 
 // Flag 1 stops the stream for a restart: its buffers are kept for it.

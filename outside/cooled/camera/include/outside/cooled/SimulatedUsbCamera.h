@@ -107,6 +107,9 @@ public:
     void failPortReset(bool fail);
     void failReinitialise(bool fail);
     void failNextReads(int count);            // stream reads that fail with an I/O error
+    // Every frame loses this many bytes from its middle on the way to the host (0: none): the
+    // camera keeps sending, and no frame arrives whole.
+    void loseDataOfEveryFrame(std::size_t bytes);
     // The host's next call of this vendor request waits at the camera, as a busy device
     // holds a control transfer, until releaseHeldRequest() (a minute at most; unplugging
     // releases it too). holdsRequest(): a host call waits now. With `carrying`, only a call
