@@ -3,7 +3,9 @@
 // qGigE transport.
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <platform/Clock.h>
@@ -80,6 +82,18 @@ bool sendsStreamControl(qCamType type)
     return type == 0x60100 || type == 0x60500 || isFamily8WithStreamControl(type);
 }
 
+// Every setting a reader of the road sends, each sent by the readers of the types it concerns.
+const std::initializer_list<Flag Camera::*> kFirstRoadSettings = {
+    &Camera::resolutionChanged, &Camera::binningChanged, &Camera::depthChanged,   &Camera::speedChanged,
+    &Camera::exposureChanged,   &Camera::gainChanged,    &Camera::fineTuneChanged};
+const std::initializer_list<Flag Camera::*> kSecondRoadSettings = {&Camera::depthChanged, &Camera::triggerChanged,
+                                                                   &Camera::exposureChanged, &Camera::gainChanged};
+
+void raiseSettings(Camera& camera, std::initializer_list<Flag Camera::*> settings)
+{
+    for (Flag Camera::*flag : settings) (camera.*flag) = true;
+}
+
 void applyInitialSecondRoadSettings(Camera& camera)
 {
     const qCamType type = camera.type;
@@ -113,6 +127,21 @@ bool applySecondRoadSettings(Camera& camera)
         restart = true;
     }
     return restart;
+}
+
+// Every setting the road's reader sends, as at open: a camera that restarted has lost them,
+// and one may have restarted while capture was stopped.
+void sendEveryFirstRoadSetting(Camera& camera)
+{
+    raiseSettings(camera, kFirstRoadSettings);
+    applyFirstRoadSettings(camera, true);
+}
+
+void sendEverySecondRoadSetting(Camera& camera)
+{
+    if (sendsStreamControl(camera.type)) raiseSettings(camera, kSecondRoadSettings);
+    applyInitialSecondRoadSettings(camera);
+    applySecondRoadSettings(camera);
 }
 
 // How long a frame takes to be read out and to cross the wire, taken generously: eight times
@@ -157,6 +186,19 @@ public:
     }
     // The reset-stream request numbers the packets from 0.
     std::uint32_t firstPacketNumber() override { return 0; }
+    // A camera that takes settings is asked to identify itself first, so that one that comes
+    // back while they are sent is not armed with some of them lost.
+    bool sendEverySetting() override
+    {
+        const bool takesSettings = road == GigEStream::Road::First || sendsStreamControl(camera.type);
+        if (!takesSettings) return true;
+        if (!communicationTest(camera)) return false;
+        if (road == GigEStream::Road::First)
+            sendEveryFirstRoadSetting(camera);
+        else
+            sendEverySecondRoadSetting(camera);
+        return true;
+    }
     void handOn() override { publishRawFrame(camera); }
     // The camera answers with ordinary data packets, so the requests are not awaited.
     void askAgain(const std::vector<std::uint32_t>& indexes) override
@@ -173,7 +215,7 @@ public:
     {
         const double exposure = std::min(kLongestExposureMs, std::max(0.0, camera.exposure.load()));
         const std::uint32_t frame = static_cast<std::uint32_t>(exposure) + readoutMs(camera, rawSize);
-        return {kSilenceMs, frame + kSilenceMs, 3 * frame};
+        return {kSilenceMs, frame + kSilenceMs, 3 * frame, frame};
     }
 
 private:
@@ -242,7 +284,8 @@ void runGigEFirstRoadReader(Camera& camera)
                       live && camera.type == 0x60800);
     qGigEBeginRawDataRead(gigE(camera));
     while (camera.running) {
-        if ((stream.startPending() || live) && applyFirstRoadSettings(camera, stream.startPending()))
+        const bool changes = !stream.settingsDue() && (stream.startPending() || live);
+        if (changes && applyFirstRoadSettings(camera, stream.startPending()))
             stream.requestStart();
         if (!waitForFreeRawFrame(camera) || !keepReading(camera, stream.pass())) break;
     }
@@ -251,7 +294,6 @@ void runGigEFirstRoadReader(Camera& camera)
 void runGigESecondRoadReader(Camera& camera)
 {
     StreamEnding ending(camera, endSecondRoadStream);
-    applyInitialSecondRoadSettings(camera);
     const RawFraming framing = currentFraming(camera);
     const bool live = camera.continuous;
     const std::size_t rawSize = framing.rawSize();
@@ -261,7 +303,8 @@ void runGigESecondRoadReader(Camera& camera)
     stream.openWithPattern(framing.marker, framing.markerLength, rawSize - framing.tail);
     qGigEBeginRawDataRead(gigE(camera));
     while (camera.running) {
-        if ((stream.startPending() || live) && applySecondRoadSettings(camera)) stream.requestStart();
+        const bool changes = !stream.settingsDue() && (stream.startPending() || live);
+        if (changes && applySecondRoadSettings(camera)) stream.requestStart();
         if (!waitForFreeRawFrame(camera) || !keepReading(camera, stream.pass())) break;
     }
 }

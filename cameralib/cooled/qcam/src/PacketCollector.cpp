@@ -28,9 +28,10 @@ void PacketCollector::openWithPattern(const std::uint8_t* opening, std::size_t l
     anchored = false;
 }
 
-void PacketCollector::restart(std::uint32_t firstNumber)
+void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTimeMs)
 {
     base = firstNumber;
+    frameMs = frameTimeMs;
     anchored = pattern.empty();
     provisional = !pattern.empty();
     fresh = true;
@@ -40,7 +41,7 @@ void PacketCollector::restart(std::uint32_t firstNumber)
     placePending = false;
 }
 
-bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload)
+bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
 {
     if (packetsPerFrame == 0) return false;
     ++arrived;
@@ -55,7 +56,7 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload)
         if (provisional && opens(payload))
             holdFrameStart(number, payload);
         else
-            noteBehind(number);
+            noteBehind(number, now);
         return false;
     }
     if (index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, payload)) {
@@ -146,10 +147,15 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
     std::memcpy(slot, payload, kPacketBytes);
 }
 
+// A packet that differs from the one held under its number is the camera's later packet of
+// that number (it numbered anew): it takes the older one's place.
 void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload)
 {
-    for (const HeldPacket& packet : held)
-        if (packet.used && packet.number == number) return;
+    for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
+        if (!held[slot].used || held[slot].number != number) continue;
+        std::memcpy(heldPayloads.data() + slot * kPacketBytes, payload, kPacketBytes);
+        return;
+    }
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         if (held[slot].used) continue;
         held[slot] = {number, true};
@@ -271,18 +277,25 @@ void PacketCollector::followHeld()
 }
 
 // A run of packets behind the frame in progress, none of the frame in progress among them and
-// each near the one before (within a frame and a hold, as losses and reordering leave them),
+// each near the one before (within a frame and a hold, as losses and reordering leave them;
+// a repeat neither adds to it nor breaks it), that has gone on for longer than a frame's time
 // is the camera numbering anew by itself: the collection moves back by whole frames to the
 // frame of the last of them (a stream with an opening pattern is anchored anew). Late copies
-// come alone or two together, and what the camera sent before a stream start moves nothing.
-void PacketCollector::noteBehind(std::uint32_t number)
+// and what the camera sent before a stream start come in bursts, however long, that end
+// within a frame's time, and what came before the new numbering's first packet moves nothing.
+void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
 {
     if (fresh) return;
     const std::int64_t distance = static_cast<std::int32_t>(number - lastBehind);
+    if (behindRun > 0 && distance == 0) return;
     const auto near = static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
-    behindRun = behindRun > 0 && distance != 0 && distance >= -near && distance <= near ? behindRun + 1 : 1;
+    if (behindRun == 0 || distance < -near || distance > near) {
+        behindRun = 0;
+        runBegan = now;
+    }
+    ++behindRun;
     lastBehind = number;
-    if (behindRun < kHeldPackets) return;
+    if (behindRun < kHeldPackets || now - runBegan <= frameMs) return;
     behindRun = 0;
     releaseHeld();
     placePending = false;
