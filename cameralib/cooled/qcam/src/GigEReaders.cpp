@@ -41,15 +41,18 @@ void prepareForSetting(Camera& camera)
     qGigEDropAllDataPackets(gigE(camera));
 }
 
+// The settings that the setting block of 0x60800 carries.
+const std::initializer_list<Flag Camera::*> kSettings60800 = {&Camera::binningChanged, &Camera::depthChanged,
+                                                              &Camera::speedChanged,   &Camera::exposureChanged,
+                                                              &Camera::gainChanged,    &Camera::fineTuneChanged};
+
 bool applyFirstRoadSettings(Camera& camera, bool restartPending)
 {
     const qCamType type = camera.type;
     if (type == 0x60800) {
         if (!restartPending) return false;
         bool any = false;
-        for (Flag* flag : {&camera.binningChanged, &camera.depthChanged, &camera.speedChanged, &camera.exposureChanged,
-                           &camera.gainChanged, &camera.fineTuneChanged})
-            any = flag->exchange(false) || any;
+        for (Flag Camera::*flag : kSettings60800) any = (camera.*flag).exchange(false) || any;
         if (!any) return false;
         prepareForSetting(camera);
         applySettings60800(camera);
@@ -82,10 +85,7 @@ bool sendsStreamControl(qCamType type)
     return type == 0x60100 || type == 0x60500 || isFamily8WithStreamControl(type);
 }
 
-// Every setting a reader of the road sends, each sent by the readers of the types it concerns.
-const std::initializer_list<Flag Camera::*> kFirstRoadSettings = {
-    &Camera::resolutionChanged, &Camera::binningChanged, &Camera::depthChanged,   &Camera::speedChanged,
-    &Camera::exposureChanged,   &Camera::gainChanged,    &Camera::fineTuneChanged};
+// Every setting the second road's readers send, each sent for the types it concerns.
 const std::initializer_list<Flag Camera::*> kSecondRoadSettings = {&Camera::depthChanged, &Camera::triggerChanged,
                                                                    &Camera::exposureChanged, &Camera::gainChanged};
 
@@ -133,8 +133,19 @@ bool applySecondRoadSettings(Camera& camera)
 // and one may have restarted while capture was stopped.
 void sendEveryFirstRoadSetting(Camera& camera)
 {
-    raiseSettings(camera, kFirstRoadSettings);
-    applyFirstRoadSettings(camera, true);
+    if (camera.type != 0x80500 && camera.type != 0x80501) {
+        raiseSettings(camera, kSettings60800);
+        applyFirstRoadSettings(camera, true);
+        return;
+    }
+    // One stop for them all. The flags are cleared before the values are read, so that a change
+    // the client makes meanwhile stays raised.
+    for (Flag* flag : {&camera.resolutionChanged, &camera.binningChanged, &camera.exposureChanged, &camera.gainChanged})
+        *flag = false;
+    prepareForSetting(camera);
+    applyWindow80500(camera);
+    applyExposure80500(camera);
+    applyGain80500(camera);
 }
 
 void sendEverySecondRoadSetting(Camera& camera)
