@@ -46,6 +46,7 @@ struct WirePacket {
     std::uint32_t frame = 0;
     std::uint32_t index = 0;
     bool opens = false;  // a stray that carries the opening pattern
+    std::uint32_t numbering = 0;  // the camera's stream starts and renumberings before it
 };
 
 // The camera: after each stream start it numbers its packets from its first number and,
@@ -95,7 +96,9 @@ public:
     {
         if (oldPackets > 0) {
             --oldPackets;
-            return next(oldStream);
+            WirePacket packet = next(oldStream);
+            packet.numbering = numberingsSoFar - 1;
+            return packet;
         }
         if (cursor.index == 0 && renumberPending) {
             renumberPending = false;
@@ -103,7 +106,8 @@ public:
             faultAt = now;
             ++numberingsSoFar;
         }
-        const WirePacket packet = next(cursor);
+        WirePacket packet = next(cursor);
+        packet.numbering = numberingsSoFar;
         if (cursor.index == 0) {
             readyAt = now + model::kPacketUs + model::kExposureUs;
             if (arming != Arming::Live) armed = false;
@@ -142,7 +146,7 @@ private:
     WirePacket next(Cursor& from)
     {
         if (from.index == 0) from.frame = nextFrame++;
-        const WirePacket packet{from.number++, from.frame, from.index, false};
+        const WirePacket packet{from.number++, from.frame, from.index, false, 0};
         if (++from.index == packetsPerFrame) from.index = 0;
         return packet;
     }
@@ -211,6 +215,8 @@ public:
 
     // The camera frames handed on, in order.
     const std::vector<std::uint32_t>& delivered() const { return frames; }
+    // The first packet of the last frame handed on (a packet of no frame before one was).
+    const WirePacket& lastFrameStart() const { return handedOnStart; }
     std::uint64_t lastFrameAt() const { return frameAt; }
     // Frames handed on that are not one camera frame, or not after the one before, and what
     // was wrong with the first.
@@ -225,6 +231,10 @@ public:
         if (ring.empty()) return false;
         const WirePacket packet = ring.front();
         ring.pop_front();
+        if (packet.index == 0 && packet.frame != WirePacket::kStray) {
+            frameStarts.push_back(packet);
+            if (frameStarts.size() > kFrameStartsKept) frameStarts.pop_front();
+        }
         *number = packet.number;
         write(packet, payload);
         return true;
@@ -283,6 +293,8 @@ private:
             return;
         }
         frames.push_back(frame);
+        for (const WirePacket& start : frameStarts)
+            if (start.frame == frame) handedOnStart = start;
     }
     void wrongFrame(const std::string& what)
     {
@@ -298,6 +310,10 @@ private:
     std::vector<std::uint8_t> raw;
     GigEStream stream;
     std::vector<std::uint32_t> frames;
+    // The first packets of the last frames taken, and that of the last frame handed on.
+    static constexpr std::size_t kFrameStartsKept = 16;
+    std::deque<WirePacket> frameStarts;
+    WirePacket handedOnStart{0, WirePacket::kStray, 0, false, 0};
     std::uint64_t frameAt = 0;
     int wrong = 0;
     std::string wrongText;
@@ -405,16 +421,18 @@ public:
         fault();
     }
     // The last kBurst packets the camera sent before its numbering began anew arrive at once,
-    // in order, where they lie behind what the camera sends now by more than two frames and
-    // holds (the wire held them that long); nothing where they do not.
+    // in order (the wire held them that long), where they lie behind a frame of the numbering
+    // now that was handed on; nothing where they do not (until a frame of the new numbering
+    // has come, nothing tells its first frame's numbers from the same numbers before).
     void staleBurst()
     {
         forgetBeforeStart();
-        if (previousNumbering.empty()) return;
-        const auto lead = static_cast<std::int32_t>(camera.nextNumber() - previousNumbering.back().number);
-        const auto span = static_cast<std::int32_t>(camera.nextNumber() - previousNumbering.front().number);
-        if (lead <= static_cast<std::int32_t>(2 * (packetsPerFrame + PacketCollector::kHeldPackets)) || span < lead)
-            return;
+        const WirePacket& handedOn = reader.lastFrameStart();
+        if (previousNumbering.empty() || handedOn.numbering != camera.numberings()) return;
+        const std::uint32_t end = handedOn.number + packetsPerFrame;
+        const auto lead = static_cast<std::int32_t>(end - previousNumbering.back().number);
+        const auto span = static_cast<std::int32_t>(end - previousNumbering.front().number);
+        if (lead <= 0 || span < lead) return;
         for (const WirePacket& packet : previousNumbering) deliver(packet);
         previousNumbering.clear();
         fault();
@@ -425,7 +443,7 @@ public:
     {
         for (std::uint32_t i = 0; i < count && strays < kMostStrays; ++i) {
             ++strays;
-            deliver({camera.nextNumber() + strays * kStrayDistance, WirePacket::kStray, 0, opens});
+            deliver({camera.nextNumber() + strays * kStrayDistance, WirePacket::kStray, 0, opens, 0});
         }
         fault();
     }
@@ -472,7 +490,7 @@ public:
         fault();
         const std::uint64_t end = clock + ms * 1000ull;
         for (std::uint32_t stray = 0; clock < end; ++stray) {
-            deliver({camera.nextNumber() + (1 + stray % 4) * kStrayDistance, WirePacket::kStray, 0, false});
+            deliver({camera.nextNumber() + (1 + stray % 4) * kStrayDistance, WirePacket::kStray, 0, false, 0});
             const std::uint64_t next = clock + 1000;
             while (clock < next && camera.sending(clock)) pass();
             clock = std::max(clock, next);
