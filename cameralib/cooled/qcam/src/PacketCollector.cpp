@@ -60,7 +60,6 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
         return false;
     }
     if (index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, payload)) {
-        behindRun = 0;
         fresh = false;
         store(static_cast<std::size_t>(index), payload);
         return completed();
@@ -133,8 +132,10 @@ void PacketCollector::startFrame()
     arrived = 0;
 }
 
+// A packet placed, here or from the hold, ends a run behind the frame in progress.
 void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
 {
+    behindRun = 0;
     std::uint8_t* slot = rawFrame + index * kPacketBytes;
     if (received[index]) {
         if (std::memcmp(slot, payload, kPacketBytes) == 0) return;
