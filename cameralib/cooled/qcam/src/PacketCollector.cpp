@@ -280,7 +280,7 @@ void PacketCollector::followHeld()
 // A run of packets behind the frame in progress, none of the frame in progress among them and
 // each near the one before (within a frame and a hold, as losses and reordering leave them;
 // a repeat neither adds to it nor breaks it), that has gone on for longer than a frame's time
-// is the camera numbering anew by itself: the collection moves back by whole frames to the
+// is the camera numbering anew by itself (from its eighth packet on, nothing is held ahead): the collection moves back by whole frames to the
 // frame of the last of them (a stream with an opening pattern is anchored anew). Late copies
 // and what the camera sent before a stream start come in bursts, however long, that end
 // within a frame's time, and what came before the new numbering's first packet moves nothing.
@@ -296,10 +296,13 @@ void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
     }
     ++behindRun;
     lastBehind = number;
-    if (behindRun < kHeldPackets || now - runBegan <= frameMs) return;
-    behindRun = 0;
+    if (behindRun < kHeldPackets) return;
+    // The stream is not where the held packets would have it: they go, and none of them may
+    // complete a frame of the numbering that follows.
     releaseHeld();
     placePending = false;
+    if (now - runBegan <= frameMs) return;
+    behindRun = 0;
     startFrame();
     if (!pattern.empty()) {
         anchored = false;

@@ -196,6 +196,20 @@ std::vector<Schedule> schedules()
              w.passTo(8);
          },
          {0, 1, 2}},
+        // Frame 10 lost its last packet, and frame 11 waits whole in the hold when the camera
+        // numbers anew from 0 at frame 12. Frames 12 to 21 come behind the frame in progress;
+        // frame 22 comes under frame 10's numbers and is handed on, and frame 11, held since before
+        // the renumbering, must not follow it.
+        Schedule{"the camera renumbers by itself while the next frame waits in the hold", 2,
+         [](FaultyWire& w) {
+             w.passTo(10);
+             w.pass();
+             w.lose();
+             w.pass();
+             w.renumber();
+             w.passTo(26);
+         },
+         framesFrom(10, 21)},
         // Old packets in order, far more than a frame of them, come at once: copies of packets
         // sent 4.7 to 7.3 frames before (late copies), or the last packets the camera sent
         // before a restart, long after it (stale ones). Neither is the camera numbering anew.
