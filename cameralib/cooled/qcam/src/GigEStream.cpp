@@ -66,7 +66,7 @@ void GigEStream::startStream()
     port.dropPackets();
     port.startStream();
     const StreamWatch::Timing timing = port.timing();
-    collector.restart(port.firstPacketNumber(), timing.frameMs);
+    collector.restart(port.firstPacketNumber(), timing.frameMs, timing.silenceMs);
     watch.streamStarted(port.now(), timing);
 }
 

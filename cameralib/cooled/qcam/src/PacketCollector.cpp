@@ -28,10 +28,11 @@ void PacketCollector::openWithPattern(const std::uint8_t* opening, std::size_t l
     anchored = false;
 }
 
-void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTimeMs)
+void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTimeMs, std::uint32_t silenceTimeMs)
 {
     base = firstNumber;
     frameMs = frameTimeMs;
+    silenceMs = silenceTimeMs;
     anchored = pattern.empty();
     provisional = !pattern.empty();
     fresh = true;
@@ -60,6 +61,7 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
         return false;
     }
     if (index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, payload)) {
+        if (outlastedByRun(now)) startFrame();
         fresh = false;
         store(static_cast<std::size_t>(index), payload);
         return completed();
@@ -113,6 +115,13 @@ bool PacketCollector::opens(const std::uint8_t* payload) const
 bool PacketCollector::fitsSlot(std::int64_t index, const std::uint8_t* payload) const
 {
     return index == 0 || !opens(payload);
+}
+
+// The packets behind the frame in progress have run on, with none of it, for longer than the
+// camera is ever silent inside a frame: what the frame holds came before them.
+bool PacketCollector::outlastedByRun(std::uint32_t now) const
+{
+    return behindRun >= kHeldPackets && now - runBegan > silenceMs;
 }
 
 bool PacketCollector::completed()

@@ -18,7 +18,9 @@ namespace qcam {
 // dropped; a run of them near one another that goes on for longer than a frame's time with no
 // packet of the frame in progress among it is the camera numbering anew by itself, and the
 // collection follows it (late copies, and what a camera sent before a stream start, come in
-// bursts far shorter than that, however many of them come in order). A packet
+// bursts far shorter than that, however many of them come in order); a frame in progress that
+// such a run has outlasted by the camera's silence is given up before a packet of it is placed,
+// for that packet is of the new numbering. A packet
 // ahead of the frame in progress is held aside: a few of the next frame's packets may
 // overtake the last of this one, and they are placed once this frame is handed on; one that
 // differs from the packet held under its number takes its place. When the
@@ -52,9 +54,10 @@ public:
     void openWithPattern(const std::uint8_t* pattern, std::size_t length, std::size_t closingOffset);
     // A stream start: the camera numbers its packets from `firstNumber` (0 after the
     // reset-stream request; a stream with an opening pattern is anchored at its first
-    // confirmed frame start instead), and a frame takes it at most `frameMs` (its exposure and
-    // readout) in the millisecond ticks that add() is given.
-    void restart(std::uint32_t firstNumber, std::uint32_t frameMs);
+    // confirmed frame start instead), a frame takes it at most `frameMs` (its exposure and
+    // readout) in the millisecond ticks that add() is given, and it is silent inside a frame
+    // for less than `silenceMs`.
+    void restart(std::uint32_t firstNumber, std::uint32_t frameMs, std::uint32_t silenceMs);
 
     // Takes one packet, arrived at tick `now`; true when the frame in progress is complete, to
     // be handed on.
@@ -90,6 +93,7 @@ private:
     std::int64_t indexOf(std::uint32_t number) const { return static_cast<std::int32_t>(number - base); }
     bool opens(const std::uint8_t* payload) const;
     bool fitsSlot(std::int64_t index, const std::uint8_t* payload) const;
+    bool outlastedByRun(std::uint32_t now) const;
     bool completed();
     void startFrame();
     void store(std::size_t index, const std::uint8_t* payload);
@@ -122,6 +126,7 @@ private:
     bool fresh = false;
     std::uint64_t filled = 0;
     std::uint32_t frameMs = 0;
+    std::uint32_t silenceMs = 0;
     // Packets behind the frame in progress that came with none of the frame in progress
     // between them, each near the one before; the last of them, and when the first came.
     std::size_t behindRun = 0;

@@ -196,6 +196,17 @@ std::vector<Schedule> schedules()
              w.passTo(8);
          },
          {0, 1, 2}},
+        // Frame 10 lost its first packet when the camera numbers anew from 0 at frame 11: frames
+        // 11 to 20 come behind frame 10, 200 ms in all, and frame 21 comes under frame 10's
+        // numbers. Its first packet must not complete frame 10.
+        Schedule{"the camera renumbers by itself after a frame that lost its first packet", 4,
+         [](FaultyWire& w) {
+             w.passTo(10);
+             w.lose();
+             w.renumber();
+             w.passTo(24);
+         },
+         framesFrom(10, 20)},
         // Frame 10 lost its last packet, and frame 11 waits whole in the hold when the camera
         // numbers anew from 0 at frame 12. Frames 12 to 21 come behind the frame in progress;
         // frame 22 comes under frame 10's numbers and is handed on, and frame 11, held since before
