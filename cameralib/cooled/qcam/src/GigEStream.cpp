@@ -113,17 +113,26 @@ GigEStream::Pass GigEStream::resync(StreamWatch::Verdict why)
     return Pass::Busy;
 }
 
+namespace {
+
+std::string resyncReason(StreamWatch::Verdict why, const StreamWatch::Timing& timing)
+{
+    switch (why) {
+    case StreamWatch::Verdict::NoPacket:
+        return "no packet came within " + std::to_string(timing.firstPacketMs) + " ms of the stream start";
+    case StreamWatch::Verdict::Silent:
+        return "the camera sent nothing for " + std::to_string(timing.firstPacketMs) + " ms";
+    default: return "no frame came within " + std::to_string(timing.stallMs) + " ms";
+    }
+}
+
+}  // namespace
+
 void GigEStream::logResync(StreamWatch::Verdict why, bool givingUp)
 {
     if (resyncLogged && !givingUp) return;
     try {
-        const StreamWatch::Timing& timing = watch.timing();
-        const std::string reason =
-            why == StreamWatch::Verdict::NoPacket
-                ? "no packet came within " + std::to_string(timing.firstPacketMs) + " ms of the stream start"
-            : why == StreamWatch::Verdict::Silent
-                ? "the camera sent nothing for " + std::to_string(timing.firstPacketMs) + " ms"
-                : "no frame came within " + std::to_string(timing.stallMs) + " ms";
+        const std::string reason = resyncReason(why, watch.timing());
         if (givingUp)
             port.log("qCam: a single frame came in none of " + std::to_string(kSingleFrameRearms + 1) +
                      " stream starts, the last: " + reason + "; the capture ends without it");

@@ -444,11 +444,16 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
         EXPECT_EQ(camera.gain(), gain) << when;
     };
 
+    ovik::testing::PlatformLogCapture log("qCam: ");
     camera.restart(kOff);
     ASSERT_TRUE(eventually([&] { return camera.firstAnswerSinceRestart().has_value(); },
                            "the camera's first answer since its restart", std::chrono::seconds(60)));
     const auto answered = camera.firstAnswerSinceRestart()->at;
     ASSERT_TRUE(nextNewFrame(handle, frame, kFrameWaitMs)) << "no frame after the restart";
+    const std::vector<std::string> lines = log.take();
+    ASSERT_EQ(lines.size(), 1u) << "one line for the restart";
+    EXPECT_EQ(lines[0].rfind("qCam: the camera sent nothing for ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 27), " ms; the stream starts anew") << lines[0];
     const auto afterAnswer =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - answered);
     EXPECT_TRUE(isShown(frame)) << "the first frame after the restart is not the camera's image";
