@@ -45,6 +45,7 @@ void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTime
 bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
 {
     if (packetsPerFrame == 0) return false;
+    ++taken;
     ++arrived;
     if (!anchored && !anchorBefore(number)) {
         if (opens(payload)) holdFrameStart(number, payload);
@@ -164,11 +165,12 @@ void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload)
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         if (!held[slot].used || held[slot].number != number) continue;
         std::memcpy(heldPayloads.data() + slot * kPacketBytes, payload, kPacketBytes);
+        held[slot].arrival = taken;
         return;
     }
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         if (held[slot].used) continue;
-        held[slot] = {number, true};
+        held[slot] = {number, true, taken};
         std::memcpy(heldPayloads.data() + slot * kPacketBytes, payload, kPacketBytes);
         ++heldCount;
         return;
@@ -220,7 +222,7 @@ bool PacketCollector::anchorBefore(std::uint32_t number)
     anchored = true;
     fresh = false;
     base = held[anchor].number;
-    settleHeld(Move::Jump);
+    settleHeld(Move::Jump, held[anchor].arrival);
     return true;
 }
 
@@ -283,7 +285,7 @@ void PacketCollector::followHeld()
     else
         base += static_cast<std::uint32_t>(targetIndex / frame * frame);
     startFrame();
-    settleHeld(Move::Jump);
+    settleHeld(Move::Jump, held[target].arrival);
 }
 
 // A run of packets behind the frame in progress, none of the frame in progress among them and
@@ -324,8 +326,10 @@ void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
 
 // Held packets of the frame in progress go to their slots. Of those beyond it, a move by one
 // frame keeps the ones that lay within reach of a reordering when they came, a jump the
-// ones with a held neighbour: a stray is never kept to fill a slot later.
-void PacketCollector::settleHeld(Move move)
+// ones with a held neighbour: a stray is never kept to fill a slot later. A jump keeps and
+// places nothing that arrived before the packet jumped to by more than a reordering brings
+// (what a camera sent before a stream start, held while the new numbering had not come).
+void PacketCollector::settleHeld(Move move, std::uint64_t since)
 {
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
     std::array<bool, kHeldPackets> keep{};
@@ -336,7 +340,9 @@ void PacketCollector::settleHeld(Move move)
         HeldPacket& packet = held[slot];
         if (!packet.used) continue;
         const std::int64_t index = indexOf(packet.number);
-        if (index >= 0 && index < frame) {
+        if (move == Move::Jump && packet.arrival + kHeldPackets < since) {
+            release(packet);
+        } else if (index >= 0 && index < frame) {
             if (fitsSlot(index, heldPayload(slot))) store(static_cast<std::size_t>(index), heldPayload(slot));
             release(packet);
         } else if (index < 0 || !keep[slot]) {

@@ -88,6 +88,7 @@ private:
     struct HeldPacket {
         std::uint32_t number = 0;
         bool used = false;
+        std::uint64_t arrival = 0;  // the packets taken before it
     };
 
     std::int64_t indexOf(std::uint32_t number) const { return static_cast<std::int32_t>(number - base); }
@@ -109,7 +110,8 @@ private:
     void followHeld();
     void noteBehind(std::uint32_t number, std::uint32_t now);
     enum class Move { NextFrame, Jump };
-    void settleHeld(Move move);
+    // `since`: for a jump, when the packet jumped to arrived.
+    void settleHeld(Move move, std::uint64_t since = 0);
     void releaseHeld();
     void release(HeldPacket& packet);
 
@@ -125,6 +127,7 @@ private:
     // No packet of the numbering that the last stream start began has come yet.
     bool fresh = false;
     std::uint64_t filled = 0;
+    std::uint64_t taken = 0;
     std::uint32_t frameMs = 0;
     std::uint32_t silenceMs = 0;
     // Packets behind the frame in progress that came with none of the frame in progress

@@ -221,6 +221,29 @@ std::vector<Schedule> schedules()
              w.passTo(26);
          },
          framesFrom(10, 21)},
+        // Past a restart the camera sends the rest of frame 5 and the first packet of frame 6,
+        // number 96. The new numbering's frame 7 is lost, frame 8 lacks its first packet, frames
+        // 9 to 11 are lost, and frame 12 (80 to 95) anchors the second road; frame 13 comes
+        // under number 96 onwards but lacks its first packet. The old frame's first packet,
+        // held since before frame 8, must not open frame 13. The first road takes nothing until
+        // 620 ms without a packet of the new numbering's first frame start it anew: frames 7 to
+        // 34 begin within them (one every 21.6 ms from 20 ms on).
+        Schedule{"a frame start sent past a restart where the new numbering lost its own", 16,
+         [](FaultyWire& w) {
+             w.passTo(5);
+             w.passPackets(5);
+             w.keepSendingPastStart(12);
+             w.settingChanged();
+             w.loseFrame();
+             w.lose();
+             w.passTo(9);
+             for (int frame = 9; frame < 12; ++frame) w.loseFrame();
+             w.passTo(13);
+             w.lose();
+             w.passTo(40);
+         },
+         framesFrom(5, 34)}
+            .secondRoadLoses({5, 6, 7, 8, 9, 10, 11, 13}),
         // Old packets in order, far more than a frame of them, come at once: copies of packets
         // sent 4.7 to 7.3 frames before (late copies), or the last packets the camera sent
         // before a restart, long after it (stale ones). Neither is the camera numbering anew.
