@@ -57,14 +57,12 @@ void GigEStream::startStream()
 {
     if (start == Start::Anew) port.stopStream();
     start = Start::None;
-    if (everySettingDue && !port.sendEverySetting()) {
-        watch.streamStarted(port.now(), port.timing());
-        return;
+    if (!everySettingDue || port.sendEverySetting()) {
+        everySettingDue = false;
+        if (!live) lostBefore = port.machineLosses();
+        port.dropPackets();
+        port.startStream();
     }
-    everySettingDue = false;
-    if (!live) lostBefore = port.machineLosses();
-    port.dropPackets();
-    port.startStream();
     const StreamWatch::Timing timing = port.timing();
     collector.restart(port.firstPacketNumber(), timing.frameMs, timing.silenceMs);
     watch.streamStarted(port.now(), timing);

@@ -376,6 +376,7 @@ struct CameraRestart {
     std::uint32_t type;
     std::uint8_t binning;  // 0: the type has none
     bool sensorImage;      // raw frames are the camera's image as it is (else prepared from it)
+    std::chrono::milliseconds off;  // how long the camera is off
 };
 
 void PrintTo(const CameraRestart& c, std::ostream* out)
@@ -408,7 +409,6 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
 {
     constexpr double kExposure = 50;
     constexpr std::uint8_t kGain = 30;
-    constexpr std::chrono::milliseconds kOff{300};
     constexpr int kFramesChecked = 3;
     constexpr int kFrameWaitMs = 30000;
     const CameraRestart& c = GetParam();
@@ -445,7 +445,7 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
     };
 
     ovik::testing::PlatformLogCapture log("qCam: ");
-    camera.restart(kOff);
+    camera.restart(c.off);
     ASSERT_TRUE(eventually([&] { return camera.firstAnswerSinceRestart().has_value(); },
                            "the camera's first answer since its restart", std::chrono::seconds(60)));
     const auto answered = camera.firstAnswerSinceRestart()->at;
@@ -465,16 +465,21 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
     expectShownFrames("after a stop and a begin");
 
     qCamStopCapture(handle);
-    camera.restart(kOff);
+    camera.restart(c.off);
     ASSERT_TRUE(eventually([&] { return camera.isOn(); }, "the camera on again"));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
     expectShownFrames("after a begin with a camera that restarted while capture was stopped");
     qCamStopCapture(handle);
 }
 
+// Off for less than the camera's silence that the library waits for, or for longer, so that
+// its starts anew meet a camera that is off.
+constexpr std::chrono::milliseconds kShortOff{300}, kLongOff{2000};
+
 INSTANTIATE_TEST_SUITE_P(Roads, CameraRestarts,
-                         ::testing::Values(CameraRestart{"Gira-1, first road", 0x80500, 4, true},
-                                           CameraRestart{"Tolv-1, second road", 0x60100, 0, false}),
+                         ::testing::Values(CameraRestart{"Gira-1, first road", 0x80500, 4, true, kShortOff},
+                                           CameraRestart{"Tolv-1, second road", 0x60100, 0, false, kShortOff},
+                                           CameraRestart{"Gira-1, off for 2 s", 0x80500, 4, true, kLongOff}),
                          [](const ::testing::TestParamInfo<CameraRestart>& info) {
                              return ovik::testing::labelName(info.param.label);
                          });
