@@ -472,7 +472,8 @@ public:
     // and nothing would tell them from that frame's).
     void renumberAfterIncompleteFrame()
     {
-        if (!toFrameAfterOneHandedOn()) return;
+        // A camera that lost its arm sends nothing to make the frame incomplete with.
+        if (!toFrameAfterOneHandedOn() || !awaitCamera()) return;
         passPackets(packetsPerFrame - 1);
         lose();
         camera.renumberAtNextFrame();
