@@ -4,9 +4,10 @@
 // once (live) or, on the first road, once for each frame; the input decides the frame size,
 // the road, the arming and what happens to each packet and to the stream: the wire delivers a
 // packet, loses it, delivers it twice, holds it back behind 1-4 later packets, sends a late
-// copy of an earlier one or a run of strays far ahead; the camera falls silent, loses an arm
-// or a whole frame, renumbers by itself or goes on with its stream past a start; a setting
-// restarts the stream. Oracles: every frame handed on is one camera frame with each packet in
+// copy of an earlier one, a burst of 200 late copies in order or of 200 stale packets of the
+// numbering before, or a run of strays far ahead; the camera falls silent, loses an arm or a
+// whole frame, renumbers by itself (also right after a frame the wire left incomplete) or goes
+// on with its stream past a start; a setting restarts the stream. Oracles: every frame handed on is one camera frame with each packet in
 // its own slot, frames come in the camera's order and each once, and frames come again within
 // a second of each fault (the model's time); at the end, clean packets hand frames on again.
 
@@ -39,7 +40,14 @@ void play(FaultyWire& wire, std::uint8_t op, std::uint32_t packetsPerFrame)
 {
     const std::uint32_t tune = op >> 4;
     switch (op & 15) {
-    case 0: case 1: case 2: case 3: wire.pass(); break;
+    case 0: case 1: wire.pass(); break;
+    case 2:
+        if ((tune & 1) != 0)
+            wire.staleBurst();
+        else
+            wire.lateBurst(FaultyWire::kBurst + (2 + tune / 2) * packetsPerFrame);
+        break;
+    case 3: wire.renumberAfterIncompleteFrame(); break;
     case 4: wire.lose(); break;
     case 5: wire.passTwice(); break;
     case 6: wire.holdBack(1 + static_cast<int>(tune % 4)); break;

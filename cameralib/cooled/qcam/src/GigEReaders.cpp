@@ -3,7 +3,9 @@
 // qGigE transport.
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <platform/Clock.h>
@@ -39,15 +41,18 @@ void prepareForSetting(Camera& camera)
     qGigEDropAllDataPackets(gigE(camera));
 }
 
+// The settings that the setting block of 0x60800 carries.
+const std::initializer_list<Flag Camera::*> kSettings60800 = {&Camera::binningChanged, &Camera::depthChanged,
+                                                              &Camera::speedChanged,   &Camera::exposureChanged,
+                                                              &Camera::gainChanged,    &Camera::fineTuneChanged};
+
 bool applyFirstRoadSettings(Camera& camera, bool restartPending)
 {
     const qCamType type = camera.type;
     if (type == 0x60800) {
         if (!restartPending) return false;
         bool any = false;
-        for (Flag* flag : {&camera.binningChanged, &camera.depthChanged, &camera.speedChanged, &camera.exposureChanged,
-                           &camera.gainChanged, &camera.fineTuneChanged})
-            any = flag->exchange(false) || any;
+        for (Flag Camera::*flag : kSettings60800) any = (camera.*flag).exchange(false) || any;
         if (!any) return false;
         prepareForSetting(camera);
         applySettings60800(camera);
@@ -78,6 +83,15 @@ bool applyFirstRoadSettings(Camera& camera, bool restartPending)
 bool sendsStreamControl(qCamType type)
 {
     return type == 0x60100 || type == 0x60500 || isFamily8WithStreamControl(type);
+}
+
+// Every setting the second road's readers send, each sent for the types it concerns.
+const std::initializer_list<Flag Camera::*> kSecondRoadSettings = {&Camera::depthChanged, &Camera::triggerChanged,
+                                                                   &Camera::exposureChanged, &Camera::gainChanged};
+
+void raiseSettings(Camera& camera, std::initializer_list<Flag Camera::*> settings)
+{
+    for (Flag Camera::*flag : settings) (camera.*flag) = true;
 }
 
 void applyInitialSecondRoadSettings(Camera& camera)
@@ -113,6 +127,32 @@ bool applySecondRoadSettings(Camera& camera)
         restart = true;
     }
     return restart;
+}
+
+// Every setting the road's reader sends, as at open: a camera that restarted has lost them,
+// and one may have restarted while capture was stopped.
+void sendEveryFirstRoadSetting(Camera& camera)
+{
+    if (camera.type != 0x80500 && camera.type != 0x80501) {
+        raiseSettings(camera, kSettings60800);
+        applyFirstRoadSettings(camera, true);
+        return;
+    }
+    // One stop for them all. The flags are cleared before the values are read, so that a change
+    // the client makes meanwhile stays raised.
+    for (Flag* flag : {&camera.resolutionChanged, &camera.binningChanged, &camera.exposureChanged, &camera.gainChanged})
+        *flag = false;
+    prepareForSetting(camera);
+    applyWindow80500(camera);
+    applyExposure80500(camera);
+    applyGain80500(camera);
+}
+
+void sendEverySecondRoadSetting(Camera& camera)
+{
+    if (sendsStreamControl(camera.type)) raiseSettings(camera, kSecondRoadSettings);
+    applyInitialSecondRoadSettings(camera);
+    applySecondRoadSettings(camera);
 }
 
 // How long a frame takes to be read out and to cross the wire, taken generously: eight times
@@ -157,6 +197,19 @@ public:
     }
     // The reset-stream request numbers the packets from 0.
     std::uint32_t firstPacketNumber() override { return 0; }
+    // A camera that takes settings is asked to identify itself first, so that one that comes
+    // back while they are sent is not armed with some of them lost.
+    bool sendEverySetting() override
+    {
+        const bool takesSettings = road == GigEStream::Road::First || sendsStreamControl(camera.type);
+        if (!takesSettings) return true;
+        if (!communicationTest(camera)) return false;
+        if (road == GigEStream::Road::First)
+            sendEveryFirstRoadSetting(camera);
+        else
+            sendEverySecondRoadSetting(camera);
+        return true;
+    }
     void handOn() override { publishRawFrame(camera); }
     void frameLacks(std::uint32_t packets) override { camera.packetsMissing = packets; }
     // The camera answers with ordinary data packets, so the requests are not awaited.
@@ -174,7 +227,7 @@ public:
     {
         const double exposure = std::min(kLongestExposureMs, std::max(0.0, camera.exposure.load()));
         const std::uint32_t frame = static_cast<std::uint32_t>(exposure) + readoutMs(camera, rawSize);
-        return {kSilenceMs, frame + kSilenceMs, 3 * frame};
+        return {kSilenceMs, frame + kSilenceMs, 3 * frame, frame};
     }
 
 private:
@@ -243,7 +296,8 @@ void runGigEFirstRoadReader(Camera& camera)
                       live && camera.type == 0x60800);
     qGigEBeginRawDataRead(gigE(camera));
     while (camera.running) {
-        if ((stream.startPending() || live) && applyFirstRoadSettings(camera, stream.startPending()))
+        const bool changes = !stream.settingsDue() && (stream.startPending() || live);
+        if (changes && applyFirstRoadSettings(camera, stream.startPending()))
             stream.requestStart();
         if (!waitForFreeRawFrame(camera) || !keepReading(camera, stream.pass())) break;
     }
@@ -252,7 +306,6 @@ void runGigEFirstRoadReader(Camera& camera)
 void runGigESecondRoadReader(Camera& camera)
 {
     StreamEnding ending(camera, endSecondRoadStream);
-    applyInitialSecondRoadSettings(camera);
     const RawFraming framing = currentFraming(camera);
     const bool live = camera.continuous;
     const std::size_t rawSize = framing.rawSize();
@@ -262,7 +315,8 @@ void runGigESecondRoadReader(Camera& camera)
     stream.openWithPattern(framing.marker, framing.markerLength, rawSize - framing.tail);
     qGigEBeginRawDataRead(gigE(camera));
     while (camera.running) {
-        if ((stream.startPending() || live) && applySecondRoadSettings(camera)) stream.requestStart();
+        const bool changes = !stream.settingsDue() && (stream.startPending() || live);
+        if (changes && applySecondRoadSettings(camera)) stream.requestStart();
         if (!waitForFreeRawFrame(camera) || !keepReading(camera, stream.pass())) break;
     }
 }

@@ -40,7 +40,7 @@ GigEStream::Pass GigEStream::pass()
     if (arrived) {
         watch.packetArrived(now);
         const std::uint64_t filledBefore = collector.slotsFilled();
-        const bool complete = collector.add(number, packet.data());
+        const bool complete = collector.add(number, packet.data(), now);
         if (collector.slotsFilled() != filledBefore) watch.packetPlaced(now);
         if (complete) return handOn();
     }
@@ -51,16 +51,21 @@ GigEStream::Pass GigEStream::pass()
 }
 
 // A camera still streaming is stopped; what the transport holds is dropped with what was sent
-// before the start.
+// before the start. A camera that does not take its settings is left unarmed, and the watch
+// waits a start's time as for a start that brought nothing.
 void GigEStream::startStream()
 {
     if (start == Start::Anew) port.stopStream();
-    if (!live) lostBefore = port.machineLosses();
-    port.dropPackets();
-    port.startStream();
-    collector.restart(port.firstPacketNumber());
-    watch.streamStarted(port.now(), port.timing());
     start = Start::None;
+    if (!everySettingDue || port.sendEverySetting()) {
+        everySettingDue = false;
+        if (!live) lostBefore = port.machineLosses();
+        port.dropPackets();
+        port.startStream();
+    }
+    const StreamWatch::Timing timing = port.timing();
+    collector.restart(port.firstPacketNumber(), timing.frameMs, timing.silenceMs);
+    watch.streamStarted(port.now(), timing);
 }
 
 GigEStream::Pass GigEStream::handOn()
@@ -102,18 +107,30 @@ GigEStream::Pass GigEStream::resync(StreamWatch::Verdict why)
     ++rearms;
     resyncLogged = true;
     start = Start::Anew;
+    everySettingDue = true;
     return Pass::Busy;
 }
+
+namespace {
+
+std::string resyncReason(StreamWatch::Verdict why, const StreamWatch::Timing& timing)
+{
+    switch (why) {
+    case StreamWatch::Verdict::NoPacket:
+        return "no packet came within " + std::to_string(timing.firstPacketMs) + " ms of the stream start";
+    case StreamWatch::Verdict::Silent:
+        return "the camera sent nothing for " + std::to_string(timing.firstPacketMs) + " ms";
+    default: return "no frame came within " + std::to_string(timing.stallMs) + " ms";
+    }
+}
+
+}  // namespace
 
 void GigEStream::logResync(StreamWatch::Verdict why, bool givingUp)
 {
     if (resyncLogged && !givingUp) return;
     try {
-        const StreamWatch::Timing& timing = watch.timing();
-        const std::string reason = why == StreamWatch::Verdict::NoPacket
-                                       ? "no packet came within " + std::to_string(timing.firstPacketMs) +
-                                             " ms of the stream start"
-                                       : "no frame came within " + std::to_string(timing.stallMs) + " ms";
+        const std::string reason = resyncReason(why, watch.timing());
         if (givingUp)
             port.log("qCam: a single frame came in none of " + std::to_string(kSingleFrameRearms + 1) +
                      " stream starts, the last: " + reason + "; the capture ends without it");

@@ -2,7 +2,10 @@
 
 // A GigE reader's collection of its camera's stream, apart from the transport and the
 // camera's settings: packets into the PacketCollector, complete frames handed on, the
-// camera's silence inside a frame, and the stream started anew when it gives no frame.
+// camera's silence inside a frame, and the stream started anew when it gives no frame. Every
+// setting goes to the camera at the first start and at each start anew (it may have restarted
+// and lost them); a camera that does not answer then is not started until the start's time has
+// passed again.
 // Every stream start drops what the transport holds first, so that the packets of the
 // numbering before it that had arrived by then never reach the collector; those a camera
 // still sends after the drop are the collector's to tell apart (a new numbering's first frame).
@@ -33,6 +36,9 @@ public:
     // is armed.
     virtual void startStream() = 0;
     virtual std::uint32_t firstPacketNumber() = 0;
+    // Sends the camera every setting, as at open; false, sending none, when it does not answer
+    // (a camera that came back from a restart, its settings lost, must not stream without them).
+    virtual bool sendEverySetting() = 0;
     // The raw frame is complete: the processor takes it.
     virtual void handOn() = 0;
     // The single frame about to be handed on lacks this many packets (their places blank).
@@ -65,6 +71,8 @@ public:
     // The camera's settings changed: the stream starts (before the next packet).
     void requestStart();
     bool startPending() const { return start != Start::None; }
+    // The next start sends every setting: the reader need not send those that changed.
+    bool settingsDue() const { return everySettingDue; }
 
     enum class Pass {
         Busy,                 // something was done: the next pass follows at once
@@ -97,6 +105,7 @@ private:
     std::vector<std::uint8_t> packet;
     StreamWatch watch;
     Start start = Start::Next;
+    bool everySettingDue = true;
     bool frameHeld = false;  // the frame handed on is the processor's until the next pass
     int rearms = 0;
     bool resyncLogged = false;  // one line for each run of stream starts anew that no frame ends

@@ -28,9 +28,11 @@ void PacketCollector::openWithPattern(const std::uint8_t* opening, std::size_t l
     anchored = false;
 }
 
-void PacketCollector::restart(std::uint32_t firstNumber)
+void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTimeMs, std::uint32_t silenceTimeMs)
 {
     base = firstNumber;
+    frameMs = frameTimeMs;
+    silenceMs = silenceTimeMs;
     anchored = pattern.empty();
     provisional = !pattern.empty();
     fresh = true;
@@ -40,9 +42,10 @@ void PacketCollector::restart(std::uint32_t firstNumber)
     placePending = false;
 }
 
-bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload)
+bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
 {
     if (packetsPerFrame == 0) return false;
+    ++taken;
     ++arrived;
     if (!anchored && !anchorBefore(number)) {
         if (opens(payload)) holdFrameStart(number, payload);
@@ -55,11 +58,11 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload)
         if (provisional && opens(payload))
             holdFrameStart(number, payload);
         else
-            noteBehind(number);
+            noteBehind(number, now);
         return false;
     }
     if (index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, payload)) {
-        behindRun = 0;
+        if (outlastedByRun(now)) startFrame();
         fresh = false;
         store(static_cast<std::size_t>(index), payload);
         return completed();
@@ -115,6 +118,13 @@ bool PacketCollector::fitsSlot(std::int64_t index, const std::uint8_t* payload) 
     return index == 0 || !opens(payload);
 }
 
+// The packets behind the frame in progress have run on, with none of it, for longer than the
+// camera is ever silent inside a frame: what the frame holds came before them.
+bool PacketCollector::outlastedByRun(std::uint32_t now) const
+{
+    return behindRun >= kHeldPackets && now - runBegan > silenceMs;
+}
+
 bool PacketCollector::completed()
 {
     if (packets != packetsPerFrame) return false;
@@ -132,8 +142,10 @@ void PacketCollector::startFrame()
     arrived = 0;
 }
 
+// A packet placed, here or from the hold, ends a run behind the frame in progress.
 void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
 {
+    behindRun = 0;
     std::uint8_t* slot = rawFrame + index * kPacketBytes;
     if (received[index]) {
         if (std::memcmp(slot, payload, kPacketBytes) == 0) return;
@@ -146,13 +158,19 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
     std::memcpy(slot, payload, kPacketBytes);
 }
 
+// A packet that differs from the one held under its number is the camera's later packet of
+// that number (it numbered anew): it takes the older one's place.
 void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload)
 {
-    for (const HeldPacket& packet : held)
-        if (packet.used && packet.number == number) return;
+    for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
+        if (!held[slot].used || held[slot].number != number) continue;
+        std::memcpy(heldPayloads.data() + slot * kPacketBytes, payload, kPacketBytes);
+        held[slot].arrival = taken;
+        return;
+    }
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         if (held[slot].used) continue;
-        held[slot] = {number, true};
+        held[slot] = {number, true, taken};
         std::memcpy(heldPayloads.data() + slot * kPacketBytes, payload, kPacketBytes);
         ++heldCount;
         return;
@@ -204,7 +222,7 @@ bool PacketCollector::anchorBefore(std::uint32_t number)
     anchored = true;
     fresh = false;
     base = held[anchor].number;
-    settleHeld(Move::Jump);
+    settleHeld(Move::Jump, held[anchor].arrival);
     return true;
 }
 
@@ -267,25 +285,35 @@ void PacketCollector::followHeld()
     else
         base += static_cast<std::uint32_t>(targetIndex / frame * frame);
     startFrame();
-    settleHeld(Move::Jump);
+    settleHeld(Move::Jump, held[target].arrival);
 }
 
 // A run of packets behind the frame in progress, none of the frame in progress among them and
-// each near the one before (within a frame and a hold, as losses and reordering leave them),
-// is the camera numbering anew by itself: the collection moves back by whole frames to the
+// each near the one before (within a frame and a hold, as losses and reordering leave them;
+// a repeat neither adds to it nor breaks it), that has gone on for longer than a frame's time
+// is the camera numbering anew by itself (from its eighth packet on, nothing is held ahead): the collection moves back by whole frames to the
 // frame of the last of them (a stream with an opening pattern is anchored anew). Late copies
-// come alone or two together, and what the camera sent before a stream start moves nothing.
-void PacketCollector::noteBehind(std::uint32_t number)
+// and what the camera sent before a stream start come in bursts, however long, that end
+// within a frame's time, and what came before the new numbering's first packet moves nothing.
+void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
 {
     if (fresh) return;
     const std::int64_t distance = static_cast<std::int32_t>(number - lastBehind);
+    if (behindRun > 0 && distance == 0) return;
     const auto near = static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
-    behindRun = behindRun > 0 && distance != 0 && distance >= -near && distance <= near ? behindRun + 1 : 1;
+    if (behindRun == 0 || distance < -near || distance > near) {
+        behindRun = 0;
+        runBegan = now;
+    }
+    ++behindRun;
     lastBehind = number;
     if (behindRun < kHeldPackets) return;
-    behindRun = 0;
+    // The stream is not where the held packets would have it: they go, and none of them may
+    // complete a frame of the numbering that follows.
     releaseHeld();
     placePending = false;
+    if (now - runBegan <= frameMs) return;
+    behindRun = 0;
     startFrame();
     if (!pattern.empty()) {
         anchored = false;
@@ -298,8 +326,10 @@ void PacketCollector::noteBehind(std::uint32_t number)
 
 // Held packets of the frame in progress go to their slots. Of those beyond it, a move by one
 // frame keeps the ones that lay within reach of a reordering when they came, a jump the
-// ones with a held neighbour: a stray is never kept to fill a slot later.
-void PacketCollector::settleHeld(Move move)
+// ones with a held neighbour: a stray is never kept to fill a slot later. A jump keeps and
+// places nothing that arrived before the packet jumped to by more than a reordering brings
+// (what a camera sent before a stream start, held while the new numbering had not come).
+void PacketCollector::settleHeld(Move move, std::uint64_t since)
 {
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
     std::array<bool, kHeldPackets> keep{};
@@ -310,7 +340,9 @@ void PacketCollector::settleHeld(Move move)
         HeldPacket& packet = held[slot];
         if (!packet.used) continue;
         const std::int64_t index = indexOf(packet.number);
-        if (index >= 0 && index < frame) {
+        if (move == Move::Jump && packet.arrival + kHeldPackets < since) {
+            release(packet);
+        } else if (index >= 0 && index < frame) {
             if (fitsSlot(index, heldPayload(slot))) store(static_cast<std::size_t>(index), heldPayload(slot));
             release(packet);
         } else if (index < 0 || !keep[slot]) {

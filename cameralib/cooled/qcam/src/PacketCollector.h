@@ -15,10 +15,15 @@ namespace qcam {
 // slot holds its own packet, so a repeat fills nothing twice, and a packet that differs from
 // the one its slot holds shows two of the camera's frames meeting there: the frame is given
 // up and begun anew with it. A packet behind the frame in progress (late, or sent again) is
-// dropped; a run of them near one another, with no packet of the frame in progress among
-// them, is the camera numbering anew by itself, and the collection follows it. A packet
+// dropped; a run of them near one another that goes on for longer than a frame's time with no
+// packet of the frame in progress among it is the camera numbering anew by itself, and the
+// collection follows it (late copies, and what a camera sent before a stream start, come in
+// bursts far shorter than that, however many of them come in order); a frame in progress that
+// such a run has outlasted by the camera's silence is given up before a packet of it is placed,
+// for that packet is of the new numbering. A packet
 // ahead of the frame in progress is held aside: a few of the next frame's packets may
-// overtake the last of this one, and they are placed once this frame is handed on. When the
+// overtake the last of this one, and they are placed once this frame is handed on; one that
+// differs from the packet held under its number takes its place. When the
 // packets held aside fill the hold, the frame in progress lost a packet: it is given up, and
 // the collection follows the stream by whole frames to where the held packets show it is,
 // never to a packet that no other confirms.
@@ -49,11 +54,14 @@ public:
     void openWithPattern(const std::uint8_t* pattern, std::size_t length, std::size_t closingOffset);
     // A stream start: the camera numbers its packets from `firstNumber` (0 after the
     // reset-stream request; a stream with an opening pattern is anchored at its first
-    // confirmed frame start instead).
-    void restart(std::uint32_t firstNumber = 0);
+    // confirmed frame start instead), a frame takes it at most `frameMs` (its exposure and
+    // readout) in the millisecond ticks that add() is given, and it is silent inside a frame
+    // for less than `silenceMs`.
+    void restart(std::uint32_t firstNumber, std::uint32_t frameMs, std::uint32_t silenceMs);
 
-    // Takes one packet; true when the frame in progress is complete, to be handed on.
-    bool add(std::uint32_t number, const std::uint8_t* payload);
+    // Takes one packet, arrived at tick `now`; true when the frame in progress is complete, to
+    // be handed on.
+    bool add(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
     // The complete frame was handed on: the next frame on the grid is in progress. Held
     // packets of it are placed by placeHeld().
     void frameTaken();
@@ -80,11 +88,13 @@ private:
     struct HeldPacket {
         std::uint32_t number = 0;
         bool used = false;
+        std::uint64_t arrival = 0;  // the packets taken before it
     };
 
     std::int64_t indexOf(std::uint32_t number) const { return static_cast<std::int32_t>(number - base); }
     bool opens(const std::uint8_t* payload) const;
     bool fitsSlot(std::int64_t index, const std::uint8_t* payload) const;
+    bool outlastedByRun(std::uint32_t now) const;
     bool completed();
     void startFrame();
     void store(std::size_t index, const std::uint8_t* payload);
@@ -98,9 +108,10 @@ private:
     std::size_t confirmedFrameStart(std::uint32_t number) const;
     void followFrameStart(std::uint32_t number);
     void followHeld();
-    void noteBehind(std::uint32_t number);
+    void noteBehind(std::uint32_t number, std::uint32_t now);
     enum class Move { NextFrame, Jump };
-    void settleHeld(Move move);
+    // `since`: for a jump, when the packet jumped to arrived.
+    void settleHeld(Move move, std::uint64_t since = 0);
     void releaseHeld();
     void release(HeldPacket& packet);
 
@@ -116,10 +127,14 @@ private:
     // No packet of the numbering that the last stream start began has come yet.
     bool fresh = false;
     std::uint64_t filled = 0;
+    std::uint64_t taken = 0;
+    std::uint32_t frameMs = 0;
+    std::uint32_t silenceMs = 0;
     // Packets behind the frame in progress that came with none of the frame in progress
-    // between them, each near the one before, and the last of them.
+    // between them, each near the one before; the last of them, and when the first came.
     std::size_t behindRun = 0;
     std::uint32_t lastBehind = 0;
+    std::uint32_t runBegan = 0;
 
     std::vector<std::uint8_t> pattern;
     std::size_t closingOffset = 0;

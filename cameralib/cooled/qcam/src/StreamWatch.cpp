@@ -14,6 +14,7 @@ void StreamWatch::streamStarted(std::uint32_t now, const Timing& newTiming)
 StreamWatch::Verdict StreamWatch::check(std::uint32_t now, bool collecting) const
 {
     if (!heard && now - started >= current.firstPacketMs) return Verdict::NoPacket;
+    if (heard && now - lastPacket >= current.firstPacketMs) return Verdict::Silent;
     const bool silent = now - lastPacket >= current.silenceMs;
     if (!silent && now - lastProgress >= current.stallMs) return Verdict::Stalled;
     if (silent && collecting) return Verdict::Silence;

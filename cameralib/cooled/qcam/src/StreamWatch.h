@@ -7,20 +7,25 @@ namespace qcam {
 // The clock of a GigE reader's stream, in the millisecond ticks of platform::tickCount
 // (compared by 32-bit subtraction, which stays right across their wrap). It tells when the
 // frame in progress has waited through the camera's silence, when a stream start has brought
-// no packet of the new stream, and when packets keep coming but neither fill a slot nor
-// complete a frame (a frame that fills slowly is slow, not out of step with the stream).
+// no packet of the new stream, when a camera that was streaming has sent nothing for as long
+// (it may have restarted, its settings lost), and when packets keep coming but neither fill a
+// slot nor complete a frame (a frame that fills slowly is slow, not out of step with the
+// stream).
 class StreamWatch {
 public:
     struct Timing {
         std::uint32_t silenceMs = 100;  // without a packet inside a frame
-        std::uint32_t firstPacketMs;    // after a stream start, without a packet of its stream
+        std::uint32_t firstPacketMs;    // after a stream start, without a packet of its stream;
+                                        // after a packet of it, without any packet
         std::uint32_t stallMs;          // packets, but none in a slot and no frame
+        std::uint32_t frameMs;          // the camera's exposure and readout of a frame
     };
     enum class Verdict {
         Wait,
         Silence,   // the frame in progress waited through the silence: handed on or given up
         NoPacket,  // the stream start brought nothing: the stream starts anew
         Stalled,   // packets, but none in a slot and no frame, for long: the stream starts anew
+        Silent,    // the camera streamed, then sent nothing for long: the stream starts anew
     };
 
     void streamStarted(std::uint32_t now, const Timing& timing);
@@ -39,7 +44,7 @@ public:
     Verdict check(std::uint32_t now, bool collecting) const;
 
 private:
-    Timing current{100, 0, 0};
+    Timing current{100, 0, 0, 0};
     std::uint32_t started = 0;
     std::uint32_t lastPacket = 0;
     std::uint32_t lastProgress = 0;  // the start, a packet placed or a frame handed on

@@ -30,7 +30,7 @@ enum class Arming { Live, PerFrame, Single };
 namespace model {
 inline constexpr std::uint64_t kPacketUs = 100;
 inline constexpr std::uint64_t kExposureUs = 20'000;
-inline constexpr StreamWatch::Timing kTiming{100, 20 + 500 + 100, 3 * (20 + 500)};
+inline constexpr StreamWatch::Timing kTiming{100, 20 + 500 + 100, 3 * (20 + 500), 20 + 500};
 inline constexpr std::uint64_t kStopPauseUs = 100'000;
 // Frames come again within this long of a fault.
 inline constexpr std::uint64_t kRecoveryUs = 1'000'000;
@@ -46,6 +46,7 @@ struct WirePacket {
     std::uint32_t frame = 0;
     std::uint32_t index = 0;
     bool opens = false;  // a stray that carries the opening pattern
+    std::uint32_t numbering = 0;  // the camera's stream starts and renumberings before it
 };
 
 // The camera: after each stream start it numbers its packets from its first number and,
@@ -57,6 +58,8 @@ public:
     {
     }
 
+    // The camera stops streaming by itself, as the host's stop does.
+    void loseStream() { stop(); }
     // The host stops the stream: a frame begun stays unfinished.
     void stop()
     {
@@ -93,7 +96,9 @@ public:
     {
         if (oldPackets > 0) {
             --oldPackets;
-            return next(oldStream);
+            WirePacket packet = next(oldStream);
+            packet.numbering = numberingsSoFar - 1;
+            return packet;
         }
         if (cursor.index == 0 && renumberPending) {
             renumberPending = false;
@@ -101,7 +106,8 @@ public:
             faultAt = now;
             ++numberingsSoFar;
         }
-        const WirePacket packet = next(cursor);
+        WirePacket packet = next(cursor);
+        packet.numbering = numberingsSoFar;
         if (cursor.index == 0) {
             readyAt = now + model::kPacketUs + model::kExposureUs;
             if (arming != Arming::Live) armed = false;
@@ -122,6 +128,8 @@ public:
     void keepSendingPastStart(std::uint32_t packets) { pastStart = packets; }
 
     bool beginsFrame() const { return oldPackets == 0 && cursor.index == 0; }
+    // Its next packet is one of the stream before the last start.
+    bool sendsPastStart() const { return oldPackets > 0; }
     // Stream starts and renumberings so far: the numbers begin anew with each.
     std::uint32_t numberings() const { return numberingsSoFar; }
     std::uint32_t framesBegun() const { return nextFrame; }
@@ -138,7 +146,7 @@ private:
     WirePacket next(Cursor& from)
     {
         if (from.index == 0) from.frame = nextFrame++;
-        const WirePacket packet{from.number++, from.frame, from.index, false};
+        const WirePacket packet{from.number++, from.frame, from.index, false, 0};
         if (++from.index == packetsPerFrame) from.index = 0;
         return packet;
     }
@@ -207,6 +215,8 @@ public:
 
     // The camera frames handed on, in order.
     const std::vector<std::uint32_t>& delivered() const { return frames; }
+    // The first packet of the last frame handed on (a packet of no frame before one was).
+    const WirePacket& lastFrameStart() const { return handedOnStart; }
     std::uint64_t lastFrameAt() const { return frameAt; }
     // Frames handed on that are not one camera frame, or not after the one before, and what
     // was wrong with the first.
@@ -221,6 +231,10 @@ public:
         if (ring.empty()) return false;
         const WirePacket packet = ring.front();
         ring.pop_front();
+        if (packet.index == 0 && packet.frame != WirePacket::kStray) {
+            frameStarts.push_back(packet);
+            if (frameStarts.size() > kFrameStartsKept) frameStarts.pop_front();
+        }
         *number = packet.number;
         write(packet, payload);
         return true;
@@ -233,6 +247,7 @@ public:
     }
     void startStream() override { camera.start(clock); }
     void handOn() override { check(); }
+    bool sendEverySetting() override { return true; }
     void askAgain(const std::vector<std::uint32_t>&) override {}
     std::uint32_t machineLosses() override { return 0; }
     void log(const std::string& line) override { lines.push_back(line); }
@@ -278,6 +293,8 @@ private:
             return;
         }
         frames.push_back(frame);
+        for (const WirePacket& start : frameStarts)
+            if (start.frame == frame) handedOnStart = start;
     }
     void wrongFrame(const std::string& what)
     {
@@ -293,6 +310,10 @@ private:
     std::vector<std::uint8_t> raw;
     GigEStream stream;
     std::vector<std::uint32_t> frames;
+    // The first packets of the last frames taken, and that of the last frame handed on.
+    static constexpr std::size_t kFrameStartsKept = 16;
+    std::deque<WirePacket> frameStarts;
+    WirePacket handedOnStart{0, WirePacket::kStray, 0, false, 0};
     std::uint64_t frameAt = 0;
     int wrong = 0;
     std::string wrongText;
@@ -304,10 +325,13 @@ private:
 // drops what is on its way (the reader drops the transport's packets and those still in the
 // kernel's buffer): no late copy or held-back packet of the stream before crosses it. Nor
 // does one cross a renumbering: nothing would tell it from the packet that takes its number.
+// Only a stale burst does, long after, when the numbers it carries lie far behind the stream.
 class FaultyWire {
 public:
     // Packets a late copy can come from.
-    static constexpr std::uint32_t kHistory = 256;
+    static constexpr std::uint32_t kHistory = 1024;
+    // Old packets that come in one burst, in order.
+    static constexpr std::uint32_t kBurst = 200;
     // Strays lie this far apart and ahead of the stream, so that no two confirm each other.
     static constexpr std::uint32_t kStrayDistance = 1u << 24;
     static constexpr std::uint32_t kMostStrays = 64;
@@ -328,9 +352,11 @@ public:
     void pass()
     {
         if (!awaitCamera()) return;
+        const bool pastStart = camera.sendsPastStart();
         const WirePacket packet = camera.send(clock);
         forgetBeforeStart();
-        history.push_back(packet);
+        // Late copies come from the stream since the start alone.
+        if (!pastStart) history.push_back(packet);
         if (history.size() > kHistory) history.pop_front();
         deliver(packet);
         clock += model::kPacketUs;
@@ -384,13 +410,40 @@ public:
         if (age >= 1 && age <= history.size()) deliver(history[history.size() - age]);
         fault();
     }
+    // Copies of up to kBurst camera packets arrive at once, in order, from the one sent `age`
+    // packets before the next on, none of them sent within the last two frames.
+    void lateBurst(std::uint32_t age)
+    {
+        forgetBeforeStart();
+        age = std::min<std::uint32_t>(age, static_cast<std::uint32_t>(history.size()));
+        for (std::uint32_t i = 0; i < kBurst && age - i > 2 * packetsPerFrame; ++i)
+            deliver(history[history.size() - (age - i)]);
+        fault();
+    }
+    // The last kBurst packets the camera sent before its numbering began anew arrive at once,
+    // in order (the wire held them that long), where they lie behind a frame of the numbering
+    // now that was handed on; nothing where they do not (until a frame of the new numbering
+    // has come, nothing tells its first frame's numbers from the same numbers before).
+    void staleBurst()
+    {
+        forgetBeforeStart();
+        const WirePacket& handedOn = reader.lastFrameStart();
+        if (previousNumbering.empty() || handedOn.numbering != camera.numberings()) return;
+        const std::uint32_t end = handedOn.number + packetsPerFrame;
+        const auto lead = static_cast<std::int32_t>(end - previousNumbering.back().number);
+        const auto span = static_cast<std::int32_t>(end - previousNumbering.front().number);
+        if (lead <= 0 || span < lead) return;
+        for (const WirePacket& packet : previousNumbering) deliver(packet);
+        previousNumbering.clear();
+        fault();
+    }
     // Packets of no frame, numbered far ahead of the stream and apart (a few in all, so that
     // none comes round to the stream's numbers).
     void straysAhead(std::uint32_t count, bool opens = false)
     {
         for (std::uint32_t i = 0; i < count && strays < kMostStrays; ++i) {
             ++strays;
-            deliver({camera.nextNumber() + strays * kStrayDistance, WirePacket::kStray, 0, opens});
+            deliver({camera.nextNumber() + strays * kStrayDistance, WirePacket::kStray, 0, opens, 0});
         }
         fault();
     }
@@ -411,19 +464,46 @@ public:
     void loseArm() { camera.loseArm(); }
     // At its next frame start the camera numbers from its first number again.
     void renumber() { camera.renumberAtNextFrame(); }
+    // So, right after a frame whose last packet the wire lost, once the frame before it has been
+    // handed on; the wire loses nothing more until a frame is handed on again, or for longer
+    // than a frame's time. The first renumbered packet to reach the incomplete frame's numbers
+    // meets the packet that frame holds in its slot, which tells the two frames apart (had the
+    // wire lost it, the renumbered packets could fill only the incomplete frame's empty slots,
+    // and nothing would tell them from that frame's).
+    void renumberAfterIncompleteFrame()
+    {
+        // A camera that lost its arm sends nothing to make the frame incomplete with.
+        if (!toFrameAfterOneHandedOn() || !awaitCamera()) return;
+        passPackets(packetsPerFrame - 1);
+        lose();
+        camera.renumberAtNextFrame();
+        const std::size_t handedOn = reader.delivered().size();
+        const std::uint64_t until = clock + 2 * 1000ull * model::kTiming.frameMs;
+        while (reader.delivered().size() == handedOn && clock < until && awaitCamera()) pass();
+    }
+    // The camera stops its stream by itself at the end of the frame it sends now, while
+    // another station's packets, numbered far ahead of the stream and filling no slot, keep
+    // coming, one a millisecond for `ms`.
+    void cameraStopsAmidStrays(std::uint32_t ms)
+    {
+        while (!camera.beginsFrame() && awaitCamera()) pass();
+        camera.loseStream();
+        fault();
+        const std::uint64_t end = clock + ms * 1000ull;
+        for (std::uint32_t stray = 0; clock < end; ++stray) {
+            deliver({camera.nextNumber() + (1 + stray % 4) * kStrayDistance, WirePacket::kStray, 0, false, 0});
+            const std::uint64_t next = clock + 1000;
+            while (clock < next && camera.sending(clock)) pass();
+            clock = std::max(clock, next);
+            drainAndWatch();
+        }
+    }
     // So, once the frame before has been handed on: a camera that renumbers right after a frame
     // the wire left incomplete can fill that frame's empty slots with its packets, and only a
     // slot that already holds one tells them from that frame's.
     void renumberAfterWholeFrame()
     {
-        for (int frame = 0; frame < 4; ++frame) {
-            passTo(camera.framesBegun());
-            if (!reader.delivered().empty() && reader.delivered().back() + 1 == camera.framesBegun()) {
-                camera.renumberAtNextFrame();
-                return;
-            }
-            passTo(camera.framesBegun() + 1);
-        }
+        if (toFrameAfterOneHandedOn()) camera.renumberAtNextFrame();
     }
     // The camera goes on with `packets` packets of its stream past the next start.
     void keepSendingPastStart(std::uint32_t packets) { camera.keepSendingPastStart(packets); }
@@ -442,6 +522,17 @@ private:
         std::uint64_t due;
     };
 
+    // Passes packets, four frames at most, up to the start of a frame right after one handed
+    // on; false when none came.
+    bool toFrameAfterOneHandedOn()
+    {
+        for (int frame = 0; frame < 4; ++frame) {
+            passTo(camera.framesBegun());
+            if (!reader.delivered().empty() && reader.delivered().back() + 1 == camera.framesBegun()) return true;
+            passTo(camera.framesBegun() + 1);
+        }
+        return false;
+    }
     // Lets time pass, the reader watching, until the camera sends; false when it sends
     // nothing for kLongestWaitUs.
     bool awaitCamera()
@@ -482,10 +573,15 @@ private:
         reader.drain();
         if (reader.lastFrameAt() != frameBefore) longestWait = std::max(longestWait, reader.lastFrameAt() - waitStart);
     }
+    // What the camera sent before its numbering began anew stays aside for a stale burst.
     void forgetBeforeStart()
     {
         if (camera.numberings() == numberingsSeen) return;
         numberingsSeen = camera.numberings();
+        if (!history.empty()) {
+            const std::size_t kept = std::min<std::size_t>(kBurst, history.size());
+            previousNumbering.assign(history.end() - static_cast<std::ptrdiff_t>(kept), history.end());
+        }
         history.clear();
         heldBack.clear();
     }
@@ -498,6 +594,7 @@ private:
     ReaderDrive reader;
     std::uint32_t strays = 0;
     std::deque<WirePacket> history;
+    std::vector<WirePacket> previousNumbering;
     std::vector<HeldBack> heldBack;
     std::uint64_t faultAt = 0;
     std::uint64_t longestWait = 0;

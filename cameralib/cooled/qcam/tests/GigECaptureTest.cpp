@@ -372,6 +372,119 @@ INSTANTIATE_TEST_SUITE_P(Faults, StreamFaults, ::testing::ValuesIn(streamFaults(
                              return ovik::testing::labelName(info.param.label);
                          });
 
+struct CameraRestart {
+    const char* label;
+    std::uint32_t type;
+    std::uint8_t binning;  // 0: the type has none
+    bool sensorImage;      // raw frames are the camera's image as it is (else prepared from it)
+    std::chrono::milliseconds off;  // how long the camera is off
+};
+
+void PrintTo(const CameraRestart& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class CameraRestarts : public GigE, public ::testing::WithParamInterface<CameraRestart> {
+protected:
+    CameraRestarts() : GigE(180) {}
+};
+
+// The first frame handed out after those finished by now.
+bool nextNewFrame(qCamHandle handle, Frame& frame, int timeoutMs)
+{
+    Frame older;
+    older.bytes.resize(qCamGetFrameBufferSize(handle));
+    while (qCamGetFrame(handle, older.bytes.data(), &older.width, &older.height, &older.bitsPerPixel)) {
+    }
+    return waitForFrame(handle, frame, timeoutMs);
+}
+
+// A fresh camera takes the address in the middle of a live stream: the camera restarted (power
+// cycled, or its port reset) and came back with its settings lost, unarmed and silent. Live
+// frames come again within a second of its first answer, each the frame it gave before at the
+// settings asked (the camera's image stands still; a frame of another window, exposure or gain
+// differs); so they do after a stop and a begin, and after a begin when the camera restarted
+// while capture was stopped.
+TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
+{
+    constexpr double kExposure = 50;
+    constexpr std::uint8_t kGain = 30;
+    constexpr int kFramesChecked = 3;
+    constexpr int kFrameWaitMs = 30000;
+    const CameraRestart& c = GetParam();
+    ASSERT_TRUE(start(c.type));
+    outside::cooled::SimulatedGigECamera& camera = peer.camera();
+    if (c.binning != 0) {
+        ASSERT_TRUE(qCamSetBinning(handle, c.binning, c.binning));
+    }
+    ASSERT_TRUE(qCamSetRaw(handle, 1));
+    ASSERT_TRUE(qCamSetExposure(handle, kExposure));
+    ASSERT_TRUE(qCamSetGain(handle, kGain));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    Frame frame;
+    ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame before the restart";
+    ASSERT_NEAR(camera.exposureMs(), kExposure, 1.0);
+    const int gain = camera.gain();
+    if (c.sensorImage) {
+        ASSERT_EQ(differenceFrom(frame, camera.idealImage()), "") << "before the restart";
+    }
+    const std::size_t frameBytes = frame.stride() * frame.height;
+    const std::vector<std::uint8_t> shown(frame.bytes.begin(), frame.bytes.begin() + frameBytes);
+    const auto isShown = [&](const Frame& taken) {
+        return taken.width == frame.width && taken.height == frame.height &&
+               std::equal(shown.begin(), shown.end(), taken.bytes.begin());
+    };
+    const auto expectShownFrames = [&](const char* when) {
+        for (int i = 0; i < kFramesChecked; ++i) {
+            Frame taken;
+            ASSERT_TRUE(waitForFrame(handle, taken, kFrameWaitMs)) << when << ": no frame " << i;
+            ASSERT_TRUE(isShown(taken)) << when << ": frame " << i << " is not the camera's image";
+        }
+        EXPECT_NEAR(camera.exposureMs(), kExposure, 1.0) << when;
+        EXPECT_EQ(camera.gain(), gain) << when;
+    };
+
+    ovik::testing::PlatformLogCapture log("qCam: ");
+    camera.restart(c.off);
+    ASSERT_TRUE(eventually([&] { return camera.firstAnswerSinceRestart().has_value(); },
+                           "the camera's first answer since its restart", std::chrono::seconds(60)));
+    const auto answered = camera.firstAnswerSinceRestart()->at;
+    ASSERT_TRUE(nextNewFrame(handle, frame, kFrameWaitMs)) << "no frame after the restart";
+    const std::vector<std::string> lines = log.take();
+    ASSERT_EQ(lines.size(), 1u) << "one line for the restart";
+    EXPECT_EQ(lines[0].rfind("qCam: the camera sent nothing for ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 27), " ms; the stream starts anew") << lines[0];
+    const auto afterAnswer =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - answered);
+    EXPECT_TRUE(isShown(frame)) << "the first frame after the restart is not the camera's image";
+    EXPECT_LT(afterAnswer.count(), 1000) << "ms from the camera's first answer to a frame";
+    expectShownFrames("after the restart");
+
+    qCamStopCapture(handle);
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    expectShownFrames("after a stop and a begin");
+
+    qCamStopCapture(handle);
+    camera.restart(c.off);
+    ASSERT_TRUE(eventually([&] { return camera.isOn(); }, "the camera on again"));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    expectShownFrames("after a begin with a camera that restarted while capture was stopped");
+    qCamStopCapture(handle);
+}
+
+// Off for less than the camera's silence that the library waits for, or for longer, so that
+// its starts anew meet a camera that is off.
+constexpr std::chrono::milliseconds kShortOff{300}, kLongOff{2000};
+
+INSTANTIATE_TEST_SUITE_P(Roads, CameraRestarts,
+                         ::testing::Values(CameraRestart{"Gira-1, first road", 0x80500, 4, true, kShortOff},
+                                           CameraRestart{"Tolv-1, second road", 0x60100, 0, false, kShortOff},
+                                           CameraRestart{"Gira-1, off for 2 s", 0x80500, 4, true, kLongOff}),
+                         [](const ::testing::TestParamInfo<CameraRestart>& info) {
+                             return ovik::testing::labelName(info.param.label);
+                         });
+
 struct ThrowingReader {
     const char* label;
     std::uint32_t type;

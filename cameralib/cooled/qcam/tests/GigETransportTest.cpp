@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include <qGigE/qGigE.h>
 
 #include "GigEPeer.h"
+#include "PlatformLogCapture.h"
 
 // The threads on which pcap_stats was called.
 namespace {
@@ -230,6 +232,41 @@ TEST_F(GigETransport, AnotherStationsFramesCountForNothing)
     answer.join();
     ASSERT_TRUE(answered) << "no reply counted within 10 s";
     EXPECT_EQ(data[1], 0xBB) << "the reply taken came from another station";
+}
+
+// A raw read that drops another station's data packets while none came from the camera says
+// so in one line, however many it drops (a camera that sent its data from another address
+// would show nothing else); once the camera's packets came, it says nothing more. Each raw
+// read tells anew.
+TEST_F(GigETransport, DataPacketsDroppedForTheirSourceAreLoggedOnceARead)
+{
+    const std::vector<std::string> told{
+        "qGigE: data packets from 02:5e:0a:11:22:33 are dropped: the camera answered from 02:c0:01:ed:00:01, and no "
+        "data packet came from there"};
+    peer.camera().stop();
+    ovik::testing::PlatformLogCapture log("qGigE: ");
+    const auto otherStationSends = [&](std::uint32_t first, std::uint32_t count) {
+        for (std::uint32_t number = first; number < first + count; ++number)
+            ASSERT_TRUE(peer.inject(kData, dataPacket(number), 4114, GigEPeer::kOtherStation));
+    };
+    // The camera's packet after the other station's: the capture thread has handled theirs
+    // once it is stored.
+    const auto cameraSends = [&](std::uint32_t number) {
+        injectPackets(peer, number, 1, 4114);
+        EXPECT_EQ(takePackets(handle, 1), std::vector<std::uint32_t>{number});
+    };
+    ASSERT_TRUE(qGigEBeginRawDataRead(handle));
+    otherStationSends(100, 8);
+    cameraSends(1);
+    EXPECT_EQ(log.take(), told) << "eight packets from elsewhere";
+    otherStationSends(200, 4);
+    cameraSends(2);
+    EXPECT_EQ(log.take(), std::vector<std::string>{}) << "after the camera's packets";
+    ASSERT_TRUE(qGigEStopRawDataRead(handle));
+    ASSERT_TRUE(qGigEBeginRawDataRead(handle));
+    otherStationSends(300, 1);
+    cameraSends(3);
+    EXPECT_EQ(log.take(), told) << "a raw read begun anew";
 }
 
 // The capture thread reads its capture handle's statistics itself, after the packets it has

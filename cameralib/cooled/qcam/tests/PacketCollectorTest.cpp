@@ -41,6 +41,11 @@ struct Schedule {
         arming = Arming::PerFrame;
         return *this;
     }
+    Schedule& recoversWithin(std::uint64_t us)
+    {
+        recoveryUs = us;
+        return *this;
+    }
 
     const char* label;
     std::uint32_t packetsPerFrame;
@@ -49,6 +54,7 @@ struct Schedule {
     std::optional<std::set<std::uint32_t>> lostOnSecondRoad;  // where the second road loses others
     std::uint32_t firstNumber = 0;  // of the camera's first packet after a stream start
     Arming arming = Arming::Live;   // armed for each frame: the first road only
+    std::uint64_t recoveryUs = model::kRecoveryUs;  // frames come again within this long of a fault
 };
 
 void PrintTo(const Schedule& schedule, std::ostream* out)
@@ -154,12 +160,17 @@ std::vector<Schedule> schedules()
         Schedule{"a stale burst of 12 packets after a restart", 16, staleBurst(3 * 16 + 5, 12, 8), {3, 4}},
         Schedule{"a stale burst of 20 packets of 75-packet frames after a restart", 75, staleBurst(2 * 75 + 60, 20, 6),
                  {2, 3}},
-        // At its frame 60 the camera numbers from 0 again: a run of eight packets behind the
-        // frame in progress moves the collection back.
-        Schedule{"the camera renumbers by itself", 16, [](FaultyWire& w) { w.passTo(60); w.renumber(); w.passTo(66); },
-                 {60}},
+        // At its frame 60 the camera numbers from 0 again: a run of packets behind the frame in
+        // progress that goes on for longer than a frame's time (520 ms) moves the collection
+        // back. The run begins with frame 60, and frames begin every 21.6 ms (16 packets of
+        // 0.1 ms and 20 ms of exposure): the collection follows at frame 85's first packet, 540 ms
+        // after the run's first, and takes frames again from frame 86 on.
+        Schedule{"the camera renumbers by itself", 16, [](FaultyWire& w) { w.passTo(60); w.renumber(); w.passTo(100); },
+                 framesFrom(60, 85)},
+        // Frames 4 to 7 come under numbers behind the frame in progress; frame 8's are those of
+        // the frame in progress, which it fills before a frame's time has passed.
         Schedule{"the camera renumbers by itself after 2^32", 16,
-         [](FaultyWire& w) { w.passTo(4); w.renumber(); w.passTo(9); }, {4}}.numberedFrom(kWrap - 2 * 16),
+         [](FaultyWire& w) { w.passTo(4); w.renumber(); w.passTo(9); }, {4, 5, 6, 7}}.numberedFrom(kWrap - 2 * 16),
         // Frame 1 comes under frame 0's numbers while frame 0 still waits for its last packet:
         // frame 0 is given up, never completed with frame 1's packet.
         Schedule{"the camera renumbers by itself after a frame that lost its last packet", 16,
@@ -170,6 +181,90 @@ std::vector<Schedule> schedules()
              w.passTo(6);
          },
          {0}},
+        // Frame 0 lost its last packet and frame 1 all but its first seven, which wait for frame
+        // 0 to be handed on; renumbered, frame 2 lost its last packet too, and frame 3 comes under
+        // frame 1's numbers: its packets take the places of frame 1's held packets.
+        Schedule{"the camera renumbers by itself after frames that lost packets, the next frame's held", 16,
+         [](FaultyWire& w) {
+             w.passPackets(15);
+             w.lose();
+             w.passPackets(7);
+             for (int i = 0; i < 9; ++i) w.lose();
+             w.renumber();
+             w.passPackets(15);
+             w.lose();
+             w.passTo(8);
+         },
+         {0, 1, 2}},
+        // Frame 10 lost its first packet when the camera numbers anew from 0 at frame 11: frames
+        // 11 to 20 come behind frame 10, 200 ms in all, and frame 21 comes under frame 10's
+        // numbers. Its first packet must not complete frame 10.
+        Schedule{"the camera renumbers by itself after a frame that lost its first packet", 4,
+         [](FaultyWire& w) {
+             w.passTo(10);
+             w.lose();
+             w.renumber();
+             w.passTo(24);
+         },
+         framesFrom(10, 20)},
+        // Frame 10 lost its last packet, and frame 11 waits whole in the hold when the camera
+        // numbers anew from 0 at frame 12. Frames 12 to 21 come behind the frame in progress;
+        // frame 22 comes under frame 10's numbers and is handed on, and frame 11, held since before
+        // the renumbering, must not follow it.
+        Schedule{"the camera renumbers by itself while the next frame waits in the hold", 2,
+         [](FaultyWire& w) {
+             w.passTo(10);
+             w.pass();
+             w.lose();
+             w.pass();
+             w.renumber();
+             w.passTo(26);
+         },
+         framesFrom(10, 21)},
+        // Past a restart the camera sends the rest of frame 5 and the first packet of frame 6,
+        // number 96. The new numbering's frame 7 is lost, frame 8 lacks its first packet, frames
+        // 9 to 11 are lost, and frame 12 (80 to 95) anchors the second road; frame 13 comes
+        // under number 96 onwards but lacks its first packet. The old frame's first packet,
+        // held since before frame 8, must not open frame 13. The first road takes nothing until
+        // 620 ms without a packet of the new numbering's first frame start it anew: frames 7 to
+        // 34 begin within them (one every 21.6 ms from 20 ms on).
+        Schedule{"a frame start sent past a restart where the new numbering lost its own", 16,
+         [](FaultyWire& w) {
+             w.passTo(5);
+             w.passPackets(5);
+             w.keepSendingPastStart(12);
+             w.settingChanged();
+             w.loseFrame();
+             w.lose();
+             w.passTo(9);
+             for (int frame = 9; frame < 12; ++frame) w.loseFrame();
+             w.passTo(13);
+             w.lose();
+             w.passTo(40);
+         },
+         framesFrom(5, 34)}
+            .secondRoadLoses({5, 6, 7, 8, 9, 10, 11, 13}),
+        // Old packets in order, far more than a frame of them, come at once: copies of packets
+        // sent 4.7 to 7.3 frames before (late copies), or the last packets the camera sent
+        // before a restart, long after it (stale ones). Neither is the camera numbering anew.
+        Schedule{"200 late copies in order from 4 to 8 frames back", 75,
+         [](FaultyWire& w) { w.passTo(8); w.passPackets(30); w.lateBurst(550); w.passTo(14); }, {}},
+        Schedule{"200 stale packets of the stream before a restart, 40 frames later", 16,
+         [](FaultyWire& w) {
+             w.passTo(20);
+             w.settingChanged();
+             w.passTo(60);
+             w.passPackets(5);
+             w.staleBurst();
+             w.passTo(66);
+         },
+         {}},
+        // The camera stops its stream by itself; another station's packets keep coming and fill
+        // no slot. Only the stall's start anew, after 1560 ms without a frame, arms the camera
+        // again: its frames come 100 ms of stop and 20 ms of exposure later.
+        Schedule{"the camera stops amid packets that fill no slot for two seconds", 16,
+         [](FaultyWire& w) { w.passTo(3); w.cameraStopsAmidStrays(2000); w.passTo(8); }, {}}
+            .recoversWithin(2'000'000),
         Schedule{"1 % random late duplicates over 2,000 frames", 16,
          [](FaultyWire& w) {
              std::mt19937 random(45);
@@ -240,7 +335,7 @@ TEST_P(PacketCollectorUnderFaults, EveryFrameHandedOnIsOneCameraFrameAndFramesCo
     for (std::uint32_t frame = 0; frame < wire.framesBegun(); ++frame)
         if (lost.count(frame) == 0) expected.push_back(frame);
     EXPECT_EQ(wire.drive().delivered(), expected);
-    EXPECT_LE(wire.longestWaitUs(), model::kRecoveryUs) << "µs without a frame after a fault";
+    EXPECT_LE(wire.longestWaitUs(), schedule.recoveryUs) << "µs without a frame after a fault";
 }
 
 INSTANTIATE_TEST_SUITE_P(Schedules, PacketCollectorUnderFaults, ::testing::ValuesIn(cases()),

@@ -13,7 +13,7 @@ namespace qcam {
 
 static void PrintTo(StreamWatch::Verdict verdict, std::ostream* out)
 {
-    constexpr const char* kNames[] = {"Wait", "Silence", "NoPacket", "Stalled"};
+    constexpr const char* kNames[] = {"Wait", "Silence", "NoPacket", "Stalled", "Silent"};
     *out << kNames[static_cast<int>(verdict)];
 }
 
@@ -21,8 +21,9 @@ namespace {
 
 using Verdict = StreamWatch::Verdict;
 
-// Silence 100 ms, the first packet within 620 ms of a start, a frame within 1560 ms.
-constexpr StreamWatch::Timing kTiming{100, 620, 1560};
+// Silence 100 ms, the first packet within 620 ms of a start (and any packet within 620 ms of
+// the last), a frame within 1560 ms; a frame's exposure and readout 520 ms.
+constexpr StreamWatch::Timing kTiming{100, 620, 1560, 520};
 
 struct WatchCase {
     const char* label;
@@ -75,9 +76,19 @@ std::vector<WatchCase> cases()
         {"packets but none in a slot and no frame for 1560 ms, across the wrap", kNearWrap, packetsUntil(1750), 1760,
          false, Verdict::Stalled},
         {"packets filling slots but no frame for 1560 ms", 0, packetsUntil(1750, true), 1760, true, Verdict::Wait},
-        {"no packet and no frame for 1560 ms", 0, packetsUntil(200), 1760, false, Verdict::Wait},
+        // Silence is no stall: a camera that streamed and then sent nothing is started anew
+        // (with its settings, which it may have lost) at 620 ms, inside a frame or not.
+        {"no packet and no frame for 1560 ms", 0, packetsUntil(200), 1760, false, Verdict::Silent},
         {"no packet and no frame for 1560 ms, inside a frame", 0, packetsUntil(200), 1760, true,
-         Verdict::Silence},
+         Verdict::Silent},
+        {"a packet of the stream, then 619 ms without any", 0, heardAt10, 629, false, Verdict::Wait},
+        {"a packet of the stream, then 620 ms without any", 0, heardAt10, 630, false, Verdict::Silent},
+        {"a packet of the stream, then 620 ms without any, inside a frame", 0, heardAt10, 630, true,
+         Verdict::Silent},
+        {"a frame, then 620 ms without any packet, across the wrap", kNearWrap, packetsUntil(200), 820, false,
+         Verdict::Silent},
+        {"packets but none in a slot and no frame for 1560 ms, inside a frame", 0, packetsUntil(1750), 1760, true,
+         Verdict::Stalled},
     };
 }
 

@@ -3,7 +3,9 @@
 // their replies, and a ring of 1023 numbered data packets between the capture thread and
 // the one reader that takes them. Once a camera has answered its identify request, only
 // frames from its address count: another station on the segment can neither answer for it
-// nor put packets into its stream.
+// nor put packets into its stream. A capture whose data packets all come from elsewhere says
+// so once in the log: a camera that sends its data from another address would otherwise give
+// a black picture without a word.
 
 #include <qGigE/qGigE.h>
 
@@ -11,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -19,6 +22,7 @@
 
 #include <platform/Clock.h>
 #include <platform/ExportBarrier.h>
+#include <platform/Log.h>
 #include <platform/Thread.h>
 #include <platform/pcap/Adapter.h>
 #include <platform/pcap/Capture.h>
@@ -80,6 +84,10 @@ struct qGigECamera {
     std::atomic<std::int64_t> dropBeforeUs{0};
     // What the capture handle's kernel buffer had no room for, read by the capture thread.
     std::atomic<std::uint32_t> kernelDropped{0};
+    // Since the raw read began: a data packet came from the camera; the drop of data packets
+    // from elsewhere was logged. Written by the capture thread, cleared when the read begins.
+    std::atomic<bool> cameraDataCame{false};
+    std::atomic<bool> foreignDataLogged{false};
     platform::Thread captureThread;
 };
 
@@ -130,6 +138,30 @@ bool fromElsewhere(const qGigECamera& camera, const std::uint8_t* frame)
            !std::equal(camera.cameraAddress.begin(), camera.cameraAddress.end(), frame + 6);
 }
 
+std::string addressText(const std::uint8_t* address)
+{
+    char text[18];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", address[0], address[1], address[2], address[3],
+                  address[4], address[5]);
+    return text;
+}
+
+// One line for each raw read, never one for each packet, and only while no data packet came
+// from the camera.
+void noteDataFromElsewhere(qGigECamera& camera, const std::uint8_t* frame)
+{
+    if (!camera.storing.load(std::memory_order_acquire) || camera.cameraDataCame.load(std::memory_order_relaxed) ||
+        camera.foreignDataLogged.exchange(true, std::memory_order_relaxed))
+        return;
+    try {
+        platform::writeLog("qGigE: data packets from " + addressText(frame + 6) +
+                           " are dropped: the camera answered from " + addressText(camera.cameraAddress.data()) +
+                           ", and no data packet came from there");
+    } catch (...) {
+        // The capture thread goes on without its line.
+    }
+}
+
 void storeDataPacket(qGigECamera& camera, const std::uint8_t* frame)
 {
     const std::size_t write = camera.writeCell.load(std::memory_order_relaxed);
@@ -165,11 +197,17 @@ void packetHandler(u_char* user, const pcap_pkthdr* header, const u_char* frame)
 {
     auto& camera = *reinterpret_cast<qGigECamera*>(user);
     const std::size_t captured = header->caplen;
-    if (captured < std::size_t(g::kHeaderLength) + 1 || fromElsewhere(camera, frame)) return;
+    if (captured < std::size_t(g::kHeaderLength) + 1) return;
     const std::uint16_t etherType = etherTypeOf(frame);
-    if (etherType == g::kData || etherType == g::kDataAlternate) {
-        if (camera.storing.load(std::memory_order_acquire) && captured >= std::size_t(g::kDataFrameLength) &&
-            !arrivedBeforeDrop(camera, *header))
+    const bool data = etherType == g::kData || etherType == g::kDataAlternate;
+    if (fromElsewhere(camera, frame)) {
+        if (data) noteDataFromElsewhere(camera, frame);
+        return;
+    }
+    if (data) {
+        if (!camera.storing.load(std::memory_order_acquire)) return;
+        camera.cameraDataCame.store(true, std::memory_order_relaxed);
+        if (captured >= std::size_t(g::kDataFrameLength) && !arrivedBeforeDrop(camera, *header))
             storeDataPacket(camera, frame);
     } else if (etherType == g::kRequest) {
         storeReply(camera, frame, captured);
@@ -235,6 +273,8 @@ void closeCamera(qGigECamera& camera)
     camera.dropped = 0;
     camera.kernelDropped = 0;
     camera.dropBeforeUs = 0;
+    camera.cameraDataCame = false;
+    camera.foreignDataLogged = false;
     std::memset(camera.typeString, 0, sizeof camera.typeString);
 }
 
@@ -365,6 +405,8 @@ uint8_t beginRawDataRead(qGigEHandle handle)
     if (camera == nullptr) return 0;
     camera->storing = false;
     dropStoredPackets(*camera);
+    camera->cameraDataCame = false;
+    camera->foreignDataLogged = false;
     camera->storing = true;
     return 1;
 }

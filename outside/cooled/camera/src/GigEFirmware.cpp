@@ -82,7 +82,7 @@ GigEFirmware::GigEFirmware(std::uint32_t type, std::string typeString) : type(ty
     eeprom[e::kLayout + 7] = 16;
     eeprom[e::kSignature] = 0;
     std::copy(std::begin(e::kMakerSignature), std::end(e::kMakerSignature), eeprom.begin() + e::kSignature + 1);
-    deep = type == 0x60800;
+    powerOn();
 }
 
 GigEFirmware::~GigEFirmware()
@@ -116,6 +116,35 @@ void GigEFirmware::stop()
     socket = -1;
 }
 
+// What the host programs is lost; the EEPROM is kept. A frame on its way is not finished.
+void GigEFirmware::powerOn()
+{
+    registers.clear();
+    binning = 1;
+    deep = type == 0x60800;
+    exposureMs = 20.0;
+    gain = 0;
+    live = false;
+    armedFrames = 0;
+    nextNumber = firstPacketNumber;
+    hostAddress = {};
+    endStream();
+}
+
+void GigEFirmware::restart(std::chrono::milliseconds off)
+{
+    powerOn();
+    offUntil = std::chrono::steady_clock::now() + off;
+    restarted = true;
+    firstAnswer.reset();
+    changed.notify_all();
+}
+
+bool GigEFirmware::isOn() const
+{
+    return std::chrono::steady_clock::now() >= offUntil;
+}
+
 void GigEFirmware::receive()
 {
     std::vector<std::uint8_t> frame(65536);
@@ -141,6 +170,7 @@ void GigEFirmware::handle(const std::uint8_t* frame, std::size_t length)
     std::uint32_t delay = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
+        if (!isOn()) return;
         std::copy(frame + 6, frame + 12, hostAddress.begin());
         if (streamsByItself(type)) live = true;
         etherTypes.push_back(etherType);
@@ -231,6 +261,7 @@ void GigEFirmware::answer(const std::vector<std::uint8_t>& request)
     default: break;
     }
     sendFrame(g::kRequest, reply.data(), reply.size(), g::kFrameLength);
+    if (restarted && !firstAnswer) firstAnswer = SimulatedGigECamera::FirstAnswer{std::chrono::steady_clock::now(), framesSent};
     changed.notify_all();
 }
 

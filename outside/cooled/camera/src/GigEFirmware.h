@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,10 @@ public:
 
     void start(int packetSocket);
     void stop();
+    // Caller holds mutex. The camera goes off for `off`, then comes back with its power-on
+    // settings, not streaming.
+    void restart(std::chrono::milliseconds off);
+    bool isOn() const;  // caller holds mutex
 
     const std::uint32_t type;
     const std::string typeString;
@@ -61,6 +66,8 @@ public:
     std::vector<SimulatedGigECamera::StreamerPause> singleFramePauses;
     std::uint32_t resendsAnswered = 0;
     std::vector<std::chrono::steady_clock::time_point> resendRequestTimes;
+    // Since the last restart: the camera's first answer, and the frames it had sent by then.
+    std::optional<SimulatedGigECamera::FirstAnswer> firstAnswer;
     ThermalModel thermal;
 
     // Caller holds mutex.
@@ -88,6 +95,7 @@ private:
         std::uint32_t firstNumber = 0;  // of its packet 0
     };
 
+    void powerOn();  // caller holds mutex
     void receive();
     void stream();
     void handle(const std::uint8_t* frame, std::size_t length);
@@ -122,6 +130,8 @@ private:
     // names a packet of this frame.
     SentFrame current;
     bool stopping = false;
+    bool restarted = false;
+    std::chrono::steady_clock::time_point offUntil{};
     // The streamer's last render, reused while nothing it depends on changes.
     RenderSettings renderedSettings;
     std::shared_ptr<const std::vector<std::uint8_t>> renderedFrame;

@@ -161,6 +161,24 @@ void SimulatedGigECamera::delayReplies(std::uint32_t milliseconds)
     firmware->replyDelayMs = milliseconds;
 }
 
+void SimulatedGigECamera::restart(std::chrono::milliseconds off)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->restart(off);
+}
+
+bool SimulatedGigECamera::isOn() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->isOn();
+}
+
+std::optional<SimulatedGigECamera::FirstAnswer> SimulatedGigECamera::firstAnswerSinceRestart() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->firstAnswer;
+}
+
 void SimulatedGigECamera::writeEeprom(std::uint16_t address, const std::vector<std::uint8_t>& bytes)
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);

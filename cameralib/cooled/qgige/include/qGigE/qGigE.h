@@ -30,8 +30,9 @@ QGIGE_EXPORT uint8_t qGigESendUncheckedRequest(qGigEHandle handle, uint8_t waitR
                                                uint8_t* data, int32_t length);
 QGIGE_EXPORT uint8_t qGigESendRequest(qGigEHandle handle, uint32_t a, uint32_t b, uint32_t c);
 // Data packets are stored only when they come from the camera's address (the one its
-// identify reply came from). Beginning a raw read, and dropping the data packets, also drops
-// those that arrived before the call and still wait in the capture's kernel buffer.
+// identify reply came from); a raw read that drops some from elsewhere before any came from
+// the camera writes one log line. Beginning a raw read, and dropping the data packets, also
+// drops those that arrived before the call and still wait in the capture's kernel buffer.
 QGIGE_EXPORT uint8_t qGigEBeginRawDataRead(qGigEHandle handle);
 QGIGE_EXPORT uint8_t qGigEGetDataPacket(qGigEHandle handle, uint32_t* number, uint8_t* payload);
 QGIGE_EXPORT uint8_t qGigEDropAllDataPackets(qGigEHandle handle);

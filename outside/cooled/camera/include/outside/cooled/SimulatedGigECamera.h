@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,18 @@ public:
     void renumberAtNextFrame();
     // Requests are answered this late (0: at once).
     void delayReplies(std::uint32_t milliseconds);
+    // The camera is switched off for `off` and on again on its address (power cycled, or its
+    // port reset): meanwhile it sends and answers nothing, and it comes back with the settings
+    // it has at power-on (window, binning, depth, exposure, gain), not streaming, and knowing
+    // no host until one sends it a frame.
+    void restart(std::chrono::milliseconds off);
+    bool isOn() const;
+    struct FirstAnswer {
+        std::chrono::steady_clock::time_point at;
+        std::uint32_t framesSent = 0;  // by then
+    };
+    // The camera's first answer to a request since its last restart; empty until it gave one.
+    std::optional<FirstAnswer> firstAnswerSinceRestart() const;
     void writeEeprom(std::uint16_t address, const std::vector<std::uint8_t>& bytes);
 
     StreamGeometry geometry() const;
