@@ -680,7 +680,7 @@ TEST_P(GainCodes, GainRequestsCarryTheSensorsCodes)
             const auto keep = static_cast<std::ptrdiff_t>(std::min(sent.size(), program.requests.size()));
             return std::vector<std::vector<std::uint8_t>>(sent.end() - keep, sent.end());
         };
-        EXPECT_TRUE(ovik::testing::waitUntil([&] { return lastGainRequests() == program.requests; },
+        ASSERT_TRUE(ovik::testing::waitUntil([&] { return lastGainRequests() == program.requests; },
                                              "the gain requests of gain " + std::to_string(program.gain)))
             << ::testing::PrintToString(lastGainRequests());
     }
