@@ -32,7 +32,8 @@ void PrintTo(const Held& held, std::ostream* out)
 
 Registers type40100(std::uint32_t range, std::uint32_t pair, std::uint32_t digital)
 {
-    return {{0x30B0, range}, {0x3EE4, pair}, {0x305A, digital}, {0x305C, digital}, {0x3056, digital}, {0x3058, digital}};
+    return {{0x30B0, range},    {0x3EE4, pair},    {0x305A, digital},
+            {0x305C, digital}, {0x3056, digital}, {0x3058, digital}};
 }
 
 Registers colourGains(std::uint32_t code)

@@ -129,7 +129,8 @@ TEST_F(CameraStream, BrightnessGrowsWithExposureTimesGainAndSaturates)
     for (const auto& c : cases) {
         ASSERT_TRUE(client.writeRegister(0x3012, c.rows));
         ASSERT_TRUE(client.request(0, kQuarvel.analogGain, c.gainCode, 1, 0).ok);
-        EXPECT_EQ(camera.renderFrame(0)[greyGreen], c.level) << c.rows << " rows, gain code 0x" << std::hex << c.gainCode;
+        EXPECT_EQ(camera.renderFrame(0)[greyGreen], c.level)
+            << c.rows << " rows, gain code 0x" << std::hex << c.gainCode;
     }
 }
 

@@ -44,7 +44,7 @@ Reading withinRange(long gain)
     return static_cast<int>(gain);
 }
 
-// A code that grows by `slope` a gain step from `offset` at gain 0.
+// A code that grows by `slope` per gain step from `offset` at gain 0.
 Reading onLine(std::optional<std::uint32_t> code, long slope, long offset)
 {
     if (!code) return std::nullopt;
