@@ -226,5 +226,71 @@ TEST_F(GainPrograms, FamiliesBAndC)
     expectPrograms(0xB1604, 1, applyGainSecondRoad, {{0, {}}, {50, {}}, {100, {}}});
 }
 
+// Family 1: g' = g, or with base-gain compensation g x (100 - base) / 100 + base; command
+// 0x02 carries g' x 1023 / 100, then the trailer, then the range: 2 compensated, else 1.
+TEST_F(GainPrograms, Family1)
+{
+    const auto program = [](std::uint16_t value, std::uint8_t range) {
+        return Program{command({0x02, static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)}),
+                       command({0x03, 0x20, 0x20, 0x20, 0x20}), command({0x06, range})};
+    };
+    expectPrograms(0x10000, 1, applyFamily1Gain,
+                   {{0, program(0, 2)}, {1, program(10, 2)}, {50, program(511, 2)}, {99, program(1012, 2)},
+                    {100, program(1023, 2)}});
+    expectPrograms(
+        0x10000, 1,
+        [](Camera& camera) {
+            camera.baseGain = 25;
+            applyFamily1Gain(camera);
+        },
+        {{0, program(255, 2)}, {50, program(634, 2)}, {100, program(1023, 2)}});
+    expectPrograms(
+        0x10000, 1,
+        [](Camera& camera) {
+            camera.baseGain = 25;
+            camera.baseGainCompensation = false;
+            applyFamily1Gain(camera);
+        },
+        {{0, program(0, 1)}, {50, program(511, 1)}, {100, program(1023, 1)}});
+}
+
+// Family 2: byte 0 of the setting block is g x 63 / 100.
+TEST_F(GainPrograms, Family2)
+{
+    const struct {
+        int gain;
+        std::uint8_t code;
+    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {50, 31}, {99, 62}, {100, 63}};
+    for (const auto& c : cases) {
+        Camera& camera = reopen(0x20100);
+        camera.gain = static_cast<std::uint8_t>(c.gain);
+        applyFamily2Settings(camera);
+        const std::vector<Sent> blocks = sent();
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(blocks[0].data.at(0), c.code) << "gain " << c.gain;
+    }
+}
+
+// Family 5: (g + 1) x 10 in vendor request 0xD5, between the exposure cancel and the
+// stream start.
+TEST_F(GainPrograms, Family5)
+{
+    const auto program = [](std::uint16_t value) {
+        return Program{command({0xFF}),
+                       vendor(0xD5, {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)}),
+                       vendor(0xB3, {0x00})};
+    };
+    const auto applyGainAlone = [](Camera& camera) {
+        for (Flag* flag : {&camera.binningChanged, &camera.depthChanged, &camera.speedChanged, &camera.trafficChanged,
+                           &camera.exposureChanged, &camera.fineTuneChanged})
+            *flag = false;
+        camera.gainChanged = true;
+        applyFamily5Settings(camera);
+    };
+    for (std::uint32_t type : {0x50100u, 0x90600u})
+        expectPrograms(type, 1, applyGainAlone,
+                       {{0, program(10)}, {1, program(20)}, {50, program(510)}, {100, program(1010)}});
+}
+
 }  // namespace
 }  // namespace qcam::testing
