@@ -172,7 +172,9 @@ TEST_P(RegisterTrace, InitialisationWritesTheSensorProgramOfTheBuild)
         ASSERT_EQ(got[i].address, expected[i].address) << "write " << i;
         ASSERT_EQ(got[i].value, expected[i].value) << "write " << i << " to 0x" << std::hex << got[i].address;
     }
-    EXPECT_EQ(camera->analogGainCode(), fw::gainCode(*build.firmware, 20));
+    // Gain 20: 20 + 0x1020 on the 9 and 5 MP sensors, 20 + 0x1040 on the others.
+    const std::string name = build.name;
+    EXPECT_EQ(camera->analogGainCode(), name == "Ostivo" || name == "Quesso" ? 0x1034 : 0x1054);
     EXPECT_TRUE(camera->isStreaming());
     library.CameraUnInit();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "SensorGain.h"
 #include "StreamEndpoint.h"
 
 namespace outside::usb2 {
@@ -19,19 +20,6 @@ constexpr std::uint16_t kLegacyStreamRequest = 2;
 constexpr double kReferenceClockHz = 24e6;
 constexpr double kReferenceExposure = 6400.0;  // rows x (64 + gain) of a scale of 1
 constexpr auto kLongestPeriod = std::chrono::seconds(10);
-
-// The gain whose code this is (the inverse of gainCode), 0 for an unknown code.
-unsigned decodeGain(const ModelFirmware& model, std::uint16_t code)
-{
-    if (code == model.gainCodeAtLimit) return model.gainLimit;
-    unsigned low = 0;
-    for (std::size_t i = 0; i < model.gainStepCount; ++i) {
-        const GainCodeStep& step = model.gainSteps[i];
-        if (code >= low + step.add && code < step.below + step.add) return code - step.add;
-        low = step.below;
-    }
-    return 0;
-}
 
 // The 9 MP sensor's PLL runs its pixel clock at half the rate the others' formula gives.
 unsigned pixelClockDivider(const ModelFirmware& model)
@@ -185,7 +173,7 @@ void Firmware::powerOn()
 {
     registers.powerOn();
     eeprom.protect();
-    gainCode = 0;
+    gainCode.reset();
     startReceived = false;
     restartFramesLocked();
 }
@@ -228,8 +216,9 @@ FrameSettings Firmware::currentSettings() const
         settings.yStart = 0;
         settings.yEnd = model.fullHeight - 1;
     }
-    const double gain = decodeGain(model, gainCode);
-    settings.exposureScale = registers.read(reg::kExposureRows) * (64.0 + gain) / kReferenceExposure;
+    const int gain = analogGainLocked();
+    // A code the sensor cannot read leaves it no signal: the picture shows its black level.
+    settings.exposureScale = gain < 0 ? 0.0 : registers.read(reg::kExposureRows) * (64.0 + gain) / kReferenceExposure;
     settings.sensor = sensor;
     settings.scene = scene;
     return settings;
@@ -284,7 +273,20 @@ void Firmware::clearRegisterTrace()
 std::uint16_t Firmware::analogGainCode() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return gainCode;
+    return gainCode.value_or(0);
+}
+
+int Firmware::analogGain() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return analogGainLocked();
+}
+
+int Firmware::analogGainLocked() const
+{
+    if (!gainCode) return 0;
+    const std::optional<unsigned> gain = sensorGainOfCode(model, *gainCode);
+    return gain ? static_cast<int>(*gain) : SimulatedCamera::kUnreadableGain;
 }
 
 std::uint8_t Firmware::gpioState() const

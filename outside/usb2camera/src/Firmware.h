@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <outside/usb2/Protocol.h>
@@ -32,6 +33,7 @@ public:
     std::vector<RegisterWrite> registerTrace() const;
     void clearRegisterTrace();
     std::uint16_t analogGainCode() const;
+    int analogGain() const;
     std::uint8_t gpioState() const;
     std::uint8_t gpioConfiguration() const;
     bool sensorStarted() const;
@@ -68,13 +70,14 @@ private:
     void powerOn();        // caller holds mutex
     bool takeBadStatus();  // caller holds mutex
     FrameSettings currentSettings() const;  // caller holds mutex
+    int analogGainLocked() const;           // caller holds mutex
 
     std::array<Handler, 256> handlers{};
 
     // Guarded by `mutex`.
     RegisterFile registers;
     Eeprom eeprom;
-    std::uint16_t gainCode = 0;
+    std::optional<std::uint16_t> gainCode;  // none since power-up: the sensor runs at gain 0
     std::uint8_t gpio = 0;
     std::uint8_t gpioConfig = 0;
     bool streamOn = false;

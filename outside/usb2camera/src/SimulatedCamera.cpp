@@ -53,6 +53,7 @@ void SimulatedCamera::setRegisterValue(std::uint16_t address, std::uint16_t valu
 std::vector<RegisterWrite> SimulatedCamera::registerTrace() const { return firmware->registerTrace(); }
 void SimulatedCamera::clearRegisterTrace() { firmware->clearRegisterTrace(); }
 std::uint16_t SimulatedCamera::analogGainCode() const { return firmware->analogGainCode(); }
+int SimulatedCamera::analogGain() const { return firmware->analogGain(); }
 std::uint8_t SimulatedCamera::gpioState() const { return firmware->gpioState(); }
 std::uint8_t SimulatedCamera::gpioConfiguration() const { return firmware->gpioConfiguration(); }
 bool SimulatedCamera::sensorStarted() const { return firmware->sensorStarted(); }

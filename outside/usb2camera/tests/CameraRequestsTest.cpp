@@ -194,6 +194,53 @@ TEST_P(CameraRequests, InjectedFailuresAndBadStatusEndAsTheLibrarySeesThem)
 INSTANTIATE_TEST_SUITE_P(Models, CameraRequests, ::testing::ValuesIn(kModels),
                          [](const auto& info) { return std::string(info.param->deviceWord); });
 
+// The gain each model's sensor reads from analog-gain codes: both ends of every run of codes,
+// the top gain's code, and codes that no gain of the model writes.
+TEST(SensorGain, EachModelReadsTheGainsOfItsCodes)
+{
+    constexpr int kUnreadable = SimulatedCamera::kUnreadableGain;
+    struct Code {
+        std::uint16_t code;
+        int gain;
+    };
+    struct ModelCodes {
+        const ModelFirmware* model;
+        std::vector<Code> codes;
+    };
+    const std::vector<Code> codes14Mp = {
+        {0x1040, 0},   {0x107F, 63},  {0x1440, 64},  {0x147F, 127}, {0x1840, 128},
+        {0x187F, 191}, {0x1C40, 192}, {0x1C7E, 254}, {0x1C7F, 256}, {0x103F, kUnreadable},
+        {0x1080, kUnreadable}, {0x143F, kUnreadable}, {0x1480, kUnreadable}, {0x1C80, kUnreadable},
+        {0x0000, kUnreadable}};
+    // The 5 MP sensor reads the 9 MP sensor's codes below gain 192; its own top code is above.
+    std::vector<Code> codes9Mp = {{0x1020, 0},  {0x103F, 31},  {0x10A0, 32},  {0x10FF, 127}, {0x11C0, 128},
+                                  {0x11FE, 190}, {0x1040, kUnreadable}, {0x1100, kUnreadable}, {0x1200, kUnreadable}};
+    std::vector<Code> codes5Mp = codes9Mp;
+    codes9Mp.push_back({0x11FF, 192});
+    codes5Mp.insert(codes5Mp.end(), {{0x11FF, 191}, {0x20C0, 192}, {0x23FE, 1022}, {0x23FF, 1023},
+                                     {0x2000, kUnreadable}, {0x2400, kUnreadable}});
+    const ModelCodes models[] = {
+        {&kQuarvel, codes14Mp},
+        {&kDennor,
+         {{0x1040, 0}, {0x107F, 63}, {0x1840, 64}, {0x187F, 127}, {0x1C40, 128}, {0x1C7F, 191}, {0x1CC0, 192},
+          {0x1CFF, 255}, {0x1DC0, 256}, {0x1DFE, 318}, {0x1DFF, 320}, {0x1440, kUnreadable},
+          {0x1D00, kUnreadable}, {0x1E00, kUnreadable}}},
+        {&kPellit, codes9Mp},
+        {&kQuesso, codes5Mp},
+        {&kTarvo, codes14Mp},
+    };
+    for (const ModelCodes& m : models) {
+        SimulatedCamera camera(*m.model, 0);
+        camera.plug();
+        DriverClient client(*m.model, 0);
+        EXPECT_EQ(camera.analogGain(), 0) << m.model->deviceWord << " before any code";
+        for (const Code& c : m.codes) {
+            ASSERT_TRUE(client.request(0, m.model->analogGain, c.code, 1, 0).ok);
+            EXPECT_EQ(camera.analogGain(), c.gain) << m.model->deviceWord << " code 0x" << std::hex << c.code;
+        }
+    }
+}
+
 TEST(CameraPlugging, PluggingInAgainPowersTheCameraUp)
 {
     SimulatedCamera camera(kQuarvel, 0);

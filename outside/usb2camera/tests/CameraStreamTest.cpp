@@ -111,22 +111,26 @@ TEST_F(CameraStream, BrightnessGrowsWithExposureTimesGainAndSaturates)
     // The grey patch (128) sits in the upper half, fourth of six patches; (x, y) even,
     // even is a green sample.
     const std::size_t greyGreen = 20 * 640 + 3 * 640 / 6 + 20;
+    ASSERT_TRUE(client.writeRegister(0x3012, 100));
+    EXPECT_EQ(camera.renderFrame(0)[greyGreen], 128) << "gain 0 before any gain code";
     const struct {
         std::uint16_t rows;
-        unsigned gain;
+        std::uint16_t gainCode;
         int level;
     } cases[] = {
-        {100, 0, 128},
-        {50, 0, 64},
-        {100, 64, 255},
-        {50, 64, 128},
-        {25, 192, 128},
-        {4000, 0, 255},
+        {100, 0x1040, 128},  // gain 0
+        {50, 0x1040, 64},
+        {100, 0x1440, 255},  // gain 64
+        {50, 0x1440, 128},
+        {25, 0x1C40, 128},   // gain 192
+        {4000, 0x1040, 255},
+        {100, 0x1480, 0},    // no gain writes this code
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(client.writeRegister(0x3012, c.rows));
-        ASSERT_TRUE(client.request(0, kQuarvel.analogGain, gainCode(kQuarvel, c.gain), 1, 0).ok);
-        EXPECT_EQ(camera.renderFrame(0)[greyGreen], c.level) << c.rows << " rows, gain " << c.gain;
+        ASSERT_TRUE(client.request(0, kQuarvel.analogGain, c.gainCode, 1, 0).ok);
+        EXPECT_EQ(camera.renderFrame(0)[greyGreen], c.level)
+            << c.rows << " rows, gain code 0x" << std::hex << c.gainCode;
     }
 }
 

@@ -1,9 +1,11 @@
 // GigE cameras on a real wire: a simulated camera on the far end of a veth pair.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -754,6 +756,101 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, Programming,
                                            ProgrammingCase{0x80201, {5, 200}, false},
                                            ProgrammingCase{0x80600, {5, 200}, true}),
                          [](const auto& info) { return typeTestName(info.param.type); });
+
+// The gain registers each way of programming a GigE type carries, written out for low,
+// middle and top gains and both sides of each code step, in the order asked.
+struct GainRequests {
+    int gain;
+    std::vector<std::vector<std::uint8_t>> requests;
+};
+struct GigEGainCase {
+    std::uint32_t type;
+    std::vector<GainRequests> programs;
+};
+void PrintTo(const GigEGainCase& c, std::ostream* out)
+{
+    *out << typeTestName(c.type);
+}
+
+// The gain requests among those received, without the padding of their frames: 8-bit sensor
+// registers (opcode 0x63: register, value), and register lists (opcode 0x10: count, then
+// register and value pairs) that begin with the first colour gain register.
+std::vector<std::vector<std::uint8_t>> gainRequests(const std::vector<std::vector<std::uint8_t>>& received)
+{
+    constexpr std::uint8_t kRegister8 = 0x63, kRegisterList = 0x10, kFirstColourGain = 0x2B;
+    std::vector<std::vector<std::uint8_t>> requests;
+    for (const auto& request : received) {
+        std::size_t length = 0;
+        if (request.size() >= 4 && request[0] == kRegister8) length = 4;
+        if (request.size() >= 4 && request[0] == kRegisterList && request[2] == 0 && request[3] == kFirstColourGain)
+            length = 2 + 4 * std::size_t{request[1]};
+        if (length != 0 && length <= request.size()) requests.emplace_back(request.begin(), request.begin() + length);
+    }
+    return requests;
+}
+
+std::vector<std::uint8_t> colourGainList(std::uint16_t code, std::uint8_t multiplier)
+{
+    std::vector<std::uint8_t> list{0x10, 5};
+    for (std::uint8_t reg : {0x2B, 0x2C, 0x2D, 0x2E})
+        list.insert(list.end(), {0x00, reg, static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)});
+    list.insert(list.end(), {0x00, 0x3E, 0x00, multiplier});
+    return list;
+}
+
+class GainCodes : public GigE, public ::testing::WithParamInterface<GigEGainCase> {};
+
+TEST_P(GainCodes, GainRequestsCarryTheSensorsCodes)
+{
+    ASSERT_TRUE(start(GetParam().type, 20));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    for (const GainRequests& program : GetParam().programs) {
+        ASSERT_TRUE(qCamSetGain(handle, static_cast<std::uint8_t>(program.gain)));
+        const auto lastGainRequests = [&] {
+            const auto sent = gainRequests(peer.camera().requests());
+            const auto keep = static_cast<std::ptrdiff_t>(std::min(sent.size(), program.requests.size()));
+            return std::vector<std::vector<std::uint8_t>>(sent.end() - keep, sent.end());
+        };
+        ASSERT_TRUE(ovik::testing::waitUntil([&] { return lastGainRequests() == program.requests; },
+                                             "the gain requests of gain " + std::to_string(program.gain)))
+            << ::testing::PrintToString(lastGainRequests());
+    }
+    qCamStopCapture(handle);
+}
+
+std::vector<std::vector<std::uint8_t>> highByteFirst(std::uint8_t high, std::uint8_t low)
+{
+    return {{0x63, 0x00, 0x0A, high}, {0x63, 0x00, 0x09, low}};
+}
+
+std::vector<std::vector<std::uint8_t>> doubledGain(std::uint8_t low)
+{
+    return {{0x63, 0x30, 0x1F, low}, {0x63, 0x30, 0x20, 0x00}};
+}
+
+// Consecutive gains differ in their codes, so that each program is seen to arrive.
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, GainCodes,
+    ::testing::Values(GigEGainCase{0x60500,
+                                   {{0, highByteFirst(0x00, 0x00)},
+                                    {1, highByteFirst(0x00, 0x3E)},
+                                    {4, highByteFirst(0x00, 0xEF)},
+                                    {5, highByteFirst(0x01, 0x26)},
+                                    {50, highByteFirst(0x06, 0x4F)},
+                                    {99, highByteFirst(0x07, 0xA1)},
+                                    {100, highByteFirst(0x07, 0xA4)}}},
+                      GigEGainCase{0x80600, {{0, doubledGain(0)}, {1, doubledGain(2)}, {40, doubledGain(80)},
+                                             {100, doubledGain(200)}}},
+                      GigEGainCase{0x80500,
+                                   {{0, {colourGainList(12, 7)}},
+                                    {20, {colourGainList(32, 7)}},
+                                    {21, {colourGainList(81, 0x87)}},
+                                    {36, {colourGainList(96, 0x87)}},
+                                    {100, {colourGainList(8288, 0x87)}},
+                                    {37, {colourGainList(96, 0x87)}},
+                                    {38, {colourGainList(352, 0x87)}},
+                                    {70, {colourGainList(4448, 0x87)}}}}),
+    [](const auto& info) { return typeTestName(info.param.type); });
 
 // An exposure asked while capture's first settings are still on their way to the camera
 // is not lost: the camera goes on to expose it.

@@ -39,7 +39,7 @@ SensorImageRows::SensorImageRows(std::uint32_t width, std::uint32_t height, std:
       response(response),
       top(bytesPerSample == 2 ? 65535.0 : 255.0),
       black(pedestal / 255.0),
-      signal(scene.brightness * exposure.milliseconds / kFullScaleExposureMs * (1 + exposure.gain / 100.0)),
+      signal(scene.brightness * exposure.milliseconds / kFullScaleExposureMs * (1 + std::max(exposure.gain, 0) / 100.0)),
       columnLevel(width)
 {
     const auto sample = [&](std::uint32_t x, std::uint32_t y) {

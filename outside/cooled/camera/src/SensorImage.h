@@ -12,7 +12,7 @@ namespace outside::cooled {
 
 struct Exposure {
     double milliseconds = 20.0;
-    int gain = 0;  // 0 to 100
+    int gain = 0;  // 0 to 100; below 0 (a gain code the sensor cannot read) amplifies nothing
 };
 
 // How strongly each colour site of a camera type's mosaic takes its light: the response

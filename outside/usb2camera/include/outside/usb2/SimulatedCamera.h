@@ -57,6 +57,11 @@ public:
     void clearRegisterTrace();
     // Last analog-gain code, GPIO state and configuration received.
     std::uint16_t analogGainCode() const;
+    // The analog gain the sensor runs at as it reads that code: 0 before any code, and
+    // kUnreadableGain for a code that no gain of the model writes (the sensor then gives
+    // no signal: its frames show the black level).
+    static constexpr int kUnreadableGain = -1;
+    int analogGain() const;
     std::uint8_t gpioState() const;
     std::uint8_t gpioConfiguration() const;
     // The sensor-start request was received since power-up.

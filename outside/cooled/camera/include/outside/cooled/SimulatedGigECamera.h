@@ -106,7 +106,8 @@ public:
     StreamGeometry geometry() const;
     std::vector<std::uint16_t> idealImage() const;
     // The exposure (milliseconds) and gain (0 to 100) the camera runs, as it decoded its
-    // programming.
+    // programming; the gain is -1 while its gain registers hold a code that no gain of its
+    // type writes (the sensor then amplifies nothing).
     double exposureMs() const;
     int gain() const;
     std::uint32_t framesSent() const;

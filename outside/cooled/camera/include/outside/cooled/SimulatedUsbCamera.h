@@ -90,7 +90,8 @@ public:
     // function: none).
     void beforeStreamReadQueued(std::function<void()> hook);
     // The exposure (milliseconds) and gain (0 to 100) the camera runs, as it decoded its
-    // programming.
+    // programming; the gain is -1 while its gain registers hold a code that no gain of its
+    // type writes (the sensor then amplifies nothing).
     double exposureMs() const;
     int gain() const;
     // The raw image of the next frame before its transport quirks: one sample per raw
