@@ -197,16 +197,17 @@ public:
     }
     // The reset-stream request numbers the packets from 0.
     std::uint32_t firstPacketNumber() override { return 0; }
-    // A camera that takes settings is asked to identify itself first, so that one that comes
-    // back while they are sent is not armed with some of them lost.
-    bool sendEverySetting() override
+    // The camera is asked to identify itself first, so that one that comes back while its
+    // settings are sent is not armed with some of them lost. One that takes no settings is
+    // asked only when started anew: the request tells it, restarted, whom to stream to.
+    bool sendEverySetting(bool anew) override
     {
         const bool takesSettings = road == GigEStream::Road::First || sendsStreamControl(camera.type);
-        if (!takesSettings) return true;
+        if (!takesSettings && !anew) return true;
         if (!communicationTest(camera)) return false;
         if (road == GigEStream::Road::First)
             sendEveryFirstRoadSetting(camera);
-        else
+        else if (takesSettings)
             sendEverySecondRoadSetting(camera);
         return true;
     }

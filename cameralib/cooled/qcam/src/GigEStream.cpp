@@ -55,9 +55,10 @@ GigEStream::Pass GigEStream::pass()
 // waits a start's time as for a start that brought nothing.
 void GigEStream::startStream()
 {
-    if (start == Start::Anew) port.stopStream();
+    const bool anew = start == Start::Anew;
+    if (anew) port.stopStream();
     start = Start::None;
-    if (!everySettingDue || port.sendEverySetting()) {
+    if (!everySettingDue || port.sendEverySetting(anew)) {
         everySettingDue = false;
         if (!live) lostBefore = port.machineLosses();
         port.dropPackets();

@@ -38,7 +38,8 @@ public:
     virtual std::uint32_t firstPacketNumber() = 0;
     // Sends the camera every setting, as at open; false, sending none, when it does not answer
     // (a camera that came back from a restart, its settings lost, must not stream without them).
-    virtual bool sendEverySetting() = 0;
+    // anew: the stream starts anew after the camera fell silent or stalled, not at a begin.
+    virtual bool sendEverySetting(bool anew) = 0;
     // The raw frame is complete: the processor takes it.
     virtual void handOn() = 0;
     // The single frame about to be handed on lacks this many packets (their places blank).

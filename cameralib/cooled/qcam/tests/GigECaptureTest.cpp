@@ -380,6 +380,7 @@ struct CameraRestart {
     std::uint8_t binning;  // 0: the type has none
     bool sensorImage;      // raw frames are the camera's image as it is (else prepared from it)
     std::chrono::milliseconds off;  // how long the camera is off
+    bool takesExposure = true;      // false: it streams at an exposure and gain of its own
 };
 
 void PrintTo(const CameraRestart& c, std::ostream* out)
@@ -426,7 +427,10 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
     Frame frame;
     ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame before the restart";
-    ASSERT_NEAR(camera.exposureMs(), kExposure, 1.0);
+    const double exposure = camera.exposureMs();
+    if (c.takesExposure) {
+        ASSERT_NEAR(exposure, kExposure, 1.0);
+    }
     const int gain = camera.gain();
     if (c.sensorImage) {
         ASSERT_EQ(differenceFrom(frame, camera.idealImage()), "") << "before the restart";
@@ -443,7 +447,7 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
             ASSERT_TRUE(waitForFrame(handle, taken, kFrameWaitMs)) << when << ": no frame " << i;
             ASSERT_TRUE(isShown(taken)) << when << ": frame " << i << " is not the camera's image";
         }
-        EXPECT_NEAR(camera.exposureMs(), kExposure, 1.0) << when;
+        EXPECT_NEAR(camera.exposureMs(), exposure, 1.0) << when;
         EXPECT_EQ(camera.gain(), gain) << when;
     };
 
@@ -455,8 +459,11 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
     ASSERT_TRUE(nextNewFrame(handle, frame, kFrameWaitMs)) << "no frame after the restart";
     const std::vector<std::string> lines = log.take();
     ASSERT_EQ(lines.size(), 1u) << "one line for the restart";
-    EXPECT_EQ(lines[0].rfind("qCam: the camera sent nothing for ", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[0].substr(lines[0].size() - 27), " ms; the stream starts anew") << lines[0];
+    // A camera armed per frame meets its silence at a start; the others amid their stream.
+    const std::string said =
+        c.type == 0x60800 ? "qCam: no packet came within " : "qCam: the camera sent nothing for ";
+    EXPECT_EQ(lines[0].rfind(said, 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 24), "; the stream starts anew") << lines[0];
     const auto afterAnswer =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - answered);
     EXPECT_TRUE(isShown(frame)) << "the first frame after the restart is not the camera's image";
@@ -482,7 +489,9 @@ constexpr std::chrono::milliseconds kShortOff{300}, kLongOff{2000};
 INSTANTIATE_TEST_SUITE_P(Roads, CameraRestarts,
                          ::testing::Values(CameraRestart{"Gira-1, first road", 0x80500, 4, true, kShortOff},
                                            CameraRestart{"Tolv-1, second road", 0x60100, 0, false, kShortOff},
-                                           CameraRestart{"Gira-1, off for 2 s", 0x80500, 4, true, kLongOff}),
+                                           CameraRestart{"Gira-1, off for 2 s", 0x80500, 4, true, kLongOff},
+                                           CameraRestart{"0x60800, first road armed per frame", 0x60800, 0, false, kShortOff},
+                                           CameraRestart{"Gira-2, streaming by itself", 0x81400, 0, false, kShortOff, false}),
                          [](const ::testing::TestParamInfo<CameraRestart>& info) {
                              return ovik::testing::labelName(info.param.label);
                          });
