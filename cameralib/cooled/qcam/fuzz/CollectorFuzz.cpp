@@ -7,9 +7,10 @@
 // copy of an earlier one, a burst of 200 late copies in order or of 200 stale packets of the
 // numbering before, or a run of strays far ahead; the camera falls silent, loses an arm or a
 // whole frame, renumbers by itself (also right after a frame the wire left incomplete) or goes
-// on with its stream past a start; a setting restarts the stream. Oracles: every frame handed on is one camera frame with each packet in
-// its own slot, frames come in the camera's order and each once, and frames come again within
-// a second of each fault (the model's time); at the end, clean packets hand frames on again.
+// on with its stream past a start; a setting restarts the stream. Oracles: every frame handed
+// on is one camera frame with each packet in its own slot, frames come in the camera's order
+// and each once, and frames come again within a second of each fault (the model's time); at
+// the end, clean packets hand frames on again.
 
 #include <cstddef>
 #include <cstdint>

@@ -291,10 +291,11 @@ void PacketCollector::followHeld()
 // A run of packets behind the frame in progress, none of the frame in progress among them and
 // each near the one before (within a frame and a hold, as losses and reordering leave them;
 // a repeat neither adds to it nor breaks it), that has gone on for longer than a frame's time
-// is the camera numbering anew by itself (from its eighth packet on, nothing is held ahead): the collection moves back by whole frames to the
-// frame of the last of them (a stream with an opening pattern is anchored anew). Late copies
-// and what the camera sent before a stream start come in bursts, however long, that end
-// within a frame's time, and what came before the new numbering's first packet moves nothing.
+// is the camera numbering anew by itself (from its eighth packet on, nothing is held ahead):
+// the collection moves back by whole frames to the frame of the last of them (a stream with
+// an opening pattern is anchored anew). Late copies and what the camera sent before a stream
+// start come in bursts, however long, that end within a frame's time, and what came before
+// the new numbering's first packet moves nothing.
 void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
 {
     if (fresh) return;
