@@ -197,19 +197,21 @@ public:
     }
     // The reset-stream request numbers the packets from 0.
     std::uint32_t firstPacketNumber() override { return 0; }
-    // The camera is asked to identify itself first, so that one that comes back while its
-    // settings are sent is not armed with some of them lost. One that takes no settings is
-    // asked only when started anew: the request tells it, restarted, whom to stream to.
+    // The camera is asked to identify itself first, and every setting must be answered, so
+    // that one that restarts while its settings are sent is not armed with some of them lost.
+    // One that takes no settings is asked only when started anew: the request tells it,
+    // restarted, whom to stream to.
     bool sendEverySetting(bool anew) override
     {
         const bool takesSettings = road == GigEStream::Road::First || sendsStreamControl(camera.type);
         if (!takesSettings && !anew) return true;
         if (!communicationTest(camera)) return false;
+        const std::uint32_t unansweredBefore = camera.unansweredRequests.load();
         if (road == GigEStream::Road::First)
             sendEveryFirstRoadSetting(camera);
         else if (takesSettings)
             sendEverySecondRoadSetting(camera);
-        return true;
+        return camera.unansweredRequests.load() == unansweredBefore;
     }
     void handOn() override { publishRawFrame(camera); }
     void frameLacks(std::uint32_t packets) override { camera.packetsMissing = packets; }

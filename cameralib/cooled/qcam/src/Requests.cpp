@@ -31,6 +31,7 @@ bool sendGigE(Camera& camera, std::uint16_t etherType, Bytes payload, bool waitR
     const int length = static_cast<int>(payload.size());
     payload.resize(p::gige::kMaxReply);
     const bool ok = qGigESendUncheckedRequest(gigE(camera), waitReply ? 1 : 0, etherType, payload.data(), length) != 0;
+    if (!ok && waitReply) ++camera.unansweredRequests;
     if (ok && reply != nullptr) *reply = std::move(payload);
     return ok;
 }

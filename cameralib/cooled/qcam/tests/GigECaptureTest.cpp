@@ -496,6 +496,68 @@ INSTANTIATE_TEST_SUITE_P(Roads, CameraRestarts,
                              return ovik::testing::labelName(info.param.label);
                          });
 
+struct RestartInSettings {
+    const char* label;
+    std::uint32_t type;
+    std::uint8_t binning;  // 0: the type has none
+    std::uint8_t request;  // the first byte of the setting request that the restart takes
+};
+
+void PrintTo(const RestartInSettings& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class RestartsInSettings : public GigE, public ::testing::WithParamInterface<RestartInSettings> {
+protected:
+    RestartsInSettings() : GigE(180) {}
+};
+
+// The camera restarts as a setting of its start anew reaches it, and is on again before the
+// other settings have gone: a stream armed then would run at the camera's power-on window and
+// exposure. Frames come again at the settings asked.
+TEST_P(RestartsInSettings, FramesComeAgainAtTheSettingsAsked)
+{
+    constexpr int kFrameWaitMs = 30000;
+    const RestartInSettings& c = GetParam();
+    ASSERT_TRUE(start(c.type));
+    outside::cooled::SimulatedGigECamera& camera = peer.camera();
+    if (c.binning != 0) {
+        ASSERT_TRUE(qCamSetBinning(handle, c.binning, c.binning));
+    }
+    ASSERT_TRUE(qCamSetRaw(handle, 1));
+    ASSERT_TRUE(qCamSetExposure(handle, 50));
+    ASSERT_TRUE(qCamSetGain(handle, 30));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    Frame frame;
+    ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame before the restarts";
+    const double exposure = camera.exposureMs();
+    const int gain = camera.gain();
+    const std::vector<std::uint8_t> shown(frame.bytes.begin(), frame.bytes.begin() + frame.stride() * frame.height);
+
+    camera.restartOnRequest(c.request, std::chrono::milliseconds(30));
+    camera.restart(std::chrono::milliseconds(300));
+    ASSERT_TRUE(eventually([&] { return camera.firstAnswerSinceRestart().has_value(); },
+                           "the camera's first answer since its restarts", std::chrono::seconds(60)));
+    ASSERT_TRUE(nextNewFrame(handle, frame, kFrameWaitMs)) << "no frame after the restarts";
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame " << i;
+        ASSERT_TRUE(frame.stride() * frame.height == shown.size() &&
+                    std::equal(shown.begin(), shown.end(), frame.bytes.begin()))
+            << "frame " << i << " is not the camera's image: " << frame.width << " x " << frame.height;
+    }
+    EXPECT_NEAR(camera.exposureMs(), exposure, 1.0);
+    EXPECT_EQ(camera.gain(), gain);
+    qCamStopCapture(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, RestartsInSettings,
+    ::testing::Values(RestartInSettings{"Gira-1, at its window", 0x80500, 4, 0x10},
+                      RestartInSettings{"Tolv-1, at its exposure", 0x60100, 0, 0x64},
+                      RestartInSettings{"0x60800, at its setting block", 0x60800, 0, 0x12}),
+    [](const ::testing::TestParamInfo<RestartInSettings>& info) { return ovik::testing::labelName(info.param.label); });
+
 struct ThrowingReader {
     const char* label;
     std::uint32_t type;
@@ -937,6 +999,7 @@ TEST_F(GigE, TheCoolerOfType60800IsRegulatedByRequests)
     qCamStopCooling(handle);
     EXPECT_EQ(peer.camera().coolerDrive(), 0);
 }
+
 
 }  // namespace
 

@@ -176,6 +176,11 @@ void GigEFirmware::handle(const std::uint8_t* frame, std::size_t length)
         etherTypes.push_back(etherType);
         switch (etherType) {
         case g::kRequest:
+            if (restartOnRequest && !payload.empty() && payload[0] == restartOnRequest->code) {
+                restart(restartOnRequest->off);
+                restartOnRequest.reset();
+                return;
+            }
             requests.push_back(payload);
             delay = replyDelayMs;
             break;

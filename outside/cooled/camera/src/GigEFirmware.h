@@ -68,6 +68,11 @@ public:
     std::vector<std::chrono::steady_clock::time_point> resendRequestTimes;
     // Since the last restart: the camera's first answer, and the frames it had sent by then.
     std::optional<SimulatedGigECamera::FirstAnswer> firstAnswer;
+    struct RestartOnRequest {
+        std::uint8_t code;
+        std::chrono::milliseconds off;
+    };
+    std::optional<RestartOnRequest> restartOnRequest;
     ThermalModel thermal;
 
     // Caller holds mutex.

@@ -167,6 +167,12 @@ void SimulatedGigECamera::restart(std::chrono::milliseconds off)
     firmware->restart(off);
 }
 
+void SimulatedGigECamera::restartOnRequest(std::uint8_t code, std::chrono::milliseconds off)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->restartOnRequest = GigEFirmware::RestartOnRequest{code, off};
+}
+
 bool SimulatedGigECamera::isOn() const
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);

@@ -94,6 +94,9 @@ public:
     // it has at power-on (window, binning, depth, exposure, gain), not streaming, and knowing
     // no host until one sends it a frame.
     void restart(std::chrono::milliseconds off);
+    // The next request whose first byte is `code` restarts the camera as it arrives, as
+    // restart(off) does: the request is lost with the settings.
+    void restartOnRequest(std::uint8_t code, std::chrono::milliseconds off);
     bool isOn() const;
     struct FirstAnswer {
         std::chrono::steady_clock::time_point at;
