@@ -147,7 +147,9 @@ struct qCamCamera {
     std::atomic<std::uint32_t> cameraQuietSince{0};
     // Packets the single frame handed on by this capture lacked (see qCam/OwnParameters.h).
     std::atomic<std::uint32_t> packetsMissing{0};
-    // GigE requests that the camera did not answer: a setting sent while it restarted is lost.
+    // GigE requests sent that await an answer, and those the camera did not answer in time: a
+    // setting sent while it restarted is lost.
+    std::atomic<std::uint32_t> awaitedRequests{0};
     std::atomic<std::uint32_t> unansweredRequests{0};
     std::atomic<bool> longExposureWait{false};
     std::atomic<bool> processorActive{false};

@@ -27,6 +27,10 @@ namespace g = protocol::gige;
 namespace {
 
 constexpr std::uint32_t kSilenceMs = 100;
+// A camera that did not identify itself in time is given this long for a late answer before
+// anything more is sent to it: qGigE tells a late answer from that to a later request of the
+// same kind only while none waits.
+constexpr std::uint32_t kLateAnswerPauseMs = 400;
 // A frame's readout and its way over the wire take at least this long, and the wire carries
 // this many bytes a millisecond (a gigabit a second).
 constexpr std::uint32_t kLeastReadoutMs = 500;
@@ -201,17 +205,19 @@ public:
     // that one that restarts while its settings are sent is not armed with some of them lost.
     // One that takes no settings is asked only when started anew: the request tells it,
     // restarted, whom to stream to.
-    bool sendEverySetting(bool anew) override
+    SettingsRound sendEverySetting(bool anew) override
     {
         const bool takesSettings = road == GigEStream::Road::First || sendsStreamControl(camera.type);
-        if (!takesSettings && !anew) return true;
-        if (!communicationTest(camera)) return false;
+        if (!takesSettings && !anew) return {};
+        const std::uint32_t awaitedBefore = camera.awaitedRequests.load();
         const std::uint32_t unansweredBefore = camera.unansweredRequests.load();
-        if (road == GigEStream::Road::First)
+        if (!communicationTest(camera))
+            awaitLateAnswer();
+        else if (road == GigEStream::Road::First)
             sendEveryFirstRoadSetting(camera);
         else if (takesSettings)
             sendEverySecondRoadSetting(camera);
-        return camera.unansweredRequests.load() == unansweredBefore;
+        return {camera.awaitedRequests.load() - awaitedBefore, camera.unansweredRequests.load() - unansweredBefore};
     }
     void handOn() override { publishRawFrame(camera); }
     void frameLacks(std::uint32_t packets) override { camera.packetsMissing = packets; }
@@ -234,6 +240,12 @@ public:
     }
 
 private:
+    void awaitLateAnswer()
+    {
+        const std::uint32_t since = platform::tickCount();
+        while (camera.running && platform::tickCount() - since < kLateAnswerPauseMs) platform::sleepMs(1);
+    }
+
     Camera& camera;
     const GigEStream::Road road;
     const std::size_t rawSize;

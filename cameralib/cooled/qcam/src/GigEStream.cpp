@@ -14,6 +14,17 @@ GigEStream::GigEStream(StreamPort& port, Road road, std::uint8_t* rawFrame, std:
 {
 }
 
+template <typename Line>
+void GigEStream::logTrouble(const Line& line)
+{
+    if (std::exchange(troubleLogged, true)) return;
+    try {
+        port.log("qCam: " + line());
+    } catch (const std::bad_alloc&) {
+        // Without memory for its line the stream goes on unlogged.
+    }
+}
+
 void GigEStream::openWithPattern(const std::uint8_t* pattern, std::size_t length, std::size_t closingOffset)
 {
     collector.openWithPattern(pattern, length, closingOffset);
@@ -58,7 +69,8 @@ void GigEStream::startStream()
     const bool anew = start == Start::Anew;
     if (anew) port.stopStream();
     start = Start::None;
-    if (!everySettingDue || port.sendEverySetting(anew)) {
+    armed = !everySettingDue || settingsTaken(anew);
+    if (armed) {
         everySettingDue = false;
         if (!live) lostBefore = port.machineLosses();
         port.dropPackets();
@@ -69,12 +81,25 @@ void GigEStream::startStream()
     watch.streamStarted(port.now(), timing);
 }
 
+bool GigEStream::settingsTaken(bool anew)
+{
+    for (int round = 0; round < kSettingRounds; ++round) {
+        const StreamPort::SettingsRound sent = port.sendEverySetting(anew);
+        if (sent.unanswered == 0) return true;
+        logTrouble([&] {
+            return "the camera left " + std::to_string(sent.unanswered) + " of " + std::to_string(sent.requests) +
+                   " requests unanswered; the settings are sent again";
+        });
+    }
+    return false;
+}
+
 GigEStream::Pass GigEStream::handOn()
 {
     port.handOn();
     collector.frameTaken();
     frameHeld = true;
-    resyncLogged = false;
+    troubleLogged = false;
     if (armedPerFrame) start = Start::Next;
     return live ? Pass::Busy : Pass::SingleFrameHandedOn;
 }
@@ -100,13 +125,16 @@ GigEStream::Pass GigEStream::silence()
     return Pass::Busy;
 }
 
+// A start the camera did not take its settings for is tried again; it was no stream start, and
+// uses up none of a single frame's.
 GigEStream::Pass GigEStream::resync(StreamWatch::Verdict why)
 {
-    const bool givingUp = !live && rearms == kSingleFrameRearms;
-    logResync(why, givingUp);
-    if (givingUp) return Pass::SingleFrameGivenUp;
-    ++rearms;
-    resyncLogged = true;
+    if (armed) {
+        const bool givingUp = !live && rearms == kSingleFrameRearms;
+        logResync(why, givingUp);
+        if (givingUp) return Pass::SingleFrameGivenUp;
+        ++rearms;
+    }
     start = Start::Anew;
     everySettingDue = true;
     return Pass::Busy;
@@ -129,14 +157,13 @@ std::string resyncReason(StreamWatch::Verdict why, const StreamWatch::Timing& ti
 
 void GigEStream::logResync(StreamWatch::Verdict why, bool givingUp)
 {
-    if (resyncLogged && !givingUp) return;
     try {
         const std::string reason = resyncReason(why, watch.timing());
         if (givingUp)
             port.log("qCam: a single frame came in none of " + std::to_string(kSingleFrameRearms + 1) +
                      " stream starts, the last: " + reason + "; the capture ends without it");
         else
-            port.log("qCam: " + reason + "; the stream starts anew");
+            logTrouble([&] { return reason + "; the stream starts anew"; });
     } catch (const std::bad_alloc&) {
         // Without memory for its line the stream goes on unlogged.
     }

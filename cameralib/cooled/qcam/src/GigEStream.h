@@ -4,8 +4,10 @@
 // camera's settings: packets into the PacketCollector, complete frames handed on, the
 // camera's silence inside a frame, and the stream started anew when it gives no frame. Every
 // setting goes to the camera at the first start and at each start anew (it may have restarted
-// and lost them); a camera that does not answer then is not started until the start's time has
-// passed again.
+// and lost them), in rounds that open with the camera's identification: a round that leaves a
+// request unanswered (lost on the wire, or sent while the camera restarted) is sent again at
+// once, and a camera that answers none of a start's rounds in full is not started until the
+// start's time has passed again. Such a start uses up none of a single frame's starts.
 // Every stream start drops what the transport holds first, so that the packets of the
 // numbering before it that had arrived by then never reach the collector; those a camera
 // still sends after the drop are the collector's to tell apart (a new numbering's first frame).
@@ -36,10 +38,16 @@ public:
     // is armed.
     virtual void startStream() = 0;
     virtual std::uint32_t firstPacketNumber() = 0;
-    // Sends the camera every setting, as at open; false, sending none, when it does not answer
-    // (a camera that came back from a restart, its settings lost, must not stream without them).
-    // anew: the stream starts anew after the camera fell silent or stalled, not at a begin.
-    virtual bool sendEverySetting(bool anew) = 0;
+    // The requests of a round of settings, and those the camera left unanswered.
+    struct SettingsRound {
+        std::uint32_t requests = 0;
+        std::uint32_t unanswered = 0;
+    };
+    // Asks the camera to identify itself and sends it every setting, as at open; one that does
+    // not identify itself gets none (a camera that came back from a restart, its settings lost,
+    // must not stream without them). anew: the stream starts anew after the camera fell silent
+    // or stalled, not at a begin.
+    virtual SettingsRound sendEverySetting(bool anew) = 0;
     // The raw frame is complete: the processor takes it.
     virtual void handOn() = 0;
     // The single frame about to be handed on lacks this many packets (their places blank).
@@ -61,6 +69,8 @@ public:
     // A single frame whose stream starts bring none is armed anew this often, then the capture
     // ends without it.
     static constexpr int kSingleFrameRearms = 2;
+    // Rounds of settings a start sends before it waits a start's time.
+    static constexpr int kSettingRounds = 3;
 
     GigEStream(StreamPort& port, Road road, std::uint8_t* rawFrame, std::size_t rawSize, bool live,
                bool armedPerFrame);
@@ -92,10 +102,14 @@ private:
     enum class Start { None, Next, Anew };
 
     void startStream();
+    bool settingsTaken(bool anew);
     Pass handOn();
     Pass silence();
     Pass resync(StreamWatch::Verdict why);
     void logResync(StreamWatch::Verdict why, bool givingUp);
+    // One line for each run of trouble that no frame ends.
+    template <typename Line>
+    void logTrouble(const Line& line);
     void reportPartialFrame();
 
     StreamPort& port;
@@ -107,9 +121,10 @@ private:
     StreamWatch watch;
     Start start = Start::Next;
     bool everySettingDue = true;
+    bool armed = false;      // the last start reached a camera that took every setting
     bool frameHeld = false;  // the frame handed on is the processor's until the next pass
     int rearms = 0;
-    bool resyncLogged = false;  // one line for each run of stream starts anew that no frame ends
+    bool troubleLogged = false;  // one line for each run of starts anew or refused that no frame ends
     std::uint32_t lostBefore = 0;  // what this machine had lost when the single frame was asked for
 };
 

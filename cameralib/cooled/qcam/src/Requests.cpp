@@ -30,6 +30,7 @@ bool sendGigE(Camera& camera, std::uint16_t etherType, Bytes payload, bool waitR
     if (camera.transport != QCAM_TRANSPORT_GIGE || payload.size() > std::size_t(p::gige::kMaxPayload)) return false;
     const int length = static_cast<int>(payload.size());
     payload.resize(p::gige::kMaxReply);
+    if (waitReply) ++camera.awaitedRequests;
     const bool ok = qGigESendUncheckedRequest(gigE(camera), waitReply ? 1 : 0, etherType, payload.data(), length) != 0;
     if (!ok && waitReply) ++camera.unansweredRequests;
     if (ok && reply != nullptr) *reply = std::move(payload);

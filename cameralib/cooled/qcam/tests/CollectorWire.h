@@ -247,7 +247,7 @@ public:
     }
     void startStream() override { camera.start(clock); }
     void handOn() override { check(); }
-    bool sendEverySetting(bool) override { return true; }
+    SettingsRound sendEverySetting(bool) override { return {}; }
     void askAgain(const std::vector<std::uint32_t>&) override {}
     std::uint32_t machineLosses() override { return 0; }
     void log(const std::string& line) override { lines.push_back(line); }

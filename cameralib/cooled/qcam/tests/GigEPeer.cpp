@@ -74,6 +74,7 @@ int openPeerSocket()
 GigEPeer::~GigEPeer()
 {
     if (simulated) simulated->stop();
+    relayed.reset();
     if (injector >= 0) ::close(injector);
 }
 
@@ -83,6 +84,16 @@ std::string GigEPeer::unavailableReason()
 }
 
 bool GigEPeer::start(std::uint32_t type, double speedUp)
+{
+    return startCamera(type, speedUp, false);
+}
+
+bool GigEPeer::startRelayed(std::uint32_t type)
+{
+    return startCamera(type, 1.0, true);
+}
+
+bool GigEPeer::startCamera(std::uint32_t type, double speedUp, bool relay)
 {
     if (!pair.create()) {
         lastError = pair.error();
@@ -110,9 +121,20 @@ bool GigEPeer::start(std::uint32_t type, double speedUp)
         lastError = "no packet sockets on the peer end";
         return false;
     }
+    int cameraSocket = descriptor;
+    if (relay) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0) {
+            ::close(descriptor);
+            lastError = "no socket pair for the relay";
+            return false;
+        }
+        relayed = std::make_unique<GigERelay>(descriptor, ends[0]);
+        cameraSocket = ends[1];
+    }
     simulated = std::make_unique<outside::cooled::SimulatedGigECamera>(type);
     simulated->setSpeedUp(speedUp);
-    simulated->start(descriptor);
+    simulated->start(cameraSocket);
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <outside/cooled/SimulatedGigECamera.h>
 
+#include "GigERelay.h"
 #include "VethPair.h"
 
 namespace qcam::testing {
@@ -28,8 +29,11 @@ public:
     static std::string unavailableReason();
     // Makes the wire and starts a camera of the type on its far end; false with error().
     bool start(std::uint32_t type, double speedUp = 1.0);
+    // So, with a relay between the camera and the wire that can lose and hold back frames.
+    bool startRelayed(std::uint32_t type);
     const std::string& error() const { return lastError; }
     outside::cooled::SimulatedGigECamera& camera() { return *simulated; }
+    GigERelay& relay() { return *relayed; }
 
     // The simulated camera's address, and another station's on the same wire.
     static constexpr std::array<std::uint8_t, 6> kCameraAddress{0x02, 0xC0, 0x01, 0xED, 0x00, 0x01};
@@ -47,7 +51,10 @@ public:
     std::uint64_t hostEndDroppedFrames() const { return pair.localDroppedFrames(); }
 
 private:
+    bool startCamera(std::uint32_t type, double speedUp, bool relay);
+
     ovik::testing::VethPair pair;
+    std::unique_ptr<GigERelay> relayed;
     std::unique_ptr<outside::cooled::SimulatedGigECamera> simulated;
     int injector = -1;
     std::string lastError;

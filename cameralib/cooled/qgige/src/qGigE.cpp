@@ -1,11 +1,11 @@
 // qGigE: the cooled cameras on raw Ethernet, one per Gigabit adapter. Each camera has a
 // packet-capture handle with its own capture thread, eight slots for requests awaiting
-// their replies, and a ring of 1023 numbered data packets between the capture thread and
-// the one reader that takes them. Once a camera has answered its identify request, only
-// frames from its address count: another station on the segment can neither answer for it
-// nor put packets into its stream. A capture whose data packets all come from elsewhere says
-// so once in the log: a camera that sends its data from another address would otherwise give
-// a black picture without a word.
+// their replies (or owed them, late), and a ring of 1023 numbered data packets between the
+// capture thread and the one reader that takes them. Once a camera has answered its identify
+// request, only frames from its address count: another station on the segment can neither
+// answer for it nor put packets into its stream. A capture whose data packets all come from
+// elsewhere says so once in the log: a camera that sends its data from another address would
+// otherwise give a black picture without a word.
 
 #include <qGigE/qGigE.h>
 
@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <platform/Clock.h>
@@ -36,6 +37,10 @@ constexpr std::size_t kMaxCameras = 16;
 constexpr std::size_t kSlots = 8;
 constexpr std::size_t kRingCells = 1024;
 constexpr std::uint32_t kReplyWaitMs = 100;
+// An answer that comes this long after its request was sent still counts as late, not lost:
+// the camera's later requests then wait twice as long as it took, up to a second.
+constexpr std::uint32_t kLateAnswerMs = 500;
+constexpr std::uint32_t kLongestReplyWaitMs = 1000;
 constexpr int kSnapshotLength = 65536;
 constexpr int kReadTimeoutMs = 1;
 constexpr int kKernelBufferBytes = 4096000;
@@ -47,13 +52,16 @@ constexpr std::size_t kSourcePrefixLength = 8;             // "rpcap://"
 // further back than this is taken as a step of the clock, not as a packet to drop.
 constexpr std::int64_t kLongestBufferedUs = 10'000'000;
 
-// A request awaiting its reply. The sender claims a free slot (ether type 0) under the
-// camera's lock; the capture thread writes the reply and then raises `replied`.
+// A request awaiting its reply, or one whose wait ran out and whose answer may still come
+// late. Guarded by the camera's `slotsLock`: the sender claims a free slot and waits on it,
+// the capture thread writes the reply.
 struct PendingRequest {
-    std::atomic<std::uint16_t> etherType{0};
+    enum class State { Free, Waiting, Owed };
+    State state = State::Free;
+    std::uint16_t etherType = 0;
     std::uint8_t request[g::kMaxPayload] = {};
-    std::int32_t requestLength = 0;
-    std::atomic<bool> replied{false};
+    std::uint32_t sentMs = 0;
+    bool replied = false;
     std::uint8_t reply[g::kMaxReply] = {};
     std::int32_t replyLength = 0;
     std::array<std::uint8_t, 6> replySource{};
@@ -74,7 +82,10 @@ struct qGigECamera {
     std::atomic<bool> addressKnown{false};
     char typeString[g::kTypeStringLength + 1] = {};
     std::unique_ptr<std::mutex> lock;  // held while a request is sent and its reply awaited
+    std::mutex slotsLock;  // guards slots, replyWaitMs, lateAnswerLogged
     std::array<PendingRequest, kSlots> slots;
+    std::uint32_t replyWaitMs = kReplyWaitMs;
+    bool lateAnswerLogged = false;
     std::atomic<bool> storing{false};
     std::vector<PacketCell> ring;
     std::atomic<std::size_t> readCell{0};   // written by the reader only
@@ -177,19 +188,45 @@ void storeDataPacket(qGigECamera& camera, const std::uint8_t* frame)
     camera.writeCell.store(next, std::memory_order_release);
 }
 
+// A reply goes to the request of its opcode that waits for it; failing that, it is the late
+// answer to the oldest request of its opcode whose wait ran out, and that camera's requests
+// wait longer from now on.
 void storeReply(qGigECamera& camera, const std::uint8_t* frame, std::size_t captured)
 {
     // The reply may be longer than a slot holds, or captured shorter than it was sent:
     // what is kept is what arrived, at most a slot's worth.
     const std::size_t length = std::min<std::size_t>(captured - g::kHeaderLength, g::kMaxReply);
-    for (PendingRequest& slot : camera.slots) {
-        if (slot.etherType.load(std::memory_order_acquire) != g::kRequest || slot.replied) continue;
-        if (slot.request[0] != frame[g::kHeaderLength]) continue;
-        std::memcpy(slot.reply, frame + g::kHeaderLength, length);
-        slot.replyLength = static_cast<std::int32_t>(length);
-        std::copy(frame + 6, frame + 12, slot.replySource.begin());
-        slot.replied.store(true, std::memory_order_release);
-        return;
+    const std::uint8_t opcode = frame[g::kHeaderLength];
+    const std::uint32_t now = platform::tickCount();
+    std::uint32_t lateness = 0, wait = 0;
+    {
+        std::lock_guard<std::mutex> guard(camera.slotsLock);
+        PendingRequest* owed = nullptr;
+        for (PendingRequest& slot : camera.slots) {
+            if (slot.etherType != g::kRequest || slot.request[0] != opcode) continue;
+            if (slot.state == PendingRequest::State::Waiting && !slot.replied) {
+                std::memcpy(slot.reply, frame + g::kHeaderLength, length);
+                slot.replyLength = static_cast<std::int32_t>(length);
+                std::copy(frame + 6, frame + 12, slot.replySource.begin());
+                slot.replied = true;
+                return;
+            }
+            if (slot.state == PendingRequest::State::Owed && (owed == nullptr || now - slot.sentMs > now - owed->sentMs))
+                owed = &slot;
+        }
+        if (owed == nullptr || now - owed->sentMs > kLateAnswerMs) return;
+        owed->state = PendingRequest::State::Free;
+        lateness = now - owed->sentMs;
+        camera.replyWaitMs = std::clamp(2 * lateness, camera.replyWaitMs, kLongestReplyWaitMs);
+        if (std::exchange(camera.lateAnswerLogged, true)) return;
+        wait = camera.replyWaitMs;
+    }
+    try {
+        platform::writeLog("qGigE: the camera answered a request " + std::to_string(lateness) +
+                           " ms after it was sent; its answers are awaited up to " + std::to_string(wait) +
+                           " ms from now on");
+    } catch (...) {
+        // The capture thread goes on without its line.
     }
 }
 
@@ -225,21 +262,55 @@ bool sendFrame(qGigECamera& camera, std::uint16_t etherType, const std::uint8_t*
     return pcap_sendpacket(camera.capture, frame, g::kFrameLength) == 0;
 }
 
-// Claims a free slot under the camera's lock, or null when all eight wait.
+// Claims a free slot, or null when all eight wait. A request whose answer can no longer come
+// late frees its slot, and the oldest of them gives way when no slot is free.
 PendingRequest* claimSlot(qGigECamera& camera, std::uint16_t etherType, const std::uint8_t* payload,
                           std::int32_t length)
 {
+    const std::uint32_t now = platform::tickCount();
+    PendingRequest* free = nullptr;
+    PendingRequest* oldestOwed = nullptr;
     for (PendingRequest& slot : camera.slots) {
-        if (slot.etherType.load() != 0) continue;
-        std::memset(slot.request, 0, sizeof slot.request);
-        std::memcpy(slot.request, payload, static_cast<std::size_t>(length));
-        slot.requestLength = length;
-        slot.replyLength = 0;
-        slot.replied = false;
-        slot.etherType.store(etherType, std::memory_order_release);
-        return &slot;
+        if (slot.state == PendingRequest::State::Owed && now - slot.sentMs > kLateAnswerMs)
+            slot.state = PendingRequest::State::Free;
+        if (slot.state == PendingRequest::State::Free && free == nullptr) free = &slot;
+        if (slot.state == PendingRequest::State::Owed &&
+            (oldestOwed == nullptr || now - slot.sentMs > now - oldestOwed->sentMs))
+            oldestOwed = &slot;
     }
-    return nullptr;
+    PendingRequest* slot = free != nullptr ? free : oldestOwed;
+    if (slot == nullptr) return nullptr;
+    std::memset(slot->request, 0, sizeof slot->request);
+    std::memcpy(slot->request, payload, static_cast<std::size_t>(length));
+    slot->etherType = etherType;
+    slot->sentMs = now;
+    slot->replyLength = 0;
+    slot->replied = false;
+    slot->state = PendingRequest::State::Waiting;
+    return slot;
+}
+
+// The reply over `data`, when it came; the slot is the caller's no more. A request of ether
+// type 0x8886 that was not answered is owed its answer: one that comes late still tells how
+// long the camera takes.
+bool finishRequest(qGigECamera& camera, PendingRequest& slot, std::uint8_t* data,
+                   std::array<std::uint8_t, 6>* answeredFrom)
+{
+    std::lock_guard<std::mutex> guard(camera.slotsLock);
+    if (!slot.replied) {
+        slot.state = slot.etherType == g::kRequest ? PendingRequest::State::Owed : PendingRequest::State::Free;
+        return false;
+    }
+    std::memcpy(data, slot.reply, static_cast<std::size_t>(slot.replyLength));
+    if (answeredFrom != nullptr) *answeredFrom = slot.replySource;
+    slot.state = PendingRequest::State::Free;
+    return true;
+}
+
+bool replied(qGigECamera& camera, const PendingRequest& slot, std::uint32_t sent)
+{
+    std::lock_guard<std::mutex> guard(camera.slotsLock);
+    return slot.replied || platform::tickCount() - sent >= camera.replyWaitMs;
 }
 
 // The capture thread's loop: packets as they come, and after each batch the capture handle's
@@ -264,7 +335,12 @@ void closeCamera(qGigECamera& camera)
     pcap_close(camera.capture);
     camera.capture = nullptr;
     camera.lock.reset();
-    for (PendingRequest& slot : camera.slots) slot.etherType = 0;
+    {
+        std::lock_guard<std::mutex> guard(camera.slotsLock);
+        for (PendingRequest& slot : camera.slots) slot.state = PendingRequest::State::Free;
+        camera.replyWaitMs = kReplyWaitMs;
+        camera.lateAnswerLogged = false;
+    }
     camera.storing = false;
     camera.addressKnown = false;
     camera.ring.clear();
@@ -278,8 +354,9 @@ void closeCamera(qGigECamera& camera)
     std::memset(camera.typeString, 0, sizeof camera.typeString);
 }
 
-// Sends one frame; with `waitReply`, waits up to 100 ms for the reply to a request of ether
-// type 0x8886, copies it over `data` and gives the address it came from.
+// Sends one frame; with `waitReply`, waits for the reply to a request of ether type 0x8886
+// (100 ms, or longer for a camera that has answered late), copies it over `data` and gives the
+// address it came from.
 bool request(qGigECamera& camera, bool waitReply, std::uint16_t etherType, std::uint8_t* data, std::int32_t length,
              std::array<std::uint8_t, 6>* answeredFrom = nullptr)
 {
@@ -287,17 +364,15 @@ bool request(qGigECamera& camera, bool waitReply, std::uint16_t etherType, std::
     std::lock_guard<std::mutex> lock(*camera.lock);
     PendingRequest* slot = nullptr;
     // Only requests of ether type 0x8886 are ever answered; others wait out their time.
-    if (waitReply && (slot = claimSlot(camera, etherType, data, length)) == nullptr) return false;
+    if (waitReply) {
+        std::lock_guard<std::mutex> guard(camera.slotsLock);
+        if ((slot = claimSlot(camera, etherType, data, length)) == nullptr) return false;
+    }
     sendFrame(camera, etherType, data, static_cast<std::size_t>(length));
     if (slot == nullptr) return true;
     const std::uint32_t sent = platform::tickCount();
-    while (!slot->replied.load(std::memory_order_acquire) && platform::tickCount() - sent < kReplyWaitMs)
-        platform::sleepMs(1);
-    const bool replied = slot->replied.load(std::memory_order_acquire);
-    if (replied) std::memcpy(data, slot->reply, static_cast<std::size_t>(slot->replyLength));
-    if (replied && answeredFrom != nullptr) *answeredFrom = slot->replySource;
-    slot->etherType.store(0, std::memory_order_release);
-    return replied;
+    while (!replied(camera, *slot, sent)) platform::sleepMs(1);
+    return finishRequest(camera, *slot, data, answeredFrom);
 }
 
 bool isGigabit(const std::string& adapter)

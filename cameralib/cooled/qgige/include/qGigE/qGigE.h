@@ -25,7 +25,10 @@ QGIGE_EXPORT void qGigEReleaseCam(void);
 QGIGE_EXPORT const char* qGigEGetCamTypeString(qGigEHandle handle);
 // Sends `length` (0 to 50) payload bytes with the low 16 bits of `etherType`. With
 // `waitReply` it waits up to 100 ms for the camera's reply to a request of ether type 0x8886
-// and copies it (at most 67 bytes, opcode first) over `data`, which must hold 67 bytes.
+// and copies it (at most 67 bytes, opcode first) over `data`, which must hold 67 bytes. A
+// reply that comes after its request's wait, within half a second of the request, is the
+// camera answering late: from then on its requests wait twice as long as that answer took (up
+// to a second), and the log says so once.
 QGIGE_EXPORT uint8_t qGigESendUncheckedRequest(qGigEHandle handle, uint8_t waitReply, int32_t etherType,
                                                uint8_t* data, int32_t length);
 QGIGE_EXPORT uint8_t qGigESendRequest(qGigEHandle handle, uint32_t a, uint32_t b, uint32_t c);

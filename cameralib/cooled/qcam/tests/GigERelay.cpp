@@ -1,0 +1,157 @@
+#include "GigERelay.h"
+
+#include <linux/if_packet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace qcam::testing {
+
+namespace {
+
+constexpr std::uint16_t kData = 0x8887, kDataAlternate = 0x888F, kResetStream = 0x888C;
+constexpr std::size_t kLongestFrame = 65536;
+constexpr std::size_t kRecentDataKept = 1024;
+constexpr int kPollMs = 10;
+
+std::uint16_t etherType(const std::vector<std::uint8_t>& frame)
+{
+    return frame.size() < 14 ? 0 : static_cast<std::uint16_t>(frame[12] << 8 | frame[13]);
+}
+
+bool isData(std::uint16_t type)
+{
+    return type == kData || type == kDataAlternate;
+}
+
+}  // namespace
+
+GigERelay::GigERelay(int wireSocket, int cameraSocket)
+    : wire(wireSocket), camera(cameraSocket), toCamera([this] { passToCamera(); }), toHost([this] { passToHost(); })
+{
+}
+
+GigERelay::~GigERelay()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    toCamera.join();
+    toHost.join();
+    ::close(wire);
+    ::close(camera);
+}
+
+void GigERelay::setFaults(const Faults& set)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    faults = set;
+}
+
+std::uint32_t GigERelay::lostToCamera() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return lostCamera;
+}
+
+std::uint32_t GigERelay::lostToHost() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return lostHost;
+}
+
+std::uint32_t GigERelay::staleDelivered() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return staleSent;
+}
+
+bool GigERelay::lose(double share)
+{
+    return share > 0 && std::uniform_real_distribution<double>(0, 1)(losses) < share;
+}
+
+// What the host sends; the wire's socket also sees what is sent on it, which is not passed.
+void GigERelay::passToCamera()
+{
+    Frame frame(kLongestFrame);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) return;
+        }
+        pollfd wait{wire, POLLIN, 0};
+        if (::poll(&wait, 1, kPollMs) <= 0) continue;
+        sockaddr_ll from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t length =
+            ::recvfrom(wire, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (length <= 0 || from.sll_pkttype == PACKET_OUTGOING) continue;
+        Frame received(frame.begin(), frame.begin() + length);
+        const std::uint16_t type = etherType(received);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!isData(type) && lose(faults.controlToCameraLost)) {
+                ++lostCamera;
+                continue;
+            }
+            if (type == kResetStream && faults.stalePackets > 0 && !recentData.empty()) {
+                const std::size_t count = std::min<std::size_t>(faults.stalePackets, recentData.size());
+                stale.push_back({std::chrono::steady_clock::now() + faults.staleDelay,
+                                 {recentData.end() - static_cast<std::ptrdiff_t>(count), recentData.end()}});
+                recentData.clear();
+            }
+        }
+        ::send(camera, received.data(), received.size(), 0);
+    }
+}
+
+void GigERelay::deliverDueStale()
+{
+    std::vector<Frame> due;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stale.empty() || std::chrono::steady_clock::now() < stale.front().due) return;
+        due.swap(stale.front().packets);
+        stale.pop_front();
+        staleSent += static_cast<std::uint32_t>(due.size());
+    }
+    for (const Frame& packet : due) ::send(wire, packet.data(), packet.size(), 0);
+}
+
+// What the camera sends: its data packets, which are kept for a late delivery, and its
+// answers.
+void GigERelay::passToHost()
+{
+    Frame frame(kLongestFrame);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) return;
+        }
+        deliverDueStale();
+        pollfd wait{camera, POLLIN, 0};
+        if (::poll(&wait, 1, 1) <= 0) continue;
+        const ssize_t length = ::recv(camera, frame.data(), frame.size(), 0);
+        if (length <= 0) continue;
+        Frame sent(frame.begin(), frame.begin() + length);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (isData(etherType(sent))) {
+                if (faults.stalePackets > 0) {
+                    recentData.push_back(sent);
+                    if (recentData.size() > kRecentDataKept) recentData.pop_front();
+                }
+            } else if (lose(faults.controlToHostLost)) {
+                ++lostHost;
+                continue;
+            }
+        }
+        ::send(wire, sent.data(), sent.size(), 0);
+    }
+}
+
+}  // namespace qcam::testing

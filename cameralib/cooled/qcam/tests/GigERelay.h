@@ -1,0 +1,68 @@
+#pragma once
+
+// The wire between a simulated GigE camera and its end of the veth pair, as a user's network
+// behaves: every frame is passed on both ways, but a share of the control frames (everything
+// but data packets) may be lost, and data packets the camera sent before a stream reset may
+// arrive again well after it, as a switch that held them delivers them.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace qcam::testing {
+
+class GigERelay {
+public:
+    struct Faults {
+        double controlToCameraLost = 0;  // share of the host's control frames lost
+        double controlToHostLost = 0;    // share of the camera's answers lost
+        // After each stream reset the host sends, the last this many data packets the camera
+        // sent before it arrive again, `staleDelay` after the reset.
+        std::uint32_t stalePackets = 0;
+        std::chrono::milliseconds staleDelay{0};
+    };
+
+    // Relays between the wire's packet socket and the camera's socket; owns both, and the
+    // threads that pass frames each way.
+    GigERelay(int wireSocket, int cameraSocket);
+    ~GigERelay();
+    GigERelay(const GigERelay&) = delete;
+    GigERelay& operator=(const GigERelay&) = delete;
+
+    // The faults from now on; the losses are drawn from a generator of a fixed seed.
+    void setFaults(const Faults& faults);
+    // Control frames lost each way, and data packets delivered again late, so far.
+    std::uint32_t lostToCamera() const;
+    std::uint32_t lostToHost() const;
+    std::uint32_t staleDelivered() const;
+
+private:
+    using Frame = std::vector<std::uint8_t>;
+    void passToCamera();
+    void passToHost();
+    bool lose(double share);
+    void deliverDueStale();
+
+    const int wire;
+    const int camera;
+    mutable std::mutex mutex;  // guards every member below
+    Faults faults;
+    std::mt19937 losses{20261216};
+    std::deque<Frame> recentData;
+    struct StaleBurst {
+        std::chrono::steady_clock::time_point due;
+        std::vector<Frame> packets;
+    };
+    std::deque<StaleBurst> stale;
+    std::uint32_t lostCamera = 0, lostHost = 0, staleSent = 0;
+    bool stopping = false;
+
+    std::thread toCamera;
+    std::thread toHost;
+};
+
+}  // namespace qcam::testing

@@ -1,0 +1,161 @@
+// GigE cameras behind a wire that loses control frames or a camera that answers late, as a
+// user's network and a busy camera behave: a relay between the simulated camera and the far
+// end of the veth pair loses what the test asks for. Judged by counts of frames, never by the
+// machine's speed.
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <qCam/OwnParameters.h>
+#include <qCam/qCam.h>
+
+#include "BoundedWait.h"
+#include "CooledTestSupport.h"
+#include "GigEPeer.h"
+#include "LabelName.h"
+#include "PlatformLogCapture.h"
+
+namespace qcam::testing {
+namespace {
+
+constexpr std::uint32_t kGira1 = 0x80500;
+// Far beyond what a frame takes on a loaded machine: a bound on a hang, not on speed.
+constexpr int kFrameWaitMs = 60000;
+
+class UnreliableWire : public ::testing::Test {
+protected:
+    UnreliableWire() : peer(600) {}
+
+    void SetUp() override
+    {
+        if (const std::string reason = GigEPeer::unavailableReason(); !reason.empty())
+            GTEST_SKIP() << "GigE wire tests skipped: " << reason;
+    }
+    void TearDown() override { qCamUninit(); }
+
+    // A Gira-1 behind the relay, opened through qCamInit, binned 4 x 4 (640 x 480 raw samples).
+    ::testing::AssertionResult open()
+    {
+        if (!peer.startRelayed(kGira1)) return ::testing::AssertionFailure() << peer.error();
+        qCamHandle handles[16] = {};
+        uint32_t count = 0;
+        for (int scan = 0; scan < 5 && count == 0; ++scan) qCamInit(handles, &count);
+        if (count != 1) return ::testing::AssertionFailure() << count << " cameras found in five scans";
+        handle = handles[0];
+        if (!qCamSetBinning(handle, 4, 4) || !qCamSetRaw(handle, 1) || !qCamSetExposure(handle, 10))
+            return ::testing::AssertionFailure() << "the camera took no settings";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The camera's image as its raw frames carry it, 8 bits a sample.
+    bool isCameraImage(const Frame& frame)
+    {
+        const std::vector<std::uint16_t> ideal = peer.camera().idealImage();
+        if (frame.width != 640 || frame.height != 480 || frame.bitsPerPixel != 8) return false;
+        for (std::uint32_t y = 0; y < frame.height; ++y)
+            for (std::uint32_t x = 0; x < frame.width; ++x)
+                if (frame.sample8(x, y) != ideal[std::size_t{y} * frame.width + x]) return false;
+        return true;
+    }
+
+    // A single frame; false when the capture ended without one.
+    bool singleFrame(Frame& frame)
+    {
+        if (!ovik::testing::waitUntil([&] { return qCamBeginCapture(handle, 0) != 0; }, "a single frame's capture"))
+            return false;
+        frame.bytes.resize(qCamGetFrameBufferSize(handle));
+        const auto taken = [&] {
+            return qCamGetFrame(handle, frame.bytes.data(), &frame.width, &frame.height, &frame.bitsPerPixel) != 0;
+        };
+        bool over = false;
+        std::uint32_t silence = 0;
+        const bool ended = ovik::testing::waitUntil(
+            [&] { return taken() || (over = qCamGetParam(handle, QCAM_PARAM_CAMERA_SILENCE, &silence) != 0); },
+            "the single frame's capture ending", std::chrono::milliseconds(kFrameWaitMs));
+        return ended && (!over || taken());
+    }
+
+    // Begins and stops live capture, `begins` times; the begins that showed no frame.
+    int beginsWithoutFrames(int begins)
+    {
+        int without = 0;
+        for (int begin = 0; begin < begins; ++begin) {
+            EXPECT_TRUE(ovik::testing::waitUntil([&] { return qCamBeginCapture(handle, 1) != 0; }, "live capture"));
+            Frame frame;
+            if (!waitForFrame(handle, frame, kFrameWaitMs) || !isCameraImage(frame)) ++without;
+            qCamStopCapture(handle);
+        }
+        return without;
+    }
+
+    GigEPeer peer;
+    qCamHandle handle = nullptr;
+};
+
+struct ControlLoss {
+    const char* label;
+    double toCamera;  // share of the host's control frames lost
+    double toHost;    // share of the camera's answers lost
+};
+
+void PrintTo(const ControlLoss& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class LostControlFrames : public UnreliableWire, public ::testing::WithParamInterface<ControlLoss> {};
+
+// A lost request or answer costs the settings a round sent again, not the frame: of 40 single
+// frames at most one ends without its frame, and every live begin shows frames, each the
+// camera's image at the settings asked.
+TEST_P(LostControlFrames, CostNoFrames)
+{
+    const ControlLoss& c = GetParam();
+    ASSERT_TRUE(open());
+    peer.relay().setFaults({c.toCamera, c.toHost, 0, {}});
+    int missing = 0;
+    for (int i = 0; i < 40; ++i) {
+        Frame frame;
+        if (!singleFrame(frame))
+            ++missing;
+        else
+            EXPECT_TRUE(isCameraImage(frame)) << "single frame " << i << " is not the camera's image";
+    }
+    EXPECT_LE(missing, 1) << "single frames that ended without a frame, of 40";
+    EXPECT_EQ(beginsWithoutFrames(10), 0) << "live begins of 10 that showed no frame";
+    EXPECT_GT(peer.relay().lostToCamera() + peer.relay().lostToHost(), 20u) << "the relay lost too little to tell";
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, LostControlFrames,
+                         ::testing::Values(ControlLoss{"10 % of the control frames lost both ways", 0.10, 0.10},
+                                           ControlLoss{"20 % of the answers lost", 0.0, 0.20}),
+                         [](const ::testing::TestParamInfo<ControlLoss>& info) {
+                             return ovik::testing::labelName(info.param.label);
+                         });
+
+// A camera that answers every request later than the 100 ms the transport first waits is
+// waited for longer once it has answered late: every begin shows frames and every single frame
+// comes, and the log says once how late it answers.
+TEST_F(UnreliableWire, ACameraThatAnswersLateIsStillArmed)
+{
+    ASSERT_TRUE(open());
+    ovik::testing::PlatformLogCapture log("qGigE: the camera answered");
+    peer.camera().delayReplies(120);
+    EXPECT_EQ(beginsWithoutFrames(5), 0) << "live begins of 5 that showed no frame";
+    for (int i = 0; i < 10; ++i) {
+        Frame frame;
+        ASSERT_TRUE(singleFrame(frame)) << "single frame " << i << " of 10 ended without a frame";
+        EXPECT_TRUE(isCameraImage(frame)) << "single frame " << i << " is not the camera's image";
+    }
+    const std::vector<std::string> lines = log.take();
+    ASSERT_EQ(lines.size(), 1u) << "one line for a camera that answers late";
+    EXPECT_NE(lines[0].find(" ms after it was sent; its answers are awaited up to "), std::string::npos) << lines[0];
+}
+
+}  // namespace
+}  // namespace qcam::testing
