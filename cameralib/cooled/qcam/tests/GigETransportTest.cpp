@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -29,6 +30,7 @@
 #include <platform/Clock.h>
 #include <qGigE/qGigE.h>
 
+#include "BoundedWait.h"
 #include "GigEPeer.h"
 #include "PlatformLogCapture.h"
 
@@ -267,6 +269,93 @@ TEST_F(GigETransport, DataPacketsDroppedForTheirSourceAreLoggedOnceARead)
     otherStationSends(300, 1);
     cameraSends(3);
     EXPECT_EQ(log.take(), told) << "a raw read begun anew";
+}
+
+// The library's clock at the time the test sets; a waiting request's sleeps move it not, and
+// are counted, so that the test knows the request has looked at the time set.
+class SetClock {
+public:
+    SetClock()
+    {
+        previousClock = platform::setClockFunction([state = state] { return state->nowMs.load(); });
+        previousSleep = platform::setSleepFunction([state = state](std::uint32_t) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++state->sleeps;
+        });
+    }
+    ~SetClock()
+    {
+        platform::setClockFunction(previousClock);
+        platform::setSleepFunction(previousSleep);
+    }
+    SetClock(const SetClock&) = delete;
+    SetClock& operator=(const SetClock&) = delete;
+
+    void set(std::uint64_t ms) { state->nowMs = ms; }
+    // Sets the time while a request waits, and returns once it has slept twice after it.
+    void setWhileWaiting(std::uint64_t ms)
+    {
+        set(ms);
+        const std::uint64_t sleeps = state->sleeps;
+        EXPECT_TRUE(ovik::testing::waitUntil([&] { return state->sleeps >= sleeps + 2; }, "a waiting request's sleeps"));
+    }
+
+private:
+    struct State {
+        std::atomic<std::uint64_t> nowMs{0};
+        std::atomic<std::uint64_t> sleeps{0};
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    platform::ClockFunction previousClock;
+    platform::SleepFunction previousSleep;
+};
+
+// A camera that answers a request after its 100 ms wait has answered late, not lost it: from
+// then on its requests wait twice as long as that answer took, and the log says so once. A
+// reply that comes while a request of its opcode waits is that request's.
+TEST_F(GigETransport, AnAnswerThatComesLateLengthensTheWait)
+{
+    peer.camera().stop();
+    ovik::testing::PlatformLogCapture log("qGigE: ");
+    SetClock clock;
+    const auto ask = [&](std::uint8_t opcode) {
+        std::future<bool> answered = std::async(std::launch::async, [&, opcode] {
+            std::vector<std::uint8_t> data(kSlotBytes, 0);
+            data[0] = opcode;
+            return qGigESendUncheckedRequest(handle, 1, kRequest, data.data(), 1) != 0;
+        });
+        EXPECT_FALSE(peer.awaitRequest(opcode, 10000).empty()) << "request " << int{opcode} << " not sent";
+        return answered;
+    };
+    const auto answer = [&](std::uint8_t opcode) { ASSERT_TRUE(peer.inject(kRequest, {opcode, 0x5A}, 64)); };
+
+    std::future<bool> late = ask(0x41);
+    clock.set(100);
+    EXPECT_FALSE(late.get()) << "answered within its wait";
+    clock.set(160);
+    answer(0x41);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ovik::testing::waitUntil(
+        [&] {
+            for (std::string& line : log.take()) lines.push_back(std::move(line));
+            return !lines.empty();
+        },
+        "the late answer logged"));
+    EXPECT_EQ(lines, std::vector<std::string>{"qGigE: the camera answered a request 160 ms after it was sent; its "
+                                              "answers are awaited up to 320 ms from now on"});
+
+    std::future<bool> waitedFor = ask(0x42);
+    clock.setWhileWaiting(160 + 250);
+    answer(0x42);
+    EXPECT_TRUE(waitedFor.get()) << "an answer 250 ms after its request did not count";
+
+    std::future<bool> unanswered = ask(0x43);
+    clock.set(410 + 320);
+    EXPECT_FALSE(unanswered.get()) << "answered within its wait";
+    std::future<bool> again = ask(0x43);
+    answer(0x43);
+    EXPECT_TRUE(again.get()) << "the reply went to the request before, whose wait had run out";
+    EXPECT_EQ(log.take(), std::vector<std::string>{});
 }
 
 // The capture thread reads its capture handle's statistics itself, after the packets it has
