@@ -74,15 +74,29 @@ QString typeName(int cameraType)
     return word.isEmpty() ? QStringLiteral("the camera type %1").arg(cameraType) : word;
 }
 
-// Some types take 16 bits and still hand out 8-bit frames (colour ones demosaiced to 24
-// bits): their samples make no 16-bit file.
+QString eightBitFrames(int cameraType, DeepSnapshotFrames frames)
+{
+    const QString kind = frames == DeepSnapshotFrames::EightBitColour ? QStringLiteral("colour") : QStringLiteral("grey");
+    return QStringLiteral("%1 gives 8-bit %2 frames, not 16-bit ones").arg(typeName(cameraType), kind);
+}
+
+// Why the type's 16-bit snapshots cannot be written, known before a frame is taken; empty
+// when they can.
+QString deepFramesProblem(int cameraType)
+{
+    const DeepSnapshotFrames frames = deepSnapshotFrames(cameraType);
+    return frames == DeepSnapshotFrames::SixteenBit ? QString() : eightBitFrames(cameraType, frames);
+}
+
+// A frame that comes at 8 bits all the same (colour ones demosaiced to 24 bits) makes no
+// 16-bit file.
 QString writeDeep(unsigned char* buffer, int w, int h, int bits, int cameraType, const CameraSettings& profile,
                   const QString& fileName)
 {
     int type = -1;
     switch (bits) {
-    case 8: return QStringLiteral("%1 gives 8-bit grey frames, not 16-bit ones").arg(typeName(cameraType));
-    case 24: return QStringLiteral("%1 gives 8-bit colour frames, not 16-bit ones").arg(typeName(cameraType));
+    case 8: return eightBitFrames(cameraType, DeepSnapshotFrames::EightBitGrey);
+    case 24: return eightBitFrames(cameraType, DeepSnapshotFrames::EightBitColour);
     case 16: type = CV_16UC1; break;
     case 48: type = CV_16UC3; break;
     default: return QStringLiteral("a frame of %1 bits a pixel has no 16-bit image").arg(bits);
@@ -191,10 +205,15 @@ bool NarvoDevice::snapPhoto(const QString& fileName)
     const CameraSettings profile = currentSettings();
     if (profile.IsFastSnap) return reportSnapshotOutcome(fileName, QStringLiteral("fast snapshots write no file"));
     const int bits = snapshotImageBits(profile);
-    // A type that cannot be written leaves the live view alone.
+    // A file type that cannot be written, or a camera type whose frames are 8-bit at 16 bits,
+    // leaves the live view alone.
     const QString typeProblem = bits == 20 ? deepTypeProblem(fileName)
                                            : snapshotTypeProblem(QFileInfo(fileName).suffix(), QSize());
     if (!typeProblem.isEmpty()) return reportSnapshotOutcome(fileName, typeProblem);
+    if (bits == 20) {
+        if (const QString framesProblem = deepFramesProblem(camera->type); !framesProblem.isEmpty())
+            return reportSnapshotOutcome(fileName, framesProblem);
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     camera->notSnapping.reset();
     camera->passDone.wait();
@@ -211,9 +230,8 @@ QString NarvoDevice::snapOneFrame(CameraData& camera, const CameraSettings& prof
     qCamStopCapture(handle);
     programSize(handle, camera.type, profile.CaptureResolution, true);
     // The depth is set before the capture starts: set after it, a frame already taken at
-    // the live depth could be the one handed out. A type without 16-bit snapshots takes its
-    // frame at 8 bits, which the 16-bit road refuses.
-    qCamSetDepth(handle, static_cast<uint8_t>(isSupport16Bits(camera.type) ? bitsWanted : 10));
+    // the live depth could be the one handed out.
+    qCamSetDepth(handle, static_cast<uint8_t>(bitsWanted));
     std::vector<unsigned char> buffer(qCamGetFrameBufferSize(handle));
     Frame frame;
     QString problem = takeWholeFrame(handle, buffer.data(), frame);
