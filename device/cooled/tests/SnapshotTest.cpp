@@ -135,7 +135,6 @@ TEST_P(RefusedSnapshot, WritesNothingAndLogsWhy)
     ASSERT_FALSE(host.nextFrame(2).isNull());
     if (c.closed) host.close();
     QTemporaryDir folder;
-    const std::uint32_t sent = camera->framesSent();
     const bool eightBits = c.values.value("ImageBits", 10).toInt() == 10;
     int shown = 0;
     for (const char* type : c.types) {
@@ -159,8 +158,11 @@ TEST_P(RefusedSnapshot, WritesNothingAndLogsWhy)
         EXPECT_TRUE(qCamBeginCapture(host.handle(), 1)) << "the snapshot left the closed camera capturing";
         qCamStopCapture(host.handle());
     } else {
-        EXPECT_FALSE(host.nextFrame(2).isNull()) << "live capture runs on";
-        EXPECT_GT(camera->framesSent(), sent);
+        // Frames come again: the camera sends new ones, and the device makes and shows frames
+        // after the snapshot (those shown at once may have been on their way before it).
+        const std::uint32_t sent = camera->framesSent();
+        EXPECT_TRUE(host.waitFor([&] { return camera->framesSent() > sent; })) << "the camera sends no more frames";
+        EXPECT_FALSE(host.settledFrame().isNull()) << "live capture runs on";
     }
 }
 
