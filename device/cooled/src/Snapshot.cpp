@@ -174,13 +174,42 @@ QString takeSingleFrame(qCamHandle handle, unsigned char* buffer, Frame& frame)
     }
 }
 
+// Whether a capture of the camera runs (its threads have not all ended).
+bool captureRuns(qCamHandle handle)
+{
+    std::uint32_t silenceMs = 0;
+    return qCamGetParam(handle, QCAM_PARAM_CAMERA_SILENCE, &silenceMs) == 0;
+}
+
+// Begins a single frame. The library refuses it while a capture still ends (the one whose
+// frame was just handed on lets the camera go a moment later): the start is asked for again
+// while that capture ends, within the library's bound for a single frame, and once more when
+// it has ended. False when the library refuses it all the same.
+bool beginSingleFrame(qCamHandle handle)
+{
+    std::uint32_t boundMs = 0;
+    qCamGetParam(handle, QCAM_PARAM_SINGLE_FRAME_BOUND, &boundMs);
+    QElapsedTimer clock;
+    clock.start();
+    while (!qCamBeginCapture(handle, 0)) {
+        if (!captureRuns(handle)) return qCamBeginCapture(handle, 0) != 0;
+        if (clock.elapsed() > boundMs) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    return true;
+}
+
 // Takes a single frame; one that lacked packets is taken again, once. Why no whole frame came,
 // empty when one did.
 QString takeWholeFrame(qCamHandle handle, unsigned char* buffer, Frame& frame)
 {
     std::uint32_t lackedFirst = 0;
     for (bool again = false;; again = true) {
-        qCamBeginCapture(handle, 0);
+        if (!beginSingleFrame(handle)) {
+            return again ? QStringLiteral("the camera's frame lacked %1 packets, and it could not be taken again")
+                               .arg(lackedFirst)
+                         : kNoFrame + QStringLiteral(": its capture could not begin");
+        }
         const QString problem = takeSingleFrame(handle, buffer, frame);
         if (!problem.isEmpty()) return problem;
         std::uint32_t lacked = 0;
