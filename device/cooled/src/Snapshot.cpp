@@ -181,10 +181,10 @@ bool captureRuns(qCamHandle handle)
     return qCamGetParam(handle, QCAM_PARAM_CAMERA_SILENCE, &silenceMs) == 0;
 }
 
-// Begins a single frame. The library refuses it while a capture still ends (the one whose
-// frame was just handed on lets the camera go a moment later): the start is asked for again
-// while that capture ends, within the library's bound for a single frame, and once more when
-// it has ended. False when the library refuses it all the same.
+// Begins a single frame. The library refuses a start while a capture of the camera still runs
+// (its threads have not all ended): the start is asked for again while one runs, within the
+// library's bound for a single frame, and once more when none runs (it may have ended between
+// the refusal and the look). False when the library refuses it all the same.
 bool beginSingleFrame(qCamHandle handle)
 {
     std::uint32_t boundMs = 0;
