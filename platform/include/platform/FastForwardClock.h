@@ -28,7 +28,7 @@ public:
     // Lets sleeps move the clock without a stop.
     void runFreely();
     // Waits at most `limit` of real time until a sleeper waits at the stop: the clock has come
-    // as far as it was let, and the threads that sleep on it have done what they do before.
+    // as far as it was let (a single thread that sleeps on it has done all it does before).
     // False on time-out.
     bool waitAtStop(std::chrono::milliseconds limit) const;
 
