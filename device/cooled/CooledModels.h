@@ -27,8 +27,13 @@ bool usesReadoutModes(int type);
 
 double getMaxExposureTime(int type, bool longExposure);
 bool isSupport16Bits(int type);
-// Types whose 16-bit snapshots make 16-bit files: those with 16-bit snapshots but the ones whose
-// frames at 16 bits come as 8-bit colour (Sarn-1C, 2C, 3C) or grey (Tolv-1, Tolv-2) frames.
+// The frames a 16-bit snapshot of the type would be made from: 16-bit samples, or 8-bit
+// frames, those of the types without 16-bit snapshots and of those whose frames at 16 bits
+// come demosaiced to 8-bit colour (the second road's colour types) or at 8-bit grey (Tolv-1,
+// Tolv-2).
+enum class DeepSnapshotFrames { SixteenBit, EightBitColour, EightBitGrey };
+DeepSnapshotFrames deepSnapshotFrames(int type);
+// Types whose 16-bit snapshots make 16-bit files.
 bool givesSixteenBitFiles(int type);
 bool isDisplayReadoutSpeed(int type);
 

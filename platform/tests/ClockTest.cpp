@@ -1,7 +1,10 @@
+#include <platform/FastForwardClock.h>
 #include <platform/ManualClock.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 TEST(Clock, RealClockIsMonotonicAndSleepWaitsAtLeastItsTime)
@@ -27,6 +30,47 @@ TEST(Clock, ManualClockMovesOnlyByAdvanceAndSleepAndIsRestored)
         EXPECT_EQ(platform::tickCount(), 3005u);
     }
     EXPECT_GE(platform::monotonicMs(), realBefore);
+}
+
+// A bound for a sleeper on a loaded machine to reach the stop.
+constexpr std::chrono::seconds kStopLimit{60};
+
+TEST(Clock, FastForwardClockRunsSleepsAtOnceUpToItsStop)
+{
+    const uint64_t realBefore = platform::monotonicMs();
+    {
+        platform::FastForwardClock clock(1000);
+        std::atomic<int> sleeps{0};
+        // Five seconds in sleeps of a millisecond.
+        std::thread sleeper([&] {
+            for (int i = 0; i < 5000; ++i) {
+                platform::sleepMs(1);
+                ++sleeps;
+            }
+        });
+        ASSERT_TRUE(clock.waitAtStop(kStopLimit));
+        EXPECT_EQ(sleeps, 0) << "the clock moved before it was let";
+        EXPECT_EQ(platform::monotonicMs(), 1000u);
+        clock.runUntil(3000);
+        ASSERT_TRUE(clock.waitAtStop(kStopLimit));
+        EXPECT_EQ(sleeps, 2000);
+        EXPECT_EQ(platform::tickCount(), 3000u);
+        clock.runFreely();
+        sleeper.join();
+        EXPECT_EQ(clock.now(), 6000u);
+    }
+    EXPECT_GE(platform::monotonicMs(), realBefore);
+}
+
+TEST(Clock, FastForwardClockLetsItsSleepersGoWhenItEnds)
+{
+    std::thread sleeper;
+    {
+        platform::FastForwardClock clock(0);
+        sleeper = std::thread([] { platform::sleepMs(10); });
+        ASSERT_TRUE(clock.waitAtStop(kStopLimit));
+    }
+    sleeper.join();
 }
 
 TEST(Clock, TickCountWrapsAndSubtractionStaysRight)

@@ -20,6 +20,25 @@ constexpr ModelWord kModelWords[] = {
     {0x81400, "Gira-2"},
 };
 
+// The types whose 16-bit snapshots come as 8-bit frames: every type without 16-bit snapshots
+// (isSupport16Bits), whose frames are taken at 8 bits, and the types listed after them.
+struct EightBitType {
+    int type;
+    DeepSnapshotFrames frames;
+};
+
+constexpr DeepSnapshotFrames kColour = DeepSnapshotFrames::EightBitColour;
+constexpr DeepSnapshotFrames kGrey = DeepSnapshotFrames::EightBitGrey;
+
+constexpr EightBitType kEightBitTypes[] = {
+    // Without 16-bit snapshots.
+    {0x30100, kColour}, {0x40100, kColour}, {0x40101, kGrey}, {0x40110, kGrey}, {0x40300, kColour},
+    {0x40500, kColour}, {0x40501, kGrey}, {0x80500, kColour}, {0x80501, kGrey}, {0x81400, kColour},
+    // 8-bit frames at 16 bits.
+    {0x30600, kColour}, {0x31200, kColour}, {0x32000, kColour}, {0xA0500, kColour}, {0xA0600, kColour},
+    {0xB1600, kColour}, {0xB1604, kColour}, {0x60100, kGrey}, {0x60500, kGrey},
+};
+
 using Sizes = std::initializer_list<std::pair<int, QSize>>;
 
 void insert(QMap<int, QSize>& out, Sizes sizes)
@@ -140,14 +159,16 @@ bool isSupport16Bits(int type)
     }
 }
 
+DeepSnapshotFrames deepSnapshotFrames(int type)
+{
+    for (const EightBitType& entry : kEightBitTypes)
+        if (entry.type == type) return entry.frames;
+    return DeepSnapshotFrames::SixteenBit;
+}
+
 bool givesSixteenBitFiles(int type)
 {
-    switch (type) {
-    case 0x30600: case 0x31200: case 0x32000: case 0x60100: case 0x60500:
-        return false;
-    default:
-        return isSupport16Bits(type);
-    }
+    return isSupport16Bits(type) && deepSnapshotFrames(type) == DeepSnapshotFrames::SixteenBit;
 }
 
 bool isDisplayReadoutSpeed(int type)

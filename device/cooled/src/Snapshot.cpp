@@ -74,15 +74,29 @@ QString typeName(int cameraType)
     return word.isEmpty() ? QStringLiteral("the camera type %1").arg(cameraType) : word;
 }
 
-// Some types take 16 bits and still hand out 8-bit frames (colour ones demosaiced to 24
-// bits): their samples make no 16-bit file.
+QString eightBitFrames(int cameraType, DeepSnapshotFrames frames)
+{
+    const QString kind = frames == DeepSnapshotFrames::EightBitColour ? QStringLiteral("colour") : QStringLiteral("grey");
+    return QStringLiteral("%1 gives 8-bit %2 frames, not 16-bit ones").arg(typeName(cameraType), kind);
+}
+
+// Why the type's 16-bit snapshots cannot be written, known before a frame is taken; empty
+// when they can.
+QString deepFramesProblem(int cameraType)
+{
+    const DeepSnapshotFrames frames = deepSnapshotFrames(cameraType);
+    return frames == DeepSnapshotFrames::SixteenBit ? QString() : eightBitFrames(cameraType, frames);
+}
+
+// A frame that comes at 8 bits all the same (colour ones demosaiced to 24 bits) makes no
+// 16-bit file.
 QString writeDeep(unsigned char* buffer, int w, int h, int bits, int cameraType, const CameraSettings& profile,
                   const QString& fileName)
 {
     int type = -1;
     switch (bits) {
-    case 8: return QStringLiteral("%1 gives 8-bit grey frames, not 16-bit ones").arg(typeName(cameraType));
-    case 24: return QStringLiteral("%1 gives 8-bit colour frames, not 16-bit ones").arg(typeName(cameraType));
+    case 8: return eightBitFrames(cameraType, DeepSnapshotFrames::EightBitGrey);
+    case 24: return eightBitFrames(cameraType, DeepSnapshotFrames::EightBitColour);
     case 16: type = CV_16UC1; break;
     case 48: type = CV_16UC3; break;
     default: return QStringLiteral("a frame of %1 bits a pixel has no 16-bit image").arg(bits);
@@ -160,13 +174,42 @@ QString takeSingleFrame(qCamHandle handle, unsigned char* buffer, Frame& frame)
     }
 }
 
+// Whether a capture of the camera runs (its threads have not all ended).
+bool captureRuns(qCamHandle handle)
+{
+    std::uint32_t silenceMs = 0;
+    return qCamGetParam(handle, QCAM_PARAM_CAMERA_SILENCE, &silenceMs) == 0;
+}
+
+// Begins a single frame. The library refuses a start while a capture of the camera still runs
+// (its threads have not all ended): the start is asked for again while one runs, within the
+// library's bound for a single frame, and once more when none runs (it may have ended between
+// the refusal and the look). False when the library refuses it all the same.
+bool beginSingleFrame(qCamHandle handle)
+{
+    std::uint32_t boundMs = 0;
+    qCamGetParam(handle, QCAM_PARAM_SINGLE_FRAME_BOUND, &boundMs);
+    QElapsedTimer clock;
+    clock.start();
+    while (!qCamBeginCapture(handle, 0)) {
+        if (!captureRuns(handle)) return qCamBeginCapture(handle, 0) != 0;
+        if (clock.elapsed() > boundMs) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    return true;
+}
+
 // Takes a single frame; one that lacked packets is taken again, once. Why no whole frame came,
 // empty when one did.
 QString takeWholeFrame(qCamHandle handle, unsigned char* buffer, Frame& frame)
 {
     std::uint32_t lackedFirst = 0;
     for (bool again = false;; again = true) {
-        qCamBeginCapture(handle, 0);
+        if (!beginSingleFrame(handle)) {
+            return again ? QStringLiteral("the camera's frame lacked %1 packets, and it could not be taken again")
+                               .arg(lackedFirst)
+                         : kNoFrame + QStringLiteral(": its capture could not begin");
+        }
         const QString problem = takeSingleFrame(handle, buffer, frame);
         if (!problem.isEmpty()) return problem;
         std::uint32_t lacked = 0;
@@ -191,10 +234,15 @@ bool NarvoDevice::snapPhoto(const QString& fileName)
     const CameraSettings profile = currentSettings();
     if (profile.IsFastSnap) return reportSnapshotOutcome(fileName, QStringLiteral("fast snapshots write no file"));
     const int bits = snapshotImageBits(profile);
-    // A type that cannot be written leaves the live view alone.
+    // A file type that cannot be written, or a camera type whose frames are 8-bit at 16 bits,
+    // leaves the live view alone.
     const QString typeProblem = bits == 20 ? deepTypeProblem(fileName)
                                            : snapshotTypeProblem(QFileInfo(fileName).suffix(), QSize());
     if (!typeProblem.isEmpty()) return reportSnapshotOutcome(fileName, typeProblem);
+    if (bits == 20) {
+        if (const QString framesProblem = deepFramesProblem(camera->type); !framesProblem.isEmpty())
+            return reportSnapshotOutcome(fileName, framesProblem);
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     camera->notSnapping.reset();
     camera->passDone.wait();
@@ -211,9 +259,8 @@ QString NarvoDevice::snapOneFrame(CameraData& camera, const CameraSettings& prof
     qCamStopCapture(handle);
     programSize(handle, camera.type, profile.CaptureResolution, true);
     // The depth is set before the capture starts: set after it, a frame already taken at
-    // the live depth could be the one handed out. A type without 16-bit snapshots takes its
-    // frame at 8 bits, which the 16-bit road refuses.
-    qCamSetDepth(handle, static_cast<uint8_t>(isSupport16Bits(camera.type) ? bitsWanted : 10));
+    // the live depth could be the one handed out.
+    qCamSetDepth(handle, static_cast<uint8_t>(bitsWanted));
     std::vector<unsigned char> buffer(qCamGetFrameBufferSize(handle));
     Frame frame;
     QString problem = takeWholeFrame(handle, buffer.data(), frame);

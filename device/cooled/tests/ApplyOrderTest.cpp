@@ -1,192 +1,25 @@
-// The order in which a profile reaches the camera library. This program puts itself between
-// the plug-in and libqCam.so: it exports the library's setters, which the plug-in binds to
-// first, records each call and hands it on to the library's own function, taken from the
-// library itself (the linker leaves the library out of this program when nothing in it
-// calls the library directly, and the plug-in loads it privately).
+// The order in which a profile reaches the camera library, as the plug-in's calls pass this
+// program on their way to it.
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QRadioButton>
-#include <QTest>
-#include <QThread>
-#include <QToolButton>
 #include <QSettings>
-
-#include <dlfcn.h>
+#include <QTest>
+#include <QToolButton>
 
 #include <Base/CameraDeviceInterface.h>
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <string>
-#include <vector>
-
 #include "CooledTestHost.h"
+#include "LibraryInterposer.h"
 
 using namespace CooledTest;
+using Interposer::Calls;
+using Interposer::takeCalls;
 
 namespace {
-
-std::atomic<bool> refuseCapture{false};
-std::mutex callsMutex;
-std::vector<std::string> calls;
-
-void* cameraLibrary()
-{
-    static void* const library = dlopen("libqCam.so", RTLD_NOW | RTLD_LOCAL);
-    return library;
-}
-
-// The library's own function; a test that cannot find it fails here rather than call it.
-template <typename Function>
-Function next(const char* name)
-{
-    void* const library = cameraLibrary();
-    void* const function = library != nullptr ? dlsym(library, name) : nullptr;
-    if (function == nullptr) {
-        std::fprintf(stderr, "%s not found in libqCam.so: %s\n", name, dlerror());
-        std::abort();
-    }
-    return reinterpret_cast<Function>(function);
-}
-
-// Calls from the plug-in only: the library's own capture threads call its setters too (the
-// automatic exposure sets the exposure it found).
-void record(const std::string& call)
-{
-    if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
-    std::lock_guard<std::mutex> lock(callsMutex);
-    calls.push_back(call);
-}
-
-std::vector<std::string> takeCalls()
-{
-    std::lock_guard<std::mutex> lock(callsMutex);
-    return std::exchange(calls, {});
-}
-
-std::string number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-}  // namespace
-
-#define PASS_ON(name, ...) \
-    static const auto real = next<decltype(&name)>(#name); \
-    return real(__VA_ARGS__)
-
-extern "C" {
-
-uint8_t qCamSetMode(qCamHandle h, uint8_t mode)
-{
-    record("SetMode " + std::to_string(mode));
-    PASS_ON(qCamSetMode, h, mode);
-}
-uint8_t qCamSetResolution(qCamHandle h, uint32_t w, uint32_t hh)
-{
-    record("SetResolution " + std::to_string(w) + "x" + std::to_string(hh));
-    PASS_ON(qCamSetResolution, h, w, hh);
-}
-uint8_t qCamSetBinning(qCamHandle h, uint8_t x, uint8_t y)
-{
-    record("SetBinning " + std::to_string(x) + "x" + std::to_string(y));
-    PASS_ON(qCamSetBinning, h, x, y);
-}
-uint8_t qCamSetDepth(qCamHandle h, uint8_t depth)
-{
-    record("SetDepth " + std::to_string(depth));
-    PASS_ON(qCamSetDepth, h, depth);
-}
-uint8_t qCamSetReadoutSpeed(qCamHandle h, uint8_t speed)
-{
-    record("SetReadoutSpeed " + std::to_string(speed));
-    PASS_ON(qCamSetReadoutSpeed, h, speed);
-}
-uint8_t qCamSetExposure(qCamHandle h, double ms)
-{
-    record("SetExposure " + number(ms));
-    PASS_ON(qCamSetExposure, h, ms);
-}
-uint8_t qCamSetGain(qCamHandle h, uint8_t gain)
-{
-    record("SetGain " + std::to_string(gain));
-    PASS_ON(qCamSetGain, h, gain);
-}
-uint8_t qCamSetAutoExposure(qCamHandle h, uint8_t on)
-{
-    record("SetAutoExposure " + std::to_string(on));
-    PASS_ON(qCamSetAutoExposure, h, on);
-}
-uint8_t qCamSetAeCompensation(qCamHandle h, int32_t value)
-{
-    record("SetAeCompensation " + std::to_string(value));
-    PASS_ON(qCamSetAeCompensation, h, value);
-}
-uint8_t qCamSetScene(qCamHandle h, uint8_t scene)
-{
-    record("SetScene " + std::to_string(scene));
-    PASS_ON(qCamSetScene, h, scene);
-}
-uint8_t qCamSetThermalNoiseRmv(qCamHandle h, uint8_t on)
-{
-    record("SetThermalNoiseRmv " + std::to_string(on));
-    PASS_ON(qCamSetThermalNoiseRmv, h, on);
-}
-uint8_t qCamSetWhiteBalanceParams(qCamHandle h, double red, double blue)
-{
-    record("SetWhiteBalanceParams " + number(red) + " " + number(blue));
-    PASS_ON(qCamSetWhiteBalanceParams, h, red, blue);
-}
-uint8_t qCamSetSaturation(qCamHandle h, double value)
-{
-    record("SetSaturation " + number(value));
-    PASS_ON(qCamSetSaturation, h, value);
-}
-uint8_t qCamSetContrast(qCamHandle h, double value)
-{
-    record("SetContrast " + number(value));
-    PASS_ON(qCamSetContrast, h, value);
-}
-uint8_t qCamSetSharpness(qCamHandle h, double value)
-{
-    record("SetSharpness " + number(value));
-    PASS_ON(qCamSetSharpness, h, value);
-}
-uint8_t qCamBeginCapture(qCamHandle h, uint32_t live)
-{
-    record("BeginCapture " + std::to_string(live));
-    if (refuseCapture) return 0;
-    PASS_ON(qCamBeginCapture, h, live);
-}
-uint8_t qCamSetTargetTemperature(qCamHandle h, double celsius)
-{
-    record("SetTargetTemperature " + number(celsius));
-    PASS_ON(qCamSetTargetTemperature, h, celsius);
-}
-uint8_t qCamBeginCooling(qCamHandle h)
-{
-    record("BeginCooling");
-    PASS_ON(qCamBeginCooling, h);
-}
-void qCamStopCooling(qCamHandle h)
-{
-    record("StopCooling");
-    PASS_ON(qCamStopCooling, h);
-}
-
-}  // extern "C"
-
-namespace {
-
-using Calls = std::vector<std::string>;
 
 // Opening sends the current profile in the panel's order; choosing another profile sends
 // that one, with the calls its values ask for.
@@ -257,9 +90,9 @@ TEST(ApplyOrder, ACameraThatDoesNotStartIsNotOpen)
     writeProfileFile(0x40500, quickProfile(0x40500));
     Host host;
     ASSERT_EQ(host.scan(), QStringList{"Kelo-C2-0"});
-    refuseCapture = true;
+    Interposer::refuseCaptures(true);
     EXPECT_FALSE(host.open("Kelo-C2-0"));
-    refuseCapture = false;
+    Interposer::refuseCaptures(false);
     EXPECT_FALSE(host.device()->isOpen("Kelo-C2-0"));
     ASSERT_TRUE(host.open("Kelo-C2-0"));
     EXPECT_FALSE(host.nextFrame(2).isNull());

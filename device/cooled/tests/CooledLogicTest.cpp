@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QSettings>
 
+#include <ios>
+#include <utility>
+
 #include <Base/FileInfo.h>
 #include <Base/Log.h>
 #include <Base/PathDirManager.h>
@@ -82,6 +85,36 @@ TEST(ModelTables, WordsAndCapabilities)
     QMap<int, QSize> preview;
     previewResolutionList(0x30600, preview);
     EXPECT_EQ(preview.keys(), (QList<int>{10, 20}));
+}
+
+// The frames of a 16-bit snapshot, type by type: the second road's colour types hand theirs on
+// demosaiced to 8-bit colour, Tolv-1 and Tolv-2 at 8-bit grey, and the types without 16-bit
+// snapshots take theirs at 8 bits; every other type gives 16-bit samples.
+TEST(ModelTables, DeepSnapshotFramesOfEachType)
+{
+    using F = DeepSnapshotFrames;
+    const std::pair<int, F> types[] = {
+        {0x10000, F::SixteenBit},     {0x10001, F::SixteenBit},     {0x10110, F::SixteenBit},
+        {0x10111, F::SixteenBit},     {0x10300, F::SixteenBit},     {0x10500, F::SixteenBit},
+        {0x20000, F::SixteenBit},     {0x20100, F::SixteenBit},     {0x20104, F::SixteenBit},
+        {0x20400, F::SixteenBit},     {0x20600, F::SixteenBit},     {0x20611, F::SixteenBit},
+        {0x20800, F::SixteenBit},     {0x20900, F::SixteenBit},     {0x30601, F::SixteenBit},
+        {0x50100, F::SixteenBit},     {0x50101, F::SixteenBit},     {0x50600, F::SixteenBit},
+        {0x50901, F::SixteenBit},     {0x60800, F::SixteenBit},     {0x90600, F::SixteenBit},
+        {0xA0601, F::SixteenBit},     {0xB1601, F::SixteenBit},     {0xC1000, F::SixteenBit},
+        {0xC1600, F::SixteenBit},     {0x30600, F::EightBitColour}, {0x31200, F::EightBitColour},
+        {0x32000, F::EightBitColour}, {0xA0500, F::EightBitColour}, {0xA0600, F::EightBitColour},
+        {0xB1600, F::EightBitColour}, {0xB1604, F::EightBitColour}, {0x60100, F::EightBitGrey},
+        {0x60500, F::EightBitGrey},   {0x30100, F::EightBitColour}, {0x40100, F::EightBitColour},
+        {0x40101, F::EightBitGrey},   {0x40110, F::EightBitGrey},   {0x40300, F::EightBitColour},
+        {0x40500, F::EightBitColour}, {0x40501, F::EightBitGrey},   {0x80500, F::EightBitColour},
+        {0x80501, F::EightBitGrey},   {0x81400, F::EightBitColour},
+    };
+    for (const auto& [type, frames] : types) {
+        EXPECT_EQ(deepSnapshotFrames(type), frames) << std::hex << type;
+        EXPECT_EQ(givesSixteenBitFiles(type), frames == F::SixteenBit) << std::hex << type;
+    }
+    EXPECT_FALSE(givesSixteenBitFiles(-1)) << "no camera";
 }
 
 QString profilePath(const QString& type)

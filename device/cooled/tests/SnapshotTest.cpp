@@ -135,7 +135,6 @@ TEST_P(RefusedSnapshot, WritesNothingAndLogsWhy)
     ASSERT_FALSE(host.nextFrame(2).isNull());
     if (c.closed) host.close();
     QTemporaryDir folder;
-    const std::uint32_t sent = camera->framesSent();
     const bool eightBits = c.values.value("ImageBits", 10).toInt() == 10;
     int shown = 0;
     for (const char* type : c.types) {
@@ -159,8 +158,11 @@ TEST_P(RefusedSnapshot, WritesNothingAndLogsWhy)
         EXPECT_TRUE(qCamBeginCapture(host.handle(), 1)) << "the snapshot left the closed camera capturing";
         qCamStopCapture(host.handle());
     } else {
-        EXPECT_FALSE(host.nextFrame(2).isNull()) << "live capture runs on";
-        EXPECT_GT(camera->framesSent(), sent);
+        // Frames come again: the camera sends new ones, and the device makes and shows frames
+        // after the snapshot (those shown at once may have been on their way before it).
+        const std::uint32_t sent = camera->framesSent();
+        EXPECT_TRUE(host.waitFor([&] { return camera->framesSent() > sent; })) << "the camera sends no more frames";
+        EXPECT_FALSE(host.settledFrame().isNull()) << "live capture runs on";
     }
 }
 
@@ -240,8 +242,8 @@ class SixteenBitSnapshot : public ::testing::TestWithParam<DepthCase> {};
 
 // A 16-bit snapshot is written only from 16-bit samples: a type that hands out 8-bit colour or
 // grey frames, whether it takes 16 bits or not, writes nothing and says so in the log and the
-// window; one that hands out 16-bit frames writes a 16-bit file. The stored 16-bit choice
-// stays.
+// window, before it takes a frame (the camera is asked for nothing, its live view runs on); one
+// that hands out 16-bit frames writes a 16-bit file. The stored 16-bit choice stays.
 TEST_P(SixteenBitSnapshot, IsWrittenOnlyFromSixteenBitFrames)
 {
     const DepthCase& c = GetParam();
@@ -255,13 +257,16 @@ TEST_P(SixteenBitSnapshot, IsWrittenOnlyFromSixteenBitFrames)
     Host host;
     ASSERT_EQ(host.scan(), QStringList{c.name});
     ASSERT_TRUE(host.open(c.name));
-    ASSERT_FALSE(host.nextFrame(1).isNull());
+    // The profile has reached the camera.
+    ASSERT_FALSE(host.settledFrame().isNull());
     QTemporaryDir folder;
     const QString path = folder.filePath(c.file);
     const ovik::testing::LogCapture log;
+    camera->clearRequests();
     const bool written = host.device()->snapPhoto(path);
     const std::string identified = c.identified;
     if (identified.empty()) {
+        EXPECT_TRUE(camera->requests().empty()) << "the camera was asked for a frame";
         EXPECT_FALSE(written);
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_EQ(log.captured().filter(QStringLiteral("Snap image successfully!")).size(), 0);
@@ -281,10 +286,16 @@ TEST_P(SixteenBitSnapshot, IsWrittenOnlyFromSixteenBitFrames)
 
 INSTANTIATE_TEST_SUITE_P(
     Types, SixteenBitSnapshot,
-    ::testing::Values(DepthCase{"Sarn2CTif", 0x31200, "Sarn-2C-0", 21, 21, "snap.tif", "",
+    ::testing::Values(DepthCase{"Sarn1CTif", 0x30600, "Sarn-1C-0", 20, 10, "snap.tif", "",
+                                "Snap image failed: Sarn-1C gives 8-bit colour frames, not 16-bit ones."},
+                      DepthCase{"Sarn2CTif", 0x31200, "Sarn-2C-0", 21, 21, "snap.tif", "",
                                 "Snap image failed: Sarn-2C gives 8-bit colour frames, not 16-bit ones."},
                       DepthCase{"Sarn2CPng", 0x31200, "Sarn-2C-0", 21, 21, "snap.png", "",
                                 "Snap image failed: Sarn-2C gives 8-bit colour frames, not 16-bit ones."},
+                      DepthCase{"Sarn3CTif", 0x32000, "Sarn-3C-0", 20, 10, "snap.tif", "",
+                                "Snap image failed: Sarn-3C gives 8-bit colour frames, not 16-bit ones."},
+                      DepthCase{"Type656640Tif", 0xA0500, "Cryocam-656640-0", 2, 2, "snap.tif", "",
+                                "Snap image failed: the camera type 656640 gives 8-bit colour frames, not 16-bit ones."},
                       // Types without 16-bit snapshots.
                       DepthCase{"KeloC1Tif", 0x30100, "Kelo-C1-0", 2, 2, "snap.tif", "",
                                 "Snap image failed: Kelo-C1 gives 8-bit colour frames, not 16-bit ones."},
@@ -292,6 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Snap image failed: Kelo-C2 gives 8-bit colour frames, not 16-bit ones."},
                       DepthCase{"KeloC2mPng", 0x40501, "Kelo-C2m-0", 2, 2, "snap.png", "",
                                 "Snap image failed: Kelo-C2m gives 8-bit grey frames, not 16-bit ones."},
+                      DepthCase{"Type262416Tif", 0x40110, "Cryocam-262416-0", 2, 2, "snap.tif", "",
+                                "Snap image failed: the camera type 262416 gives 8-bit grey frames, not 16-bit ones."},
                       // The second road's monochrome frames keep their 16 bits.
                       DepthCase{"Sarn1MTif", 0x30601, "Sarn-1M-0", 20, 10, "snap.tif", "3072 2048 16", ""}),
     [](const ::testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.label); });

@@ -221,6 +221,9 @@ bool beginCapture(Camera& camera, bool live)
         releaseCaptureBuffers(camera);
         return false;
     }
+    // The buffers (tens of megabytes, slow to come on a loaded machine) are the capture's own
+    // work: the camera's silence starts again here.
+    resetCameraSilence(camera);
     // A capture that cannot start both threads ends the one it started and fails.
     if (!startThreads(camera, firstRoad)) {
         endThreads(camera);

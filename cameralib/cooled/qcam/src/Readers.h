@@ -18,8 +18,8 @@ void runGigESecondRoadReader(Camera& camera);
 bool waitForFreeRawFrame(Camera& camera);
 // Publishes the complete raw frame to the processor.
 void publishRawFrame(Camera& camera);
-// Data came from the camera, or the reader waits for its processor rather than for the
-// camera: the capture's camera silence starts again.
+// Data came from the camera, the reader has just asked the camera to stream, or it waits for
+// its processor rather than for the camera: the capture's camera silence starts again.
 void resetCameraSilence(Camera& camera);
 
 // Single second-road frames average several raw frames: as many as fit in a window of

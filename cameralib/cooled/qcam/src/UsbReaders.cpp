@@ -68,6 +68,21 @@ void applySecondRoadChanges(Camera& camera)
     if (camera.fineTuneChanged.exchange(false) && isFamilyA(camera.type)) applyFineTuneFamilyA(camera);
 }
 
+// The camera is asked to stream: the wait for its data begins here. What the capture did on
+// its way there (its buffers, its threads, the camera's settings, the transport's reads, all
+// slow on a loaded machine) is its own work, not the camera's silence.
+void startFirstRoadStream(Camera& camera)
+{
+    streamStartFirstRoad(camera);
+    resetCameraSilence(camera);
+}
+
+void startSecondRoadStream(Camera& camera)
+{
+    streamStartSecondRoad(camera);
+    resetCameraSilence(camera);
+}
+
 void raiseSecondRoadFlags(Camera& camera)
 {
     camera.modeChanged = true;
@@ -130,7 +145,7 @@ void runCyUsbFirstRoadReader(Camera& camera)
             else if (isFamily5Or90600(type) && family5SettingsChanged(camera)) applyFamily5Settings(camera);
         }
         if (firstPass) {
-            streamStartFirstRoad(camera);
+            startFirstRoadStream(camera);
             framesToDrop = framesDroppedAtStart(camera);
             collector.search();
             firstPass = false;
@@ -198,7 +213,7 @@ void runWinUsbReader(Camera& camera)
         if (!camera.running) break;
         if (restart) {
             restart = false;
-            streamStartFirstRoad(camera);
+            startFirstRoadStream(camera);
             framesToDrop = framesDroppedAtStart(camera);
             if (isFamily2(type) && camera.exposure > 1000.0) {
                 camera.longExposureWait = true;
@@ -269,7 +284,7 @@ void runCyUsbSecondRoadReader(Camera& camera)
         }
         if (restart) {
             restart = false;
-            streamStartSecondRoad(camera);
+            startSecondRoadStream(camera);
             collector.search();
             if (!live) camera.frameCountdown = secondRoadCountdown(camera);
         }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <platform/FastForwardClock.h>
 #include <platform/ManualClock.h>
 #include <qCam/CooledProtocol.h>
 
@@ -311,24 +312,25 @@ TEST(Cooler, ReachesItsTargetOnTheThermalModel)
 {
     PluggedCameras cameras({0x50100});
     qCamHandle handle = cameras.open().at(0);
-    platform::ManualClock clock(1000);
+    platform::FastForwardClock clock(1000);
     EXPECT_TRUE(qCamSetTargetTemperature(handle, -80.0));  // kept at -50
     ASSERT_TRUE(qCamSetTargetTemperature(handle, -10.0));
     ASSERT_TRUE(qCamBeginCooling(handle));
     EXPECT_FALSE(qCamBeginCooling(handle));  // its thread runs
-    const std::uint64_t end = clock.now() + 300000;  // five minutes of the camera's time
+    // The regulation thread moves the camera's clock by its own sleeps, one millisecond at a
+    // time: five minutes of the camera's time are 300 000 turns of its loop, which run without
+    // handing the processor on, however busy the machine.
+    clock.runUntil(clock.now() + 300000);
+    ASSERT_TRUE(clock.waitAtStop(std::chrono::minutes(3)))
+        << "five minutes of the cooler's regulation on the camera's clock; it came to " << clock.now() << " ms";
     double celsius = 0;
     std::uint8_t power = 0;
-    // The regulation thread moves the camera's clock by its own sleeps, one millisecond at a
-    // time: 300 000 turns of its loop, which a loaded sanitizer build may take a minute for.
-    ASSERT_TRUE(ovik::testing::waitUntil([&] { return clock.now() >= end; },
-                                         "five minutes of the cooler's regulation on the camera's clock",
-                                         std::chrono::minutes(3)));
     ASSERT_TRUE(qCamGetCoolerStatus(handle, &celsius, &power));
     EXPECT_NEAR(celsius, -10.0, 1.0);
     EXPECT_NEAR(cameras.camera(0).sensorTemperature(), -10.0, 1.0);
     EXPECT_GT(power, 30);
     EXPECT_LT(power, 70);
+    clock.runFreely();
     qCamStopCooling(handle);
     EXPECT_FALSE(qCamGetCoolerStatus(handle, &celsius, &power));
     EXPECT_EQ(cameras.camera(0).coolerDrive(), 0);

@@ -7,9 +7,10 @@
 //
 // qCamGetParam(handle, QCAM_PARAM_CAMERA_SILENCE, uint32_t* milliseconds) gives 0 and writes
 // how long the running capture has waited for the camera: the time since the camera last
-// sent data, not counting the time the capture spent on its own work (processing, or
-// waiting to hand a frame on). It writes 0 once the capture has all the data it needs from
-// the camera. It gives 1 when no capture runs (never started, stopped, or over).
+// sent data, not counting the time the capture spent on its own work (its start until it
+// asked the camera to stream, processing, or waiting to hand a frame on). It writes 0 once
+// the capture has all the data it needs from the camera. It gives 1 when no capture runs
+// (never started, stopped, or over).
 //
 // qCamGetParam(handle, QCAM_PARAM_PACKETS_MISSING, uint32_t* packets) gives 0 and writes how
 // many packets the single frame that the last capture handed on lacked (their places blank),
