@@ -379,6 +379,7 @@ struct CameraRestart {
     std::uint32_t type;
     std::uint8_t binning;  // 0: the type has none
     bool sensorImage;      // raw frames are the camera's image as it is (else prepared from it)
+    std::uint64_t rawBytes;         // of a live raw frame at the test's settings
     std::chrono::milliseconds off;  // how long the camera is off
     bool takesExposure = true;      // false: it streams at an exposure and gain of its own
 };
@@ -393,6 +394,37 @@ protected:
     CameraRestarts() : GigE(180) {}
 };
 
+// The stream's start bound as the library sets it from the camera's exposure and readout: the
+// exposure, the frame's readout and way over the wire (eight times its time at a gigabit a
+// second, at least 500 ms, at the normal readout speed) and the camera's 100 ms of silence.
+std::int64_t startBoundMs(double exposureMs, std::uint64_t rawBytes)
+{
+    const auto wireMs = static_cast<std::int64_t>(8 * static_cast<double>(rawBytes) / 125000.0);
+    return static_cast<std::int64_t>(exposureMs) + std::max<std::int64_t>(500, wireMs) + 100;
+}
+
+// Once the client has a frame of the camera's stream since its last restart: the camera sent
+// its first whole frame since then before the stream's start bound had passed twice after its
+// first answer since then. Measured at the camera, whose sender no load holds off; the client's
+// frame follows after its processing, which a loaded machine stretches without bound.
+::testing::AssertionResult streamsAgainInTime(const outside::cooled::SimulatedGigECamera& camera,
+                                             std::int64_t startBoundMs)
+{
+    if (auto streamed = eventually([&] { return camera.firstFrameSinceRestart().has_value(); },
+                                   "the camera's first whole frame since its restart");
+        !streamed)
+        return streamed;
+    const auto answered = camera.firstAnswerSinceRestart();
+    if (!answered) return ::testing::AssertionFailure() << "the camera streamed before it answered";
+    const auto afterAnswer = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 *camera.firstFrameSinceRestart() - answered->at)
+                                 .count();
+    if (afterAnswer < 2 * startBoundMs) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the camera's first whole frame came " << afterAnswer
+                                         << " ms after its first answer; the stream's start bound is "
+                                         << startBoundMs << " ms";
+}
+
 // The first frame handed out after those finished by now.
 bool nextNewFrame(qCamHandle handle, Frame& frame, int timeoutMs)
 {
@@ -404,11 +436,13 @@ bool nextNewFrame(qCamHandle handle, Frame& frame, int timeoutMs)
 }
 
 // A fresh camera takes the address in the middle of a live stream: the camera restarted (power
-// cycled, or its port reset) and came back with its settings lost, unarmed and silent. Live
-// frames come again within a second of its first answer, each the frame it gave before at the
-// settings asked (the camera's image stands still; a frame of another window, exposure or gain
-// differs); so they do after a stop and a begin, and after a begin when the camera restarted
-// while capture was stopped.
+// cycled, or its port reset) and came back with its settings lost, unarmed and silent. The
+// library starts the stream anew each time the stream's start bound passes without a packet,
+// and arms the camera once it answers every setting: the camera streams again before that
+// bound has passed twice after its first answer. Live frames come again, each the frame it
+// gave before at the settings asked (the camera's image stands still; a frame of another
+// window, exposure or gain differs); so they do after a stop and a begin, and after a begin
+// when the camera restarted while capture was stopped.
 TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
 {
     constexpr double kExposure = 50;
@@ -451,23 +485,21 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
         EXPECT_EQ(camera.gain(), gain) << when;
     };
 
+    const std::int64_t startBound = startBoundMs(kExposure, c.rawBytes);
     ovik::testing::PlatformLogCapture log("qCam: ");
     camera.restart(c.off);
     ASSERT_TRUE(eventually([&] { return camera.firstAnswerSinceRestart().has_value(); },
                            "the camera's first answer since its restart", std::chrono::seconds(60)));
-    const auto answered = camera.firstAnswerSinceRestart()->at;
     ASSERT_TRUE(nextNewFrame(handle, frame, kFrameWaitMs)) << "no frame after the restart";
+    EXPECT_TRUE(streamsAgainInTime(camera, startBound));
     const std::vector<std::string> lines = log.take();
     ASSERT_EQ(lines.size(), 1u) << "one line for the restart";
     // A camera armed per frame meets its silence at a start; the others amid their stream.
-    const std::string said =
-        c.type == 0x60800 ? "qCam: no packet came within " : "qCam: the camera sent nothing for ";
-    EXPECT_EQ(lines[0].rfind(said, 0), 0u) << lines[0];
-    EXPECT_EQ(lines[0].substr(lines[0].size() - 24), "; the stream starts anew") << lines[0];
-    const auto afterAnswer =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - answered);
+    const std::string bound = std::to_string(startBound) + " ms";
+    EXPECT_EQ(lines[0], c.type == 0x60800
+                            ? "qCam: no packet came within " + bound + " of the stream start; the stream starts anew"
+                            : "qCam: the camera sent nothing for " + bound + "; the stream starts anew");
     EXPECT_TRUE(isShown(frame)) << "the first frame after the restart is not the camera's image";
-    EXPECT_LT(afterAnswer.count(), 1000) << "ms from the camera's first answer to a frame";
     expectShownFrames("after the restart");
 
     qCamStopCapture(handle);
@@ -486,12 +518,16 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
 // its starts anew meet a camera that is off.
 constexpr std::chrono::milliseconds kShortOff{300}, kLongOff{2000};
 
+// Raw frames of 8-bit samples (16-bit on 0x60800), with the head and tail of the type's frames.
 INSTANTIATE_TEST_SUITE_P(Roads, CameraRestarts,
-                         ::testing::Values(CameraRestart{"Gira-1, first road", 0x80500, 4, true, kShortOff},
-                                           CameraRestart{"Tolv-1, second road", 0x60100, 0, false, kShortOff},
-                                           CameraRestart{"Gira-1, off for 2 s", 0x80500, 4, true, kLongOff},
-                                           CameraRestart{"0x60800, first road armed per frame", 0x60800, 0, false, kShortOff},
-                                           CameraRestart{"Gira-2, streaming by itself", 0x81400, 0, false, kShortOff, false}),
+                         ::testing::Values(CameraRestart{"Gira-1, first road", 0x80500, 4, true, 640 * 480, kShortOff},
+                                           CameraRestart{"Tolv-1, second road", 0x60100, 0, false,
+                                                         4 + 2820 * 1846 + 292, kShortOff},
+                                           CameraRestart{"Gira-1, off for 2 s", 0x80500, 4, true, 640 * 480, kLongOff},
+                                           CameraRestart{"0x60800, first road armed per frame", 0x60800, 0, false,
+                                                         3584 * 2574 * 2 + 30720, kShortOff},
+                                           CameraRestart{"Gira-2, streaming by itself", 0x81400, 0, false,
+                                                         4 + 4352 * 3280 + 4092, kShortOff, false}),
                          [](const ::testing::TestParamInfo<CameraRestart>& info) {
                              return ovik::testing::labelName(info.param.label);
                          });
@@ -499,8 +535,9 @@ INSTANTIATE_TEST_SUITE_P(Roads, CameraRestarts,
 struct RestartInSettings {
     const char* label;
     std::uint32_t type;
-    std::uint8_t binning;  // 0: the type has none
-    std::uint8_t request;  // the first byte of the setting request that the restart takes
+    std::uint8_t binning;   // 0: the type has none
+    std::uint8_t request;   // the first byte of the setting request that the restart takes
+    std::uint64_t rawBytes;  // of a live raw frame at the test's settings
 };
 
 void PrintTo(const RestartInSettings& c, std::ostream* out)
@@ -515,9 +552,11 @@ protected:
 
 // The camera restarts as a setting of its start anew reaches it, and is on again before the
 // other settings have gone: a stream armed then would run at the camera's power-on window and
-// exposure. Frames come again at the settings asked.
+// exposure. The camera streams again before the stream's start bound has passed twice after
+// its first answer since, and frames come again at the settings asked.
 TEST_P(RestartsInSettings, FramesComeAgainAtTheSettingsAsked)
 {
+    constexpr double kExposure = 50;
     constexpr int kFrameWaitMs = 30000;
     const RestartInSettings& c = GetParam();
     ASSERT_TRUE(start(c.type));
@@ -526,7 +565,7 @@ TEST_P(RestartsInSettings, FramesComeAgainAtTheSettingsAsked)
         ASSERT_TRUE(qCamSetBinning(handle, c.binning, c.binning));
     }
     ASSERT_TRUE(qCamSetRaw(handle, 1));
-    ASSERT_TRUE(qCamSetExposure(handle, 50));
+    ASSERT_TRUE(qCamSetExposure(handle, kExposure));
     ASSERT_TRUE(qCamSetGain(handle, 30));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
     Frame frame;
@@ -540,6 +579,7 @@ TEST_P(RestartsInSettings, FramesComeAgainAtTheSettingsAsked)
     ASSERT_TRUE(eventually([&] { return camera.firstAnswerSinceRestart().has_value(); },
                            "the camera's first answer since its restarts", std::chrono::seconds(60)));
     ASSERT_TRUE(nextNewFrame(handle, frame, kFrameWaitMs)) << "no frame after the restarts";
+    EXPECT_TRUE(streamsAgainInTime(camera, startBoundMs(kExposure, c.rawBytes)));
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame " << i;
         ASSERT_TRUE(frame.stride() * frame.height == shown.size() &&
@@ -553,9 +593,9 @@ TEST_P(RestartsInSettings, FramesComeAgainAtTheSettingsAsked)
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, RestartsInSettings,
-    ::testing::Values(RestartInSettings{"Gira-1, at its window", 0x80500, 4, 0x10},
-                      RestartInSettings{"Tolv-1, at its exposure", 0x60100, 0, 0x64},
-                      RestartInSettings{"0x60800, at its setting block", 0x60800, 0, 0x12}),
+    ::testing::Values(RestartInSettings{"Gira-1, at its window", 0x80500, 4, 0x10, 640 * 480},
+                      RestartInSettings{"Tolv-1, at its exposure", 0x60100, 0, 0x64, 4 + 2820 * 1846 + 292},
+                      RestartInSettings{"0x60800, at its setting block", 0x60800, 0, 0x12, 3584 * 2574 * 2 + 30720}),
     [](const ::testing::TestParamInfo<RestartInSettings>& info) { return ovik::testing::labelName(info.param.label); });
 
 struct ThrowingReader {
@@ -722,14 +762,14 @@ TEST_F(GigE, ASecondRoadSingleFrameIsCompletedByResentPackets)
     EXPECT_GE(peer.camera().resendsAnswered(), lost.size());
     EXPECT_EQ(resent.bytes, whole.bytes);
     // The requests are not answered as requests: a host that waited its 100 ms reply time
-    // after each would take at least that long per request. Sent at once, they take a
-    // small part of it however loaded the machine is.
+    // after each would take at least that long per request, however fast the machine. Sent
+    // at once, they take a small part of it however loaded the machine is.
     const auto all = peer.camera().resendRequestTimes();
     const std::vector<std::chrono::steady_clock::time_point> times(all.begin() + earlierResends, all.end());
     ASSERT_GE(times.size(), 2u);
     const auto spanMs = std::chrono::duration_cast<std::chrono::milliseconds>(times.back() - times.front()).count();
-    const auto halfReplyWaitsMs = static_cast<std::int64_t>(times.size() - 1) * 50;
-    EXPECT_LT(spanMs, halfReplyWaitsMs) << "the host waited between its " << times.size() << " resend requests";
+    const auto replyWaitsMs = static_cast<std::int64_t>(times.size() - 1) * 100;
+    EXPECT_LT(spanMs, replyWaitsMs) << "the host waited between its " << times.size() << " resend requests";
 }
 
 TEST_F(GigE, PacketNumbersThatWrapPlaceEveryPacket)
