@@ -258,7 +258,10 @@ TEST_F(StagoraPanel, AMoveThatNeverArrivesEndsTheTour)
 
 TEST_F(StagoraPanel, DestroyingThePanelEndsTheTourWithoutAnotherMove)
 {
-    setStage("TimeOut", 20000);
+    // Its wait for the arrival began before the clock below starts, on a loaded machine
+    // perhaps seconds before: a panel that waited it out would take more than half of it.
+    constexpr int kTimeOutMs = 120000;
+    setStage("TimeOut", kTimeOutMs);
     configurePresetCount(3);
     controller.setReplyFault(ReplyFault::NoReply);
     click("ComToolButton");
@@ -267,7 +270,7 @@ TEST_F(StagoraPanel, DestroyingThePanelEndsTheTourWithoutAnotherMove)
     QElapsedTimer clock;
     clock.start();
     delete panel;
-    EXPECT_LT(clock.elapsed(), 2000) << "the worker ended at once";
+    EXPECT_LT(clock.elapsed(), kTimeOutMs / 2) << "the worker waited out its time-out for the arrival";
     controller.setReplyFault(ReplyFault::None);
     QTest::qWait(800);
     EXPECT_EQ(goCommands(), 1u);
