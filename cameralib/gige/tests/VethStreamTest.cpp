@@ -142,8 +142,7 @@ protected:
         return result;
     }
 
-    // Time enough for every frame wait of a test on a machine whose every core is busy.
-    VethPair pair{180};
+    VethPair pair;
 };
 
 // The frame the library delivers for the still scene in a window of the sensor.
