@@ -37,10 +37,6 @@ constexpr double kSpeedUp = 4.0;
 // at this rate the library's 4,096,000-byte kernel buffer holds some 260 ms of a frame (a
 // test run with a sanitizer process on every core held it off for more than half that).
 constexpr std::uint32_t kStreamRate = 125;  // Mbit/s
-// The camera has 100 ms to answer the library's identify request; on a loaded machine its
-// answer may come later and the library passes it over. A user scans again, and so does the
-// test.
-constexpr int kScans = 5;
 
 // The library hands a single frame on without the packets that did not come within this
 // silence after the last one.
@@ -124,11 +120,16 @@ void startOnTheWire(qcam::testing::GigEPeer& peer, std::uint32_t type)
     peer.camera().setScene(outside::cooled::Scene{});
 }
 
-// Lists the one camera on the wire and opens it in the host.
+// Lists the one camera on the wire and opens it in the host. The camera has 100 ms to answer
+// the library's identify request; on a loaded machine its answer may come later and the library
+// passes it over. A user scans again, and so does the test.
 void openTheCamera(Host& host)
 {
     QStringList names;
-    for (int scan = 0; scan < kScans && names.isEmpty(); ++scan) names = host.scan();
+    ASSERT_TRUE(host.waitFor([&] {
+        names = host.scan();
+        return !names.isEmpty();
+    })) << "no scan found the camera";
     ASSERT_EQ(names.size(), 1);
     ASSERT_TRUE(host.open(names[0]));
 }

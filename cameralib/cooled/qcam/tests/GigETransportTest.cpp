@@ -29,6 +29,7 @@
 #include <platform/Clock.h>
 #include <qGigE/qGigE.h>
 
+#include "BoundedWait.h"
 #include "GigEPeer.h"
 #include "PlatformLogCapture.h"
 
@@ -67,8 +68,13 @@ protected:
         qGigEHandle handles[16] = {};
         std::int32_t count = 0;
         // The camera may answer the identify request late on a loaded machine: scan again.
-        for (int scan = 0; scan < 5 && count == 0; ++scan) qGigEEnumCam(handles, &count);
-        ASSERT_EQ(count, 1) << "the camera was not found in five scans";
+        ASSERT_TRUE(ovik::testing::waitUntil(
+            [&] {
+                qGigEEnumCam(handles, &count);
+                return count != 0;
+            },
+            "a scan finding the camera"));
+        ASSERT_EQ(count, 1);
         handle = handles[0];
     }
     void TearDown() override { qGigEReleaseCam(); }
