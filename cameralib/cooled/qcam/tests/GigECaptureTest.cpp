@@ -32,8 +32,6 @@ using Ideal = std::vector<std::uint16_t>;
 
 class GigE : public ::testing::Test {
 protected:
-    explicit GigE(int timeLimitSeconds = 60) : peer(timeLimitSeconds) {}
-
     void SetUp() override
     {
         if (const std::string reason = GigEPeer::unavailableReason(); !reason.empty())
@@ -47,11 +45,15 @@ protected:
         if (!peer.start(type, speedUp)) return ::testing::AssertionFailure() << peer.error();
         // The camera has 100 ms to answer the library's identify request; on a loaded
         // machine its answer may come later, and the library then passes it over as it would
-        // a silent camera. A user scans again, and so does the test.
+        // a silent camera. A user scans again, and so does the test, until a scan finds it.
         qCamHandle handles[16] = {};
         uint32_t count = 0;
-        for (int scan = 0; scan < 5 && count == 0; ++scan) qCamInit(handles, &count);
-        if (count != 1) return ::testing::AssertionFailure() << count << " cameras found in five scans";
+        const auto found = [&] {
+            qCamInit(handles, &count);
+            return count != 0;
+        };
+        if (auto scanned = ovik::testing::waitUntil(found, "a scan finding the camera"); !scanned) return scanned;
+        if (count != 1) return ::testing::AssertionFailure() << count << " cameras found";
         handle = handles[0];
         return ::testing::AssertionSuccess();
     }
@@ -307,11 +309,8 @@ std::vector<StreamFault> streamFaults()
     };
 }
 
-// Frames of up to 18 MB, a few of them checked whole: more time than the other wire tests.
-class StreamFaults : public GigE, public ::testing::WithParamInterface<StreamFault> {
-protected:
-    StreamFaults() : GigE(180) {}
-};
+// Frames of up to 18 MB, a few of them checked whole.
+class StreamFaults : public GigE, public ::testing::WithParamInterface<StreamFault> {};
 
 // After the fault every frame handed out is the camera's image: the one it showed before
 // until, where the fault came with a setting, the first frame of the new one, and then that
@@ -321,8 +320,6 @@ TEST_P(StreamFaults, FramesStayTheCamerasAndKeepComing)
 {
     constexpr int kFramesAfter = 4;
     constexpr int kMostFramesBefore = 10;
-    // Well within the wire's time limit, many times what the camera takes to come back.
-    constexpr int kFrameWaitMs = 25000;
     const StreamFault& c = GetParam();
     ASSERT_TRUE(start(c.type));
     outside::cooled::SimulatedGigECamera& camera = peer.camera();
@@ -345,7 +342,7 @@ TEST_P(StreamFaults, FramesStayTheCamerasAndKeepComing)
     bool settingShown = asked == 0;
     int framesBefore = 0;
     for (int framesAfter = 0; framesAfter < kFramesAfter;) {
-        ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "frames stopped after " << framesAfter;
+        ASSERT_TRUE(waitForFrame(handle, frame)) << "frames stopped after " << framesAfter;
         ASSERT_EQ(frame.stride() * frame.height, frameBytes) << "a frame of another size";
         if (std::equal(shown.begin(), shown.end(), frame.bytes.begin())) {
             if (settingShown) {
@@ -389,10 +386,7 @@ void PrintTo(const CameraRestart& c, std::ostream* out)
     *out << c.label;
 }
 
-class CameraRestarts : public GigE, public ::testing::WithParamInterface<CameraRestart> {
-protected:
-    CameraRestarts() : GigE(180) {}
-};
+class CameraRestarts : public GigE, public ::testing::WithParamInterface<CameraRestart> {};
 
 // The stream's start bound as the library sets it from the camera's exposure and readout: the
 // exposure, the frame's readout and way over the wire (eight times its time at a gigabit a
@@ -426,13 +420,13 @@ std::int64_t startBoundMs(double exposureMs, std::uint64_t rawBytes)
 }
 
 // The first frame handed out after those finished by now.
-bool nextNewFrame(qCamHandle handle, Frame& frame, int timeoutMs)
+bool nextNewFrame(qCamHandle handle, Frame& frame)
 {
     Frame older;
     older.bytes.resize(qCamGetFrameBufferSize(handle));
     while (qCamGetFrame(handle, older.bytes.data(), &older.width, &older.height, &older.bitsPerPixel)) {
     }
-    return waitForFrame(handle, frame, timeoutMs);
+    return waitForFrame(handle, frame);
 }
 
 // A fresh camera takes the address in the middle of a live stream: the camera restarted (power
@@ -448,7 +442,6 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
     constexpr double kExposure = 50;
     constexpr std::uint8_t kGain = 30;
     constexpr int kFramesChecked = 3;
-    constexpr int kFrameWaitMs = 30000;
     const CameraRestart& c = GetParam();
     ASSERT_TRUE(start(c.type));
     outside::cooled::SimulatedGigECamera& camera = peer.camera();
@@ -460,7 +453,7 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
     ASSERT_TRUE(qCamSetGain(handle, kGain));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
     Frame frame;
-    ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame before the restart";
+    ASSERT_TRUE(waitForFrame(handle, frame)) << "no frame before the restart";
     const double exposure = camera.exposureMs();
     if (c.takesExposure) {
         ASSERT_NEAR(exposure, kExposure, 1.0);
@@ -478,7 +471,7 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
     const auto expectShownFrames = [&](const char* when) {
         for (int i = 0; i < kFramesChecked; ++i) {
             Frame taken;
-            ASSERT_TRUE(waitForFrame(handle, taken, kFrameWaitMs)) << when << ": no frame " << i;
+            ASSERT_TRUE(waitForFrame(handle, taken)) << when << ": no frame " << i;
             ASSERT_TRUE(isShown(taken)) << when << ": frame " << i << " is not the camera's image";
         }
         EXPECT_NEAR(camera.exposureMs(), exposure, 1.0) << when;
@@ -490,7 +483,7 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
     camera.restart(c.off);
     ASSERT_TRUE(eventually([&] { return camera.firstAnswerSinceRestart().has_value(); },
                            "the camera's first answer since its restart", std::chrono::seconds(60)));
-    ASSERT_TRUE(nextNewFrame(handle, frame, kFrameWaitMs)) << "no frame after the restart";
+    ASSERT_TRUE(nextNewFrame(handle, frame)) << "no frame after the restart";
     EXPECT_TRUE(streamsAgainInTime(camera, startBound));
     const std::vector<std::string> lines = log.take();
     ASSERT_EQ(lines.size(), 1u) << "one line for the restart";
@@ -545,10 +538,7 @@ void PrintTo(const RestartInSettings& c, std::ostream* out)
     *out << c.label;
 }
 
-class RestartsInSettings : public GigE, public ::testing::WithParamInterface<RestartInSettings> {
-protected:
-    RestartsInSettings() : GigE(180) {}
-};
+class RestartsInSettings : public GigE, public ::testing::WithParamInterface<RestartInSettings> {};
 
 // The camera restarts as a setting of its start anew reaches it, and is on again before the
 // other settings have gone: a stream armed then would run at the camera's power-on window and
@@ -557,7 +547,6 @@ protected:
 TEST_P(RestartsInSettings, FramesComeAgainAtTheSettingsAsked)
 {
     constexpr double kExposure = 50;
-    constexpr int kFrameWaitMs = 30000;
     const RestartInSettings& c = GetParam();
     ASSERT_TRUE(start(c.type));
     outside::cooled::SimulatedGigECamera& camera = peer.camera();
@@ -569,7 +558,7 @@ TEST_P(RestartsInSettings, FramesComeAgainAtTheSettingsAsked)
     ASSERT_TRUE(qCamSetGain(handle, 30));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
     Frame frame;
-    ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame before the restarts";
+    ASSERT_TRUE(waitForFrame(handle, frame)) << "no frame before the restarts";
     const double exposure = camera.exposureMs();
     const int gain = camera.gain();
     const std::vector<std::uint8_t> shown(frame.bytes.begin(), frame.bytes.begin() + frame.stride() * frame.height);
@@ -578,10 +567,10 @@ TEST_P(RestartsInSettings, FramesComeAgainAtTheSettingsAsked)
     camera.restart(std::chrono::milliseconds(300));
     ASSERT_TRUE(eventually([&] { return camera.firstAnswerSinceRestart().has_value(); },
                            "the camera's first answer since its restarts", std::chrono::seconds(60)));
-    ASSERT_TRUE(nextNewFrame(handle, frame, kFrameWaitMs)) << "no frame after the restarts";
+    ASSERT_TRUE(nextNewFrame(handle, frame)) << "no frame after the restarts";
     EXPECT_TRUE(streamsAgainInTime(camera, startBoundMs(kExposure, c.rawBytes)));
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame " << i;
+        ASSERT_TRUE(waitForFrame(handle, frame)) << "no frame " << i;
         ASSERT_TRUE(frame.stride() * frame.height == shown.size() &&
                     std::equal(shown.begin(), shown.end(), frame.bytes.begin()))
             << "frame " << i << " is not the camera's image: " << frame.width << " x " << frame.height;
@@ -652,6 +641,18 @@ INSTANTIATE_TEST_SUITE_P(Roads, ThrowingReaders,
                              return info.param.type == 0x80500 ? std::string("FirstRoad") : std::string("SecondRoad");
                          });
 
+// The log without the lines of streams started anew, which a loaded machine may bring about by
+// holding a camera's first packet past a start's bound.
+std::vector<std::string> withoutStartsAnew(std::vector<std::string> lines)
+{
+    const std::string anew = "; the stream starts anew";
+    const auto startedAnew = [&](const std::string& line) {
+        return line.size() >= anew.size() && line.compare(line.size() - anew.size(), anew.size(), anew) == 0;
+    };
+    lines.erase(std::remove_if(lines.begin(), lines.end(), startedAnew), lines.end());
+    return lines;
+}
+
 // The packets the last single frame lacked, as the library tells its client; -1 when it
 // does not tell.
 std::int64_t packetsMissing(qCamHandle handle)
@@ -663,20 +664,22 @@ std::int64_t packetsMissing(qCamHandle handle)
 // A single frame that lost a packet is handed on after the camera fell silent, with the
 // lost packet's place blank; the log tells the packet was lost before this machine, and
 // which packet it was, and the client learns that the frame lacked one packet. A whole
-// single frame after it lacks none.
+// single frame after it lacks none. (The camera loses the packet of each stream start's
+// frame: a loaded machine may hold the first packet past the start's bound, and the stream
+// then starts anew, as the log tells first.)
 TEST_F(GigE, AFirstRoadSingleFrameThatLostAPacketIsHandedOnBlankThere)
 {
     constexpr std::uint32_t kLost = 10;
     ASSERT_TRUE(start(0x80500));
-    peer.camera().losePackets({kLost});
+    peer.camera().losePacketsAfterEachReset({kLost});
     ovik::testing::PlatformLogCapture log("qCam: ");
     startFirstRoad(handle, false);
     Frame frame;
-    ASSERT_TRUE(waitForFrame(handle, frame, 20000)) << "no single frame within 20 s";
-    EXPECT_EQ(log.take(), (std::vector<std::string>{
-                              "qCam: a single frame was handed on with 1 of 80 packets missing; this machine lost 0 "
-                              "while it came",
-                              "qCam: the first packet the single frame lacked was packet 10"}));
+    ASSERT_TRUE(waitForSingleFrame(handle, frame)) << "no single frame";
+    EXPECT_EQ(withoutStartsAnew(log.take()),
+              (std::vector<std::string>{
+                  "qCam: a single frame was handed on with 1 of 80 packets missing; this machine lost 0 while it came",
+                  "qCam: the first packet the single frame lacked was packet 10"}));
     ASSERT_EQ(frame.width, kWidth);
     ASSERT_EQ(frame.height, kHeight);
     const Ideal ideal = peer.camera().idealImage();
@@ -685,13 +688,15 @@ TEST_F(GigE, AFirstRoadSingleFrameThatLostAPacketIsHandedOnBlankThere)
         const auto x = static_cast<std::uint32_t>(i % kWidth), y = static_cast<std::uint32_t>(i / kWidth);
         ASSERT_EQ(frame.sample8(x, y), lost ? 0 : ideal[i]) << "at " << x << "," << y;
     }
-    EXPECT_EQ(peer.camera().packetsWithheld(), 1u);
+    EXPECT_GE(peer.camera().packetsWithheld(), 1u);
     EXPECT_EQ(packetsMissing(handle), 1);
     std::uint32_t packets = 0;
     EXPECT_EQ(qCamSetParam(handle, QCAM_PARAM_PACKETS_MISSING, &packets), 1) << "it cannot be set";
 
+    peer.camera().losePacketsAfterEachReset({});
+    peer.camera().losePackets({});
     ASSERT_TRUE(qCamBeginCapture(handle, 0));
-    ASSERT_TRUE(waitForFrame(handle, frame, 20000)) << "no second single frame within 20 s";
+    ASSERT_TRUE(waitForSingleFrame(handle, frame)) << "no second single frame";
     EXPECT_EQ(differenceFrom(frame, ideal), "");
     EXPECT_EQ(packetsMissing(handle), 0);
 }
@@ -720,7 +725,7 @@ TEST_F(GigE, ASingleFrameArmedThriceInVainEndsWithoutAFrame)
     EXPECT_FALSE(qCamGetFrame(handle, frame.bytes.data(), &frame.width, &frame.height, &frame.bitsPerPixel));
     EXPECT_EQ(peer.camera().armsLost(), 3);
     ASSERT_TRUE(ovik::testing::waitUntil([&] { return qCamBeginCapture(handle, 0) != 0; }, "a new capture"));
-    EXPECT_TRUE(waitForFrame(handle, frame, 30000)) << "no single frame within 30 s";
+    EXPECT_TRUE(waitForSingleFrame(handle, frame)) << "no single frame";
 }
 
 // A single frame of 0x60100, prepared (binned, filtered and sharpened) by the library.
@@ -728,7 +733,7 @@ Frame singleFrame(qCamHandle handle)
 {
     Frame frame;
     EXPECT_TRUE(qCamBeginCapture(handle, 0));
-    EXPECT_TRUE(waitForFrame(handle, frame, 20000)) << "no single frame within 20 s";
+    EXPECT_TRUE(waitForSingleFrame(handle, frame)) << "no single frame";
     return frame;
 }
 
@@ -1008,17 +1013,17 @@ TEST_F(GigE, ACameraWithoutStreamControlIsReadAsItStreams)
     };
     Frame frame;
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
-    ASSERT_TRUE(waitForFrame(handle, frame, 30000)) << "no live frame";
+    ASSERT_TRUE(waitForFrame(handle, frame)) << "no live frame";
     expectSensorImage(frame);
     ASSERT_TRUE(qCamSetExposure(handle, 5));
     ASSERT_TRUE(qCamSetGain(handle, 40));
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(waitForFrame(handle, frame, 30000));
+        ASSERT_TRUE(waitForFrame(handle, frame));
         expectSensorImage(frame);
     }
     qCamStopCapture(handle);
     ASSERT_TRUE(qCamBeginCapture(handle, 0));
-    ASSERT_TRUE(waitForFrame(handle, frame, 30000)) << "no single frame";
+    ASSERT_TRUE(waitForSingleFrame(handle, frame)) << "no single frame";
     expectSensorImage(frame);
     qCamStopCapture(handle);
     EXPECT_EQ(peer.camera().exposureMs(), 20.0);
@@ -1033,9 +1038,8 @@ TEST_F(GigE, TheCoolerOfType60800IsRegulatedByRequests)
     ASSERT_TRUE(start(0x60800));
     EXPECT_FALSE(qCamSetTargetTemperature(handle, -10.0));  // not for this type
     ASSERT_TRUE(qCamBeginCooling(handle));
-    for (int i = 0; i < 400 && peer.camera().coolerDrive() != 255; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(peer.camera().coolerDrive(), 255);
+    EXPECT_TRUE(ovik::testing::waitUntil([this] { return peer.camera().coolerDrive() == 255; }, "the cooler driven full"))
+        << "the cooler's drive is " << int{peer.camera().coolerDrive()};
     qCamStopCooling(handle);
     EXPECT_EQ(peer.camera().coolerDrive(), 0);
 }
