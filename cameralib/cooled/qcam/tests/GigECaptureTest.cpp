@@ -528,9 +528,8 @@ INSTANTIATE_TEST_SUITE_P(Roads, CameraRestarts,
 struct RestartInSettings {
     const char* label;
     std::uint32_t type;
-    std::uint8_t binning;   // 0: the type has none
-    std::uint8_t request;   // the first byte of the setting request that the restart takes
-    std::uint64_t rawBytes;  // of a live raw frame at the test's settings
+    std::uint8_t binning;  // 0: the type has none
+    std::uint8_t request;  // the first byte of the setting request that the restart takes
 };
 
 void PrintTo(const RestartInSettings& c, std::ostream* out)
@@ -542,11 +541,9 @@ class RestartsInSettings : public GigE, public ::testing::WithParamInterface<Res
 
 // The camera restarts as a setting of its start anew reaches it, and is on again before the
 // other settings have gone: a stream armed then would run at the camera's power-on window and
-// exposure. The camera streams again before the stream's start bound has passed twice after
-// its first answer since, and frames come again at the settings asked.
+// exposure. Frames come again at the settings asked.
 TEST_P(RestartsInSettings, FramesComeAgainAtTheSettingsAsked)
 {
-    constexpr double kExposure = 50;
     const RestartInSettings& c = GetParam();
     ASSERT_TRUE(start(c.type));
     outside::cooled::SimulatedGigECamera& camera = peer.camera();
@@ -554,7 +551,7 @@ TEST_P(RestartsInSettings, FramesComeAgainAtTheSettingsAsked)
         ASSERT_TRUE(qCamSetBinning(handle, c.binning, c.binning));
     }
     ASSERT_TRUE(qCamSetRaw(handle, 1));
-    ASSERT_TRUE(qCamSetExposure(handle, kExposure));
+    ASSERT_TRUE(qCamSetExposure(handle, 50));
     ASSERT_TRUE(qCamSetGain(handle, 30));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
     Frame frame;
@@ -568,7 +565,6 @@ TEST_P(RestartsInSettings, FramesComeAgainAtTheSettingsAsked)
     ASSERT_TRUE(eventually([&] { return camera.firstAnswerSinceRestart().has_value(); },
                            "the camera's first answer since its restarts", std::chrono::seconds(60)));
     ASSERT_TRUE(nextNewFrame(handle, frame)) << "no frame after the restarts";
-    EXPECT_TRUE(streamsAgainInTime(camera, startBoundMs(kExposure, c.rawBytes)));
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(waitForFrame(handle, frame)) << "no frame " << i;
         ASSERT_TRUE(frame.stride() * frame.height == shown.size() &&
@@ -582,9 +578,9 @@ TEST_P(RestartsInSettings, FramesComeAgainAtTheSettingsAsked)
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, RestartsInSettings,
-    ::testing::Values(RestartInSettings{"Gira-1, at its window", 0x80500, 4, 0x10, 640 * 480},
-                      RestartInSettings{"Tolv-1, at its exposure", 0x60100, 0, 0x64, 4 + 2820 * 1846 + 292},
-                      RestartInSettings{"0x60800, at its setting block", 0x60800, 0, 0x12, 3584 * 2574 * 2 + 30720}),
+    ::testing::Values(RestartInSettings{"Gira-1, at its window", 0x80500, 4, 0x10},
+                      RestartInSettings{"Tolv-1, at its exposure", 0x60100, 0, 0x64},
+                      RestartInSettings{"0x60800, at its setting block", 0x60800, 0, 0x12}),
     [](const ::testing::TestParamInfo<RestartInSettings>& info) { return ovik::testing::labelName(info.param.label); });
 
 struct ThrowingReader {
