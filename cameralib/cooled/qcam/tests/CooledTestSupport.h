@@ -53,8 +53,8 @@ struct Frame {
 
 // The wait for a frame: room for a loaded machine to make the largest frames (tens of
 // megabytes under the sanitizers), and for a network camera's receiver to ride out other test
-// programs holding both cores.
-inline constexpr int kFrameWaitMs = 60000;
+// programs holding both cores; ten times and more the longest seen there.
+inline constexpr int kFrameWaitMs = 120000;
 
 // Waits up to timeoutMs (real time) for a frame; false when none came.
 bool waitForFrame(qCamHandle handle, Frame& frame, int timeoutMs = kFrameWaitMs);
@@ -107,10 +107,10 @@ void expectProgrammingTaken(qCamHandle handle, const SimulatedCamera& camera, co
 // Whether the camera received the vendor request (host to device).
 bool received(const outside::cooled::SimulatedUsbCamera& camera, std::uint8_t request);
 
-// Waits (at most `limit`, 20 s unless given) until the condition holds.
+// Waits (at most `limit`, a minute unless given) until the condition holds.
 template <typename Condition>
 ::testing::AssertionResult eventually(Condition condition, const char* what,
-                                      std::chrono::seconds limit = std::chrono::seconds(20))
+                                      std::chrono::seconds limit = std::chrono::seconds(60))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
