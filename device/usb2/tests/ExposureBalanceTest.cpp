@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -44,15 +43,18 @@ TEST_P(AutoExposure, BringsTheSceneToTheTarget)
     exposeSceneAt(*camera, GetParam());
     const double start = meanLuminance(host.nextFrame(1));
 
+    // The auto exposure takes a step at each frame it measures: it reaches the target within
+    // this many looks at every third frame shown (a loaded machine shows fewer of the frames
+    // it measures, never more), ten times what it takes.
+    constexpr int kMostLooks = 150;
     double luminance = start;
-    QElapsedTimer clock;
-    clock.start();
-    while (std::abs(luminance - kTarget) > 20 && clock.elapsed() < kFrameTimeoutMs) {
+    int look = 0;
+    for (; look < kMostLooks && std::abs(luminance - kTarget) > 20; ++look) {
         const QImage frame = host.nextFrame(3);
         ASSERT_FALSE(frame.isNull());
         luminance = meanLuminance(frame);
     }
-    EXPECT_NEAR(luminance, kTarget, 20) << "started at " << start;
+    EXPECT_NEAR(luminance, kTarget, 20) << "started at " << start << ", after " << look << " looks";
 }
 
 INSTANTIATE_TEST_SUITE_P(DarkAndBright, AutoExposure,
