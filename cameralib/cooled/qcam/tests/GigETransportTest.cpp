@@ -55,6 +55,8 @@ namespace {
 
 constexpr std::uint16_t kRequest = 0x8886;
 constexpr std::uint16_t kData = 0x8887;
+// The camera's wait for a request the library sends at once.
+constexpr int kRequestWaitMs = ovik::testing::kBoundedWaitLimitMs;
 constexpr std::size_t kSlotBytes = 67;
 constexpr std::size_t kRingPackets = 1023;
 
@@ -145,7 +147,7 @@ TEST_F(GigETransport, RepliesFillAtMostTheirSlot)
         // runs out only after it has been written.
         HeldReplyClock clock;
         std::thread answer([&] {
-            if (!peer.awaitRequest(c.opcode, 5000).empty()) peer.inject(kRequest, reply, c.frameLength);
+            if (!peer.awaitRequest(c.opcode, kRequestWaitMs).empty()) peer.inject(kRequest, reply, c.frameLength);
             if (!c.answered) clock.run();
         });
         // The caller's 67 bytes, and 8 bytes behind them that no reply may reach.
@@ -228,7 +230,7 @@ TEST_F(GigETransport, AnotherStationsFramesCountForNothing)
     constexpr std::uint8_t kOpcode = 0x31;
     HeldReplyClock clock;
     std::thread answer([&] {
-        if (peer.awaitRequest(kOpcode, 5000).empty()) return;
+        if (peer.awaitRequest(kOpcode, kRequestWaitMs).empty()) return;
         peer.inject(kRequest, {kOpcode, 0xAA}, 64, GigEPeer::kOtherStation);
         peer.inject(kRequest, {kOpcode, 0xBB}, 64);
     });
@@ -299,7 +301,7 @@ TEST_F(GigETransport, CaptureStatisticsAreReadOnTheCaptureThread)
     std::thread answer([&] {
         std::vector<std::uint8_t> reply(50, 0);
         reply[0] = opcode;
-        if (!peer.awaitRequest(opcode, 10000).empty()) peer.inject(kRequest, reply, 64);
+        if (!peer.awaitRequest(opcode, kRequestWaitMs).empty()) peer.inject(kRequest, reply, 64);
     });
     std::vector<std::uint8_t> data(kSlotBytes, 0);
     data[0] = opcode;
