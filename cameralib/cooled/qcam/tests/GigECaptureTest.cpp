@@ -379,6 +379,7 @@ struct CameraRestart {
     std::uint64_t rawBytes;         // of a live raw frame at the test's settings
     std::chrono::milliseconds off;  // how long the camera is off
     bool takesExposure = true;      // false: it streams at an exposure and gain of its own
+    std::vector<std::uint32_t> lostAfterEachStart{};  // by the wire, of each stream start's first frame
 };
 
 void PrintTo(const CameraRestart& c, std::ostream* out)
@@ -398,14 +399,14 @@ std::int64_t startBoundMs(double exposureMs, std::uint64_t rawBytes)
 }
 
 // Once the client has a frame of the camera's stream since its last restart: the camera sent
-// its first whole frame since then before the stream's start bound had passed twice after its
-// first answer since then. Measured at the camera, whose sender no load holds off; the client's
+// its first frame since then before the stream's start bound had passed twice after its first
+// answer since then. Measured at the camera, whose sender no load holds off; the client's
 // frame follows after its processing, which a loaded machine stretches without bound.
 ::testing::AssertionResult streamsAgainInTime(const outside::cooled::SimulatedGigECamera& camera,
                                              std::int64_t startBoundMs)
 {
     if (auto streamed = eventually([&] { return camera.firstFrameSinceRestart().has_value(); },
-                                   "the camera's first whole frame since its restart");
+                                   "the camera's first frame since its restart");
         !streamed)
         return streamed;
     const auto answered = camera.firstAnswerSinceRestart();
@@ -414,7 +415,7 @@ std::int64_t startBoundMs(double exposureMs, std::uint64_t rawBytes)
                                  *camera.firstFrameSinceRestart() - answered->at)
                                  .count();
     if (afterAnswer < 2 * startBoundMs) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the camera's first whole frame came " << afterAnswer
+    return ::testing::AssertionFailure() << "the camera's first frame came " << afterAnswer
                                          << " ms after its first answer; the stream's start bound is "
                                          << startBoundMs << " ms";
 }
@@ -445,6 +446,7 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
     const CameraRestart& c = GetParam();
     ASSERT_TRUE(start(c.type));
     outside::cooled::SimulatedGigECamera& camera = peer.camera();
+    camera.losePacketsAfterEachReset(c.lostAfterEachStart);
     if (c.binning != 0) {
         ASSERT_TRUE(qCamSetBinning(handle, c.binning, c.binning));
     }
@@ -517,6 +519,8 @@ INSTANTIATE_TEST_SUITE_P(Roads, CameraRestarts,
                                            CameraRestart{"Tolv-1, second road", 0x60100, 0, false,
                                                          4 + 2820 * 1846 + 292, kShortOff},
                                            CameraRestart{"Gira-1, off for 2 s", 0x80500, 4, true, 640 * 480, kLongOff},
+                                           CameraRestart{"Gira-1, each start's first packet lost", 0x80500, 4, true,
+                                                         640 * 480, kShortOff, true, {0}},
                                            CameraRestart{"0x60800, first road armed per frame", 0x60800, 0, false,
                                                          3584 * 2574 * 2 + 30720, kShortOff},
                                            CameraRestart{"Gira-2, streaming by itself", 0x81400, 0, false,
