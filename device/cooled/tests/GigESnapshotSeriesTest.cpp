@@ -27,9 +27,6 @@ using namespace CooledTest;
 
 namespace {
 
-// The wire ends the test program when a test runs longer than this: three times the longest
-// series on two loaded processors.
-constexpr int kWireLimitSeconds = 600;
 constexpr double kSpeedUp = 4.0;
 // The cameras leave a loaded machine room to take their frames whole, as a camera whose
 // packet delay is set: at a gigabit per second a large frame outruns the kernel's capture
@@ -141,7 +138,7 @@ TEST_P(GigESnapshotSeries, EverySnapshotShowsTheSceneShownLive)
     if (const std::string reason = qcam::testing::GigEPeer::unavailableReason(); !reason.empty())
         GTEST_SKIP() << "cooled GigE wire tests skipped: " << reason;
     const SeriesCase& c = GetParam();
-    qcam::testing::GigEPeer peer(kWireLimitSeconds);
+    qcam::testing::GigEPeer peer;
     ASSERT_NO_FATAL_FAILURE(startOnTheWire(peer, c.type));
     writeSeriesProfile(c);
     Host host;
@@ -188,7 +185,7 @@ TEST_P(PacketsWithheld, TheFrameIsTakenAgainAndNeverWrittenIncomplete)
     if (const std::string reason = qcam::testing::GigEPeer::unavailableReason(); !reason.empty())
         GTEST_SKIP() << "cooled GigE wire tests skipped: " << reason;
     const WithheldCase& c = GetParam();
-    qcam::testing::GigEPeer peer(kWireLimitSeconds);
+    qcam::testing::GigEPeer peer;
     ASSERT_NO_FATAL_FAILURE(startOnTheWire(peer, c.type));
     outside::cooled::SimulatedGigECamera& camera = peer.camera();
     writeProfileFile(c.type, quickProfile(c.type));
