@@ -1038,7 +1038,8 @@ TEST_F(GigE, TheCoolerOfType60800IsRegulatedByRequests)
     ASSERT_TRUE(start(0x60800));
     EXPECT_FALSE(qCamSetTargetTemperature(handle, -10.0));  // not for this type
     ASSERT_TRUE(qCamBeginCooling(handle));
-    EXPECT_TRUE(ovik::testing::waitUntil([this] { return peer.camera().coolerDrive() == 255; }, "the cooler driven full"))
+    EXPECT_TRUE(
+        ovik::testing::waitUntil([this] { return peer.camera().coolerDrive() == 255; }, "the cooler driven full"))
         << "the cooler's drive is " << int{peer.camera().coolerDrive()};
     qCamStopCooling(handle);
     EXPECT_EQ(peer.camera().coolerDrive(), 0);
