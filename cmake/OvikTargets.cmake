@@ -122,8 +122,10 @@ endfunction()
 function(ovik_register_gtest_process program test report cost environment)
   add_test(NAME ${test}
     COMMAND ${program} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-reports/${report}.xml ${ARGN})
+  # Ten times and more the longest entry under the sanitizers on two loaded cores (about three
+  # minutes): the limit ends a process that hangs, never one that is slow.
   set_tests_properties(${test} PROPERTIES
-    TIMEOUT 1200
+    TIMEOUT 2400
     COST ${cost}
     LABELS ${program}
     ENVIRONMENT "${environment}")

@@ -8,8 +8,11 @@
 
 namespace ovik::testing {
 
-// Generous enough for a sanitizer build on a machine whose every core is busy.
-inline constexpr std::chrono::seconds kBoundedWaitLimit{30};
+// Generous enough for a sanitizer build on a machine whose every core is busy: ten times and
+// more the longest wait seen there.
+inline constexpr std::chrono::seconds kBoundedWaitLimit{60};
+// The same in milliseconds, for the waits that take a count of them.
+inline constexpr int kBoundedWaitLimitMs = static_cast<int>(std::chrono::milliseconds(kBoundedWaitLimit).count());
 
 // Checks `condition` every couple of milliseconds until it holds or `limit` has passed;
 // the failure names what was awaited and how long, so a wait that cannot end fails with a

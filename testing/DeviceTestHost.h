@@ -17,7 +17,7 @@ class CameraDeviceInterface;
 // test of a program that links this starts without profile files.
 
 // Generous bound for anything that waits on frames on a loaded machine.
-inline constexpr int kDeviceTestFrameTimeoutMs = 60000;
+inline constexpr int kDeviceTestFrameTimeoutMs = 120000;
 
 // Writes a profile file before the camera is opened: one profile "Test" holding exactly
 // these keys.

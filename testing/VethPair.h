@@ -35,8 +35,12 @@ class VethPair {
 public:
     static constexpr const char* kLocalName = "ovik0";
     static constexpr const char* kPeerName = "ovik1";
+    // Ten times and more what the longest wire test takes under the sanitizers on two cores
+    // that other test programs and neighbours keep busy (about a minute): the limit ends a test
+    // that hangs, never one that is slow.
+    static constexpr int kTimeLimitSeconds = 600;
 
-    explicit VethPair(int timeLimitSeconds = 60);
+    explicit VethPair(int timeLimitSeconds = kTimeLimitSeconds);
     ~VethPair();
     VethPair(const VethPair&) = delete;
     VethPair& operator=(const VethPair&) = delete;

@@ -1,9 +1,9 @@
 #include "DeviceTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
-#include <thread>
 
 namespace kittest {
 namespace {
@@ -109,11 +109,11 @@ TEST_F(StreamLifecycle, DestroyingAStreamingDeviceEndsItsStream)
     ASSERT_TRUE(device->play());
     ASSERT_TRUE(waitUntil([&] { return collector.count() >= 1; }));
     system.destoryDevice(0);
-    EXPECT_EQ(system.device(0), nullptr);
-    EXPECT_TRUE(threadsSettleAt(threadsBefore));
     const std::size_t delivered = collector.count();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(collector.count(), delivered) << "no callback after the Device is gone";
+    EXPECT_EQ(system.device(0), nullptr);
+    // A callback comes only from the Device's threads: once they have ended, none can come.
+    EXPECT_TRUE(threadsSettleAt(threadsBefore));
+    EXPECT_EQ(collector.count(), delivered) << "a callback after the Device was gone";
 }
 
 TEST_F(StreamLifecycle, GetFrameDataCopiesEachFrameOnce)

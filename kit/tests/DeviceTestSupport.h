@@ -16,7 +16,7 @@
 namespace kittest {
 
 // Polls until the condition holds or the time is up; the condition's last result.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // Threads of this process (/proc/self/task).
 int threadCount();

@@ -129,12 +129,12 @@ TEST(LinkLoss, StoppedHeartbeatsEndCaptureWithTheNullFrameAndCaptureStartsAgain)
     bench.camera().setHeartbeats(false);
     bench.camera().setFramesPerSecond(0.001);
     // Time runs fast until the watchdog notices (a heartbeat still on its way restarts it).
-    bool lost = false;
-    for (int step = 0; step < 100 && !lost; ++step) {
-        bench.time.advance(500);
-        lost = sink.waitForLinkLoss(20);
-    }
-    ASSERT_TRUE(lost) << "no call with null data after the watchdog";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            bench.time.advance(500);
+            return sink.waitForLinkLoss(20);
+        },
+        "a call with null data after the watchdog"));
     uint32_t size = 0;
     uint8_t* buffer = nullptr;
     int width = 0, height = 0;
@@ -162,8 +162,10 @@ TEST(LinkLoss, WithoutAnyHeartbeatTheWatchdogNeverFires)
     FrameSink sink(0);
     ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
     bench.time.advance(10000);
-    EXPECT_TRUE(sink.waitForFrames(3));
-    EXPECT_FALSE(sink.waitForLinkLoss(200));
+    // The capture thread looks at its watchdog before each packet: frames assembled after the
+    // advance come only from a thread whose watchdog did not fire.
+    EXPECT_TRUE(sink.waitForFrames(sink.frames() + 2));
+    EXPECT_FALSE(sink.waitForLinkLoss(0));
     YR_StopCapture(0);
 }
 

@@ -142,8 +142,7 @@ protected:
         return result;
     }
 
-    // Time enough for every frame wait of a test on a machine whose every core is busy.
-    VethPair pair{180};
+    VethPair pair;
 };
 
 // The frame the library delivers for the still scene in a window of the sensor.
@@ -205,7 +204,8 @@ constexpr int kMiddlePacket = 15;
 // an older id, or a middle packet relabelled with an older id; and after the last packet of
 // every third frame, that packet again. Every payload it sends is changed, so a frame that
 // took one in differs from the camera's. Writes the number of packets it sent to `countFile`
-// and ends once it has disturbed `frames` frames (1 when 30 s pass first).
+// and ends once it has disturbed `frames` frames (1 when kStraySenderLimit passes first).
+constexpr std::chrono::seconds kStraySenderLimit{120};
 int sendStrayPackets(const std::string& countFile, int frames)
 {
     const int wire = socket(AF_PACKET, SOCK_RAW, htons(ETH_P_ALL));
@@ -231,7 +231,7 @@ int sendStrayPackets(const std::string& countFile, int frames)
     std::map<uint8_t, std::vector<uint8_t>> lastPackets;  // the camera's, by frame id
     std::vector<uint8_t> buffer(65536);
     int disturbed = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + kStraySenderLimit;
     while (disturbed < frames && std::chrono::steady_clock::now() < deadline) {
         sockaddr_ll from{};
         socklen_t fromLength = sizeof from;
@@ -288,7 +288,8 @@ TEST_F(VethStream, ColourCameraIsFoundOpenedAndStreamsTheReferenceFrames)
     const std::string capture = platform::stateRoot() + "/veth.pcap";
     LocalProgram tcpdump({"/usr/bin/tcpdump", "-i", VethPair::kLocalName, "-U", "-s", "128", "-w", capture});
     // tcpdump says so once its capture is open on the interface.
-    ASSERT_TRUE(tcpdump.waitForMessage("listening on " + std::string(VethPair::kLocalName), std::chrono::seconds(30)));
+    ASSERT_TRUE(tcpdump.waitForMessage("listening on " + std::string(VethPair::kLocalName),
+                                       ovik::testing::kBoundedWaitLimit));
     startCamera("JX472DK");
 
     YR_DeviceInfo* list = nullptr;
@@ -371,7 +372,8 @@ TEST_F(VethStream, StrayAndLostPacketsNeverReachADeliveredFrame)
     const std::string countFile = platform::stateRoot() + "/stray-packets-sent";
     const pid_t sender = pair.startPeerFunction([&] { return sendStrayPackets(countFile, 30); });
     ASSERT_GT(sender, 0);
-    ASSERT_EQ(pair.waitPeer(sender, 40000), 0) << "the stray sender did not see 30 frames of the camera";
+    const int senderEndMs = static_cast<int>(std::chrono::milliseconds(kStraySenderLimit).count()) + kFrameWaitMs;
+    ASSERT_EQ(pair.waitPeer(sender, senderEndMs), 0) << "the stray sender did not see 30 frames of the camera";
     ASSERT_TRUE(sink.waitForFrames(sink.frames() + 2, kFrameWaitMs)) << "no frames after the stray packets";
     ASSERT_EQ(YR_StopCapture(0), YR_SUCCESS);
 

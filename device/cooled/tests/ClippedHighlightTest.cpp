@@ -20,11 +20,6 @@ constexpr int kWhite = 250;
 // The scene at this many times the sensor's full scale: every part of the middle of the
 // picture clips at the profile's exposure.
 constexpr double kFarBeyondFullScale = 1000.0;
-// The wire ends the test program when a test runs longer than this.
-constexpr int kWireLimitSeconds = 280;
-// The camera has 100 ms to answer the library's identify request, which a loaded machine
-// may miss; a user scans again, and so does the test.
-constexpr int kScans = 5;
 
 struct ClippedCase {
     const char* label;
@@ -48,7 +43,7 @@ TEST_P(CooledClippedHighlight, ShowsWhiteLiveAndInAStill)
     if (c.onTheWire) {
         if (const std::string reason = qcam::testing::GigEPeer::unavailableReason(); !reason.empty())
             GTEST_SKIP() << "cooled GigE wire tests skipped: " << reason;
-        peer = std::make_unique<qcam::testing::GigEPeer>(kWireLimitSeconds);
+        peer = std::make_unique<qcam::testing::GigEPeer>();
         ASSERT_TRUE(peer->start(c.type, 4.0)) << peer->error();
         peer->camera().setScene(scene);
     } else {
@@ -57,8 +52,13 @@ TEST_P(CooledClippedHighlight, ShowsWhiteLiveAndInAStill)
     }
     writeProfileFile(c.type, quickProfile(c.type));
     Host host;
+    // The camera has 100 ms to answer the library's identify request, which a loaded machine
+    // may miss; a user scans again, and so does the test.
     QStringList names;
-    for (int scan = 0; scan < kScans && names.isEmpty(); ++scan) names = host.scan();
+    ASSERT_TRUE(host.waitFor([&] {
+        names = host.scan();
+        return !names.isEmpty();
+    })) << "no scan found the camera";
     ASSERT_EQ(names.size(), 1);
     ASSERT_TRUE(host.open(names[0]));
     EXPECT_TRUE(showsClippedWhite(host.settledFrame(), kWhite)) << "live";

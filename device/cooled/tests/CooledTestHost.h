@@ -22,8 +22,10 @@ class CameraDeviceInterface;
 
 namespace CooledTest {
 
-// Generous bound for anything that waits on camera frames on a loaded machine.
-inline constexpr int kFrameTimeoutMs = 60000;
+// Generous bound for anything that waits on camera frames on a loaded machine: a frame of the
+// largest cameras, shown between snapshots of a series, has taken half a minute under the
+// sanitizers on two busy cores.
+inline constexpr int kFrameTimeoutMs = 300000;
 
 // The profile file of a camera type ("Device/Cryocam-<type in decimal>-Settings.ini").
 QString profileFilePath(std::uint32_t type);

@@ -27,9 +27,6 @@ using namespace CooledTest;
 
 namespace {
 
-// The wire ends the test program when a test runs longer than this: three times the longest
-// series on two loaded processors.
-constexpr int kWireLimitSeconds = 600;
 constexpr double kSpeedUp = 4.0;
 // The cameras leave a loaded machine room to take their frames whole, as a camera whose
 // packet delay is set: at a gigabit per second a large frame outruns the kernel's capture
@@ -37,10 +34,6 @@ constexpr double kSpeedUp = 4.0;
 // at this rate the library's 4,096,000-byte kernel buffer holds some 260 ms of a frame (a
 // test run with a sanitizer process on every core held it off for more than half that).
 constexpr std::uint32_t kStreamRate = 125;  // Mbit/s
-// The camera has 100 ms to answer the library's identify request; on a loaded machine its
-// answer may come later and the library passes it over. A user scans again, and so does the
-// test.
-constexpr int kScans = 5;
 
 // The library hands a single frame on without the packets that did not come within this
 // silence after the last one.
@@ -124,11 +117,16 @@ void startOnTheWire(qcam::testing::GigEPeer& peer, std::uint32_t type)
     peer.camera().setScene(outside::cooled::Scene{});
 }
 
-// Lists the one camera on the wire and opens it in the host.
+// Lists the one camera on the wire and opens it in the host. The camera has 100 ms to answer
+// the library's identify request; on a loaded machine its answer may come later and the library
+// passes it over. A user scans again, and so does the test.
 void openTheCamera(Host& host)
 {
     QStringList names;
-    for (int scan = 0; scan < kScans && names.isEmpty(); ++scan) names = host.scan();
+    ASSERT_TRUE(host.waitFor([&] {
+        names = host.scan();
+        return !names.isEmpty();
+    })) << "no scan found the camera";
     ASSERT_EQ(names.size(), 1);
     ASSERT_TRUE(host.open(names[0]));
 }
@@ -140,7 +138,7 @@ TEST_P(GigESnapshotSeries, EverySnapshotShowsTheSceneShownLive)
     if (const std::string reason = qcam::testing::GigEPeer::unavailableReason(); !reason.empty())
         GTEST_SKIP() << "cooled GigE wire tests skipped: " << reason;
     const SeriesCase& c = GetParam();
-    qcam::testing::GigEPeer peer(kWireLimitSeconds);
+    qcam::testing::GigEPeer peer;
     ASSERT_NO_FATAL_FAILURE(startOnTheWire(peer, c.type));
     writeSeriesProfile(c);
     Host host;
@@ -187,7 +185,7 @@ TEST_P(PacketsWithheld, TheFrameIsTakenAgainAndNeverWrittenIncomplete)
     if (const std::string reason = qcam::testing::GigEPeer::unavailableReason(); !reason.empty())
         GTEST_SKIP() << "cooled GigE wire tests skipped: " << reason;
     const WithheldCase& c = GetParam();
-    qcam::testing::GigEPeer peer(kWireLimitSeconds);
+    qcam::testing::GigEPeer peer;
     ASSERT_NO_FATAL_FAILURE(startOnTheWire(peer, c.type));
     outside::cooled::SimulatedGigECamera& camera = peer.camera();
     writeProfileFile(c.type, quickProfile(c.type));

@@ -199,13 +199,13 @@ TEST(Panel, CoolerStateIsShownWhileCooling)
     OpenCamera open(0x20100, {{"Cooling", true}, {"Temperature", -20.0}, {"ExposureTime", 4000.0}});
     ASSERT_NE(open.handle, nullptr);
     Host& host = open.host;
-    EXPECT_TRUE(host.waitFor([&] { return open.camera->coolerOn(); }, 10000));
+    EXPECT_TRUE(host.waitFor([&] { return open.camera->coolerOn(); }));
     auto* state = host.control<QLineEdit>("currentStateEdit");
-    ASSERT_TRUE(host.waitFor([&] { return state->text().toDouble() != 0; }, 15000));
+    ASSERT_TRUE(host.waitFor([&] { return state->text().toDouble() != 0; }));
     EXPECT_NEAR(state->text().toDouble(), open.camera->sensorTemperature(), 2.0);
     QTest::mouseClick(host.control<QGroupBox>("coolingGroupBox"), Qt::LeftButton, {}, QPoint(10, 5));
     EXPECT_FALSE(host.control<QGroupBox>("coolingGroupBox")->isChecked());
-    EXPECT_TRUE(host.waitFor([&] { return !open.camera->coolerOn(); }, 5000));
+    EXPECT_TRUE(host.waitFor([&] { return !open.camera->coolerOn(); }));
 }
 
 TEST(Panel, AutoWhiteBalanceShowsTheGainsOfTheLibrarysFactors)

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -58,6 +59,9 @@ QString identifiedSize(const QString& path)
 
 }  // namespace
 
+// The rate is taken over the last 15 arrivals: when 15 frames arrived within a span of the
+// test's clock, their rate is at least 14 per that span, however slowly a loaded machine
+// delivers them (times are whole milliseconds on both sides); and no faster than the camera.
 TEST(StreamLiveFrames, FramesArriveTopDownInRgbOrderAndAreCounted)
 {
     plugCamera("Cam");
@@ -65,10 +69,14 @@ TEST(StreamLiveFrames, FramesArriveTopDownInRgbOrderAndAreCounted)
     ASSERT_TRUE(host.open("Cam_0"));
     expectQuarters(host.nextFrame(3));
     Base::CameraDeviceInterface* device = host.device();
-    ASSERT_FALSE(host.nextFrame(16).isNull());
-    EXPECT_GE(device->frames("Cam_0"), 16);
+    QElapsedTimer span;
+    span.start();
+    const long before = device->frames("Cam_0");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device->frames("Cam_0") >= before + 15; }, kFrameTimeoutMs));
     const double rate = device->fps("Cam_0");
-    EXPECT_GT(rate, 1.0);
+    const qint64 spanMs = span.elapsed() + 2;
+    EXPECT_GE(device->frames("Cam_0"), 16);
+    EXPECT_GE(rate, 14000.0 / static_cast<double>(spanMs)) << "15 arrivals within " << spanMs << " ms";
     EXPECT_LT(rate, kTestFramesPerSecond * 1.5);
     EXPECT_EQ(device->cameraName(), "Cam_0");
 }

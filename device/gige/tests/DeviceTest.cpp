@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <opencv2/imgcodecs.hpp>
 #include <ostream>
@@ -288,14 +289,16 @@ TEST(GigeDevice, LinkLossLeavesTheCameraClosableAndReopenable)
                             .count()) +
                offset->load();
     });
-    for (int step = 0; step < 40; ++step) {
+    const auto frameCopyGone = [&] {
         *offset += 500;
-        QTest::qWait(20);
-    }
-    uint32_t size = 0;
-    uint8_t* buffer = nullptr;
-    int width = 0, height = 0;
-    EXPECT_EQ(YR_GetFrameBuffer(&size, &buffer, &width, &height, 0), YR_ERR_NO_ANSWER);
+        uint32_t size = 0;
+        uint8_t* buffer = nullptr;
+        int width = 0, height = 0;
+        const YR_STATUS status = YR_GetFrameBuffer(&size, &buffer, &width, &height, 0);
+        std::free(buffer);
+        return status == YR_ERR_NO_ANSWER;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(frameCopyGone, kFrameTimeoutMs)) << "the capture thread outlived its watchdog";
     platform::setClockFunction(previous);
     cameras.at(0).setHeartbeats(true);
     cameras.at(0).setFramesPerSecond(15);

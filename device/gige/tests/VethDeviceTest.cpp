@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTest>
 #include <opencv2/imgcodecs.hpp>
 
@@ -60,15 +59,7 @@ TEST_F(VethDevice, ProgramCameraIsListedShownAndSnapped)
     const QString name = QStringLiteral("%1-0").arg(VethPair::kLocalName);
     EXPECT_EQ(host.device()->scanDevice(), QStringList{name});
     // The program may still be starting: the first openings can go unanswered.
-    QElapsedTimer clock;
-    clock.start();
-    bool opened = false;
-    while (!opened && clock.elapsed() < 10000) {
-        opened = host.open(name);
-        if (!opened)
-            QTest::qWait(200);
-    }
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.open(name); }, kFrameTimeoutMs)) << "no opening answered";
     host.nextFrame(2);
     const QImage frame = host.nextFrame(2);
     ASSERT_FALSE(frame.isNull());

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -49,18 +48,18 @@ QString cameraName(const char* typeWord)
     return YrBaseDeviceTypeName(QString::fromLatin1(typeWord)) + QStringLiteral("-0");
 }
 
-// The auto exposure of the largest frames settles within this, even on a loaded machine.
-constexpr qint64 kSettleTimeoutMs = 3 * kFrameTimeoutMs;
+// The auto exposure, which takes a step at each frame it measures, settles within this many
+// looks at every fourth frame shown (a loaded machine shows fewer of the frames it measures,
+// never more): ten times what the slowest to settle takes.
+constexpr int kMostSettleLooks = 400;
 
 // Frames until the auto exposure has settled: three in a row within a level of the mean
-// before; the last frame, or a null image when frames stop or never settle in time.
+// before; the last frame, or a null image when frames stop or never settle.
 QImage settledDefaultFrame(Host& host)
 {
-    QElapsedTimer clock;
-    clock.start();
     double previous = -100.0;
     int steady = 0;
-    while (clock.elapsed() < kSettleTimeoutMs) {
+    for (int look = 0; look < kMostSettleLooks; ++look) {
         const QImage frame = host.nextFrame(4);
         if (frame.isNull())
             return frame;
@@ -117,7 +116,7 @@ TEST_P(DefaultPicture, GreyPatchIsGreyAndThePictureExposed)
     auto camera = std::make_unique<outside::usb2::SimulatedCamera>(*model.firmware, 0);
     Host host(kit);
     const QImage frame = settledFrameAtDefaults(*camera, model, host);
-    ASSERT_FALSE(frame.isNull()) << "no settled frames within " << kSettleTimeoutMs << " ms";
+    ASSERT_FALSE(frame.isNull()) << "no settled frames within " << kMostSettleLooks << " looks";
     const PatchLayout layout = findPatches(*camera, frame.width(), frame.height());
     ASSERT_GE(layout.centre[3], 0) << "the grey patch is out of view";
     expectGreyAndExposed(frame, layout);
@@ -151,7 +150,7 @@ TEST_P(DefaultPicture2010, UprightAndGreyLiveAndInAStill)
                                                                             : tqvorere2010::kOmbrel, 0);
     Host host(kit);
     const QImage frame = settledFrameAtDefaults(*camera, model, host);
-    ASSERT_FALSE(frame.isNull()) << "no settled frames within " << kSettleTimeoutMs << " ms";
+    ASSERT_FALSE(frame.isNull()) << "no settled frames within " << kMostSettleLooks << " looks";
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("still.png"));

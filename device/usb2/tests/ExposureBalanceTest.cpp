@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -44,15 +43,18 @@ TEST_P(AutoExposure, BringsTheSceneToTheTarget)
     exposeSceneAt(*camera, GetParam());
     const double start = meanLuminance(host.nextFrame(1));
 
+    // The auto exposure takes a step at each frame it measures: it reaches the target within
+    // this many looks at every third frame shown (a loaded machine shows fewer of the frames
+    // it measures, never more), ten times what it takes.
+    constexpr int kMostLooks = 150;
     double luminance = start;
-    QElapsedTimer clock;
-    clock.start();
-    while (std::abs(luminance - kTarget) > 20 && clock.elapsed() < kFrameTimeoutMs) {
+    int look = 0;
+    for (; look < kMostLooks && std::abs(luminance - kTarget) > 20; ++look) {
         const QImage frame = host.nextFrame(3);
         ASSERT_FALSE(frame.isNull());
         luminance = meanLuminance(frame);
     }
-    EXPECT_NEAR(luminance, kTarget, 20) << "started at " << start;
+    EXPECT_NEAR(luminance, kTarget, 20) << "started at " << start << ", after " << look << " looks";
 }
 
 INSTANTIATE_TEST_SUITE_P(DarkAndBright, AutoExposure,
@@ -159,9 +161,10 @@ TEST(LibraryColours, OpeningKeepsTheProfilesGains)
 }
 
 // The camera sends nothing from the moment it streams, so no frame answers a one-shot white
-// balance of the kit pipeline: the request gives up after its bound of 3 s, the GUI thread
-// goes on, and the gains stay as they were. (A frame that came after all would balance the
-// red-tinted scene and change them.)
+// balance of the kit pipeline: the request gives up after its bound of 3 s, long before the
+// camera's two minutes of silence end, the GUI thread goes on, and the gains stay as they
+// were. (A request that waited for a frame would see the red-tinted scene after the silence
+// and change them.)
 TEST(WhiteBalanceWithoutFrames, GivesUpAfterItsBoundAndKeepsTheGains)
 {
     const ModelUnderTest& model = Usb2Test::model("QuessoDevice");
@@ -184,13 +187,10 @@ TEST(WhiteBalanceWithoutFrames, GivesUpAfterItsBoundAndKeepsTheGains)
     ASSERT_TRUE(red && blue && awb);
     const int redBefore = red->value(), blueBefore = blue->value();
 
-    QElapsedTimer clock;
-    clock.start();
     awb->click();
-    EXPECT_LT(clock.elapsed(), 15000) << "the request waited for a frame beyond its bound";
+    EXPECT_EQ(device->frames(device->cameraName()), 0) << "the request waited for a frame beyond its bound";
     EXPECT_EQ(red->value(), redBefore);
     EXPECT_EQ(blue->value(), blueBefore);
-    EXPECT_EQ(device->frames(device->cameraName()), 0) << "a frame came during the silence";
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // window at once: what the window asks of it never waits for the frame.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <condition_variable>
 #include <mutex>
@@ -18,11 +17,10 @@ using namespace Usb3Test;
 
 namespace {
 
-// The window's calls should return at once; room for a loaded machine.
-constexpr qint64 kAnswerBoundMs = 3000;
 // A held frame is let go after this at the latest, so that a device that waits for it makes
-// the test fail rather than hang.
-constexpr auto kLongestHold = std::chrono::seconds(10);
+// the test fail rather than hang; the window's calls, which do not wait for the frame, return
+// within a small part of it however loaded the machine is.
+constexpr auto kLongestHold = std::chrono::seconds(60);
 
 // Holds the image processing until released, or until kLongestHold has passed.
 class ProcessingHold {
@@ -71,14 +69,12 @@ TEST(Usb3FrameInProcessing, TheDeviceAnswersTheWindowWhileAFrameIsInProcessing)
         ProcessingHold hold;
         ASSERT_TRUE(QTest::qWaitFor([] { return outside::usb3::framesInHeldProcessing() == 1; }, kFrameTimeoutMs))
             << "no frame came into processing";
-        QElapsedTimer answer;
-        answer.start();
         const long frames = host.device()->frames(name);
         host.device()->fps(name);
         const QString current = host.device()->cameraName();
-        const qint64 answerMs = answer.elapsed();
+        EXPECT_GE(outside::usb3::framesInHeldProcessing(), 1)
+            << "the frame count, rate and camera name waited for the frame";
         hold.release();
-        EXPECT_LE(answerMs, kAnswerBoundMs) << "the frame count, rate and camera name waited for the frame";
         EXPECT_GE(frames, 1);
         EXPECT_EQ(current, name);
     }

@@ -195,12 +195,12 @@ TEST_F(SimulatedDevice, NoCallbackRunsAfterItIsRemovedOrTheDeviceStopped)
     device->setSampleCallback(samples.callback());
     ASSERT_TRUE(samples.waitFor(afterRemoval + 2));
     EXPECT_TRUE(device->pause());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const size_t afterPause = samples.count();
+    // The sample whose delivery had begun may still come, however late; no other.
+    const size_t mostWhilePaused = samples.count() + 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(samples.count(), afterPause);
+    EXPECT_LE(samples.count(), mostWhilePaused);
     ASSERT_TRUE(device->run());
-    ASSERT_TRUE(samples.waitFor(afterPause + 2));
+    ASSERT_TRUE(samples.waitFor(samples.count() + 2));
     EXPECT_TRUE(device->stop());
     const size_t afterStop = samples.count();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BoundedWait.h"
 #include "VethPair.h"
 
 namespace pc = platform::pcap;
@@ -23,6 +24,8 @@ using Frame = std::vector<unsigned char>;
 
 const std::string kLocalAdapter = std::string("rpcap://") + VethPair::kLocalName;
 const std::string kPeerAdapter = std::string("rpcap://") + VethPair::kPeerName;
+// What a frame on its way or a peer's end is waited for, at most.
+constexpr int kPatienceMs = ovik::testing::kBoundedWaitLimitMs;
 
 // A raw 802.3 frame: broadcast destination, the sender's address, a length field and a
 // 4-byte tag, padded with a counting pattern to `size` bytes.
@@ -67,7 +70,7 @@ int echoPeer(int answers)
         return 2;
     }
     for (int answered = 0; answered < answers;) {
-        Frame ping = receiveTagged(handle, "PING", 10000);
+        Frame ping = receiveTagged(handle, "PING", kPatienceMs);
         if (ping.empty())
             return 3;
         std::memcpy(ping.data() + 14, "PONG", 4);
@@ -96,10 +99,12 @@ protected:
         return handle;
     }
 
-    // Sends `ping` again every 100 ms until the peer's answer comes; the answer, or empty.
+    // Sends `ping` again every 100 ms until the peer, which may still be starting, answers, for
+    // kPatienceMs at most; the answer, or empty.
     static Frame exchange(pcap_t* handle, const Frame& ping)
     {
-        for (int attempt = 0; attempt < 50; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (pcap_sendpacket(handle, ping.data(), static_cast<int>(ping.size())) != 0)
                 return {};
             Frame pong = receiveTagged(handle, "PONG", 100);
@@ -175,7 +180,7 @@ TEST_F(VethCapture, ShortAndJumboFramesCrossUnchanged)
         EXPECT_TRUE(std::equal(ping.begin() + 18, ping.end(), pong.begin() + 18));
     }
     pcap_close(handle);
-    EXPECT_EQ(pair.waitPeer(peer, 5000), 0);
+    EXPECT_EQ(pair.waitPeer(peer, kPatienceMs), 0);
 }
 
 TEST_F(VethCapture, SendQueueSendsItsPacketsInOrder)
@@ -198,13 +203,13 @@ TEST_F(VethCapture, SendQueueSendsItsPacketsInOrder)
     }
     EXPECT_EQ(pc::sendQueueTransmit(handle, queue, 1), queue->len);
     for (unsigned char number : {1, 2}) {
-        const Frame pong = receiveTagged(handle, "PONG", 2000);
+        const Frame pong = receiveTagged(handle, "PONG", kPatienceMs);
         ASSERT_EQ(pong.size(), 40u);
         EXPECT_EQ(pong[18], number);
     }
     pc::sendQueueDestroy(queue);
     pcap_close(handle);
-    EXPECT_EQ(pair.waitPeer(peer, 5000), 0);
+    EXPECT_EQ(pair.waitPeer(peer, kPatienceMs), 0);
 }
 
 TEST_F(VethCapture, NoCaptureLocalLeavesOutTheHostsOwnSends)
@@ -215,7 +220,7 @@ TEST_F(VethCapture, NoCaptureLocalLeavesOutTheHostsOwnSends)
     ASSERT_TRUE(everything != nullptr && wireOnly != nullptr && sender != nullptr);
     const Frame frame = makeFrame("SELF", 60);
     ASSERT_EQ(pcap_sendpacket(sender, frame.data(), 60), 0);
-    EXPECT_FALSE(receiveTagged(everything, "SELF", 500).empty());
+    EXPECT_FALSE(receiveTagged(everything, "SELF", kPatienceMs).empty());
     EXPECT_TRUE(receiveTagged(wireOnly, "SELF", 300).empty());
     for (pcap_t* handle : {everything, wireOnly, sender})
         pcap_close(handle);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -26,6 +25,10 @@ using Stagora::AxisValues;
 using Stagora::comCommunication;
 
 namespace {
+
+// What the link or the controller is waited for, at most: many times what it takes under the
+// sanitizers on two loaded cores (the link polls the position every half second).
+constexpr int kPatienceMs = 30000;
 
 void setStageSetting(const QString& key, const QVariant& value)
 {
@@ -71,28 +74,23 @@ private:
     int slave = -1;
 };
 
-// Waits until the controller has received `count` commands, or a generous time passed.
+// Waits until the controller has received `count` commands, or kPatienceMs passed; the caller
+// judges the commands.
 std::vector<std::string> commandsAfter(const SimulatedStageController& controller, size_t count)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (controller.commands().size() < count && clock.elapsed() < 5000)
-        QTest::qWait(10);
+    static_cast<void>(QTest::qWaitFor([&] { return controller.commands().size() >= count; }, kPatienceMs));
     return controller.commands();
 }
 
-// Whether the controller receives the command within five seconds.
+// Whether the controller receives the command within kPatienceMs.
 bool commandArrives(const SimulatedStageController& controller, const std::string& command)
 {
-    const auto received = [&] {
-        const std::vector<std::string> sent = controller.commands();
-        return std::find(sent.begin(), sent.end(), command) != sent.end();
-    };
-    QElapsedTimer clock;
-    clock.start();
-    while (!received() && clock.elapsed() < 5000)
-        QTest::qWait(10);
-    return received();
+    return QTest::qWaitFor(
+        [&] {
+            const std::vector<std::string> sent = controller.commands();
+            return std::find(sent.begin(), sent.end(), command) != sent.end();
+        },
+        kPatienceMs);
 }
 
 class StageLink : public ::testing::Test {
@@ -161,7 +159,7 @@ TEST_F(StageLink, TheLineRunsAt9600EightNoneOne)
     ASSERT_TRUE(link->openPort());
     QProcess stty;
     stty.start("stty", {"-F", QString::fromStdString(controller.slavePath()), "-a"});
-    ASSERT_TRUE(stty.waitForFinished(10000));
+    ASSERT_TRUE(stty.waitForFinished(kPatienceMs));
     const QString settings = QString::fromLatin1(stty.readAllStandardOutput());
     for (const char* expected : {"speed 9600 baud", " cs8", "-parenb", "-cstopb", "-crtscts", "-ixon"})
         EXPECT_TRUE(settings.contains(QLatin1String(expected))) << expected << " in " << settings.toStdString();
@@ -172,7 +170,7 @@ TEST_F(StageLink, ThePollReadsThePositionUntilClosed)
     controller.setPosition(-1250);
     QSignalSpy updates(link.get(), &comCommunication::updataPosition);
     ASSERT_TRUE(link->openPort());
-    ASSERT_TRUE(updates.wait(5000));
+    ASSERT_TRUE(updates.wait(kPatienceMs));
     EXPECT_EQ(link->currentPosition(), -1250);
     EXPECT_TRUE(link->closePort());
     controller.clearCommands();
@@ -189,7 +187,7 @@ TEST_F(StageLink, InjectedReplyFaultsLeaveNoWrongPosition)
     QSignalSpy updates(link.get(), &comCommunication::updataPosition);
     const auto nextUpdate = [&] {
         updates.clear();
-        return updates.wait(3000);
+        return updates.wait(kPatienceMs);
     };
     ASSERT_TRUE(link->openPort());
     for (const ReplyFault fault : {ReplyFault::NoiseBefore, ReplyFault::Split}) {
@@ -208,15 +206,20 @@ TEST_F(StageLink, InjectedReplyFaultsLeaveNoWrongPosition)
     ASSERT_TRUE(nextUpdate());
     EXPECT_EQ(link->currentPosition(), 200) << "the newer of two replies";
 
+    // A good reply already on its way when the fault is set may still report the old position;
+    // no faulted one may report the new.
+    std::vector<int> reported;
+    QObject::connect(link.get(), &comCommunication::updataPosition, link.get(),
+                     [&] { reported.push_back(link->currentPosition()); });
     const QString overlongLine = QStringLiteral("Stage reply ignored: its position is longer than eight characters.");
     for (const ReplyFault fault : {ReplyFault::Malformed, ReplyFault::Overlong, ReplyFault::NoReply}) {
         ASSERT_TRUE(nextUpdate());
         const ovik::testing::LogCapture log;
         controller.setReplyFault(fault);
         controller.setPosition(300);
-        updates.clear();
+        reported.clear();
         QTest::qWait(1300);
-        EXPECT_EQ(updates.count(), 0) << static_cast<int>(fault);
+        EXPECT_EQ(std::count(reported.begin(), reported.end(), 300), 0) << static_cast<int>(fault);
         EXPECT_EQ(link->currentPosition(), 200) << static_cast<int>(fault);
         EXPECT_EQ(log.captured().contains(overlongLine), fault == ReplyFault::Overlong) << static_cast<int>(fault);
         controller.setReplyFault(ReplyFault::None);
@@ -230,11 +233,8 @@ TEST_F(StageLink, MovesRunOnGoAndApplyingUnchangedSettingsSendsNoSpeed)
     commandsAfter(controller, 3);
     controller.clearCommands();
     EXPECT_TRUE(link->moveRelative({300, 0, 0}, 1));
-    QElapsedTimer clock;
-    clock.start();
-    while (controller.position() != 300 && clock.elapsed() < 5000)
-        QTest::qWait(20);
-    EXPECT_EQ(controller.position(), 300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.position() == 300; }, kPatienceMs))
+        << "the stage at " << controller.position();
     controller.clearCommands();
     EXPECT_TRUE(link->applySettings());
     QTest::qWait(200);
@@ -266,10 +266,9 @@ TEST_F(StageLink, PositionsStayWithinWhatTheReplyCarries)
         if (c.move != 0) {
             ASSERT_TRUE(link->moveRelative({c.move, 0, 0}, 1));
         }
-        QElapsedTimer clock;
-        clock.start();
-        while ((controller.isMoving() || link->currentPosition() != c.expected) && clock.elapsed() < 5000)
-            QTest::qWait(20);
+        // The positions below tell what a wait that ran out left.
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return !controller.isMoving() && link->currentPosition() == c.expected; }, kPatienceMs));
         EXPECT_EQ(controller.position(), c.expected);
         EXPECT_EQ(link->currentPosition(), c.expected) << "the position the link read";
     }

@@ -64,13 +64,13 @@ QByteArray presetPoints(std::initializer_list<qint16> values)
     return points;
 }
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
+// What the panel's worker, the stage and the host are waited for, at most: ten times and more
+// what they take under the sanitizers on two loaded cores.
+constexpr int kPatienceMs = 60000;
+
+bool waitFor(const std::function<bool()>& done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QTest::qWait(20);
-    return done();
+    return QTest::qWaitFor(done, kPatienceMs);
 }
 
 // The host window with the plug-in loaded and its dock shown through the Features menu,
@@ -227,8 +227,8 @@ TEST_F(StagoraPanel, ATourSnapsOncePerPreset)
 {
     click("ComToolButton");
     click("AutoMoveToolButton");
-    ASSERT_TRUE(waitFor([] { return CmdCountSnaps::snaps >= 3; }, 30000)) << CmdCountSnaps::snaps;
-    ASSERT_TRUE(waitFor([this] { return !panel->property("tourRunning").toBool(); }, 5000));
+    ASSERT_TRUE(waitFor([] { return CmdCountSnaps::snaps >= 3; })) << CmdCountSnaps::snaps;
+    ASSERT_TRUE(waitFor([this] { return !panel->property("tourRunning").toBool(); }));
     QTest::qWait(1200);
     EXPECT_EQ(CmdCountSnaps::snaps, 3);
     EXPECT_EQ(controller.position(), 2500);
@@ -246,8 +246,8 @@ TEST_F(StagoraPanel, AMoveThatNeverArrivesEndsTheTour)
     controller.setReplyFault(ReplyFault::NoReply);
     click("ComToolButton");
     click("AutoMoveToolButton");
-    ASSERT_TRUE(waitFor([this] { return goCommands() == 1; }, 5000));
-    ASSERT_TRUE(waitFor([this] { return !panel->property("tourRunning").toBool(); }, 5000));
+    ASSERT_TRUE(waitFor([this] { return goCommands() == 1; }));
+    ASSERT_TRUE(waitFor([this] { return !panel->property("tourRunning").toBool(); }));
     QTest::qWait(1500);
     EXPECT_EQ(goCommands(), 1u);
     EXPECT_EQ(CmdCountSnaps::snaps, 0);
@@ -258,16 +258,19 @@ TEST_F(StagoraPanel, AMoveThatNeverArrivesEndsTheTour)
 
 TEST_F(StagoraPanel, DestroyingThePanelEndsTheTourWithoutAnotherMove)
 {
-    setStage("TimeOut", 20000);
+    // Its wait for the arrival began before the clock below starts, on a loaded machine
+    // perhaps seconds before: a panel that waited it out would take more than half of it.
+    constexpr int kTimeOutMs = 120000;
+    setStage("TimeOut", kTimeOutMs);
     configurePresetCount(3);
     controller.setReplyFault(ReplyFault::NoReply);
     click("ComToolButton");
     click("AutoMoveToolButton");
-    ASSERT_TRUE(waitFor([this] { return goCommands() == 1; }, 5000));
+    ASSERT_TRUE(waitFor([this] { return goCommands() == 1; }));
     QElapsedTimer clock;
     clock.start();
     delete panel;
-    EXPECT_LT(clock.elapsed(), 2000) << "the worker ended at once";
+    EXPECT_LT(clock.elapsed(), kTimeOutMs / 2) << "the worker waited out its time-out for the arrival";
     controller.setReplyFault(ReplyFault::None);
     QTest::qWait(800);
     EXPECT_EQ(goCommands(), 1u);
@@ -323,11 +326,11 @@ TEST_F(SlowStage, APresetClickedWhileTheStageMovesEndsOnThePresetAndSnaps)
 {
     click("ComToolButton");
     clickPreset(3);
-    ASSERT_TRUE(waitFor([this] { return controller.isMoving() && controller.position() > 300; }, 10000))
+    ASSERT_TRUE(waitFor([this] { return controller.isMoving() && controller.position() > 300; }))
         << "the stage did not start towards preset 3";
     controller.clearCommands();
     clickPreset(1);
-    ASSERT_TRUE(waitFor([] { return CmdCountSnaps::snaps == 1; }, 15000)) << "no snap at preset 1";
+    ASSERT_TRUE(waitFor([] { return CmdCountSnaps::snaps == 1; })) << "no snap at preset 1";
     EXPECT_EQ(controller.position(), 1000);
     std::vector<std::string> sequence;
     for (const std::string& command : controller.commands()) {

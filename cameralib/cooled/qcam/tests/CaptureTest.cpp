@@ -206,12 +206,8 @@ TEST(Capture, SingleFrameWithoutABufferTellsTheSizeAndKeepsTheFrame)
     qCamHandle handle = cameras.open().at(0);
     ASSERT_TRUE(qCamBeginCapture(handle, 0));
     std::uint32_t width = 0, height = 0, bits = 0;
-    bool told = false;
-    for (int i = 0; i < 5000 && !told; ++i) {
-        told = qCamGetFrame(handle, nullptr, &width, &height, &bits) != 0;
-        if (!told) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(told);
+    ASSERT_TRUE(ovik::testing::waitUntil([&] { return qCamGetFrame(handle, nullptr, &width, &height, &bits) != 0; },
+                                         "the size of the single frame told"));
     EXPECT_EQ(width, 1280u);
     EXPECT_EQ(height, 960u);
     EXPECT_EQ(bits, 24u);
@@ -300,7 +296,7 @@ TEST(Snapshot, HandsOutOnlyLiveFramesMarkedForIt)
         frame.bytes.assign(qCamGetFrameBufferSize(handle), 0);
         bool handedOut = false;
         int finished = 0;  // frames that qCamGetFrame took (without a buffer) between the calls
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + ovik::testing::kBoundedWaitLimit;
         // Until a frame comes, or three frames were finished without one for the snapshot:
         // finished frames go in turn to the snapshot and to qCamGetFrame.
         for (int call = 0; !handedOut && finished < 3 && std::chrono::steady_clock::now() < deadline; ++call) {

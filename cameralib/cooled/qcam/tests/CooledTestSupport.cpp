@@ -1,8 +1,12 @@
 #include "CooledTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <thread>
+
+#include <qCam/OwnParameters.h>
 
 namespace qcam::testing {
 
@@ -69,6 +73,14 @@ bool waitForFrame(qCamHandle handle, Frame& frame, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
+}
+
+bool waitForSingleFrame(qCamHandle handle, Frame& frame)
+{
+    std::uint32_t boundMs = 0;
+    qCamGetParam(handle, QCAM_PARAM_SINGLE_FRAME_BOUND, &boundMs);
+    const auto limitMs = std::clamp<std::uint32_t>(boundMs, kFrameWaitMs, std::numeric_limits<int>::max());
+    return waitForFrame(handle, frame, static_cast<int>(limitMs));
 }
 
 bool waitForFrameOfSize(qCamHandle handle, std::uint32_t width, std::uint32_t height, Frame& frame, int timeoutMs)

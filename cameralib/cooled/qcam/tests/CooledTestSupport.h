@@ -51,14 +51,21 @@ struct Frame {
     std::uint8_t sample8(std::uint32_t x, std::uint32_t y, int channel = 0) const;
 };
 
-// Waits up to timeoutMs (real time) for a frame; false when none came. The bound leaves a
-// loaded machine room for the largest frames (tens of megabytes under the sanitizers), and
-// a network camera's receiver room to ride out other test programs holding both cores.
-bool waitForFrame(qCamHandle handle, Frame& frame, int timeoutMs = 60000);
+// The wait for a frame: room for a loaded machine to make the largest frames (tens of
+// megabytes under the sanitizers), and for a network camera's receiver to ride out other test
+// programs holding both cores; ten times and more the longest seen there.
+inline constexpr int kFrameWaitMs = 120000;
+
+// Waits up to timeoutMs (real time) for a frame; false when none came.
+bool waitForFrame(qCamHandle handle, Frame& frame, int timeoutMs = kFrameWaitMs);
 // Takes live frames until one of the given size comes (frames of an earlier setting may
 // still be in the ring).
 bool waitForFrameOfSize(qCamHandle handle, std::uint32_t width, std::uint32_t height, Frame& frame,
-                        int timeoutMs = 60000);
+                        int timeoutMs = kFrameWaitMs);
+// Waits for the single frame of the capture begun, up to the library's own bound for it at the
+// camera's settings (QCAM_PARAM_SINGLE_FRAME_BOUND: a few frame times, each read out at a slow
+// link's pace) where that is longer than a frame wait.
+bool waitForSingleFrame(qCamHandle handle, Frame& frame);
 
 // "Type40500" for type 0x40500: a test name of a camera type.
 std::string typeTestName(std::uint32_t type);
@@ -100,10 +107,10 @@ void expectProgrammingTaken(qCamHandle handle, const SimulatedCamera& camera, co
 // Whether the camera received the vendor request (host to device).
 bool received(const outside::cooled::SimulatedUsbCamera& camera, std::uint8_t request);
 
-// Waits (at most `limit`, 20 s unless given) until the condition holds.
+// Waits (at most `limit`, a minute unless given) until the condition holds.
 template <typename Condition>
 ::testing::AssertionResult eventually(Condition condition, const char* what,
-                                      std::chrono::seconds limit = std::chrono::seconds(20))
+                                      std::chrono::seconds limit = std::chrono::seconds(60))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {

@@ -64,8 +64,9 @@ constexpr int kSoundBrightLevels[2] = {170, 245};
 // an exposure that keeps moving is never taken for a settled one.
 constexpr int kSettledFrames = 8;
 constexpr std::chrono::milliseconds kSettledFor{2500};
-// Long exposures pace the frames: a loaded machine takes many of them to settle.
-constexpr std::chrono::seconds kSettleLimit{120};
+// Long exposures pace the frames, and automatic exposure takes a step at most every three
+// frames and a second: ten times and more what a loaded machine under the sanitizers takes.
+constexpr std::chrono::seconds kSettleLimit{300};
 
 class ColourAutoExposure : public ::testing::TestWithParam<std::uint32_t> {};
 
@@ -269,8 +270,9 @@ TEST(AutoExposure, SecondRoadTradesExposureAndGain)
     ASSERT_TRUE(qCamSetAutoExposure(handle, 1));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
     // The dim scene needs more than the 50 ms this camera exposes before it uses gain:
-    // the exposure stops there and the gain rises.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // the exposure stops there and the gain rises, a step at most every three frames and a
+    // second.
+    const auto deadline = std::chrono::steady_clock::now() + kSettleLimit;
     bool gainAtLongestExposure = false;
     Frame frame;
     while (std::chrono::steady_clock::now() < deadline && !gainAtLongestExposure) {

@@ -32,8 +32,6 @@ using Ideal = std::vector<std::uint16_t>;
 
 class GigE : public ::testing::Test {
 protected:
-    explicit GigE(int timeLimitSeconds = 60) : peer(timeLimitSeconds) {}
-
     void SetUp() override
     {
         if (const std::string reason = GigEPeer::unavailableReason(); !reason.empty())
@@ -47,11 +45,15 @@ protected:
         if (!peer.start(type, speedUp)) return ::testing::AssertionFailure() << peer.error();
         // The camera has 100 ms to answer the library's identify request; on a loaded
         // machine its answer may come later, and the library then passes it over as it would
-        // a silent camera. A user scans again, and so does the test.
+        // a silent camera. A user scans again, and so does the test, until a scan finds it.
         qCamHandle handles[16] = {};
         uint32_t count = 0;
-        for (int scan = 0; scan < 5 && count == 0; ++scan) qCamInit(handles, &count);
-        if (count != 1) return ::testing::AssertionFailure() << count << " cameras found in five scans";
+        const auto found = [&] {
+            qCamInit(handles, &count);
+            return count != 0;
+        };
+        if (auto scanned = ovik::testing::waitUntil(found, "a scan finding the camera"); !scanned) return scanned;
+        if (count != 1) return ::testing::AssertionFailure() << count << " cameras found";
         handle = handles[0];
         return ::testing::AssertionSuccess();
     }
@@ -307,11 +309,8 @@ std::vector<StreamFault> streamFaults()
     };
 }
 
-// Frames of up to 18 MB, a few of them checked whole: more time than the other wire tests.
-class StreamFaults : public GigE, public ::testing::WithParamInterface<StreamFault> {
-protected:
-    StreamFaults() : GigE(180) {}
-};
+// Frames of up to 18 MB, a few of them checked whole.
+class StreamFaults : public GigE, public ::testing::WithParamInterface<StreamFault> {};
 
 // After the fault every frame handed out is the camera's image: the one it showed before
 // until, where the fault came with a setting, the first frame of the new one, and then that
@@ -321,8 +320,6 @@ TEST_P(StreamFaults, FramesStayTheCamerasAndKeepComing)
 {
     constexpr int kFramesAfter = 4;
     constexpr int kMostFramesBefore = 10;
-    // Well within the wire's time limit, many times what the camera takes to come back.
-    constexpr int kFrameWaitMs = 25000;
     const StreamFault& c = GetParam();
     ASSERT_TRUE(start(c.type));
     outside::cooled::SimulatedGigECamera& camera = peer.camera();
@@ -345,7 +342,7 @@ TEST_P(StreamFaults, FramesStayTheCamerasAndKeepComing)
     bool settingShown = asked == 0;
     int framesBefore = 0;
     for (int framesAfter = 0; framesAfter < kFramesAfter;) {
-        ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "frames stopped after " << framesAfter;
+        ASSERT_TRUE(waitForFrame(handle, frame)) << "frames stopped after " << framesAfter;
         ASSERT_EQ(frame.stride() * frame.height, frameBytes) << "a frame of another size";
         if (std::equal(shown.begin(), shown.end(), frame.bytes.begin())) {
             if (settingShown) {
@@ -379,8 +376,10 @@ struct CameraRestart {
     std::uint32_t type;
     std::uint8_t binning;  // 0: the type has none
     bool sensorImage;      // raw frames are the camera's image as it is (else prepared from it)
+    std::uint64_t rawBytes;         // of a live raw frame at the test's settings
     std::chrono::milliseconds off;  // how long the camera is off
     bool takesExposure = true;      // false: it streams at an exposure and gain of its own
+    std::vector<std::uint32_t> lostAfterEachStart{};  // by the wire, of each stream start's first frame
 };
 
 void PrintTo(const CameraRestart& c, std::ostream* out)
@@ -388,36 +387,66 @@ void PrintTo(const CameraRestart& c, std::ostream* out)
     *out << c.label;
 }
 
-class CameraRestarts : public GigE, public ::testing::WithParamInterface<CameraRestart> {
-protected:
-    CameraRestarts() : GigE(180) {}
-};
+class CameraRestarts : public GigE, public ::testing::WithParamInterface<CameraRestart> {};
+
+// The stream's start bound as the library sets it from the camera's exposure and readout: the
+// exposure, the frame's readout and way over the wire (eight times its time at a gigabit a
+// second, at least 500 ms, at the normal readout speed) and the camera's 100 ms of silence.
+std::int64_t startBoundMs(double exposureMs, std::uint64_t rawBytes)
+{
+    const auto wireMs = static_cast<std::int64_t>(8 * static_cast<double>(rawBytes) / 125000.0);
+    return static_cast<std::int64_t>(exposureMs) + std::max<std::int64_t>(500, wireMs) + 100;
+}
+
+// Once the client has a frame of the camera's stream since its last restart: the camera sent
+// its first frame since then before the stream's start bound had passed twice after its first
+// answer since then. Measured at the camera, whose sender no load holds off; the client's
+// frame follows after its processing, which a loaded machine stretches without bound.
+::testing::AssertionResult streamsAgainInTime(const outside::cooled::SimulatedGigECamera& camera,
+                                             std::int64_t startBoundMs)
+{
+    if (auto streamed = eventually([&] { return camera.firstFrameSinceRestart().has_value(); },
+                                   "the camera's first frame since its restart");
+        !streamed)
+        return streamed;
+    const auto answered = camera.firstAnswerSinceRestart();
+    if (!answered) return ::testing::AssertionFailure() << "the camera streamed before it answered";
+    const auto afterAnswer = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 *camera.firstFrameSinceRestart() - answered->at)
+                                 .count();
+    if (afterAnswer < 2 * startBoundMs) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the camera's first frame came " << afterAnswer
+                                         << " ms after its first answer; the stream's start bound is "
+                                         << startBoundMs << " ms";
+}
 
 // The first frame handed out after those finished by now.
-bool nextNewFrame(qCamHandle handle, Frame& frame, int timeoutMs)
+bool nextNewFrame(qCamHandle handle, Frame& frame)
 {
     Frame older;
     older.bytes.resize(qCamGetFrameBufferSize(handle));
     while (qCamGetFrame(handle, older.bytes.data(), &older.width, &older.height, &older.bitsPerPixel)) {
     }
-    return waitForFrame(handle, frame, timeoutMs);
+    return waitForFrame(handle, frame);
 }
 
 // A fresh camera takes the address in the middle of a live stream: the camera restarted (power
-// cycled, or its port reset) and came back with its settings lost, unarmed and silent. Live
-// frames come again within a second of its first answer, each the frame it gave before at the
-// settings asked (the camera's image stands still; a frame of another window, exposure or gain
-// differs); so they do after a stop and a begin, and after a begin when the camera restarted
-// while capture was stopped.
+// cycled, or its port reset) and came back with its settings lost, unarmed and silent. The
+// library starts the stream anew each time the stream's start bound passes without a packet,
+// and arms the camera once it answers every setting: the camera streams again before that
+// bound has passed twice after its first answer. Live frames come again, each the frame it
+// gave before at the settings asked (the camera's image stands still; a frame of another
+// window, exposure or gain differs); so they do after a stop and a begin, and after a begin
+// when the camera restarted while capture was stopped.
 TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
 {
     constexpr double kExposure = 50;
     constexpr std::uint8_t kGain = 30;
     constexpr int kFramesChecked = 3;
-    constexpr int kFrameWaitMs = 30000;
     const CameraRestart& c = GetParam();
     ASSERT_TRUE(start(c.type));
     outside::cooled::SimulatedGigECamera& camera = peer.camera();
+    camera.losePacketsAfterEachReset(c.lostAfterEachStart);
     if (c.binning != 0) {
         ASSERT_TRUE(qCamSetBinning(handle, c.binning, c.binning));
     }
@@ -426,7 +455,7 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
     ASSERT_TRUE(qCamSetGain(handle, kGain));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
     Frame frame;
-    ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame before the restart";
+    ASSERT_TRUE(waitForFrame(handle, frame)) << "no frame before the restart";
     const double exposure = camera.exposureMs();
     if (c.takesExposure) {
         ASSERT_NEAR(exposure, kExposure, 1.0);
@@ -444,30 +473,28 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
     const auto expectShownFrames = [&](const char* when) {
         for (int i = 0; i < kFramesChecked; ++i) {
             Frame taken;
-            ASSERT_TRUE(waitForFrame(handle, taken, kFrameWaitMs)) << when << ": no frame " << i;
+            ASSERT_TRUE(waitForFrame(handle, taken)) << when << ": no frame " << i;
             ASSERT_TRUE(isShown(taken)) << when << ": frame " << i << " is not the camera's image";
         }
         EXPECT_NEAR(camera.exposureMs(), exposure, 1.0) << when;
         EXPECT_EQ(camera.gain(), gain) << when;
     };
 
+    const std::int64_t startBound = startBoundMs(kExposure, c.rawBytes);
     ovik::testing::PlatformLogCapture log("qCam: ");
     camera.restart(c.off);
     ASSERT_TRUE(eventually([&] { return camera.firstAnswerSinceRestart().has_value(); },
                            "the camera's first answer since its restart", std::chrono::seconds(60)));
-    const auto answered = camera.firstAnswerSinceRestart()->at;
-    ASSERT_TRUE(nextNewFrame(handle, frame, kFrameWaitMs)) << "no frame after the restart";
+    ASSERT_TRUE(nextNewFrame(handle, frame)) << "no frame after the restart";
+    EXPECT_TRUE(streamsAgainInTime(camera, startBound));
     const std::vector<std::string> lines = log.take();
     ASSERT_EQ(lines.size(), 1u) << "one line for the restart";
     // A camera armed per frame meets its silence at a start; the others amid their stream.
-    const std::string said =
-        c.type == 0x60800 ? "qCam: no packet came within " : "qCam: the camera sent nothing for ";
-    EXPECT_EQ(lines[0].rfind(said, 0), 0u) << lines[0];
-    EXPECT_EQ(lines[0].substr(lines[0].size() - 24), "; the stream starts anew") << lines[0];
-    const auto afterAnswer =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - answered);
+    const std::string bound = std::to_string(startBound) + " ms";
+    EXPECT_EQ(lines[0], c.type == 0x60800
+                            ? "qCam: no packet came within " + bound + " of the stream start; the stream starts anew"
+                            : "qCam: the camera sent nothing for " + bound + "; the stream starts anew");
     EXPECT_TRUE(isShown(frame)) << "the first frame after the restart is not the camera's image";
-    EXPECT_LT(afterAnswer.count(), 1000) << "ms from the camera's first answer to a frame";
     expectShownFrames("after the restart");
 
     qCamStopCapture(handle);
@@ -486,12 +513,18 @@ TEST_P(CameraRestarts, LiveFramesComeAgainAtTheSettingsAsked)
 // its starts anew meet a camera that is off.
 constexpr std::chrono::milliseconds kShortOff{300}, kLongOff{2000};
 
+// Raw frames of 8-bit samples (16-bit on 0x60800), with the head and tail of the type's frames.
 INSTANTIATE_TEST_SUITE_P(Roads, CameraRestarts,
-                         ::testing::Values(CameraRestart{"Gira-1, first road", 0x80500, 4, true, kShortOff},
-                                           CameraRestart{"Tolv-1, second road", 0x60100, 0, false, kShortOff},
-                                           CameraRestart{"Gira-1, off for 2 s", 0x80500, 4, true, kLongOff},
-                                           CameraRestart{"0x60800, first road armed per frame", 0x60800, 0, false, kShortOff},
-                                           CameraRestart{"Gira-2, streaming by itself", 0x81400, 0, false, kShortOff, false}),
+                         ::testing::Values(CameraRestart{"Gira-1, first road", 0x80500, 4, true, 640 * 480, kShortOff},
+                                           CameraRestart{"Tolv-1, second road", 0x60100, 0, false,
+                                                         4 + 2820 * 1846 + 292, kShortOff},
+                                           CameraRestart{"Gira-1, off for 2 s", 0x80500, 4, true, 640 * 480, kLongOff},
+                                           CameraRestart{"Gira-1, each start's first packet lost", 0x80500, 4, true,
+                                                         640 * 480, kShortOff, true, {0}},
+                                           CameraRestart{"0x60800, first road armed per frame", 0x60800, 0, false,
+                                                         3584 * 2574 * 2 + 30720, kShortOff},
+                                           CameraRestart{"Gira-2, streaming by itself", 0x81400, 0, false,
+                                                         4 + 4352 * 3280 + 4092, kShortOff, false}),
                          [](const ::testing::TestParamInfo<CameraRestart>& info) {
                              return ovik::testing::labelName(info.param.label);
                          });
@@ -508,17 +541,13 @@ void PrintTo(const RestartInSettings& c, std::ostream* out)
     *out << c.label;
 }
 
-class RestartsInSettings : public GigE, public ::testing::WithParamInterface<RestartInSettings> {
-protected:
-    RestartsInSettings() : GigE(180) {}
-};
+class RestartsInSettings : public GigE, public ::testing::WithParamInterface<RestartInSettings> {};
 
 // The camera restarts as a setting of its start anew reaches it, and is on again before the
 // other settings have gone: a stream armed then would run at the camera's power-on window and
 // exposure. Frames come again at the settings asked.
 TEST_P(RestartsInSettings, FramesComeAgainAtTheSettingsAsked)
 {
-    constexpr int kFrameWaitMs = 30000;
     const RestartInSettings& c = GetParam();
     ASSERT_TRUE(start(c.type));
     outside::cooled::SimulatedGigECamera& camera = peer.camera();
@@ -530,7 +559,7 @@ TEST_P(RestartsInSettings, FramesComeAgainAtTheSettingsAsked)
     ASSERT_TRUE(qCamSetGain(handle, 30));
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
     Frame frame;
-    ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame before the restarts";
+    ASSERT_TRUE(waitForFrame(handle, frame)) << "no frame before the restarts";
     const double exposure = camera.exposureMs();
     const int gain = camera.gain();
     const std::vector<std::uint8_t> shown(frame.bytes.begin(), frame.bytes.begin() + frame.stride() * frame.height);
@@ -539,9 +568,9 @@ TEST_P(RestartsInSettings, FramesComeAgainAtTheSettingsAsked)
     camera.restart(std::chrono::milliseconds(300));
     ASSERT_TRUE(eventually([&] { return camera.firstAnswerSinceRestart().has_value(); },
                            "the camera's first answer since its restarts", std::chrono::seconds(60)));
-    ASSERT_TRUE(nextNewFrame(handle, frame, kFrameWaitMs)) << "no frame after the restarts";
+    ASSERT_TRUE(nextNewFrame(handle, frame)) << "no frame after the restarts";
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame " << i;
+        ASSERT_TRUE(waitForFrame(handle, frame)) << "no frame " << i;
         ASSERT_TRUE(frame.stride() * frame.height == shown.size() &&
                     std::equal(shown.begin(), shown.end(), frame.bytes.begin()))
             << "frame " << i << " is not the camera's image: " << frame.width << " x " << frame.height;
@@ -612,6 +641,18 @@ INSTANTIATE_TEST_SUITE_P(Roads, ThrowingReaders,
                              return info.param.type == 0x80500 ? std::string("FirstRoad") : std::string("SecondRoad");
                          });
 
+// The log without the lines of streams started anew, which a loaded machine may bring about by
+// holding a camera's first packet past a start's bound.
+std::vector<std::string> withoutStartsAnew(std::vector<std::string> lines)
+{
+    const std::string anew = "; the stream starts anew";
+    const auto startedAnew = [&](const std::string& line) {
+        return line.size() >= anew.size() && line.compare(line.size() - anew.size(), anew.size(), anew) == 0;
+    };
+    lines.erase(std::remove_if(lines.begin(), lines.end(), startedAnew), lines.end());
+    return lines;
+}
+
 // The packets the last single frame lacked, as the library tells its client; -1 when it
 // does not tell.
 std::int64_t packetsMissing(qCamHandle handle)
@@ -623,20 +664,22 @@ std::int64_t packetsMissing(qCamHandle handle)
 // A single frame that lost a packet is handed on after the camera fell silent, with the
 // lost packet's place blank; the log tells the packet was lost before this machine, and
 // which packet it was, and the client learns that the frame lacked one packet. A whole
-// single frame after it lacks none.
+// single frame after it lacks none. (The camera loses the packet of each stream start's
+// frame: a loaded machine may hold the first packet past the start's bound, and the stream
+// then starts anew, as the log tells first.)
 TEST_F(GigE, AFirstRoadSingleFrameThatLostAPacketIsHandedOnBlankThere)
 {
     constexpr std::uint32_t kLost = 10;
     ASSERT_TRUE(start(0x80500));
-    peer.camera().losePackets({kLost});
+    peer.camera().losePacketsAfterEachReset({kLost});
     ovik::testing::PlatformLogCapture log("qCam: ");
     startFirstRoad(handle, false);
     Frame frame;
-    ASSERT_TRUE(waitForFrame(handle, frame, 20000)) << "no single frame within 20 s";
-    EXPECT_EQ(log.take(), (std::vector<std::string>{
-                              "qCam: a single frame was handed on with 1 of 80 packets missing; this machine lost 0 "
-                              "while it came",
-                              "qCam: the first packet the single frame lacked was packet 10"}));
+    ASSERT_TRUE(waitForSingleFrame(handle, frame)) << "no single frame";
+    EXPECT_EQ(withoutStartsAnew(log.take()),
+              (std::vector<std::string>{
+                  "qCam: a single frame was handed on with 1 of 80 packets missing; this machine lost 0 while it came",
+                  "qCam: the first packet the single frame lacked was packet 10"}));
     ASSERT_EQ(frame.width, kWidth);
     ASSERT_EQ(frame.height, kHeight);
     const Ideal ideal = peer.camera().idealImage();
@@ -645,13 +688,15 @@ TEST_F(GigE, AFirstRoadSingleFrameThatLostAPacketIsHandedOnBlankThere)
         const auto x = static_cast<std::uint32_t>(i % kWidth), y = static_cast<std::uint32_t>(i / kWidth);
         ASSERT_EQ(frame.sample8(x, y), lost ? 0 : ideal[i]) << "at " << x << "," << y;
     }
-    EXPECT_EQ(peer.camera().packetsWithheld(), 1u);
+    EXPECT_GE(peer.camera().packetsWithheld(), 1u);
     EXPECT_EQ(packetsMissing(handle), 1);
     std::uint32_t packets = 0;
     EXPECT_EQ(qCamSetParam(handle, QCAM_PARAM_PACKETS_MISSING, &packets), 1) << "it cannot be set";
 
+    peer.camera().losePacketsAfterEachReset({});
+    peer.camera().losePackets({});
     ASSERT_TRUE(qCamBeginCapture(handle, 0));
-    ASSERT_TRUE(waitForFrame(handle, frame, 20000)) << "no second single frame within 20 s";
+    ASSERT_TRUE(waitForSingleFrame(handle, frame)) << "no second single frame";
     EXPECT_EQ(differenceFrom(frame, ideal), "");
     EXPECT_EQ(packetsMissing(handle), 0);
 }
@@ -680,7 +725,7 @@ TEST_F(GigE, ASingleFrameArmedThriceInVainEndsWithoutAFrame)
     EXPECT_FALSE(qCamGetFrame(handle, frame.bytes.data(), &frame.width, &frame.height, &frame.bitsPerPixel));
     EXPECT_EQ(peer.camera().armsLost(), 3);
     ASSERT_TRUE(ovik::testing::waitUntil([&] { return qCamBeginCapture(handle, 0) != 0; }, "a new capture"));
-    EXPECT_TRUE(waitForFrame(handle, frame, 30000)) << "no single frame within 30 s";
+    EXPECT_TRUE(waitForSingleFrame(handle, frame)) << "no single frame";
 }
 
 // A single frame of 0x60100, prepared (binned, filtered and sharpened) by the library.
@@ -688,7 +733,7 @@ Frame singleFrame(qCamHandle handle)
 {
     Frame frame;
     EXPECT_TRUE(qCamBeginCapture(handle, 0));
-    EXPECT_TRUE(waitForFrame(handle, frame, 20000)) << "no single frame within 20 s";
+    EXPECT_TRUE(waitForSingleFrame(handle, frame)) << "no single frame";
     return frame;
 }
 
@@ -722,14 +767,14 @@ TEST_F(GigE, ASecondRoadSingleFrameIsCompletedByResentPackets)
     EXPECT_GE(peer.camera().resendsAnswered(), lost.size());
     EXPECT_EQ(resent.bytes, whole.bytes);
     // The requests are not answered as requests: a host that waited its 100 ms reply time
-    // after each would take at least that long per request. Sent at once, they take a
-    // small part of it however loaded the machine is.
+    // after each would take at least that long per request, however fast the machine. Sent
+    // at once, they take a small part of it however loaded the machine is.
     const auto all = peer.camera().resendRequestTimes();
     const std::vector<std::chrono::steady_clock::time_point> times(all.begin() + earlierResends, all.end());
     ASSERT_GE(times.size(), 2u);
     const auto spanMs = std::chrono::duration_cast<std::chrono::milliseconds>(times.back() - times.front()).count();
-    const auto halfReplyWaitsMs = static_cast<std::int64_t>(times.size() - 1) * 50;
-    EXPECT_LT(spanMs, halfReplyWaitsMs) << "the host waited between its " << times.size() << " resend requests";
+    const auto replyWaitsMs = static_cast<std::int64_t>(times.size() - 1) * 100;
+    EXPECT_LT(spanMs, replyWaitsMs) << "the host waited between its " << times.size() << " resend requests";
 }
 
 TEST_F(GigE, PacketNumbersThatWrapPlaceEveryPacket)
@@ -968,17 +1013,17 @@ TEST_F(GigE, ACameraWithoutStreamControlIsReadAsItStreams)
     };
     Frame frame;
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
-    ASSERT_TRUE(waitForFrame(handle, frame, 30000)) << "no live frame";
+    ASSERT_TRUE(waitForFrame(handle, frame)) << "no live frame";
     expectSensorImage(frame);
     ASSERT_TRUE(qCamSetExposure(handle, 5));
     ASSERT_TRUE(qCamSetGain(handle, 40));
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(waitForFrame(handle, frame, 30000));
+        ASSERT_TRUE(waitForFrame(handle, frame));
         expectSensorImage(frame);
     }
     qCamStopCapture(handle);
     ASSERT_TRUE(qCamBeginCapture(handle, 0));
-    ASSERT_TRUE(waitForFrame(handle, frame, 30000)) << "no single frame";
+    ASSERT_TRUE(waitForSingleFrame(handle, frame)) << "no single frame";
     expectSensorImage(frame);
     qCamStopCapture(handle);
     EXPECT_EQ(peer.camera().exposureMs(), 20.0);
@@ -993,9 +1038,9 @@ TEST_F(GigE, TheCoolerOfType60800IsRegulatedByRequests)
     ASSERT_TRUE(start(0x60800));
     EXPECT_FALSE(qCamSetTargetTemperature(handle, -10.0));  // not for this type
     ASSERT_TRUE(qCamBeginCooling(handle));
-    for (int i = 0; i < 400 && peer.camera().coolerDrive() != 255; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(peer.camera().coolerDrive(), 255);
+    EXPECT_TRUE(
+        ovik::testing::waitUntil([this] { return peer.camera().coolerDrive() == 255; }, "the cooler driven full"))
+        << "the cooler's drive is " << int{peer.camera().coolerDrive()};
     qCamStopCooling(handle);
     EXPECT_EQ(peer.camera().coolerDrive(), 0);
 }

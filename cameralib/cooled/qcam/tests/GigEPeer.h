@@ -20,7 +20,7 @@ namespace qcam::testing {
 class GigEPeer {
 public:
     // The wire ends the test that runs longer than the limit.
-    explicit GigEPeer(int timeLimitSeconds = 60) : pair(timeLimitSeconds) {}
+    explicit GigEPeer(int timeLimitSeconds = ovik::testing::VethPair::kTimeLimitSeconds) : pair(timeLimitSeconds) {}
     ~GigEPeer();  // stops the camera before the wire goes
     GigEPeer(const GigEPeer&) = delete;
     GigEPeer& operator=(const GigEPeer&) = delete;

@@ -56,6 +56,8 @@ namespace {
 
 constexpr std::uint16_t kRequest = 0x8886;
 constexpr std::uint16_t kData = 0x8887;
+// The camera's wait for a request the library sends at once.
+constexpr int kRequestWaitMs = ovik::testing::kBoundedWaitLimitMs;
 constexpr std::size_t kSlotBytes = 67;
 constexpr std::size_t kRingPackets = 1023;
 
@@ -69,8 +71,13 @@ protected:
         qGigEHandle handles[16] = {};
         std::int32_t count = 0;
         // The camera may answer the identify request late on a loaded machine: scan again.
-        for (int scan = 0; scan < 5 && count == 0; ++scan) qGigEEnumCam(handles, &count);
-        ASSERT_EQ(count, 1) << "the camera was not found in five scans";
+        ASSERT_TRUE(ovik::testing::waitUntil(
+            [&] {
+                qGigEEnumCam(handles, &count);
+                return count != 0;
+            },
+            "a scan finding the camera"));
+        ASSERT_EQ(count, 1);
         handle = handles[0];
     }
     void TearDown() override { qGigEReleaseCam(); }
@@ -141,7 +148,7 @@ TEST_F(GigETransport, RepliesFillAtMostTheirSlot)
         // runs out only after it has been written.
         HeldReplyClock clock;
         std::thread answer([&] {
-            if (!peer.awaitRequest(c.opcode, 5000).empty()) peer.inject(kRequest, reply, c.frameLength);
+            if (!peer.awaitRequest(c.opcode, kRequestWaitMs).empty()) peer.inject(kRequest, reply, c.frameLength);
             if (!c.answered) clock.run();
         });
         // The caller's 67 bytes, and 8 bytes behind them that no reply may reach.
@@ -224,7 +231,7 @@ TEST_F(GigETransport, AnotherStationsFramesCountForNothing)
     constexpr std::uint8_t kOpcode = 0x31;
     HeldReplyClock clock;
     std::thread answer([&] {
-        if (peer.awaitRequest(kOpcode, 5000).empty()) return;
+        if (peer.awaitRequest(kOpcode, kRequestWaitMs).empty()) return;
         peer.inject(kRequest, {kOpcode, 0xAA}, 64, GigEPeer::kOtherStation);
         peer.inject(kRequest, {kOpcode, 0xBB}, 64);
     });
@@ -382,7 +389,7 @@ TEST_F(GigETransport, CaptureStatisticsAreReadOnTheCaptureThread)
     std::thread answer([&] {
         std::vector<std::uint8_t> reply(50, 0);
         reply[0] = opcode;
-        if (!peer.awaitRequest(opcode, 10000).empty()) peer.inject(kRequest, reply, 64);
+        if (!peer.awaitRequest(opcode, kRequestWaitMs).empty()) peer.inject(kRequest, reply, 64);
     });
     std::vector<std::uint8_t> data(kSlotBytes, 0);
     data[0] = opcode;

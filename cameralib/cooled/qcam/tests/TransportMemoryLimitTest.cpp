@@ -20,6 +20,7 @@
 #include <qWinUsb/qWinUsb.h>
 
 #include "AllocationLimit.h"
+#include "BoundedWait.h"
 #include "GigEPeer.h"
 
 OVIK_ALLOCATION_LIMIT_MB(1)
@@ -111,7 +112,7 @@ TEST(TransportMemoryLimit, GigEExportsAnswerEveryRefusedAllocationAndKeepNothing
 {
     if (const std::string reason = GigEPeer::unavailableReason(); !reason.empty())
         GTEST_SKIP() << "GigE wire tests skipped: " << reason;
-    GigEPeer peer(240);  // some hundred enumerations, each opening every Gigabit adapter
+    GigEPeer peer;
     ASSERT_TRUE(peer.start(0x80500)) << peer.error();
     const ProcessResources before = resourcesInUse();
 
@@ -125,8 +126,13 @@ TEST(TransportMemoryLimit, GigEExportsAnswerEveryRefusedAllocationAndKeepNothing
         },
         128, false);
     // The camera may answer the identify request late on a loaded machine: scan again.
-    for (int scan = 0; scan < 5 && count != 1; ++scan) qGigEEnumCam(handles, &count);
-    ASSERT_EQ(count, 1) << "the camera was not found in five scans";
+    ASSERT_TRUE(ovik::testing::waitUntil(
+        [&] {
+            qGigEEnumCam(handles, &count);
+            return count != 0;
+        },
+        "a scan finding the camera"));
+    ASSERT_EQ(count, 1);
     const qGigEHandle handle = handles[0];
 
     const char* type = nullptr;

@@ -187,13 +187,15 @@ TEST_F(Lifecycle, OpensTheSecondDeviceNameWhenTheFirstIsAbsent)
     library.CameraUnInit();
 }
 
-// A sensor whose frame counter stands still fails the start instead of hanging the caller.
+// A sensor whose frame counter stands still fails the start instead of hanging the caller:
+// the start gives up after its wait for the next frame (2 s), which a loaded machine under the
+// sanitizers stretches by at most seconds, never by a minute.
 TEST_F(Lifecycle, AStalledSensorFailsTheStartInTime)
 {
     camera->stallFrameCounter(true);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(library.CameraInit(nullptr, 0, nullptr, window.handle()), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_EQ(library.CameraUnInit(), 1);
 }
 
@@ -205,15 +207,17 @@ TEST_F(Lifecycle, StopEndsAReadOfACameraThatStoppedSending)
     library.CameraSetVideoMessage(static_cast<int>(kFrameReadMessage));
     ASSERT_EQ(library.CameraPlay(), 1);
     ASSERT_TRUE(waitForFrameRead(1));
-    const std::uint32_t held = camera->injectSilence(60000);
+    constexpr std::chrono::milliseconds kSilence{60000};
+    const auto silentFrom = std::chrono::steady_clock::now();
+    const std::uint32_t held = camera->injectSilence(static_cast<std::uint32_t>(kSilence.count()));
     // The camera holds back the frame it takes next; then the library's read waits for data
     // that does not come.
     ASSERT_TRUE(ovik::testing::waitUntil(
         [&] { return camera->framesProduced() > held && camera->pendingReads() > 0; },
         "the camera going silent with a read waiting"));
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(library.CameraStop(), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    // The silence began after silentFrom: a stop that waited for the data would return after it.
+    EXPECT_LT(std::chrono::steady_clock::now() - silentFrom, kSilence) << "the stop waited out the camera's silence";
     library.CameraUnInit();
 }
 

@@ -137,6 +137,7 @@ void GigEFirmware::restart(std::chrono::milliseconds off)
     offUntil = std::chrono::steady_clock::now() + off;
     restarted = true;
     firstAnswer.reset();
+    firstFrameSent.reset();
     changed.notify_all();
 }
 
@@ -381,6 +382,7 @@ void GigEFirmware::stream()
         }
         if (!sent) continue;
         ++framesSent;
+        if (restarted && !firstFrameSent) firstFrameSent = std::chrono::steady_clock::now();
         // The next exposure; a stream stopped or reset meanwhile starts afresh when armed.
         const auto period = std::chrono::duration<double, std::milli>(std::max(exposure(), kReadoutMs) / speedUp);
         changed.wait_for(lock, period, [&] { return stopping || streamGeneration != generation; });

@@ -66,8 +66,10 @@ public:
     std::vector<SimulatedGigECamera::StreamerPause> singleFramePauses;
     std::uint32_t resendsAnswered = 0;
     std::vector<std::chrono::steady_clock::time_point> resendRequestTimes;
-    // Since the last restart: the camera's first answer, and the frames it had sent by then.
+    // Since the last restart: the camera's first answer, and the frames it had sent by then;
+    // when it finished sending its first frame (the wire may have lost some of its packets).
     std::optional<SimulatedGigECamera::FirstAnswer> firstAnswer;
+    std::optional<std::chrono::steady_clock::time_point> firstFrameSent;
     struct RestartOnRequest {
         std::uint8_t code;
         std::chrono::milliseconds off;

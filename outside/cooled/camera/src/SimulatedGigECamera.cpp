@@ -185,6 +185,12 @@ std::optional<SimulatedGigECamera::FirstAnswer> SimulatedGigECamera::firstAnswer
     return firmware->firstAnswer;
 }
 
+std::optional<std::chrono::steady_clock::time_point> SimulatedGigECamera::firstFrameSinceRestart() const
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    return firmware->firstFrameSent;
+}
+
 void SimulatedGigECamera::writeEeprom(std::uint16_t address, const std::vector<std::uint8_t>& bytes)
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);

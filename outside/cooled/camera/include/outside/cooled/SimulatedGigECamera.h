@@ -104,6 +104,9 @@ public:
     };
     // The camera's first answer to a request since its last restart; empty until it gave one.
     std::optional<FirstAnswer> firstAnswerSinceRestart() const;
+    // When the camera finished sending its first frame since its last restart (packets the
+    // wire lost, as losePackets asks, count as sent); empty until it has.
+    std::optional<std::chrono::steady_clock::time_point> firstFrameSinceRestart() const;
     void writeEeprom(std::uint16_t address, const std::vector<std::uint8_t>& bytes);
 
     StreamGeometry geometry() const;
