@@ -307,10 +307,11 @@ bool finishRequest(qGigECamera& camera, PendingRequest& slot, std::uint8_t* data
     return true;
 }
 
-bool replied(qGigECamera& camera, const PendingRequest& slot, std::uint32_t sent)
+// The reply came, or the wait, counted from just before the request went out, ran out.
+bool replied(qGigECamera& camera, const PendingRequest& slot)
 {
     std::lock_guard<std::mutex> guard(camera.slotsLock);
-    return slot.replied || platform::tickCount() - sent >= camera.replyWaitMs;
+    return slot.replied || platform::tickCount() - slot.sentMs >= camera.replyWaitMs;
 }
 
 // The capture thread's loop: packets as they come, and after each batch the capture handle's
@@ -370,8 +371,7 @@ bool request(qGigECamera& camera, bool waitReply, std::uint16_t etherType, std::
     }
     sendFrame(camera, etherType, data, static_cast<std::size_t>(length));
     if (slot == nullptr) return true;
-    const std::uint32_t sent = platform::tickCount();
-    while (!replied(camera, *slot, sent)) platform::sleepMs(1);
+    while (!replied(camera, *slot)) platform::sleepMs(1);
     return finishRequest(camera, *slot, data, answeredFrom);
 }
 
