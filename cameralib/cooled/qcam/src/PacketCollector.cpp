@@ -159,11 +159,13 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
 }
 
 // A packet that differs from the one held under its number is the camera's later packet of
-// that number (it numbered anew): it takes the older one's place.
+// that number (it numbered anew): it takes the older one's place. An identical one is a
+// repeat, and keeps the first one's arrival.
 void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload)
 {
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         if (!held[slot].used || held[slot].number != number) continue;
+        if (std::memcmp(heldPayload(slot), payload, kPacketBytes) == 0) return;
         std::memcpy(heldPayloads.data() + slot * kPacketBytes, payload, kPacketBytes);
         held[slot].arrival = taken;
         return;

@@ -23,7 +23,8 @@ namespace qcam {
 // for that packet is of the new numbering. A packet
 // ahead of the frame in progress is held aside: a few of the next frame's packets may
 // overtake the last of this one, and they are placed once this frame is handed on; one that
-// differs from the packet held under its number takes its place. When the
+// differs from the packet held under its number takes its place, an identical one changes
+// nothing (not when the first came). When the
 // packets held aside fill the hold, the frame in progress lost a packet: it is given up, and
 // the collection follows the stream by whole frames to where the held packets show it is,
 // never to a packet that no other confirms.

@@ -129,6 +129,18 @@ std::vector<Schedule> schedules()
              w.passTo(6);
          },
          {}},
+        // Frame 2 lost its last packet; frame 3's first seven wait in the hold, and nine copies of
+        // its first come before its eighth fills the hold. A copy changes nothing held: the jump
+        // to frame 3 keeps the seven, which came just before the first one.
+        Schedule{"the next frame's first packet nine times again while the frame in progress lacks its last", 16,
+         [](FaultyWire& w) {
+             w.passPackets(2 * 16 + 15);
+             w.lose();
+             w.passPackets(7);
+             for (int copy = 0; copy < 9; ++copy) w.repeatLate(7);
+             w.passTo(8);
+         },
+         {2}},
         Schedule{"a packet held back by four across a frame's end", 16,
          [](FaultyWire& w) { w.passPackets(31); w.holdBack(4); w.passTo(6); }, {}},
         Schedule{"one stray far ahead", 8, [](FaultyWire& w) { w.passPackets(19); w.straysAhead(1); w.passTo(6); }, {}},
