@@ -5,7 +5,8 @@
 // the road, the arming and what happens to each packet and to the stream: the wire delivers a
 // packet, loses it, delivers it twice, holds it back behind 1-4 later packets, sends a late
 // copy of an earlier one, a burst of 200 late copies in order or of 200 stale packets of the
-// numbering before, or a run of strays far ahead; the camera falls silent, loses an arm or a
+// numbering before, or a run of strays far ahead, or holds back the end of a frame until after
+// a later start; the camera falls silent, loses an arm or a
 // whole frame, renumbers by itself (also right after a frame the wire left incomplete) or goes
 // on with its stream past a start; a setting restarts the stream. Oracles: every frame handed
 // on is one camera frame with each packet in its own slot, frames come in the camera's order
@@ -39,9 +40,16 @@ void check(const FaultyWire& wire)
 // What happens next, from one input byte: the low four bits choose, the rest tune.
 void play(FaultyWire& wire, std::uint8_t op, std::uint32_t packetsPerFrame)
 {
+    constexpr std::uint32_t kCounts[] = {8, 16, 50, 200};
     const std::uint32_t tune = op >> 4;
     switch (op & 15) {
-    case 0: case 1: wire.pass(); break;
+    case 0: wire.pass(); break;
+    case 1:
+        if (tune % 4 >= 2)
+            wire.lateTail(kCounts[tune / 4], 300, tune % 4 == 3);
+        else
+            wire.pass();
+        break;
     case 2:
         if ((tune & 1) != 0)
             wire.staleBurst();

@@ -13,8 +13,8 @@ constexpr std::size_t kPacketBytes = protocol::gige::kPacketData;
 
 }  // namespace
 
-PacketCollector::PacketCollector(std::uint8_t* rawFrame, std::size_t rawSize)
-    : rawFrame(rawFrame), packetsPerFrame(rawSize / kPacketBytes), received(packetsPerFrame),
+PacketCollector::PacketCollector(std::uint8_t* rawFrame, std::size_t rawSize, bool live)
+    : rawFrame(rawFrame), packetsPerFrame(rawSize / kPacketBytes), live(live), received(packetsPerFrame),
       heldPayloads(kHeldPackets * kPacketBytes)
 {
 }
@@ -63,6 +63,7 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
     }
     if (index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, payload)) {
         if (outlastedByRun(now)) startFrame();
+        if (!takes(static_cast<std::size_t>(index))) return false;
         fresh = false;
         store(static_cast<std::size_t>(index), payload);
         return completed();
@@ -118,6 +119,22 @@ bool PacketCollector::fitsSlot(std::int64_t index, const std::uint8_t* payload) 
     return index == 0 || !opens(payload);
 }
 
+// The first road's camera sends a frame's packets in order: a frame that holds none takes one of
+// its first few (a reordering at its start, or a loss), never one further on, which may be of
+// the frame before a stream start (its late end). A live frame, handed on only whole, takes
+// the others only within a reordering of the furthest it holds: one beyond leaves it
+// incomplete whatever comes, and may be another frame's end, as may one far behind into a slot
+// it lacks. A packet into a slot that holds one goes on to store(), which tells a repeat from
+// another frame's packet.
+bool PacketCollector::takes(std::size_t index) const
+{
+    if (!pattern.empty() || received[index]) return true;
+    const auto reach = static_cast<std::int64_t>(kHeldPackets);
+    const auto at = static_cast<std::int64_t>(index);
+    if (packets == 0) return at < reach;
+    return !live || (at <= furthest + reach && at >= furthest - reach);
+}
+
 // The packets behind the frame in progress have run on, with none of it, for longer than the
 // camera is ever silent inside a frame: what the frame holds came before them.
 bool PacketCollector::outlastedByRun(std::uint32_t now) const
@@ -140,6 +157,7 @@ void PacketCollector::startFrame()
     std::fill(received.begin(), received.end(), false);
     packets = 0;
     arrived = 0;
+    furthest = 0;
 }
 
 // A packet placed, here or from the hold, ends a run behind the frame in progress.
@@ -153,6 +171,7 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
         arrived = 1;
     }
     received[index] = true;
+    furthest = std::max(furthest, static_cast<std::int64_t>(index));
     ++packets;
     ++filled;
     std::memcpy(slot, payload, kPacketBytes);

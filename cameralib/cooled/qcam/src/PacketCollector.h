@@ -14,8 +14,15 @@ namespace qcam {
 // the slot its distance from the frame in progress gives; a frame is complete when every
 // slot holds its own packet, so a repeat fills nothing twice, and a packet that differs from
 // the one its slot holds shows two of the camera's frames meeting there: the frame is given
-// up and begun anew with it. A packet behind the frame in progress (late, or sent again) is
-// dropped; a run of them near one another that goes on for longer than a frame's time with no
+// up and begun anew with it. The camera sends a frame's packets in order: on the first road a
+// frame that holds none takes only one of its first few (kHeldPackets: a reordering at its
+// start, or a loss), never one further on, such as the late end of a frame sent before a
+// stream start under the same numbers; a live frame, handed on only whole, then takes a packet
+// into an empty slot only within a reordering of the furthest it holds (one beyond a gap leaves
+// it incomplete whatever comes; one far behind would join another frame's end to it).
+//
+// A packet behind the frame in progress (late, or sent again) is dropped; a run of them near
+// one another that goes on for longer than a frame's time with no
 // packet of the frame in progress among it is the camera numbering anew by itself, and the
 // collection follows it (late copies, and what a camera sent before a stream start, come in
 // bursts far shorter than that, however many of them come in order); a frame in progress that
@@ -30,8 +37,8 @@ namespace qcam {
 // never to a packet that no other confirms.
 //
 // A stream start is a boundary of the numbering: until a packet of the new numbering's first
-// frame has come, packets behind or ahead of it (what the camera sent before the start) are
-// dropped and move nothing.
+// frame has come (on the first road, one of its first few), packets behind or ahead of it
+// (what the camera sent before the start) are dropped and move nothing.
 //
 // A stream whose frames open with a pattern (and close with it at a fixed place) is anchored
 // after a start at the first packet that carries it and that a packet within a frame after
@@ -48,7 +55,8 @@ public:
     // wire's reordering brings across a frame's end.
     static constexpr std::size_t kHeldPackets = 8;
 
-    PacketCollector(std::uint8_t* rawFrame, std::size_t rawSize);
+    // `live`: frames are handed on only whole (a single frame may be handed on as it is).
+    PacketCollector(std::uint8_t* rawFrame, std::size_t rawSize, bool live);
 
     // Frames open with `length` bytes of `pattern` at their start and carry them again at
     // `closingOffset` of the raw frame.
@@ -95,6 +103,7 @@ private:
     std::int64_t indexOf(std::uint32_t number) const { return static_cast<std::int32_t>(number - base); }
     bool opens(const std::uint8_t* payload) const;
     bool fitsSlot(std::int64_t index, const std::uint8_t* payload) const;
+    bool takes(std::size_t index) const;
     bool outlastedByRun(std::uint32_t now) const;
     bool completed();
     void startFrame();
@@ -118,9 +127,11 @@ private:
 
     std::uint8_t* const rawFrame;
     const std::size_t packetsPerFrame;
+    const bool live;
     std::vector<bool> received;
     std::size_t packets = 0;
     std::size_t arrived = 0;
+    std::int64_t furthest = 0;  // the furthest slot a packet filled, while one did
     std::uint32_t base = 0;
     bool anchored = true;
     // Anchored at an opening pattern, but no frame has come since the stream start.

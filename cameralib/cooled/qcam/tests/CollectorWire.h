@@ -74,6 +74,7 @@ public:
     void start(std::uint64_t now)
     {
         ++numberingsSoFar;
+        ++startsSoFar;
         stop();
         oldPackets = 0;
         if (pastStart > 0 && stoppedLong && armsToLose == 0) {
@@ -85,6 +86,7 @@ public:
         stoppedLong = false;
         cursor = {firstNumber, 0, 0};
         readyAt = now + model::kExposureUs;
+        silentSinceStart = true;
         armed = armsToLose == 0;
         if (!armed) {
             --armsToLose;
@@ -94,6 +96,7 @@ public:
     bool sending(std::uint64_t now) const { return oldPackets > 0 || (armed && now >= readyAt); }
     WirePacket send(std::uint64_t now)
     {
+        silentSinceStart = false;
         if (oldPackets > 0) {
             --oldPackets;
             WirePacket packet = next(oldStream);
@@ -132,6 +135,9 @@ public:
     bool sendsPastStart() const { return oldPackets > 0; }
     // Stream starts and renumberings so far: the numbers begin anew with each.
     std::uint32_t numberings() const { return numberingsSoFar; }
+    std::uint32_t starts() const { return startsSoFar; }
+    // It was started and has sent nothing since.
+    bool silentSinceStarted() const { return silentSinceStart; }
     std::uint32_t framesBegun() const { return nextFrame; }
     std::uint32_t nextNumber() const { return cursor.number; }
     // When the camera last lost an arm, renumbered by itself or sent past a start.
@@ -167,6 +173,8 @@ private:
     std::uint32_t oldPackets = 0;
     std::uint64_t faultAt = 0;
     std::uint32_t numberingsSoFar = 0;
+    std::uint32_t startsSoFar = 0;
+    bool silentSinceStart = false;
 };
 
 // The reader: the transport's ring between the wire and the collection, drained one packet at
@@ -325,7 +333,9 @@ private:
 // drops what is on its way (the reader drops the transport's packets and those still in the
 // kernel's buffer): no late copy or held-back packet of the stream before crosses it. Nor
 // does one cross a renumbering: nothing would tell it from the packet that takes its number.
-// Only a stale burst does, long after, when the numbers it carries lie far behind the stream.
+// Only a stale burst does, long after, when the numbers it carries lie far behind the stream,
+// and a late tail, which arrives after a later start before the camera's first packet, taking
+// the wire for a packet's time each (the camera's packets wait behind them).
 class FaultyWire {
 public:
     // Packets a late copy can come from.
@@ -355,11 +365,16 @@ public:
         const bool pastStart = camera.sendsPastStart();
         const WirePacket packet = camera.send(clock);
         forgetBeforeStart();
-        // Late copies come from the stream since the start alone.
-        if (!pastStart) history.push_back(packet);
-        if (history.size() > kHistory) history.pop_front();
-        deliver(packet);
+        if (!pastStart && withholds(packet)) {
+            tail.packets.push_back(packet);
+        } else {
+            // Late copies come from the stream since the start alone.
+            if (!pastStart) history.push_back(packet);
+            if (history.size() > kHistory) history.pop_front();
+            deliver(packet);
+        }
         clock += model::kPacketUs;
+        if (!pastStart && packet.index == 0) deliverLateTail(true);
     }
     void passPackets(std::uint32_t count)
     {
@@ -437,6 +452,25 @@ public:
         previousNumbering.clear();
         fault();
     }
+    // The wire holds back the end of the camera's next frame from its packet `count` before the
+    // last on (never its first kHeldPackets: a frame's first few packets open the first frame
+    // after a start, and nothing tells them from its own): they arrive after a later stream
+    // start, at least `ms` after the first of them was sent, before the camera's first packet
+    // after it (while it exposes), or (`amidFrame`) right after the first packet of a frame the
+    // camera begins then, where they lie beyond a reordering of it (from its packet
+    // kHeldPackets + 1 on). One that came further into a frame could continue it where its own
+    // packets stop, if the wire lost the rest of them, and nothing would tell them apart.
+    void lateTail(std::uint32_t count, std::uint32_t ms, bool amidFrame = false)
+    {
+        if (tail.pending) return;
+        tail = {};
+        tail.pending = true;
+        tail.amidFrame = amidFrame;
+        tail.frame = camera.framesBegun();
+        const std::uint32_t first = PacketCollector::kHeldPackets + (amidFrame ? 1 : 0);
+        tail.from = std::max(first, packetsPerFrame - std::min(count, packetsPerFrame));
+        tail.delayUs = ms * 1000ull;
+    }
     // Packets of no frame, numbered far ahead of the stream and apart (a few in all, so that
     // none comes round to the stream's numbers).
     void straysAhead(std::uint32_t count, bool opens = false)
@@ -509,6 +543,8 @@ public:
     void keepSendingPastStart(std::uint32_t packets) { camera.keepSendingPastStart(packets); }
 
     std::uint32_t framesBegun() const { return camera.framesBegun(); }
+    // Packets of late tails that arrived so far.
+    std::uint32_t lateTailsArrived() const { return lateTailPackets; }
     const ReaderDrive& drive() const { return reader; }
     std::uint64_t now() const { return clock; }
     // The longest the model waited for a frame since the later of a fault and the frame
@@ -520,6 +556,16 @@ private:
         WirePacket packet;
         int overtakers;
         std::uint64_t due;
+    };
+    struct LateTail {
+        bool pending = false;
+        bool amidFrame = false;
+        std::uint32_t frame = 0;  // the camera frame whose end is held back, from packet `from` on
+        std::uint32_t from = 0;
+        std::uint64_t delayUs = 0;
+        std::uint64_t due = 0;
+        std::uint32_t startsBefore = 0;  // the camera's stream starts when the first was held
+        std::vector<WirePacket> packets;
     };
 
     // Passes packets, four frames at most, up to the start of a frame right after one handed
@@ -543,8 +589,40 @@ private:
             clock += 1000;
             drainAndWatch();
             deliverHeldBack();
+            if (camera.silentSinceStarted()) deliverLateTail(false);
         }
         return true;
+    }
+    // A packet of the end of the frame whose tail the wire holds back.
+    bool withholds(const WirePacket& packet)
+    {
+        if (!tail.pending || packet.frame < tail.frame) return false;
+        // A frame whose end the wire lost, or that the camera sent past a start, has none to hold
+        // back.
+        if (packet.frame > tail.frame && tail.packets.empty()) tail.pending = false;
+        if (packet.frame != tail.frame || packet.index < tail.from) return false;
+        if (tail.packets.empty()) {
+            tail.due = clock + tail.delayUs;
+            tail.startsBefore = camera.starts();
+        }
+        return true;
+    }
+    void deliverLateTail(bool amidFrame)
+    {
+        if (tail.packets.empty() || tail.amidFrame != amidFrame || camera.starts() == tail.startsBefore ||
+            clock < tail.due)
+            return;
+        const std::vector<WirePacket> late = std::move(tail.packets);
+        tail = {};
+        for (const WirePacket& packet : late) deliverAlone(packet);
+        lateTailPackets += static_cast<std::uint32_t>(late.size());
+        fault();
+    }
+    // A packet that takes the wire for its time.
+    void deliverAlone(const WirePacket& packet)
+    {
+        deliver(packet);
+        clock += model::kPacketUs;
     }
     void deliver(const WirePacket& packet)
     {
@@ -596,6 +674,8 @@ private:
     std::deque<WirePacket> history;
     std::vector<WirePacket> previousNumbering;
     std::vector<HeldBack> heldBack;
+    LateTail tail;
+    std::uint32_t lateTailPackets = 0;
     std::uint64_t faultAt = 0;
     std::uint64_t longestWait = 0;
     std::uint32_t numberingsSeen = 0;

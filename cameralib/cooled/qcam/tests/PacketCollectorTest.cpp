@@ -271,6 +271,23 @@ std::vector<Schedule> schedules()
              w.passTo(66);
          },
          {}},
+        // A restart cuts frame 2 off, and the end of frame 3, the first of the new numbering,
+        // comes after the next restart, at frame 14, 300 ms later, under the numbers of the first
+        // frame that restart begins. Frame 3 is lost (frame 4's packets fill the hold), and the
+        // frames the restarts cut off.
+        Schedule{"the end of the first frame after a restart arrives after the next, 300 ms later", 75,
+         [](FaultyWire& w) {
+             w.passTo(2);
+             w.passPackets(5);
+             w.settingChanged();
+             w.lateTail(50, 300);
+             w.passTo(14);
+             w.passPackets(5);
+             w.settingChanged();
+             w.passTo(20);
+             EXPECT_EQ(w.lateTailsArrived(), 50u);
+         },
+         {2, 3, 14}},
         // The camera stops its stream by itself; another station's packets keep coming and fill
         // no slot. Only the stall's start anew, after 1560 ms without a frame, arms the camera
         // again: its frames come 100 ms of stop and 20 ms of exposure later.
@@ -315,6 +332,33 @@ std::vector<Schedule> schedules()
          [](FaultyWire& w) { w.passTo(2); w.loseFrame(); w.passTo(6); }, {2}}.armedForEachFrame(),
         Schedule{"armed for each frame: silence inside a frame", 16,
          [](FaultyWire& w) { w.passPackets(2 * 16 + 5); w.pause(150); w.passTo(6); }, {2}}.armedForEachFrame(),
+        // Each frame is numbered from 0: its second packet may overtake its first, or its first
+        // be lost, which costs that frame alone.
+        Schedule{"armed for each frame: the second packet of a frame overtakes the first", 16,
+         [](FaultyWire& w) { w.passTo(2); w.holdBack(1); w.passTo(6); }, {}}.armedForEachFrame(),
+        Schedule{"armed for each frame: the first packet of a frame lost", 16,
+         [](FaultyWire& w) { w.passTo(2); w.lose(); w.passTo(6); }, {2}}.armedForEachFrame(),
+        // The wire holds back the last 50 packets of frame 2: it is given up after 100 ms of
+        // silence, and they arrive 300 ms after they were sent, after a later start, under the
+        // numbers of the frame that start began.
+        Schedule{"armed for each frame: the end of a frame arrives 300 ms late, after a later start", 75,
+         [](FaultyWire& w) {
+             w.passTo(2);
+             w.lateTail(50, 300);
+             w.passTo(20);
+             EXPECT_EQ(w.lateTailsArrived(), 50u);
+         },
+         {2}}.armedForEachFrame(),
+        // So, but they arrive right after the first packet of the frame that start began, far
+        // ahead of it: that frame keeps its own packets.
+        Schedule{"armed for each frame: the end of a frame arrives 300 ms late, amid a later frame", 75,
+         [](FaultyWire& w) {
+             w.passTo(2);
+             w.lateTail(50, 300, true);
+             w.passTo(20);
+             EXPECT_EQ(w.lateTailsArrived(), 50u);
+         },
+         {2}}.armedForEachFrame(),
     };
 }
 
@@ -396,6 +440,65 @@ INSTANTIATE_TEST_SUITE_P(
                                                       "without it"}})),
     [](const ::testing::TestParamInfo<std::tuple<Road, SingleFrameCase>>& info) {
         return nameOf(std::get<0>(info.param), std::get<1>(info.param).label);
+    });
+
+struct SingleFrameFault {
+    const char* label;
+    std::function<void(FaultyWire&)> play;
+    std::vector<std::uint32_t> handedOn;
+    std::vector<std::string> log;
+};
+
+void PrintTo(const SingleFrameFault& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class FirstRoadSingleFrame : public ::testing::TestWithParam<SingleFrameFault> {};
+
+// The first road hands a single frame on with what it holds once the camera falls silent: a
+// reordering or a loss at its start keeps the packets it holds, and the end of a frame before
+// a restart stays out of it.
+TEST_P(FirstRoadSingleFrame, HoldsTheCamerasPacketsOfOneFrame)
+{
+    const SingleFrameFault& c = GetParam();
+    FaultyWire wire(Road::First, 16, 0, Arming::Single);
+    c.play(wire);
+    EXPECT_TRUE(wire.drive().ended()) << "the reader still waits";
+    EXPECT_EQ(wire.drive().delivered(), c.handedOn);
+    EXPECT_EQ(wire.drive().logLines(), c.log);
+    EXPECT_EQ(wire.drive().wrongFrames(), 0) << wire.drive().firstWrong();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FirstRoadSingleFrame,
+    ::testing::Values(
+        SingleFrameFault{"the second packet overtakes the first",
+                         [](FaultyWire& w) { w.holdBack(1); w.passTo(1); }, {0}, {}},
+        SingleFrameFault{"the first packet lost",
+                         [](FaultyWire& w) {
+                             w.lose();
+                             w.passTo(1);
+                             w.pause(200);
+                         },
+                         {0},
+                         {"qCam: a single frame was handed on with 1 of 16 packets missing; this machine lost 0 "
+                          "while it came",
+                          "qCam: the first packet the single frame lacked was packet 0"}},
+        // The camera sends frame 0, whose last 8 packets the wire holds back; a setting restarts
+        // it, and they arrive while it exposes frame 1.
+        SingleFrameFault{"the end of the frame before a restart arrives after it",
+                         [](FaultyWire& w) {
+                             w.lateTail(8, 0);
+                             w.passPackets(16);
+                             w.settingChanged();
+                             w.passTo(2);
+                             EXPECT_EQ(w.lateTailsArrived(), 8u);
+                         },
+                         {1},
+                         {}}),
+    [](const ::testing::TestParamInfo<SingleFrameFault>& info) {
+        return ovik::testing::labelName(info.param.label);
     });
 
 }  // namespace
