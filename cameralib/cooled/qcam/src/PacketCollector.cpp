@@ -30,6 +30,9 @@ void PacketCollector::openWithPattern(const std::uint8_t* opening, std::size_t l
 
 void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTimeMs, std::uint32_t silenceTimeMs)
 {
+    noteNumberingEnds();
+    if (firstNumber != origin) earlierReach = -1;
+    origin = firstNumber;
     base = firstNumber;
     frameMs = frameTimeMs;
     silenceMs = silenceTimeMs;
@@ -37,6 +40,8 @@ void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTime
     provisional = !pattern.empty();
     fresh = true;
     behindRun = 0;
+    aheadRun = false;
+    left.valid = false;
     startFrame();
     releaseHeld();
     placePending = false;
@@ -48,15 +53,21 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
     ++taken;
     ++arrived;
     if (!anchored && !anchorBefore(number)) {
-        if (opens(payload)) holdFrameStart(number, payload);
+        if (opens(payload)) holdFrameStart(number, payload, now);
         return false;
     } else if (provisional) {
         followFrameStart(number);
     }
+    if (continuesLeftGrid(number, now)) {
+        returnToLeftGrid(number);
+        const std::int64_t index = indexOf(number);
+        if (fitsSlot(index, payload)) store(static_cast<std::size_t>(index), payload);
+        return completed();
+    }
     const std::int64_t index = indexOf(number);
     if (index < 0) {
         if (provisional && opens(payload))
-            holdFrameStart(number, payload);
+            holdFrameStart(number, payload, now);
         else
             noteBehind(number, now);
         return false;
@@ -65,18 +76,24 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
         if (outlastedByRun(now)) startFrame();
         if (!takes(static_cast<std::size_t>(index))) return false;
         fresh = false;
+        const std::uint64_t filledBefore = filled;
         store(static_cast<std::size_t>(index), payload);
+        // The camera sends the frame in progress: no reordering brings a packet beyond the next
+        // frame's first few ahead of it.
+        if (filled != filledBefore && anchored && !provisional) releaseBeyondNextFrame();
         return completed();
     }
     if (fresh) return false;
-    hold(number, payload);
-    if (heldCount == kHeldPackets) followHeld();
+    hold(number, payload, now);
+    if (heldCount == kHeldPackets) followHeld(now);
     return completed();
 }
 
 void PacketCollector::frameTaken()
 {
+    left.valid = false;
     base += static_cast<std::uint32_t>(packetsPerFrame);
+    reachedInNumbering = static_cast<std::int32_t>(base - origin);
     startFrame();
     placePending = heldCount > 0;
 }
@@ -160,7 +177,8 @@ void PacketCollector::startFrame()
     furthest = 0;
 }
 
-// A packet placed, here or from the hold, ends a run behind the frame in progress.
+// A packet placed, here or from the hold, ends a run behind the frame in progress; one that
+// fills a slot ends a run ahead of it.
 void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
 {
     behindRun = 0;
@@ -174,14 +192,32 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
     furthest = std::max(furthest, static_cast<std::int64_t>(index));
     ++packets;
     ++filled;
+    aheadRun = false;
     std::memcpy(slot, payload, kPacketBytes);
+}
+
+void PacketCollector::releaseBeyondNextFrame()
+{
+    for (HeldPacket& packet : held)
+        if (!withinReorderOfNextFrame(packet.number)) release(packet);
+}
+
+bool PacketCollector::withinReorderOfNextFrame(std::uint32_t number) const
+{
+    return indexOf(number) < static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
 }
 
 // A packet that differs from the one held under its number is the camera's later packet of
 // that number (it numbered anew): it takes the older one's place. An identical one is a
-// repeat, and keeps the first one's arrival.
-void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload)
+// repeat, and keeps the first one's arrival. Packets held one near the next in time with none
+// of the frame in progress among them make a run ahead of it.
+void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
 {
+    if (!aheadRun || now - lastAhead > silenceMs) {
+        aheadRun = true;
+        aheadBegan = now;
+    }
+    lastAhead = now;
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         if (!held[slot].used || held[slot].number != number) continue;
         if (std::memcmp(heldPayload(slot), payload, kPacketBytes) == 0) return;
@@ -199,10 +235,10 @@ void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload)
 }
 
 // A packet that may open the frame to anchor at; a full hold gives way to it.
-void PacketCollector::holdFrameStart(std::uint32_t number, const std::uint8_t* payload)
+void PacketCollector::holdFrameStart(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
 {
     if (heldCount == kHeldPackets) releaseHeld();
-    hold(number, payload);
+    hold(number, payload, now);
 }
 
 const std::uint8_t* PacketCollector::heldPayload(std::size_t slot) const
@@ -283,8 +319,14 @@ void PacketCollector::followFrameStart(std::uint32_t number)
 
 // The hold is full: the frame in progress lost a packet. The collection moves to the frame
 // of the first held packet that another confirms (by whole frames, or to its opening
-// pattern); without one, the held packets are strays.
-void PacketCollector::followHeld()
+// pattern); without one, the held packets are strays. One beyond the next frame's first few
+// in the numbers a numbering before this one reached may be of that numbering, which the
+// camera sent before it numbered anew: the collection follows it only once the run ahead has
+// gone on for longer than the camera is silent inside a frame (a burst of such packets ends
+// sooner), and until then lets the held packets beyond the next frame's first few go. Where it
+// moves, the grid it left is kept for a frame's time, for the camera's packets to bring it
+// back.
+void PacketCollector::followHeld(std::uint32_t now)
 {
     std::size_t target = kHeldPackets;
     std::int64_t targetIndex = 0;
@@ -300,13 +342,70 @@ void PacketCollector::followHeld()
         releaseHeld();
         return;
     }
+    const std::uint32_t number = held[target].number;
+    if (!withinReorderOfNextFrame(number) && ofEarlierNumbering(number) && now - aheadBegan <= silenceMs) {
+        releaseBeyondNextFrame();
+        return;
+    }
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
-    if (opens(heldPayload(target)))
-        base = held[target].number;
-    else
-        base += static_cast<std::uint32_t>(targetIndex / frame * frame);
+    const std::uint32_t to =
+        opens(heldPayload(target)) ? number : base + static_cast<std::uint32_t>(targetIndex / frame * frame);
+    if (to != base && !provisional) keepLeftGrid(to, now);
+    base = to;
     startFrame();
     settleHeld(Move::Jump, held[target].arrival);
+}
+
+// The numbers from the camera's first one to as far as a numbering before the present one
+// reached.
+bool PacketCollector::ofEarlierNumbering(std::uint32_t number) const
+{
+    const std::int64_t distance = static_cast<std::int32_t>(number - origin);
+    return distance >= 0 && distance <= earlierReach;
+}
+
+// The numbering the collection followed ends (a stream start, or the camera numbering anew by
+// itself): past the last frame it handed on, the camera may have sent that frame's next two.
+void PacketCollector::noteNumberingEnds()
+{
+    if (reachedInNumbering < 0) return;
+    earlierReach = std::max(earlierReach, reachedInNumbering + static_cast<std::int64_t>(2 * packetsPerFrame));
+    reachedInNumbering = -1;
+}
+
+// Before a jump to `to`: where the camera's packets would go on had it not moved, kept until a
+// frame is handed on (then the jump was the stream's; a packet of that grid after it is a late
+// or stale one). A jump while a grid left is kept keeps that one. A stream not yet confirmed by
+// a frame has none to keep.
+void PacketCollector::keepLeftGrid(std::uint32_t to, std::uint32_t now)
+{
+    if (left.valid && now - left.at <= frameMs) return;
+    const auto next = static_cast<std::uint32_t>(packets == 0 ? 0 : furthest + 1);
+    left = {true, base, base + next, to, now};
+}
+
+// Within a frame's time of a jump, a packet behind the frame in progress that continues the
+// grid it left (within a frame and a hold of where its packets stopped, short of where the
+// jump went) is the camera's: what the collection followed was not its stream.
+bool PacketCollector::continuesLeftGrid(std::uint32_t number, std::uint32_t now) const
+{
+    if (!left.valid || now - left.at > frameMs || indexOf(number) >= 0) return false;
+    const std::int64_t past = static_cast<std::int32_t>(number - left.next);
+    const std::int64_t beforeJump = static_cast<std::int32_t>(left.jumpedTo - number);
+    return past >= 0 && past < static_cast<std::int64_t>(packetsPerFrame + kHeldPackets) && beforeJump > 0;
+}
+
+// The collection goes back to the frame of `number` on the grid it left; nothing held stays.
+void PacketCollector::returnToLeftGrid(std::uint32_t number)
+{
+    const auto frame = static_cast<std::int64_t>(packetsPerFrame);
+    const std::int64_t index = static_cast<std::int32_t>(number - left.base);
+    base = left.base + static_cast<std::uint32_t>(index / frame * frame);
+    left.valid = false;
+    behindRun = 0;
+    startFrame();
+    releaseHeld();
+    placePending = false;
 }
 
 // A run of packets behind the frame in progress, none of the frame in progress among them and
@@ -336,6 +435,8 @@ void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
     placePending = false;
     if (now - runBegan <= frameMs) return;
     behindRun = 0;
+    noteNumberingEnds();
+    left.valid = false;
     startFrame();
     if (!pattern.empty()) {
         anchored = false;

@@ -27,14 +27,25 @@ namespace qcam {
 // collection follows it (late copies, and what a camera sent before a stream start, come in
 // bursts far shorter than that, however many of them come in order); a frame in progress that
 // such a run has outlasted by the camera's silence is given up before a packet of it is placed,
-// for that packet is of the new numbering. A packet
-// ahead of the frame in progress is held aside: a few of the next frame's packets may
+// for that packet is of the new numbering.
+//
+// A packet ahead of the frame in progress is held aside: a few of the next frame's packets may
 // overtake the last of this one, and they are placed once this frame is handed on; one that
 // differs from the packet held under its number takes its place, an identical one changes
-// nothing (not when the first came). When the
-// packets held aside fill the hold, the frame in progress lost a packet: it is given up, and
-// the collection follows the stream by whole frames to where the held packets show it is,
-// never to a packet that no other confirms.
+// nothing (not when the first came). While the camera sends the frame in progress, held packets
+// beyond the next frame's first few, which no reordering brings ahead of it, go: a run ahead
+// that the camera's own packets interrupt is never followed. When the packets held aside fill
+// the hold, the frame in progress lost a packet: it is given up, and the collection follows the
+// stream by whole frames to where the held packets show it is, never to a packet that no other
+// confirms; at once to the next frame, and further on at once too, except into the numbers a
+// numbering before this one reached (up to two frames past the last one it handed on): packets
+// there may be what the camera sent before it numbered anew, arriving late, and are followed
+// only once the run ahead has gone on for longer than the camera is silent inside a frame
+// (until then they go). Where the collection jumps, it keeps the grid it left for a frame's
+// time, until a frame is handed on: a packet behind the new frame in progress that continues
+// that grid (within a frame and a hold of where its packets stopped) is the camera's, and the
+// collection goes back to it at once (what it followed was a run of strays that confirm one
+// another, or of stale packets beyond what it saw of the numbering before).
 //
 // A stream start is a boundary of the numbering: until a packet of the new numbering's first
 // frame has come (on the first road, one of its first few), packets behind or ahead of it
@@ -108,8 +119,10 @@ private:
     bool completed();
     void startFrame();
     void store(std::size_t index, const std::uint8_t* payload);
-    void hold(std::uint32_t number, const std::uint8_t* payload);
-    void holdFrameStart(std::uint32_t number, const std::uint8_t* payload);
+    void releaseBeyondNextFrame();
+    bool withinReorderOfNextFrame(std::uint32_t number) const;
+    void hold(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
+    void holdFrameStart(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
     const std::uint8_t* heldPayload(std::size_t slot) const;
     bool followsWithinFrame(std::uint32_t earlier, std::uint32_t later) const;
     bool confirmed(const HeldPacket& packet) const;
@@ -117,7 +130,12 @@ private:
     bool anchorBefore(std::uint32_t number);
     std::size_t confirmedFrameStart(std::uint32_t number) const;
     void followFrameStart(std::uint32_t number);
-    void followHeld();
+    void followHeld(std::uint32_t now);
+    bool ofEarlierNumbering(std::uint32_t number) const;
+    void noteNumberingEnds();
+    void keepLeftGrid(std::uint32_t to, std::uint32_t now);
+    bool continuesLeftGrid(std::uint32_t number, std::uint32_t now) const;
+    void returnToLeftGrid(std::uint32_t number);
     void noteBehind(std::uint32_t number, std::uint32_t now);
     enum class Move { NextFrame, Jump };
     // `since`: for a jump, when the packet jumped to arrived.
@@ -147,6 +165,27 @@ private:
     std::size_t behindRun = 0;
     std::uint32_t lastBehind = 0;
     std::uint32_t runBegan = 0;
+    // Packets held ahead of the frame in progress, with none placed in it among them, each
+    // within the camera's silence of the one before: when the first came, and the last.
+    bool aheadRun = false;
+    std::uint32_t aheadBegan = 0;
+    std::uint32_t lastAhead = 0;
+
+    // The camera's first number, how far past it the numberings before the present one reached,
+    // and the present one's frames handed on (-1: none).
+    std::uint32_t origin = 0;
+    std::int64_t earlierReach = -1;
+    std::int64_t reachedInNumbering = -1;
+
+    // The grid a jump left: its frame in progress, where its packets stopped, where the first
+    // jump went, and when.
+    struct LeftGrid {
+        bool valid = false;
+        std::uint32_t base = 0;
+        std::uint32_t next = 0;
+        std::uint32_t jumpedTo = 0;
+        std::uint32_t at = 0;
+    } left;
 
     std::vector<std::uint8_t> pattern;
     std::size_t closingOffset = 0;

@@ -333,9 +333,10 @@ private:
 // drops what is on its way (the reader drops the transport's packets and those still in the
 // kernel's buffer): no late copy or held-back packet of the stream before crosses it. Nor
 // does one cross a renumbering: nothing would tell it from the packet that takes its number.
-// Only a stale burst does, long after, when the numbers it carries lie far behind the stream,
-// and a late tail, which arrives after a later start before the camera's first packet, taking
-// the wire for a packet's time each (the camera's packets wait behind them).
+// Only a stale burst does, long after, when the numbers it carries lie far behind the stream
+// or far ahead of it, and a late tail, which arrives after a later start before the camera's
+// first packet. Bursts, runs and tails take the wire for a packet's time each; the camera's
+// packets wait behind them.
 class FaultyWire {
 public:
     // Packets a late copy can come from.
@@ -451,6 +452,46 @@ public:
         for (const WirePacket& packet : previousNumbering) deliver(packet);
         previousNumbering.clear();
         fault();
+    }
+    // The last `count` packets (up to kBurst) the camera sent before its numbering began anew
+    // arrive in order, each alone or each before one of the camera's (`amidStream`), where the
+    // first of them lies ahead of the camera's next packet by more than a frame and a hold and
+    // the camera's packets that come amid them, once a frame of the numbering now was handed on;
+    // nothing where they do not (a packet of the next frame's first few overtakes the frame in
+    // progress for all the collector can tell, and one of the frame in progress is its own).
+    // Returns how many came.
+    std::uint32_t staleAhead(std::uint32_t count, bool amidStream = false)
+    {
+        forgetBeforeStart();
+        count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(previousNumbering.size()));
+        if (count == 0 || reader.lastFrameStart().numbering != camera.numberings()) return 0;
+        const std::vector<WirePacket> stale(previousNumbering.end() - count, previousNumbering.end());
+        const std::uint32_t lead = packetsPerFrame + PacketCollector::kHeldPackets + (amidStream ? count : 0);
+        if (static_cast<std::int32_t>(stale.front().number - camera.nextNumber()) <= static_cast<std::int32_t>(lead))
+            return 0;
+        previousNumbering.resize(previousNumbering.size() - count);
+        for (const WirePacket& packet : stale) {
+            deliverAlone(packet);
+            if (amidStream) pass();
+        }
+        fault();
+        return count;
+    }
+    // A run of packets of no frame numbered in a row far ahead of the stream (a forged or
+    // corrupt run), fewer than a frame's (a whole frame of them would be, for all the collector
+    // can tell, the camera's frame after a loss), each alone or each before one of the camera's.
+    // Returns how many came.
+    std::uint32_t strayRunAhead(std::uint32_t count, bool amidStream = false)
+    {
+        if (strays == kMostStrays) return 0;
+        const std::uint32_t first = camera.nextNumber() + ++strays * kStrayDistance;
+        std::uint32_t sent = 0;
+        for (; sent + 1 < packetsPerFrame && sent < count; ++sent) {
+            deliverAlone({first + sent, WirePacket::kStray, 0, false, 0});
+            if (amidStream) pass();
+        }
+        fault();
+        return sent;
     }
     // The wire holds back the end of the camera's next frame from its packet `count` before the
     // last on (never its first kHeldPackets: a frame's first few packets open the first frame

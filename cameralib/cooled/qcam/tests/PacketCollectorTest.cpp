@@ -83,6 +83,37 @@ std::function<void(FaultyWire&)> staleBurst(std::uint32_t before, std::uint32_t 
     };
 }
 
+// The camera streams up to frame `before` and five packets of it, a setting restarts it, ten
+// frames of the new numbering come and `into` packets of the next; then the last `count`
+// packets of the stream before arrive, ahead of the new numbering, alone or amid the camera's,
+// and the camera streams ten frames more (sixty where the stream before was long).
+std::function<void(FaultyWire&)> staleAhead(std::uint32_t before, std::uint32_t into, std::uint32_t count,
+                                            bool amidStream = false)
+{
+    return [=](FaultyWire& w) {
+        w.passTo(before);
+        w.passPackets(5);
+        w.settingChanged();
+        w.passTo(before + 11);
+        w.passPackets(into);
+        EXPECT_EQ(w.staleAhead(count, amidStream), count) << "packets of the stream before that came";
+        w.passTo(before + (before > 1000 ? 71 : 21));
+    };
+}
+
+// At frame `frame`, and `into` packets of it, `count` packets of no frame numbered in a row far
+// ahead, alone or amid the camera's.
+std::function<void(FaultyWire&)> strayRun(std::uint32_t frame, std::uint32_t into, std::uint32_t count,
+                                          bool amidStream = false)
+{
+    return [=](FaultyWire& w) {
+        w.passTo(frame);
+        w.passPackets(into);
+        EXPECT_EQ(w.strayRunAhead(count, amidStream), count) << "packets of no frame that came";
+        w.passTo(frame + 8);
+    };
+}
+
 std::function<void(FaultyWire&)> everyPacketTwice(int packets)
 {
     return [=](FaultyWire& w) {
@@ -271,6 +302,66 @@ std::vector<Schedule> schedules()
              w.passTo(66);
          },
          {}},
+        // The camera restarts (a setting) at its frame 43, packet 5, and streams ten frames of 75
+        // packets from 0; then the last packets it sent before the restart arrive: they lie 30
+        // frames ahead of the new numbering (the last 200 from its frame 40, packet 30, hold
+        // its frames 41 and 42 whole), far in the numbers the stream before reached. They move
+        // nothing, and the frame in progress, if any, keeps its packets: only frame 43, which
+        // the restart cut off, is lost.
+        Schedule{"8 packets of the stream before a restart, 30 frames ahead", 75, staleAhead(43, 0, 8), {43}},
+        Schedule{"50 packets of the stream before a restart, 30 frames ahead", 75, staleAhead(43, 0, 50), {43}},
+        Schedule{"200 packets of the stream before a restart, 30 frames ahead", 75, staleAhead(43, 0, 200), {43}},
+        Schedule{"50 packets of the stream before a restart, 30 frames ahead, amid a frame", 75,
+                 staleAhead(43, 30, 50), {43}},
+        // So, one after each of the camera's packets, as a relay sends them.
+        Schedule{"50 packets of the stream before a restart, 30 frames ahead, amid the camera's", 75,
+                 staleAhead(43, 30, 50, true), {43}},
+        // The stream before reached frame 16: the last packets lie 3 to 6 frames ahead.
+        Schedule{"8 packets of the stream before a restart, a few frames ahead", 75, staleAhead(16, 0, 8), {16}},
+        Schedule{"50 packets of the stream before a restart, a few frames ahead", 75, staleAhead(16, 0, 50), {16}},
+        Schedule{"200 packets of the stream before a restart, a few frames ahead", 75, staleAhead(16, 0, 200), {16}},
+        // A camera that streamed for minutes: 4,000 frames of 16 packets; the new numbering's
+        // frames come for 60 frames more.
+        Schedule{"8 packets of the stream before a restart, 4,000 frames ahead", 16, staleAhead(4000, 0, 8), {4000}},
+        Schedule{"50 packets of the stream before a restart, 4,000 frames ahead", 16, staleAhead(4000, 0, 50), {4000}},
+        Schedule{"200 packets of the stream before a restart, 4,000 frames ahead", 16, staleAhead(4000, 7, 200),
+                 {4000}},
+        // The camera's own packets where the stream before a restart reached (frame 40 of 16
+        // packets): a frame that lost its last packet costs that frame alone, as anywhere, but a
+        // run ahead of frames lost whole is followed only once it has gone on for 100 ms. Frames 46
+        // to 48 are lost; frame 49 begins the run, and frames begin every 21.6 ms (16 packets of
+        // 0.1 ms and 20 ms of exposure): frame 54's eighth packet, 108.7 ms after frame 49's
+        // first, fills the hold once the run has gone on for 100 ms.
+        Schedule{"the last packet of a frame lost where the stream before a restart reached", 16,
+         [](FaultyWire& w) {
+             w.passTo(40);
+             w.passPackets(5);
+             w.settingChanged();
+             w.passTo(45);
+             w.passPackets(15);
+             w.lose();
+             w.passTo(50);
+         },
+         {40, 45}},
+        Schedule{"three frames lost whole where the stream before a restart reached", 16,
+         [](FaultyWire& w) {
+             w.passTo(40);
+             w.passPackets(5);
+             w.settingChanged();
+             w.passTo(46);
+             for (int frame = 0; frame < 3; ++frame) w.loseFrame();
+             w.passTo(60);
+         },
+         {40, 46, 47, 48, 49, 50, 51, 52, 53}},
+        // Packets of no frame in a row far ahead, which confirm one another: the collection
+        // follows them, and comes back at the camera's next packet. Amid a frame, that frame is
+        // lost; between frames, nothing.
+        Schedule{"8 packets of no frame in a row far ahead, amid a frame", 75, strayRun(3, 30, 8), {3}},
+        Schedule{"16 packets of no frame in a row far ahead, amid a frame", 75, strayRun(3, 30, 16), {3}},
+        Schedule{"16 packets of no frame in a row far ahead, between frames", 75, strayRun(3, 0, 16), {}},
+        // So, one after each of the camera's packets: the camera's interrupt the run, which is
+        // never followed.
+        Schedule{"16 packets of no frame in a row far ahead, amid the camera's", 75, strayRun(3, 30, 16, true), {}},
         // A restart cuts frame 2 off, and the end of frame 3, the first of the new numbering,
         // comes after the next restart, at frame 14, 300 ms later, under the numbers of the first
         // frame that restart begins. Frame 3 is lost (frame 4's packets fill the hold), and the
