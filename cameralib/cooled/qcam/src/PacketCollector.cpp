@@ -52,6 +52,7 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
     if (packetsPerFrame == 0) return false;
     ++taken;
     ++arrived;
+    noteArrival(number);
     if (!anchored && !anchorBefore(number)) {
         if (opens(payload)) holdFrameStart(number, payload, now);
         return false;
@@ -93,7 +94,6 @@ void PacketCollector::frameTaken()
 {
     left.valid = false;
     base += static_cast<std::uint32_t>(packetsPerFrame);
-    reachedInNumbering = static_cast<std::int32_t>(base - origin);
     startFrame();
     placePending = heldCount > 0;
 }
@@ -136,16 +136,16 @@ bool PacketCollector::fitsSlot(std::int64_t index, const std::uint8_t* payload) 
     return index == 0 || !opens(payload);
 }
 
-// The first road's camera sends a frame's packets in order: a frame that holds none takes one of
-// its first few (a reordering at its start, or a loss), never one further on, which may be of
-// the frame before a stream start (its late end). A live frame, handed on only whole, takes
-// the others only within a reordering of the furthest it holds: one beyond leaves it
-// incomplete whatever comes, and may be another frame's end, as may one far behind into a slot
-// it lacks. A packet into a slot that holds one goes on to store(), which tells a repeat from
-// another frame's packet.
+// The camera sends a frame's packets in order: a frame that holds none takes one of its first
+// few (a reordering at its start, or a loss), never one further on, which may be of the frame
+// before a stream start (its late end). A live frame, handed on only whole, takes the others
+// only within a reordering of the furthest it holds: one beyond leaves it incomplete whatever
+// comes, and may be another frame's end, as may one far behind into a slot it lacks. A packet
+// into a slot that holds one goes on to store(), which tells a repeat from another frame's
+// packet.
 bool PacketCollector::takes(std::size_t index) const
 {
-    if (!pattern.empty() || received[index]) return true;
+    if (received[index]) return true;
     const auto reach = static_cast<std::int64_t>(kHeldPackets);
     const auto at = static_cast<std::int64_t>(index);
     if (packets == 0) return at < reach;
@@ -364,10 +364,22 @@ bool PacketCollector::ofEarlierNumbering(std::uint32_t number) const
     return distance >= 0 && distance <= earlierReach;
 }
 
+// How far the present numbering reached: the furthest packet that came within a frame and a
+// hold after the one before (a stray far ahead comes alone), whether it filled a slot or not.
+void PacketCollector::noteArrival(std::uint32_t number)
+{
+    const std::int64_t step = static_cast<std::int32_t>(number - lastArrival);
+    if (arrivedInNumbering && step > 0 && step <= static_cast<std::int64_t>(packetsPerFrame + kHeldPackets))
+        reachedInNumbering = std::max<std::int64_t>(reachedInNumbering, static_cast<std::int32_t>(number - origin));
+    arrivedInNumbering = true;
+    lastArrival = number;
+}
+
 // The numbering the collection followed ends (a stream start, or the camera numbering anew by
-// itself): past the last frame it handed on, the camera may have sent that frame's next two.
+// itself): past the furthest packet of it that came, the camera may have sent two frames more.
 void PacketCollector::noteNumberingEnds()
 {
+    arrivedInNumbering = false;
     if (reachedInNumbering < 0) return;
     earlierReach = std::max(earlierReach, reachedInNumbering + static_cast<std::int64_t>(2 * packetsPerFrame));
     reachedInNumbering = -1;

@@ -14,12 +14,12 @@ namespace qcam {
 // the slot its distance from the frame in progress gives; a frame is complete when every
 // slot holds its own packet, so a repeat fills nothing twice, and a packet that differs from
 // the one its slot holds shows two of the camera's frames meeting there: the frame is given
-// up and begun anew with it. The camera sends a frame's packets in order: on the first road a
-// frame that holds none takes only one of its first few (kHeldPackets: a reordering at its
-// start, or a loss), never one further on, such as the late end of a frame sent before a
-// stream start under the same numbers; a live frame, handed on only whole, then takes a packet
-// into an empty slot only within a reordering of the furthest it holds (one beyond a gap leaves
-// it incomplete whatever comes; one far behind would join another frame's end to it).
+// up and begun anew with it. The camera sends a frame's packets in order: a frame that holds
+// none takes only one of its first few (kHeldPackets: a reordering at its start, or a loss),
+// never one further on, such as the late end of a frame sent before a stream start under the
+// same numbers; a live frame, handed on only whole, then takes a packet into an empty slot
+// only within a reordering of the furthest it holds (one beyond a gap leaves it incomplete
+// whatever comes; one far behind would join another frame's end to it).
 //
 // A packet behind the frame in progress (late, or sent again) is dropped; a run of them near
 // one another that goes on for longer than a frame's time with no
@@ -38,7 +38,8 @@ namespace qcam {
 // the hold, the frame in progress lost a packet: it is given up, and the collection follows the
 // stream by whole frames to where the held packets show it is, never to a packet that no other
 // confirms; at once to the next frame, and further on at once too, except into the numbers a
-// numbering before this one reached (up to two frames past the last one it handed on): packets
+// numbering before this one reached (two frames past the furthest packet of it that came, one
+// within a frame and a hold after the one before: a stray far ahead comes alone): packets
 // there may be what the camera sent before it numbered anew, arriving late, and are followed
 // only once the run ahead has gone on for longer than the camera is silent inside a frame
 // (until then they go). Where the collection jumps, it keeps the grid it left for a frame's
@@ -48,7 +49,7 @@ namespace qcam {
 // another, or of stale packets beyond what it saw of the numbering before).
 //
 // A stream start is a boundary of the numbering: until a packet of the new numbering's first
-// frame has come (on the first road, one of its first few), packets behind or ahead of it
+// frame has come (one of its first few), packets behind or ahead of it
 // (what the camera sent before the start) are dropped and move nothing.
 //
 // A stream whose frames open with a pattern (and close with it at a fixed place) is anchored
@@ -132,6 +133,7 @@ private:
     void followFrameStart(std::uint32_t number);
     void followHeld(std::uint32_t now);
     bool ofEarlierNumbering(std::uint32_t number) const;
+    void noteArrival(std::uint32_t number);
     void noteNumberingEnds();
     void keepLeftGrid(std::uint32_t to, std::uint32_t now);
     bool continuesLeftGrid(std::uint32_t number, std::uint32_t now) const;
@@ -171,11 +173,13 @@ private:
     std::uint32_t aheadBegan = 0;
     std::uint32_t lastAhead = 0;
 
-    // The camera's first number, how far past it the numberings before the present one reached,
-    // and the present one's frames handed on (-1: none).
+    // The camera's first number, how far past it the numberings before the present one reached
+    // and the present one reaches (-1: none), and the last packet of the present one.
     std::uint32_t origin = 0;
     std::int64_t earlierReach = -1;
     std::int64_t reachedInNumbering = -1;
+    bool arrivedInNumbering = false;
+    std::uint32_t lastArrival = 0;
 
     // The grid a jump left: its frame in progress, where its packets stopped, where the first
     // jump went, and when.

@@ -46,6 +46,11 @@ struct Schedule {
         recoveryUs = us;
         return *this;
     }
+    Schedule& firstRoadOnly()
+    {
+        bothRoads = false;
+        return *this;
+    }
 
     const char* label;
     std::uint32_t packetsPerFrame;
@@ -54,6 +59,7 @@ struct Schedule {
     std::optional<std::set<std::uint32_t>> lostOnSecondRoad;  // where the second road loses others
     std::uint32_t firstNumber = 0;  // of the camera's first packet after a stream start
     Arming arming = Arming::Live;   // armed for each frame: the first road only
+    bool bothRoads = true;
     std::uint64_t recoveryUs = model::kRecoveryUs;  // frames come again within this long of a fault
 };
 
@@ -353,6 +359,21 @@ std::vector<Schedule> schedules()
              w.passTo(60);
          },
          {40, 46, 47, 48, 49, 50, 51, 52, 53}},
+        // The first eleven frames after the start are lost whole: on the first road the later ones
+        // lie ahead of the first, and none is taken until 620 ms without a packet of it start the
+        // stream anew (the second road anchors at the next frame start).
+        // Frames begin every 21.6 ms from 20 ms on: frame 27 is the last before it, and the new
+        // numbering begins with frame 28. Ten frames later the last 200 packets of the numbering
+        // before (frames 15 to 27), which no frame handed on, arrive ahead of the stream.
+        Schedule{"200 packets of a stream before a restart that handed on no frame, ahead", 16,
+         [](FaultyWire& w) {
+             for (int frame = 0; frame < 11; ++frame) w.loseFrame();
+             w.passTo(38);
+             EXPECT_EQ(w.staleAhead(200), 200u) << "packets of the stream before that came";
+             w.passTo(44);
+         },
+         framesFrom(0, 27)}
+            .firstRoadOnly(),
         // Packets of no frame in a row far ahead, which confirm one another: the collection
         // follows them, and comes back at the camera's next packet. Amid a frame, that frame is
         // lost; between frames, nothing.
@@ -372,6 +393,21 @@ std::vector<Schedule> schedules()
              w.passPackets(5);
              w.settingChanged();
              w.lateTail(50, 300);
+             w.passTo(14);
+             w.passPackets(5);
+             w.settingChanged();
+             w.passTo(20);
+             EXPECT_EQ(w.lateTailsArrived(), 50u);
+         },
+         {2, 3, 14}},
+        // So, but they arrive right after the first packet of the frame that restart begins, far
+        // ahead of it: that frame keeps its own packets.
+        Schedule{"the end of the first frame after a restart arrives amid the first after the next, 300 ms later", 75,
+         [](FaultyWire& w) {
+             w.passTo(2);
+             w.passPackets(5);
+             w.settingChanged();
+             w.lateTail(50, 300, true);
              w.passTo(14);
              w.passPackets(5);
              w.settingChanged();
@@ -463,7 +499,7 @@ std::vector<std::tuple<Road, Schedule>> cases()
     std::vector<std::tuple<Road, Schedule>> all;
     for (const Schedule& schedule : schedules()) {
         all.emplace_back(Road::First, schedule);
-        if (schedule.arming == Arming::Live) all.emplace_back(Road::Second, schedule);
+        if (schedule.arming == Arming::Live && schedule.bothRoads) all.emplace_back(Road::Second, schedule);
     }
     return all;
 }
