@@ -53,6 +53,8 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
     ++taken;
     ++arrived;
     noteArrival(number);
+    if (now - lastHeard >= silenceMs) heardSince = now;
+    lastHeard = now;
     if (!anchored && !anchorBefore(number)) {
         if (opens(payload)) holdFrameStart(number, payload, now);
         return false;
@@ -223,11 +225,12 @@ void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload, st
         if (std::memcmp(heldPayload(slot), payload, kPacketBytes) == 0) return;
         std::memcpy(heldPayloads.data() + slot * kPacketBytes, payload, kPacketBytes);
         held[slot].arrival = taken;
+        held[slot].at = now;
         return;
     }
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         if (held[slot].used) continue;
-        held[slot] = {number, true, taken};
+        held[slot] = {number, true, taken, now};
         std::memcpy(heldPayloads.data() + slot * kPacketBytes, payload, kPacketBytes);
         ++heldCount;
         return;
@@ -283,14 +286,20 @@ bool PacketCollector::anchorBefore(std::uint32_t number)
     return true;
 }
 
-// Of the held packets that carry the opening pattern and that `number` follows within a
-// frame, the latest; once anchored, only those off the grid. kHeldPackets when none is.
+// Of the held packets that carry the opening pattern, that `number` follows within a frame and
+// that came since the collector last heard nothing for as long as the camera is ever silent
+// inside a frame, the latest; once anchored, only those off the grid. kHeldPackets when none
+// is. (A frame start the camera sent before a stream start is not confirmed by a packet of the
+// new numbering that takes the numbers after it once the wire lost every packet up to there.)
 std::size_t PacketCollector::confirmedFrameStart(std::uint32_t number) const
 {
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
     std::size_t anchor = kHeldPackets;
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
-        if (!held[slot].used || !followsWithinFrame(held[slot].number, number) || !opens(heldPayload(slot))) continue;
+        const HeldPacket& packet = held[slot];
+        if (!packet.used || !followsWithinFrame(packet.number, number) ||
+            static_cast<std::int32_t>(packet.at - heardSince) < 0 || !opens(heldPayload(slot)))
+            continue;
         const std::int64_t index = indexOf(held[slot].number);
         if (anchored && index >= 0 && index % frame == 0) continue;
         if (anchor == kHeldPackets || followsWithinFrame(held[slot].number, held[anchor].number)) anchor = slot;

@@ -54,9 +54,12 @@ namespace qcam {
 //
 // A stream whose frames open with a pattern (and close with it at a fixed place) is anchored
 // after a start at the first packet that carries it and that a packet within a frame after
-// it confirms, anew at a later one off the grid so confirmed until a frame has come (what
-// the camera sent before the start comes first), and anew at one off the grid once the
-// frame in progress is given up; a frame that lacks the closing pattern is given up.
+// it confirms, with no silence between them as long as the camera is ever silent inside a
+// frame (else they are of two numberings: what the camera sent before the start, and the new
+// one's packets after the wire lost every one up to there), anew at a later one off the grid
+// so confirmed until a frame has come (what the camera sent before the start comes first),
+// and anew at one off the grid once the frame in progress is given up; a frame that lacks the
+// closing pattern is given up.
 //
 // The raw frame is written only by add(), placeHeld() and blankMissing(): the reader calls
 // them only while the raw frame is its own, not between handing a frame on and the
@@ -110,6 +113,7 @@ private:
         std::uint32_t number = 0;
         bool used = false;
         std::uint64_t arrival = 0;  // the packets taken before it
+        std::uint32_t at = 0;       // the tick it came
     };
 
     std::int64_t indexOf(std::uint32_t number) const { return static_cast<std::int32_t>(number - base); }
@@ -167,6 +171,10 @@ private:
     std::size_t behindRun = 0;
     std::uint32_t lastBehind = 0;
     std::uint32_t runBegan = 0;
+    // Packets came each within the camera's silence inside a frame of the one before since
+    // `heardSince`; the last came at `lastHeard`.
+    std::uint32_t heardSince = 0;
+    std::uint32_t lastHeard = 0;
     // Packets held ahead of the frame in progress, with none placed in it among them, each
     // within the camera's silence of the one before: when the first came, and the last.
     bool aheadRun = false;

@@ -293,6 +293,23 @@ std::vector<Schedule> schedules()
          },
          framesFrom(5, 34)}
             .secondRoadLoses({5, 6, 7, 8, 9, 10, 11, 13}),
+        // So, but every packet of the new numbering up to number 96 is lost (frames 7 to 12 and
+        // the first packet of frame 13): frame 13's second packet comes 150 ms after the held
+        // frame start, which it must not confirm (the camera is never silent inside a frame for
+        // 100 ms). The second road anchors at frame 14.
+        Schedule{"a frame start sent past a restart, and every packet of the new numbering up to its number lost", 16,
+         [](FaultyWire& w) {
+             w.passTo(5);
+             w.passPackets(5);
+             w.keepSendingPastStart(12);
+             w.settingChanged();
+             w.passPackets(12);
+             for (int frame = 7; frame < 13; ++frame) w.loseFrame();
+             w.lose();
+             w.passTo(40);
+         },
+         framesFrom(5, 34)}
+            .secondRoadLoses(framesFrom(5, 13)),
         // Old packets in order, far more than a frame of them, come at once: copies of packets
         // sent 4.7 to 7.3 frames before (late copies), or the last packets the camera sent
         // before a restart, long after it (stale ones). Neither is the camera numbering anew.
