@@ -52,21 +52,14 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
     if (packetsPerFrame == 0) return false;
     ++taken;
     ++arrived;
-    noteArrival(number);
-    if (now - lastHeard >= silenceMs) heardSince = now;
-    lastHeard = now;
+    noteArrival(number, now);
     if (!anchored && !anchorBefore(number)) {
         if (opens(payload)) holdFrameStart(number, payload, now);
         return false;
     } else if (provisional) {
         followFrameStart(number);
     }
-    if (continuesLeftGrid(number, now)) {
-        returnToLeftGrid(number);
-        const std::int64_t index = indexOf(number);
-        if (fitsSlot(index, payload)) store(static_cast<std::size_t>(index), payload);
-        return completed();
-    }
+    if (continuesLeftGrid(number, now)) return returnToLeftGrid(number, payload);
     const std::int64_t index = indexOf(number);
     if (index < 0) {
         if (provisional && opens(payload))
@@ -79,11 +72,7 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
         if (outlastedByRun(now)) startFrame();
         if (!takes(static_cast<std::size_t>(index))) return false;
         fresh = false;
-        const std::uint64_t filledBefore = filled;
-        store(static_cast<std::size_t>(index), payload);
-        // The camera sends the frame in progress: no reordering brings a packet beyond the next
-        // frame's first few ahead of it.
-        if (filled != filledBefore && anchored && !provisional) releaseBeyondNextFrame();
+        place(static_cast<std::size_t>(index), payload);
         return completed();
     }
     if (fresh) return false;
@@ -198,6 +187,15 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
     std::memcpy(slot, payload, kPacketBytes);
 }
 
+// A packet of the frame in progress as it comes: where it fills a slot, the camera sends that
+// frame, and no reordering brings a packet beyond the next frame's first few ahead of it.
+void PacketCollector::place(std::size_t index, const std::uint8_t* payload)
+{
+    const std::uint64_t filledBefore = filled;
+    store(index, payload);
+    if (filled != filledBefore && anchored && !provisional) releaseBeyondNextFrame();
+}
+
 void PacketCollector::releaseBeyondNextFrame()
 {
     for (HeldPacket& packet : held)
@@ -211,15 +209,10 @@ bool PacketCollector::withinReorderOfNextFrame(std::uint32_t number) const
 
 // A packet that differs from the one held under its number is the camera's later packet of
 // that number (it numbered anew): it takes the older one's place. An identical one is a
-// repeat, and keeps the first one's arrival. Packets held one near the next in time with none
-// of the frame in progress among them make a run ahead of it.
+// repeat, and keeps the first one's arrival.
 void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
 {
-    if (!aheadRun || now - lastAhead > silenceMs) {
-        aheadRun = true;
-        aheadBegan = now;
-    }
-    lastAhead = now;
+    noteAhead(now);
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         if (!held[slot].used || held[slot].number != number) continue;
         if (std::memcmp(heldPayload(slot), payload, kPacketBytes) == 0) return;
@@ -235,6 +228,17 @@ void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload, st
         ++heldCount;
         return;
     }
+}
+
+// Packets held one within the camera's silence of the next, with none behind the frame in
+// progress or placed in it among them, make a run ahead of it.
+void PacketCollector::noteAhead(std::uint32_t now)
+{
+    if (!aheadRun || now - lastAhead > silenceMs) {
+        aheadRun = true;
+        aheadBegan = now;
+    }
+    lastAhead = now;
 }
 
 // A packet that may open the frame to anchor at; a full hold gives way to it.
@@ -374,14 +378,18 @@ bool PacketCollector::ofEarlierNumbering(std::uint32_t number) const
 }
 
 // How far the present numbering reached: the furthest packet that came within a frame and a
-// hold after the one before (a stray far ahead comes alone), whether it filled a slot or not.
-void PacketCollector::noteArrival(std::uint32_t number)
+// hold after the one before (a stray far ahead comes alone), whether it filled a slot or not;
+// and since when packets came with no silence between them as long as the camera's inside a
+// frame.
+void PacketCollector::noteArrival(std::uint32_t number, std::uint32_t now)
 {
     const std::int64_t step = static_cast<std::int32_t>(number - lastArrival);
     if (arrivedInNumbering && step > 0 && step <= static_cast<std::int64_t>(packetsPerFrame + kHeldPackets))
         reachedInNumbering = std::max<std::int64_t>(reachedInNumbering, static_cast<std::int32_t>(number - origin));
     arrivedInNumbering = true;
     lastArrival = number;
+    if (now - lastHeard >= silenceMs) heardSince = now;
+    lastHeard = now;
 }
 
 // The numbering the collection followed ends (a stream start, or the camera numbering anew by
@@ -416,17 +424,21 @@ bool PacketCollector::continuesLeftGrid(std::uint32_t number, std::uint32_t now)
     return past >= 0 && past < static_cast<std::int64_t>(packetsPerFrame + kHeldPackets) && beforeJump > 0;
 }
 
-// The collection goes back to the frame of `number` on the grid it left; nothing held stays.
-void PacketCollector::returnToLeftGrid(std::uint32_t number)
+// The collection goes back to the frame of `number` on the grid it left, with that packet in
+// it; nothing held stays. True when that completes the frame.
+bool PacketCollector::returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload)
 {
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
-    const std::int64_t index = static_cast<std::int32_t>(number - left.base);
-    base = left.base + static_cast<std::uint32_t>(index / frame * frame);
+    const std::int64_t leftIndex = static_cast<std::int32_t>(number - left.base);
+    base = left.base + static_cast<std::uint32_t>(leftIndex / frame * frame);
     left.valid = false;
     behindRun = 0;
     startFrame();
     releaseHeld();
     placePending = false;
+    const std::int64_t index = indexOf(number);
+    if (fitsSlot(index, payload)) store(static_cast<std::size_t>(index), payload);
+    return completed();
 }
 
 // A run of packets behind the frame in progress, none of the frame in progress among them and
@@ -439,6 +451,7 @@ void PacketCollector::returnToLeftGrid(std::uint32_t number)
 // the new numbering's first packet moves nothing.
 void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
 {
+    aheadRun = false;
     if (fresh) return;
     const std::int64_t distance = static_cast<std::int32_t>(number - lastBehind);
     if (behindRun > 0 && distance == 0) return;

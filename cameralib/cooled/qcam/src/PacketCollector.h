@@ -41,8 +41,8 @@ namespace qcam {
 // numbering before this one reached (two frames past the furthest packet of it that came, one
 // within a frame and a hold after the one before: a stray far ahead comes alone): packets
 // there may be what the camera sent before it numbered anew, arriving late, and are followed
-// only once the run ahead has gone on for longer than the camera is silent inside a frame
-// (until then they go). Where the collection jumps, it keeps the grid it left for a frame's
+// only once the run ahead has gone on for longer than the camera is silent inside a frame with
+// no packet behind the frame in progress among it (until then they go). Where the collection jumps, it keeps the grid it left for a frame's
 // time, until a frame is handed on: a packet behind the new frame in progress that continues
 // that grid (within a frame and a hold of where its packets stopped) is the camera's, and the
 // collection goes back to it at once (what it followed was a run of strays that confirm one
@@ -123,10 +123,12 @@ private:
     bool outlastedByRun(std::uint32_t now) const;
     bool completed();
     void startFrame();
+    void place(std::size_t index, const std::uint8_t* payload);
     void store(std::size_t index, const std::uint8_t* payload);
     void releaseBeyondNextFrame();
     bool withinReorderOfNextFrame(std::uint32_t number) const;
     void hold(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
+    void noteAhead(std::uint32_t now);
     void holdFrameStart(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
     const std::uint8_t* heldPayload(std::size_t slot) const;
     bool followsWithinFrame(std::uint32_t earlier, std::uint32_t later) const;
@@ -137,11 +139,11 @@ private:
     void followFrameStart(std::uint32_t number);
     void followHeld(std::uint32_t now);
     bool ofEarlierNumbering(std::uint32_t number) const;
-    void noteArrival(std::uint32_t number);
+    void noteArrival(std::uint32_t number, std::uint32_t now);
     void noteNumberingEnds();
     void keepLeftGrid(std::uint32_t to, std::uint32_t now);
     bool continuesLeftGrid(std::uint32_t number, std::uint32_t now) const;
-    void returnToLeftGrid(std::uint32_t number);
+    bool returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload);
     void noteBehind(std::uint32_t number, std::uint32_t now);
     enum class Move { NextFrame, Jump };
     // `since`: for a jump, when the packet jumped to arrived.
@@ -175,8 +177,9 @@ private:
     // `heardSince`; the last came at `lastHeard`.
     std::uint32_t heardSince = 0;
     std::uint32_t lastHeard = 0;
-    // Packets held ahead of the frame in progress, with none placed in it among them, each
-    // within the camera's silence of the one before: when the first came, and the last.
+    // Packets held ahead of the frame in progress, with none behind it or placed in it among
+    // them, each within the camera's silence of the one before: when the first came, and the
+    // last.
     bool aheadRun = false;
     std::uint32_t aheadBegan = 0;
     std::uint32_t lastAhead = 0;

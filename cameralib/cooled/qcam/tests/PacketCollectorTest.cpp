@@ -391,6 +391,21 @@ std::vector<Schedule> schedules()
          },
          framesFrom(0, 27)}
             .firstRoadOnly(),
+        // Frames of one packet: the camera streams 200 frames, restarts, streams 14 more and then
+        // numbers anew by itself from 0, while the last 50 packets of the stream before the
+        // restart arrive one before each of its own, 20.1 ms apart. Its own lie behind the frame
+        // in progress (number 14) up to its 15th, frame 228, and interrupt the run ahead as much
+        // as packets placed in it: the stale run, 1 s long, is never followed.
+        Schedule{"50 packets of the stream before a restart amid the camera's as it numbers anew by itself", 1,
+         [](FaultyWire& w) {
+             w.passTo(200);
+             w.settingChanged();
+             w.passTo(214);
+             w.renumberAfterWholeFrame();
+             EXPECT_EQ(w.staleAhead(50, true), 50u) << "packets of the stream before that came";
+             w.passTo(250);
+         },
+         framesFrom(214, 227)},
         // Packets of no frame in a row far ahead, which confirm one another: the collection
         // follows them, and comes back at the camera's next packet. Amid a frame, that frame is
         // lost; between frames, nothing.
