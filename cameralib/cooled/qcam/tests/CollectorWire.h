@@ -432,8 +432,11 @@ public:
     {
         forgetBeforeStart();
         age = std::min<std::uint32_t>(age, static_cast<std::uint32_t>(history.size()));
+        std::vector<WirePacket> copies;
         for (std::uint32_t i = 0; i < kBurst && age - i > 2 * packetsPerFrame; ++i)
-            deliver(history[history.size() - (age - i)]);
+            copies.push_back(history[history.size() - (age - i)]);
+        // A packet delivered may start the stream anew, which clears the history.
+        for (const WirePacket& packet : copies) deliver(packet);
         fault();
     }
     // The last kBurst packets the camera sent before its numbering began anew arrive at once,
@@ -449,8 +452,10 @@ public:
         const auto lead = static_cast<std::int32_t>(end - previousNumbering.back().number);
         const auto span = static_cast<std::int32_t>(end - previousNumbering.front().number);
         if (lead <= 0 || span < lead) return;
-        for (const WirePacket& packet : previousNumbering) deliver(packet);
+        // A packet delivered may start the stream anew, which keeps the numbering's packets aside.
+        const std::vector<WirePacket> stale = std::move(previousNumbering);
         previousNumbering.clear();
+        for (const WirePacket& packet : stale) deliver(packet);
         fault();
     }
     // The last `count` packets (up to kBurst) the camera sent before its numbering began anew
