@@ -481,7 +481,9 @@ void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
     base += static_cast<std::uint32_t>((index - (frame - 1)) / frame * frame);
 }
 
-// Held packets of the frame in progress go to their slots. Of those beyond it, a move by one
+// Held packets of the frame in progress go to their slots in the order they came, each where
+// the frame takes it (one that came beyond a reordering of those before it, such as the late
+// end of a frame before a stream start, stays out). Of those beyond it, a move by one
 // frame keeps the ones that lay within reach of a reordering when they came, a jump the
 // ones with a held neighbour: a stray is never kept to fill a slot later. A jump keeps and
 // places nothing that arrived before the packet jumped to by more than a reordering brings
@@ -490,17 +492,23 @@ void PacketCollector::settleHeld(Move move, std::uint64_t since)
 {
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
     std::array<bool, kHeldPackets> keep{};
-    for (std::size_t slot = 0; slot < kHeldPackets; ++slot)
+    std::array<std::size_t, kHeldPackets> byArrival{};
+    for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         keep[slot] = move == Move::Jump ? accompanied(held[slot])
                                         : indexOf(held[slot].number) < static_cast<std::int64_t>(kHeldPackets);
-    for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
+        byArrival[slot] = slot;
+    }
+    std::sort(byArrival.begin(), byArrival.end(),
+              [this](std::size_t a, std::size_t b) { return held[a].arrival < held[b].arrival; });
+    for (const std::size_t slot : byArrival) {
         HeldPacket& packet = held[slot];
         if (!packet.used) continue;
         const std::int64_t index = indexOf(packet.number);
         if (move == Move::Jump && packet.arrival + kHeldPackets < since) {
             release(packet);
         } else if (index >= 0 && index < frame) {
-            if (fitsSlot(index, heldPayload(slot))) store(static_cast<std::size_t>(index), heldPayload(slot));
+            const auto at = static_cast<std::size_t>(index);
+            if (fitsSlot(index, heldPayload(slot)) && takes(at)) store(at, heldPayload(slot));
             release(packet);
         } else if (index < 0 || !keep[slot]) {
             release(packet);

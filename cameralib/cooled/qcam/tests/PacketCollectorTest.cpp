@@ -447,6 +447,23 @@ std::vector<Schedule> schedules()
              EXPECT_EQ(w.lateTailsArrived(), 50u);
          },
          {2, 3, 14}},
+        // Frames of 12 packets: the last three of frame 1 (numbers 21 to 23) come after a restart
+        // at frame 16, right after the first packet of the new numbering's second frame (frame
+        // 18, numbers 12 to 23), while its first, frame 17, which lost its first packet, is in
+        // progress: they wait in the hold with frame 18's, and the jump to frame 18 must not put
+        // them in it, for they came far ahead of its first packet.
+        Schedule{"the end of a frame arrives after a restart amid the new numbering's second frame", 12,
+         [](FaultyWire& w) {
+             w.passTo(1);
+             w.lateTail(3, 300, true);
+             w.passTo(16);
+             w.passPackets(5);
+             w.settingChanged();
+             w.lose();
+             w.passTo(24);
+             EXPECT_EQ(w.lateTailsArrived(), 3u);
+         },
+         {1, 16, 17}},
         // The camera stops its stream by itself; another station's packets keep coming and fill
         // no slot. Only the stall's start anew, after 1560 ms without a frame, arms the camera
         // again: its frames come 100 ms of stop and 20 ms of exposure later.
