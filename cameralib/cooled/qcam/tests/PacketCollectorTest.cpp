@@ -406,6 +406,20 @@ std::vector<Schedule> schedules()
              w.passTo(250);
          },
          framesFrom(214, 227)},
+        // Frames of 8 packets: the camera's last 35 packets before a restart at frame 34 come one
+        // after each packet of five runs of packets of no frame in a row far ahead; ten frames
+        // after the restart its last 50 packets (frames 28 to 34) arrive again, ahead of the new
+        // numbering, where it reached though strays came amid.
+        Schedule{"50 packets of the stream before a restart, whose last came amid runs of strays, ahead", 8,
+         [](FaultyWire& w) {
+             w.passTo(30);
+             for (int run = 0; run < 5; ++run) EXPECT_EQ(w.strayRunAhead(7, true), 7u);
+             w.settingChanged();
+             w.passTo(45);
+             EXPECT_EQ(w.staleAhead(50), 50u) << "packets of the stream before that came";
+             w.passTo(55);
+         },
+         {34}},
         // Packets of no frame in a row far ahead, which confirm one another: the collection
         // follows them, and comes back at the camera's next packet. Amid a frame, that frame is
         // lost; between frames, nothing.
