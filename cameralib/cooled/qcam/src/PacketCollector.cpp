@@ -40,6 +40,7 @@ void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTime
     provisional = !pattern.empty();
     fresh = true;
     behindRun = 0;
+    behindSincePlaced = 0;
     aheadRun = false;
     left.valid = false;
     startFrame();
@@ -143,11 +144,12 @@ bool PacketCollector::takes(std::size_t index) const
     return !live || (at <= furthest + reach && at >= furthest - reach);
 }
 
-// The packets behind the frame in progress have run on, with none of it, for longer than the
-// camera is ever silent inside a frame: what the frame holds came before them.
+// Packets behind the frame in progress have come, none placed in it among them, for longer than
+// the camera is ever silent inside a frame (however often late copies among them broke their
+// run): what the frame holds came before them.
 bool PacketCollector::outlastedByRun(std::uint32_t now) const
 {
-    return behindRun >= kHeldPackets && now - runBegan > silenceMs;
+    return behindSincePlaced >= kHeldPackets && now - firstBehind > silenceMs;
 }
 
 bool PacketCollector::completed()
@@ -173,6 +175,7 @@ void PacketCollector::startFrame()
 void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
 {
     behindRun = 0;
+    behindSincePlaced = 0;
     std::uint8_t* slot = rawFrame + index * kPacketBytes;
     if (received[index]) {
         if (std::memcmp(slot, payload, kPacketBytes) == 0) return;
@@ -459,6 +462,7 @@ void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
     if (fresh) return;
     const std::int64_t distance = static_cast<std::int32_t>(number - lastBehind);
     if (behindRun > 0 && distance == 0) return;
+    if (behindSincePlaced++ == 0) firstBehind = now;
     const auto near = static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
     if (behindRun == 0 || distance < -near || distance > near) {
         behindRun = 0;

@@ -26,8 +26,9 @@ namespace qcam {
 // packet of the frame in progress among it is the camera numbering anew by itself, and the
 // collection follows it (late copies, and what a camera sent before a stream start, come in
 // bursts far shorter than that, however many of them come in order); a frame in progress that
-// such a run has outlasted by the camera's silence is given up before a packet of it is placed,
-// for that packet is of the new numbering.
+// packets behind it (eight or more, none placed in it among them) have outlasted by the
+// camera's silence is given up before a packet of it is placed, for that packet is of the new
+// numbering.
 //
 // A packet ahead of the frame in progress is held aside: a few of the next frame's packets may
 // overtake the last of this one, and they are placed once this frame is handed on (held packets
@@ -175,6 +176,9 @@ private:
     std::size_t behindRun = 0;
     std::uint32_t lastBehind = 0;
     std::uint32_t runBegan = 0;
+    // Packets behind the frame in progress since a packet was last placed, and when the first came.
+    std::size_t behindSincePlaced = 0;
+    std::uint32_t firstBehind = 0;
     // Packets came each within the camera's silence inside a frame of the one before since
     // `heardSince`; the last came at `lastHeard`.
     std::uint32_t heardSince = 0;

@@ -245,6 +245,24 @@ std::vector<Schedule> schedules()
              w.passTo(8);
          },
          {0, 1, 2}},
+        // Frame 5 holds its first packet and lost the rest when the camera numbers anew from 0 at
+        // frame 6: frames 6 to 10 come behind it, and late copies of frames 6 and 7 after frame 9
+        // break their run. Frame 11 comes under frame 5's numbers without its first packet: the
+        // packets behind have outlasted the camera's silence since frame 5's packet came, so frame
+        // 5 is given up before frame 11's second packet goes into it, which must not complete it.
+        Schedule{"the camera renumbers by itself after a frame that holds its first packet, late copies amid", 16,
+         [](FaultyWire& w) {
+             w.passTo(5);
+             w.pass();
+             for (int packet = 1; packet < 16; ++packet) w.lose();
+             w.renumber();
+             w.passTo(10);
+             w.lateBurst(FaultyWire::kBurst + 2 * 16);
+             w.passTo(11);
+             w.lose();
+             w.passTo(16);
+         },
+         framesFrom(5, 11)},
         // Frame 10 lost its first packet when the camera numbers anew from 0 at frame 11: frames
         // 11 to 20 come behind frame 10, 200 ms in all, and frame 21 comes under frame 10's
         // numbers. Its first packet must not complete frame 10.
