@@ -381,17 +381,17 @@ bool PacketCollector::ofEarlierNumbering(std::uint32_t number) const
 }
 
 // How far the present numbering reached: the furthest packet that came within a frame and a
-// hold after the one before, or after the furthest so far (a stray far ahead comes alone, and
-// strays amid the stream do not break it), whether it filled a slot or not; and since when
-// packets came with no silence between them as long as the camera's inside a frame.
+// hold after the one before, or after the furthest so far (from the camera's first number on: a
+// stray far ahead comes alone, and strays amid the stream do not break it), whether it filled a
+// slot or not; and since when packets came with no silence between them as long as the camera's
+// inside a frame.
 void PacketCollector::noteArrival(std::uint32_t number, std::uint32_t now)
 {
     const auto near = static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
     const std::int64_t step = static_cast<std::int32_t>(number - lastArrival);
     const std::int64_t distance = static_cast<std::int32_t>(number - origin);
     const bool continuesLast = arrivedInNumbering && step > 0 && step <= near;
-    const bool continuesFurthest =
-        reachedInNumbering >= 0 && distance > reachedInNumbering && distance - reachedInNumbering <= near;
+    const bool continuesFurthest = distance > reachedInNumbering && distance - reachedInNumbering <= near;
     if (continuesLast || continuesFurthest) reachedInNumbering = std::max(reachedInNumbering, distance);
     arrivedInNumbering = true;
     lastArrival = number;

@@ -41,15 +41,15 @@ namespace qcam {
 // stream by whole frames to where the held packets show it is, never to a packet that no other
 // confirms; at once to the next frame, and further on at once too, except into the numbers a
 // numbering before this one reached (two frames past the furthest packet of it that came within
-// a frame and a hold after the one before or the furthest so far: a stray far ahead comes
-// alone): packets there may be what the camera sent before it numbered anew, arriving late, and
-// are followed only once the run ahead has gone on for longer than the camera is silent inside
-// a frame with no packet behind the frame in progress among it (until then they go). Where the
-// collection jumps, it keeps the grid it left for a frame's time, until a frame is handed on: a
-// packet behind the new frame in progress that continues that grid (within a frame and a hold
-// of where its packets stopped) is the camera's, and the collection goes back to it at once
-// (what it followed was a run of strays that confirm one another, or of stale packets beyond
-// what it saw of the numbering before).
+// a frame and a hold after the one before or the furthest so far, from the camera's first
+// number on: a stray far ahead comes alone): packets there may be what the camera sent before
+// it numbered anew, arriving late, and are followed only once the run ahead has gone on for
+// longer than the camera is silent inside a frame with no packet behind the frame in progress
+// among it (until then they go). Where the collection jumps, it keeps the grid it left for a
+// frame's time, until a frame is handed on: a packet behind the new frame in progress that
+// continues that grid (within a frame and a hold of where its packets stopped) is the camera's,
+// and the collection goes back to it at once (what it followed was a run of strays that confirm
+// one another, or of stale packets beyond what it saw of the numbering before).
 //
 // A stream start is a boundary of the numbering: until a packet of the new numbering's first
 // frame has come (one of its first few), packets behind or ahead of it
@@ -191,7 +191,7 @@ private:
     std::uint32_t lastAhead = 0;
 
     // The camera's first number, how far past it the numberings before the present one reached
-    // and the present one reaches (-1: none), and the last packet of the present one.
+    // and the present one reaches (-1: not to it), and the last packet of the present one.
     std::uint32_t origin = 0;
     std::int64_t earlierReach = -1;
     std::int64_t reachedInNumbering = -1;

@@ -438,6 +438,17 @@ std::vector<Schedule> schedules()
              w.passTo(55);
          },
          {34}},
+        // So, but every packet of the stream before came one after a stray, from its first on: 35
+        // runs of 7 strays amid its 245 packets up to the restart at frame 30, packet 5.
+        Schedule{"50 packets of a stream before a restart that came amid strays from its first on, ahead", 8,
+         [](FaultyWire& w) {
+             for (int run = 0; run < 35; ++run) EXPECT_EQ(w.strayRunAhead(7, true), 7u);
+             w.settingChanged();
+             w.passTo(41);
+             EXPECT_EQ(w.staleAhead(50), 50u) << "packets of the stream before that came";
+             w.passTo(51);
+         },
+         {30}},
         // Packets of no frame in a row far ahead, which confirm one another: the collection
         // follows them, and comes back at the camera's next packet. Amid a frame, that frame is
         // lost; between frames, nothing.
