@@ -375,7 +375,7 @@ public:
             deliver(packet);
         }
         clock += model::kPacketUs;
-        if (!pastStart && packet.index == 0) deliverLateTail(true);
+        if (!pastStart && packet.index == 0) deliverLateTail(true, packet.number);
     }
     void passPackets(std::uint32_t count)
     {
@@ -502,10 +502,10 @@ public:
     // last on (never its first kHeldPackets: a frame's first few packets open the first frame
     // after a start, and nothing tells them from its own): they arrive after a later stream
     // start, at least `ms` after the first of them was sent, before the camera's first packet
-    // after it (while it exposes), or (`amidFrame`) right after the first packet of a frame the
-    // camera begins then, where they lie beyond a reordering of it (from its packet
-    // kHeldPackets + 1 on). One that came further into a frame could continue it where its own
-    // packets stop, if the wire lost the rest of them, and nothing would tell them apart.
+    // after it (while it exposes), or (`amidFrame`) right after the first packet of the frame
+    // that takes their numbers after it, where they lie beyond a reordering of it (from its
+    // packet kHeldPackets + 1 on). One that came further into that frame could continue it where
+    // its own packets stop, if the wire lost the rest of them, and nothing would tell them apart.
     void lateTail(std::uint32_t count, std::uint32_t ms, bool amidFrame = false)
     {
         if (tail.pending) return;
@@ -635,7 +635,7 @@ private:
             clock += 1000;
             drainAndWatch();
             deliverHeldBack();
-            if (camera.silentSinceStarted()) deliverLateTail(false);
+            if (camera.silentSinceStarted()) deliverLateTail(false, 0);
         }
         return true;
     }
@@ -653,11 +653,14 @@ private:
         }
         return true;
     }
-    void deliverLateTail(bool amidFrame)
+    // `frameStart`: amid a frame, the number of the packet that began it.
+    void deliverLateTail(bool amidFrame, std::uint32_t frameStart)
     {
         if (tail.packets.empty() || tail.amidFrame != amidFrame || camera.starts() == tail.startsBefore ||
             clock < tail.due)
             return;
+        const WirePacket& first = tail.packets.front();
+        if (amidFrame && frameStart != first.number - first.index) return;
         const std::vector<WirePacket> late = std::move(tail.packets);
         tail = {};
         for (const WirePacket& packet : late) deliverAlone(packet);
