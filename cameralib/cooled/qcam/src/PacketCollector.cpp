@@ -215,7 +215,7 @@ bool PacketCollector::withinReorderOfNextFrame(std::uint32_t number) const
 // repeat, and keeps the first one's arrival.
 void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
 {
-    noteAhead(now);
+    noteAhead(number, now);
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         if (!held[slot].used || held[slot].number != number) continue;
         if (std::memcmp(heldPayload(slot), payload, kPacketBytes) == 0) return;
@@ -233,15 +233,19 @@ void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload, st
     }
 }
 
-// Packets held one within the camera's silence of the next, with none behind the frame in
-// progress or placed in it among them, make a run ahead of it.
-void PacketCollector::noteAhead(std::uint32_t now)
+// Packets held each near the one before (within a frame and a hold) and within the camera's
+// silence of it, with none behind the frame in progress or placed in it among them, make a run
+// ahead of it.
+void PacketCollector::noteAhead(std::uint32_t number, std::uint32_t now)
 {
-    if (!aheadRun || now - lastAhead > silenceMs) {
+    const std::int64_t distance = static_cast<std::int32_t>(number - lastAheadNumber);
+    const auto near = static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
+    if (!aheadRun || now - lastAhead > silenceMs || distance < -near || distance > near) {
         aheadRun = true;
         aheadBegan = now;
     }
     lastAhead = now;
+    lastAheadNumber = number;
 }
 
 // A packet that may open the frame to anchor at; a full hold gives way to it.

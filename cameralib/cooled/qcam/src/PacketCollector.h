@@ -43,13 +43,14 @@ namespace qcam {
 // numbering before this one reached (two frames past the furthest packet of it that came within
 // a frame and a hold after the one before or the furthest so far, from the camera's first
 // number on: a stray far ahead comes alone): packets there may be what the camera sent before
-// it numbered anew, arriving late, and are followed only once the run ahead has gone on for
-// longer than the camera is silent inside a frame with no packet behind the frame in progress
-// among it (until then they go). Where the collection jumps, it keeps the grid it left for a
-// frame's time, until a frame is handed on: a packet behind the new frame in progress that
-// continues that grid (within a frame and a hold of where its packets stopped) is the camera's,
-// and the collection goes back to it at once (what it followed was a run of strays that confirm
-// one another, or of stale packets beyond what it saw of the numbering before).
+// it numbered anew, arriving late, and are followed only once the run ahead (each near the one
+// before) has gone on for longer than the camera is silent inside a frame with no packet behind
+// the frame in progress among it (until then they go). Where the collection jumps, it keeps the
+// grid it left for a frame's time, until a frame is handed on: a packet behind the new frame in
+// progress that continues that grid (within a frame and a hold of where its packets stopped) is
+// the camera's, and the collection goes back to it at once (what it followed was a run of
+// strays that confirm one another, or of stale packets beyond what it saw of the numbering
+// before).
 //
 // A stream start is a boundary of the numbering: until a packet of the new numbering's first
 // frame has come (one of its first few), packets behind or ahead of it
@@ -131,7 +132,7 @@ private:
     void releaseBeyondNextFrame();
     bool withinReorderOfNextFrame(std::uint32_t number) const;
     void hold(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
-    void noteAhead(std::uint32_t now);
+    void noteAhead(std::uint32_t number, std::uint32_t now);
     void holdFrameStart(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
     const std::uint8_t* heldPayload(std::size_t slot) const;
     bool followsWithinFrame(std::uint32_t earlier, std::uint32_t later) const;
@@ -184,11 +185,12 @@ private:
     std::uint32_t heardSince = 0;
     std::uint32_t lastHeard = 0;
     // Packets held ahead of the frame in progress, with none behind it or placed in it among
-    // them, each within the camera's silence of the one before: when the first came, and the
-    // last.
+    // them, each near the one before and within the camera's silence of it: when the first
+    // came, and the last and when it came.
     bool aheadRun = false;
     std::uint32_t aheadBegan = 0;
     std::uint32_t lastAhead = 0;
+    std::uint32_t lastAheadNumber = 0;
 
     // The camera's first number, how far past it the numberings before the present one reached
     // and the present one reaches (-1: not to it), and the last packet of the present one.

@@ -449,6 +449,27 @@ std::vector<Schedule> schedules()
              w.passTo(51);
          },
          {30}},
+        // Frames of one packet: the camera streams 40 frames, restarts and streams 10 more; then
+        // frame 50 (number 10) is lost, and of the next seven only frames 51, 55 and 57 (numbers
+        // 11, 15 and 17) come, 20.1 to 80.4 ms apart, and wait in the hold, 120.6 ms from the
+        // first to the last. The last 8 packets of the stream before (numbers 32 to 39) then
+        // arrive: they are no part of the camera's run ahead, and move nothing. Frame 58's
+        // packet and 59's fill the hold again, and the collection goes on at frame 57.
+        Schedule{"8 packets of the stream before a restart after the camera's own ahead of a lost frame", 1,
+         [](FaultyWire& w) {
+             w.passTo(40);
+             w.settingChanged();
+             w.passTo(50);
+             w.loseFrame();
+             w.pass();
+             for (int frame = 0; frame < 3; ++frame) w.loseFrame();
+             w.pass();
+             w.loseFrame();
+             w.pass();
+             EXPECT_EQ(w.staleAhead(8), 8u) << "packets of the stream before that came";
+             w.passTo(70);
+         },
+         framesFrom(50, 56)},
         // Packets of no frame in a row far ahead, which confirm one another: the collection
         // follows them, and comes back at the camera's next packet. Amid a frame, that frame is
         // lost; between frames, nothing.
