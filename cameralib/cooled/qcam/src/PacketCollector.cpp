@@ -1,6 +1,7 @@
 #include "PacketCollector.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <qCam/CooledProtocol.h>
@@ -39,6 +40,7 @@ void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTime
     anchored = pattern.empty();
     provisional = !pattern.empty();
     fresh = true;
+    anchorNearReach = false;
     behindRun = 0;
     behindSincePlaced = 0;
     aheadRun = false;
@@ -291,6 +293,7 @@ bool PacketCollector::anchorBefore(std::uint32_t number)
     const std::size_t anchor = confirmedFrameStart(number);
     if (anchor == kHeldPackets) return false;
     anchored = true;
+    anchorNearReach = false;
     fresh = false;
     base = held[anchor].number;
     settleHeld(Move::Jump, held[anchor].arrival);
@@ -309,7 +312,8 @@ std::size_t PacketCollector::confirmedFrameStart(std::uint32_t number) const
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         const HeldPacket& packet = held[slot];
         if (!packet.used || !followsWithinFrame(packet.number, number) ||
-            static_cast<std::int32_t>(packet.at - heardSince) < 0 || !opens(heldPayload(slot)))
+            static_cast<std::int32_t>(packet.at - heardSince) < 0 || !opens(heldPayload(slot)) ||
+            (anchorNearReach && !nearReach(packet.number)))
             continue;
         const std::int64_t index = indexOf(held[slot].number);
         if (anchored && index >= 0 && index % frame == 0) continue;
@@ -374,6 +378,13 @@ void PacketCollector::followHeld(std::uint32_t now)
     base = to;
     startFrame();
     settleHeld(Move::Jump, held[target].arrival);
+}
+
+// Within a frame and a hold of the furthest the present numbering reached.
+bool PacketCollector::nearReach(std::uint32_t number) const
+{
+    const std::int64_t distance = static_cast<std::int32_t>(number - origin);
+    return std::abs(distance - reachedInNumbering) <= static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
 }
 
 // The numbers from the camera's first one to as far as a numbering before the present one
@@ -482,10 +493,12 @@ void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
     if (now - runBegan <= frameMs) return;
     behindRun = 0;
     noteNumberingEnds();
+    reachedInNumbering = static_cast<std::int32_t>(number - origin);
     left.valid = false;
     startFrame();
     if (!pattern.empty()) {
         anchored = false;
+        anchorNearReach = true;
         return;
     }
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);

@@ -62,8 +62,10 @@ namespace qcam {
 // frame (else they are of two numberings: what the camera sent before the start, and the new
 // one's packets after the wire lost every one up to there), anew at a later one off the grid
 // so confirmed until a frame has come (what the camera sent before the start comes first),
-// and anew at one off the grid once the frame in progress is given up; a frame that lacks the
-// closing pattern is given up.
+// anew at one off the grid once the frame in progress is given up, and anew, near where the
+// camera's new numbering reached, once it numbered anew by itself (packets an earlier
+// numbering sent, arriving late, lie elsewhere); a frame that lacks the closing pattern is
+// given up.
 //
 // The raw frame is written only by add(), placeHeld() and blankMissing(): the reader calls
 // them only while the raw frame is its own, not between handing a frame on and the
@@ -143,6 +145,7 @@ private:
     void followFrameStart(std::uint32_t number);
     void followHeld(std::uint32_t now);
     bool ofEarlierNumbering(std::uint32_t number) const;
+    bool nearReach(std::uint32_t number) const;
     void noteArrival(std::uint32_t number, std::uint32_t now);
     void noteNumberingEnds();
     void keepLeftGrid(std::uint32_t to, std::uint32_t now);
@@ -166,6 +169,9 @@ private:
     bool anchored = true;
     // Anchored at an opening pattern, but no frame has come since the stream start.
     bool provisional = false;
+    // Anchored anew after the camera numbered anew by itself: only near where its numbering
+    // reached (what an earlier numbering sent, arriving late, lies elsewhere).
+    bool anchorNearReach = false;
     // No packet of the numbering that the last stream start began has come yet.
     bool fresh = false;
     std::uint64_t filled = 0;

@@ -449,6 +449,21 @@ std::vector<Schedule> schedules()
              w.passTo(51);
          },
          {30}},
+        // So, but the camera streams 40 frames after the restart: its new numbering stays behind
+        // the frame in progress (number 40) for longer than a frame's time, and is followed at
+        // its 27th packet, 525 ms after its first (a frame every 20.2 ms with the stale packet
+        // before each). The second road is anchored anew at the camera's next frame, not at one
+        // of the stale packets amid them.
+        Schedule{"50 packets of the stream before a restart amid the camera's as it numbers anew, followed", 1,
+         [](FaultyWire& w) {
+             w.passTo(200);
+             w.settingChanged();
+             w.passTo(240);
+             w.renumberAfterWholeFrame();
+             EXPECT_EQ(w.staleAhead(50, true), 50u) << "packets of the stream before that came";
+             w.passTo(300);
+         },
+         framesFrom(240, 266)},
         // Frames of one packet: the camera streams 40 frames, restarts and streams 10 more; then
         // frame 50 (number 10) is lost, and of the next seven only frames 51, 55 and 57 (numbers
         // 11, 15 and 17) come, 20.1 to 80.4 ms apart, and wait in the hold, 120.6 ms from the
