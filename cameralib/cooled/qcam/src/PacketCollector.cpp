@@ -40,7 +40,7 @@ void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTime
     anchored = pattern.empty();
     provisional = !pattern.empty();
     fresh = true;
-    anchorNearReach = false;
+    renumbered.following = false;
     behindRun = 0;
     behindSincePlaced = 0;
     aheadRun = false;
@@ -56,6 +56,7 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
     ++taken;
     ++arrived;
     noteArrival(number, now);
+    followRenumbered(number, now);
     if (!anchored && !anchorBefore(number)) {
         if (opens(payload)) holdFrameStart(number, payload, now);
         return false;
@@ -293,7 +294,7 @@ bool PacketCollector::anchorBefore(std::uint32_t number)
     const std::size_t anchor = confirmedFrameStart(number);
     if (anchor == kHeldPackets) return false;
     anchored = true;
-    anchorNearReach = false;
+    renumbered.following = false;
     fresh = false;
     base = held[anchor].number;
     settleHeld(Move::Jump, held[anchor].arrival);
@@ -313,7 +314,7 @@ std::size_t PacketCollector::confirmedFrameStart(std::uint32_t number) const
         const HeldPacket& packet = held[slot];
         if (!packet.used || !followsWithinFrame(packet.number, number) ||
             static_cast<std::int32_t>(packet.at - heardSince) < 0 || !opens(heldPayload(slot)) ||
-            (anchorNearReach && !nearReach(packet.number)))
+            !nearRenumbered(packet.number))
             continue;
         const std::int64_t index = indexOf(held[slot].number);
         if (anchored && index >= 0 && index % frame == 0) continue;
@@ -380,11 +381,28 @@ void PacketCollector::followHeld(std::uint32_t now)
     settleHeld(Move::Jump, held[target].arrival);
 }
 
-// Within a frame and a hold of the furthest the present numbering reached.
-bool PacketCollector::nearReach(std::uint32_t number) const
+// Unless the collection follows a camera that numbered anew by itself, any number; else one
+// within a frame and a hold of where its new numbering went on to.
+bool PacketCollector::nearRenumbered(std::uint32_t number) const
 {
-    const std::int64_t distance = static_cast<std::int32_t>(number - origin);
-    return std::abs(distance - reachedInNumbering) <= static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
+    const std::int64_t distance = static_cast<std::int32_t>(number - renumbered.to);
+    return !renumbered.following || std::abs(distance) <= static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
+}
+
+// A camera that numbered anew by itself goes on from the run behind that was followed, each
+// packet within a frame and a hold after the one before (a run of strays far from it, or what
+// an earlier numbering sent, arriving late, leaves it where it is); once none has gone on from
+// it for as long as the camera is silent inside a frame, it went where its numbers cannot tell.
+void PacketCollector::followRenumbered(std::uint32_t number, std::uint32_t now)
+{
+    if (!renumbered.following) return;
+    const std::int64_t step = static_cast<std::int32_t>(number - renumbered.to);
+    if (step > 0 && step <= static_cast<std::int64_t>(packetsPerFrame + kHeldPackets)) {
+        renumbered.to = number;
+        renumbered.at = now;
+    } else if (now - renumbered.at > silenceMs) {
+        renumbered.following = false;
+    }
 }
 
 // The numbers from the camera's first one to as far as a numbering before the present one
@@ -498,7 +516,7 @@ void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
     startFrame();
     if (!pattern.empty()) {
         anchored = false;
-        anchorNearReach = true;
+        renumbered = {true, number, now};
         return;
     }
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);

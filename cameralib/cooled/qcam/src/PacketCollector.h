@@ -145,7 +145,8 @@ private:
     void followFrameStart(std::uint32_t number);
     void followHeld(std::uint32_t now);
     bool ofEarlierNumbering(std::uint32_t number) const;
-    bool nearReach(std::uint32_t number) const;
+    bool nearRenumbered(std::uint32_t number) const;
+    void followRenumbered(std::uint32_t number, std::uint32_t now);
     void noteArrival(std::uint32_t number, std::uint32_t now);
     void noteNumberingEnds();
     void keepLeftGrid(std::uint32_t to, std::uint32_t now);
@@ -169,9 +170,13 @@ private:
     bool anchored = true;
     // Anchored at an opening pattern, but no frame has come since the stream start.
     bool provisional = false;
-    // Anchored anew after the camera numbered anew by itself: only near where its numbering
-    // reached (what an earlier numbering sent, arriving late, lies elsewhere).
-    bool anchorNearReach = false;
+    // Following a camera that numbered anew by itself, not yet anchored anew: where its new
+    // numbering went on to, and when.
+    struct Renumbered {
+        bool following = false;
+        std::uint32_t to = 0;
+        std::uint32_t at = 0;
+    } renumbered;
     // No packet of the numbering that the last stream start began has come yet.
     bool fresh = false;
     std::uint64_t filled = 0;

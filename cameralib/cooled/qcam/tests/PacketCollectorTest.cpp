@@ -216,6 +216,20 @@ std::vector<Schedule> schedules()
         // after the run's first, and takes frames again from frame 86 on.
         Schedule{"the camera renumbers by itself", 16, [](FaultyWire& w) { w.passTo(60); w.renumber(); w.passTo(100); },
                  framesFrom(60, 85)},
+        // So, at frame 40: the collection follows at frame 65's first packet (number 400), and
+        // a run of 15 packets of no frame in a row far ahead comes right after it. The camera's
+        // numbering goes on from 400, and frame 66 is taken (on the second road, anchored anew
+        // at its opening pattern).
+        Schedule{"the camera renumbers by itself, and packets of no frame in a row come as it is followed", 16,
+         [](FaultyWire& w) {
+             w.passTo(40);
+             w.renumber();
+             w.passTo(65);
+             w.pass();
+             EXPECT_EQ(w.strayRunAhead(15), 15u);
+             w.passTo(80);
+         },
+         framesFrom(40, 65)},
         // Frames 4 to 7 come under numbers behind the frame in progress; frame 8's are those of
         // the frame in progress, which it fills before a frame's time has passed.
         Schedule{"the camera renumbers by itself after 2^32", 16,
