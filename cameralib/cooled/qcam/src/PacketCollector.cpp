@@ -303,7 +303,8 @@ bool PacketCollector::anchorBefore(std::uint32_t number)
 
 // Of the held packets that carry the opening pattern, that `number` follows within a frame and
 // that came since the collector last heard nothing for as long as the camera is ever silent
-// inside a frame, the latest; once anchored, only those off the grid. kHeldPackets when none
+// inside a frame, the latest (following a camera that numbered anew by itself, only near where
+// its new numbering went on to); once anchored, only those off the grid. kHeldPackets when none
 // is. (A frame start the camera sent before a stream start is not confirmed by a packet of the
 // new numbering that takes the numbers after it once the wire lost every packet up to there.)
 std::size_t PacketCollector::confirmedFrameStart(std::uint32_t number) const
@@ -482,21 +483,22 @@ bool PacketCollector::returnToLeftGrid(std::uint32_t number, const std::uint8_t*
 }
 
 // A run of packets behind the frame in progress, none of the frame in progress among them and
-// each near the one before (within a frame and a hold, as losses and reordering leave them;
-// a repeat neither adds to it nor breaks it), that has gone on for longer than a frame's time
-// is the camera numbering anew by itself (from its eighth packet on, nothing is held ahead):
-// the collection moves back by whole frames to the frame of the last of them (a stream with
-// an opening pattern is anchored anew). Late copies and what the camera sent before a stream
-// start come in bursts, however long, that end within a frame's time, and what came before
-// the new numbering's first packet moves nothing.
+// each beyond the furthest before by at most a frame and a hold (as losses leave them; one that
+// goes no further, a repeat, a copy sent again or a reordering, neither adds to it nor breaks
+// it: a camera numbering anew sends ever further), that has gone on for longer than a frame's
+// time is the camera numbering anew by itself (from its eighth packet on, nothing is held
+// ahead): the collection moves back by whole frames to the frame of the last of them (a stream
+// with an opening pattern is anchored anew). Late copies and what the camera sent before a
+// stream start come in bursts, however long, that end within a frame's time, and what came
+// before the new numbering's first packet moves nothing.
 void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
 {
     aheadRun = false;
     if (fresh) return;
-    const std::int64_t distance = static_cast<std::int32_t>(number - lastBehind);
-    if (behindRun > 0 && distance == 0) return;
     if (behindSincePlaced++ == 0) firstBehind = now;
+    const std::int64_t distance = static_cast<std::int32_t>(number - lastBehind);
     const auto near = static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
+    if (behindRun > 0 && distance <= 0 && distance >= -near) return;
     if (behindRun == 0 || distance < -near || distance > near) {
         behindRun = 0;
         runBegan = now;

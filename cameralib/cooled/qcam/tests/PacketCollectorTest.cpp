@@ -277,6 +277,21 @@ std::vector<Schedule> schedules()
              w.passTo(16);
          },
          framesFrom(5, 11)},
+        // Frames of one packet: ten frames after a restart the camera pauses, and copies of the
+        // first eight of them come four times, 200 ms apart. They lie behind the frame in progress
+        // near one another for 600 ms, but never go further: copies, not a camera numbering anew.
+        Schedule{"the same late copies four times over 600 ms while the camera pauses", 1,
+         [](FaultyWire& w) {
+             w.passTo(5);
+             w.settingChanged();
+             w.passTo(15);
+             for (int burst = 0; burst < 4; ++burst) {
+                 w.pause(200);
+                 w.lateBurst(FaultyWire::kBurst);
+             }
+             w.passTo(25);
+         },
+         {}},
         // Frame 10 lost its first packet when the camera numbers anew from 0 at frame 11: frames
         // 11 to 20 come behind frame 10, 200 ms in all, and frame 21 comes under frame 10's
         // numbers. Its first packet must not complete frame 10.
