@@ -4,8 +4,10 @@
 // once (live) or, on the first road, once for each frame; the input decides the frame size,
 // the road, the arming and what happens to each packet and to the stream: the wire delivers a
 // packet, loses it, delivers it twice, holds it back behind 1-4 later packets, sends a late
-// copy of an earlier one, a burst of 200 late copies in order or of 200 stale packets of the
-// numbering before, or a run of strays far ahead; the camera falls silent, loses an arm or a
+// copy of an earlier one, a burst of 200 late copies in order, the last 8 to 200 packets of the
+// numbering before where they lie behind the stream or far ahead of it (in a burst or one
+// after each of the camera's), strays far ahead apart or in a row, or holds back the end of a
+// frame until after a later start; the camera falls silent, loses an arm or a
 // whole frame, renumbers by itself (also right after a frame the wire left incomplete) or goes
 // on with its stream past a start; a setting restarts the stream. Oracles: every frame handed
 // on is one camera frame with each packet in its own slot, frames come in the camera's order
@@ -39,21 +41,34 @@ void check(const FaultyWire& wire)
 // What happens next, from one input byte: the low four bits choose, the rest tune.
 void play(FaultyWire& wire, std::uint8_t op, std::uint32_t packetsPerFrame)
 {
+    constexpr std::uint32_t kCounts[] = {8, 16, 50, 200};
     const std::uint32_t tune = op >> 4;
     switch (op & 15) {
-    case 0: case 1: wire.pass(); break;
-    case 2:
-        if ((tune & 1) != 0)
-            wire.staleBurst();
+    case 0: wire.pass(); break;
+    case 1:
+        if (tune % 4 >= 2)
+            wire.lateTail(kCounts[tune / 4], 300, tune % 4 == 3);
         else
-            wire.lateBurst(FaultyWire::kBurst + (2 + tune / 2) * packetsPerFrame);
+            wire.pass();
+        break;
+    case 2:
+        switch (tune % 4) {
+        case 0: wire.lateBurst(FaultyWire::kBurst + (2 + tune / 4) * packetsPerFrame); break;
+        case 1: wire.staleBurst(); break;
+        default: wire.staleAhead(kCounts[tune / 4], tune % 4 == 3); break;
+        }
         break;
     case 3: wire.renumberAfterIncompleteFrame(); break;
     case 4: wire.lose(); break;
     case 5: wire.passTwice(); break;
     case 6: wire.holdBack(1 + static_cast<int>(tune % 4)); break;
     case 7: wire.repeatLate(1 + tune * 17); break;
-    case 8: wire.straysAhead(1 + tune % 8, (tune & 8) != 0); break;
+    case 8:
+        if (tune % 8 == 7)
+            wire.strayRunAhead(16, (tune & 8) != 0);
+        else
+            wire.straysAhead(1 + tune % 8, (tune & 8) != 0);
+        break;
     case 9: wire.pause(50 + tune * 20); break;
     case 10: wire.settingChanged(); break;
     case 11: wire.loseArm(); break;

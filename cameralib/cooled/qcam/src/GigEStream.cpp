@@ -9,7 +9,7 @@ namespace qcam {
 
 GigEStream::GigEStream(StreamPort& port, Road road, std::uint8_t* rawFrame, std::size_t rawSize, bool live,
                        bool armedPerFrame)
-    : port(port), road(road), live(live), armedPerFrame(armedPerFrame), collector(rawFrame, rawSize),
+    : port(port), road(road), live(live), armedPerFrame(armedPerFrame), collector(rawFrame, rawSize, live),
       packet(protocol::gige::kPacketData)
 {
 }

@@ -1,6 +1,7 @@
 #include "PacketCollector.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <qCam/CooledProtocol.h>
@@ -13,8 +14,8 @@ constexpr std::size_t kPacketBytes = protocol::gige::kPacketData;
 
 }  // namespace
 
-PacketCollector::PacketCollector(std::uint8_t* rawFrame, std::size_t rawSize)
-    : rawFrame(rawFrame), packetsPerFrame(rawSize / kPacketBytes), received(packetsPerFrame),
+PacketCollector::PacketCollector(std::uint8_t* rawFrame, std::size_t rawSize, bool live)
+    : rawFrame(rawFrame), packetsPerFrame(rawSize / kPacketBytes), live(live), received(packetsPerFrame),
       heldPayloads(kHeldPackets * kPacketBytes)
 {
 }
@@ -30,13 +31,20 @@ void PacketCollector::openWithPattern(const std::uint8_t* opening, std::size_t l
 
 void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTimeMs, std::uint32_t silenceTimeMs)
 {
+    noteNumberingEnds();
+    if (firstNumber != origin) earlierReach = -1;
+    origin = firstNumber;
     base = firstNumber;
     frameMs = frameTimeMs;
     silenceMs = silenceTimeMs;
     anchored = pattern.empty();
     provisional = !pattern.empty();
     fresh = true;
+    renumbered.following = false;
     behindRun = 0;
+    behindSincePlaced = 0;
+    aheadRun = false;
+    left.valid = false;
     startFrame();
     releaseHeld();
     placePending = false;
@@ -47,34 +55,39 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
     if (packetsPerFrame == 0) return false;
     ++taken;
     ++arrived;
+    noteArrival(number, now);
+    followRenumbered(number, now);
     if (!anchored && !anchorBefore(number)) {
-        if (opens(payload)) holdFrameStart(number, payload);
+        if (opens(payload)) holdFrameStart(number, payload, now);
         return false;
     } else if (provisional) {
         followFrameStart(number);
     }
+    if (continuesLeftGrid(number, now)) return returnToLeftGrid(number, payload);
     const std::int64_t index = indexOf(number);
     if (index < 0) {
         if (provisional && opens(payload))
-            holdFrameStart(number, payload);
+            holdFrameStart(number, payload, now);
         else
             noteBehind(number, now);
         return false;
     }
     if (index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, payload)) {
         if (outlastedByRun(now)) startFrame();
+        if (!takes(static_cast<std::size_t>(index))) return false;
         fresh = false;
-        store(static_cast<std::size_t>(index), payload);
+        place(static_cast<std::size_t>(index), payload);
         return completed();
     }
     if (fresh) return false;
-    hold(number, payload);
-    if (heldCount == kHeldPackets) followHeld();
+    hold(number, payload, now);
+    if (heldCount == kHeldPackets) followHeld(now);
     return completed();
 }
 
 void PacketCollector::frameTaken()
 {
+    left.valid = false;
     base += static_cast<std::uint32_t>(packetsPerFrame);
     startFrame();
     placePending = heldCount > 0;
@@ -118,11 +131,28 @@ bool PacketCollector::fitsSlot(std::int64_t index, const std::uint8_t* payload) 
     return index == 0 || !opens(payload);
 }
 
-// The packets behind the frame in progress have run on, with none of it, for longer than the
-// camera is ever silent inside a frame: what the frame holds came before them.
+// The camera sends a frame's packets in order: a frame that holds none takes one of its first
+// few (a reordering at its start, or a loss), never one further on, which may be of the frame
+// before a stream start (its late end). A live frame, handed on only whole, takes the others
+// only within a reordering of the furthest it holds: one beyond leaves it incomplete whatever
+// comes, and may be another frame's end, as may one far behind into a slot it lacks. A packet
+// into a slot that holds one goes on to store(), which tells a repeat from another frame's
+// packet.
+bool PacketCollector::takes(std::size_t index) const
+{
+    if (received[index]) return true;
+    const auto reach = static_cast<std::int64_t>(kHeldPackets);
+    const auto at = static_cast<std::int64_t>(index);
+    if (packets == 0) return at < reach;
+    return !live || (at <= furthest + reach && at >= furthest - reach);
+}
+
+// Packets behind the frame in progress have come, none placed in it among them, for longer than
+// the camera is ever silent inside a frame (however often late copies among them broke their
+// run): what the frame holds came before them.
 bool PacketCollector::outlastedByRun(std::uint32_t now) const
 {
-    return behindRun >= kHeldPackets && now - runBegan > silenceMs;
+    return behindSincePlaced >= kHeldPackets && now - firstBehind > silenceMs;
 }
 
 bool PacketCollector::completed()
@@ -140,12 +170,15 @@ void PacketCollector::startFrame()
     std::fill(received.begin(), received.end(), false);
     packets = 0;
     arrived = 0;
+    furthest = 0;
 }
 
-// A packet placed, here or from the hold, ends a run behind the frame in progress.
+// A packet placed, here or from the hold, ends a run behind the frame in progress; one that
+// fills a slot ends a run ahead of it.
 void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
 {
     behindRun = 0;
+    behindSincePlaced = 0;
     std::uint8_t* slot = rawFrame + index * kPacketBytes;
     if (received[index]) {
         if (std::memcmp(slot, payload, kPacketBytes) == 0) return;
@@ -153,35 +186,76 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
         arrived = 1;
     }
     received[index] = true;
+    furthest = std::max(furthest, static_cast<std::int64_t>(index));
     ++packets;
     ++filled;
+    aheadRun = false;
     std::memcpy(slot, payload, kPacketBytes);
 }
 
-// A packet that differs from the one held under its number is the camera's later packet of
-// that number (it numbered anew): it takes the older one's place.
-void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload)
+// A packet of the frame in progress as it comes: where it fills a slot, the camera sends that
+// frame, and no reordering brings a packet beyond the next frame's first few ahead of it.
+void PacketCollector::place(std::size_t index, const std::uint8_t* payload)
 {
+    const std::uint64_t filledBefore = filled;
+    store(index, payload);
+    if (filled != filledBefore && anchored && !provisional) releaseBeyondNextFrame();
+}
+
+void PacketCollector::releaseBeyondNextFrame()
+{
+    for (HeldPacket& packet : held)
+        if (!withinReorderOfNextFrame(packet.number)) release(packet);
+}
+
+bool PacketCollector::withinReorderOfNextFrame(std::uint32_t number) const
+{
+    return indexOf(number) < static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
+}
+
+// A packet that differs from the one held under its number is the camera's later packet of
+// that number (it numbered anew): it takes the older one's place. An identical one is a
+// repeat, and keeps the first one's arrival.
+void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
+{
+    noteAhead(number, now);
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         if (!held[slot].used || held[slot].number != number) continue;
+        if (std::memcmp(heldPayload(slot), payload, kPacketBytes) == 0) return;
         std::memcpy(heldPayloads.data() + slot * kPacketBytes, payload, kPacketBytes);
         held[slot].arrival = taken;
+        held[slot].at = now;
         return;
     }
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         if (held[slot].used) continue;
-        held[slot] = {number, true, taken};
+        held[slot] = {number, true, taken, now};
         std::memcpy(heldPayloads.data() + slot * kPacketBytes, payload, kPacketBytes);
         ++heldCount;
         return;
     }
 }
 
+// Packets held each near the one before (within a frame and a hold) and within the camera's
+// silence of it, with none behind the frame in progress or placed in it among them, make a run
+// ahead of it.
+void PacketCollector::noteAhead(std::uint32_t number, std::uint32_t now)
+{
+    const std::int64_t distance = static_cast<std::int32_t>(number - lastAheadNumber);
+    const auto near = static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
+    if (!aheadRun || now - lastAhead > silenceMs || distance < -near || distance > near) {
+        aheadRun = true;
+        aheadBegan = now;
+    }
+    lastAhead = now;
+    lastAheadNumber = number;
+}
+
 // A packet that may open the frame to anchor at; a full hold gives way to it.
-void PacketCollector::holdFrameStart(std::uint32_t number, const std::uint8_t* payload)
+void PacketCollector::holdFrameStart(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
 {
     if (heldCount == kHeldPackets) releaseHeld();
-    hold(number, payload);
+    hold(number, payload, now);
 }
 
 const std::uint8_t* PacketCollector::heldPayload(std::size_t slot) const
@@ -220,20 +294,29 @@ bool PacketCollector::anchorBefore(std::uint32_t number)
     const std::size_t anchor = confirmedFrameStart(number);
     if (anchor == kHeldPackets) return false;
     anchored = true;
+    renumbered.following = false;
     fresh = false;
     base = held[anchor].number;
     settleHeld(Move::Jump, held[anchor].arrival);
     return true;
 }
 
-// Of the held packets that carry the opening pattern and that `number` follows within a
-// frame, the latest; once anchored, only those off the grid. kHeldPackets when none is.
+// Of the held packets that carry the opening pattern, that `number` follows within a frame and
+// that came since the collector last heard nothing for as long as the camera is ever silent
+// inside a frame, the latest (following a camera that numbered anew by itself, only near where
+// its new numbering went on to); once anchored, only those off the grid. kHeldPackets when none
+// is. (A frame start the camera sent before a stream start is not confirmed by a packet of the
+// new numbering that takes the numbers after it once the wire lost every packet up to there.)
 std::size_t PacketCollector::confirmedFrameStart(std::uint32_t number) const
 {
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
     std::size_t anchor = kHeldPackets;
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
-        if (!held[slot].used || !followsWithinFrame(held[slot].number, number) || !opens(heldPayload(slot))) continue;
+        const HeldPacket& packet = held[slot];
+        if (!packet.used || !followsWithinFrame(packet.number, number) ||
+            static_cast<std::int32_t>(packet.at - heardSince) < 0 || !opens(heldPayload(slot)) ||
+            !nearRenumbered(packet.number))
+            continue;
         const std::int64_t index = indexOf(held[slot].number);
         if (anchored && index >= 0 && index % frame == 0) continue;
         if (anchor == kHeldPackets || followsWithinFrame(held[slot].number, held[anchor].number)) anchor = slot;
@@ -262,8 +345,14 @@ void PacketCollector::followFrameStart(std::uint32_t number)
 
 // The hold is full: the frame in progress lost a packet. The collection moves to the frame
 // of the first held packet that another confirms (by whole frames, or to its opening
-// pattern); without one, the held packets are strays.
-void PacketCollector::followHeld()
+// pattern); without one, the held packets are strays. One beyond the next frame's first few
+// in the numbers a numbering before this one reached may be of that numbering, which the
+// camera sent before it numbered anew: the collection follows it only once the run ahead has
+// gone on for longer than the camera is silent inside a frame (a burst of such packets ends
+// sooner), and until then lets the held packets beyond the next frame's first few go. Where it
+// moves, the grid it left is kept for a frame's time, for the camera's packets to bring it
+// back.
+void PacketCollector::followHeld(std::uint32_t now)
 {
     std::size_t target = kHeldPackets;
     std::int64_t targetIndex = 0;
@@ -279,29 +368,137 @@ void PacketCollector::followHeld()
         releaseHeld();
         return;
     }
+    const std::uint32_t number = held[target].number;
+    if (!withinReorderOfNextFrame(number) && ofEarlierNumbering(number) && now - aheadBegan <= silenceMs) {
+        releaseBeyondNextFrame();
+        return;
+    }
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
-    if (opens(heldPayload(target)))
-        base = held[target].number;
-    else
-        base += static_cast<std::uint32_t>(targetIndex / frame * frame);
+    const std::uint32_t to =
+        opens(heldPayload(target)) ? number : base + static_cast<std::uint32_t>(targetIndex / frame * frame);
+    if (to != base && !provisional) keepLeftGrid(to, now);
+    base = to;
     startFrame();
     settleHeld(Move::Jump, held[target].arrival);
 }
 
+// Unless the collection follows a camera that numbered anew by itself, any number; else one
+// within a frame and a hold of where its new numbering went on to.
+bool PacketCollector::nearRenumbered(std::uint32_t number) const
+{
+    const std::int64_t distance = static_cast<std::int32_t>(number - renumbered.to);
+    return !renumbered.following || std::abs(distance) <= static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
+}
+
+// A camera that numbered anew by itself goes on from the run behind that was followed, each
+// packet within a frame and a hold after the one before (a run of strays far from it, or what
+// an earlier numbering sent, arriving late, leaves it where it is); once none has gone on from
+// it for as long as the camera is silent inside a frame, it went where its numbers cannot tell.
+void PacketCollector::followRenumbered(std::uint32_t number, std::uint32_t now)
+{
+    if (!renumbered.following) return;
+    const std::int64_t step = static_cast<std::int32_t>(number - renumbered.to);
+    if (step > 0 && step <= static_cast<std::int64_t>(packetsPerFrame + kHeldPackets)) {
+        renumbered.to = number;
+        renumbered.at = now;
+    } else if (now - renumbered.at > silenceMs) {
+        renumbered.following = false;
+    }
+}
+
+// The numbers from the camera's first one to as far as a numbering before the present one
+// reached.
+bool PacketCollector::ofEarlierNumbering(std::uint32_t number) const
+{
+    const std::int64_t distance = static_cast<std::int32_t>(number - origin);
+    return distance >= 0 && distance <= earlierReach;
+}
+
+// How far the present numbering reached: the furthest packet that came within a frame and a
+// hold after the one before, or after the furthest so far (from the camera's first number on: a
+// stray far ahead comes alone, and strays amid the stream do not break it), whether it filled a
+// slot or not; and since when packets came with no silence between them as long as the camera's
+// inside a frame.
+void PacketCollector::noteArrival(std::uint32_t number, std::uint32_t now)
+{
+    const auto near = static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
+    const std::int64_t step = static_cast<std::int32_t>(number - lastArrival);
+    const std::int64_t distance = static_cast<std::int32_t>(number - origin);
+    const bool continuesLast = arrivedInNumbering && step > 0 && step <= near;
+    const bool continuesFurthest = distance > reachedInNumbering && distance - reachedInNumbering <= near;
+    if (continuesLast || continuesFurthest) reachedInNumbering = std::max(reachedInNumbering, distance);
+    arrivedInNumbering = true;
+    lastArrival = number;
+    if (now - lastHeard >= silenceMs) heardSince = now;
+    lastHeard = now;
+}
+
+// The numbering the collection followed ends (a stream start, or the camera numbering anew by
+// itself): past the furthest packet of it that came, the camera may have sent two frames more.
+void PacketCollector::noteNumberingEnds()
+{
+    arrivedInNumbering = false;
+    if (reachedInNumbering < 0) return;
+    earlierReach = std::max(earlierReach, reachedInNumbering + static_cast<std::int64_t>(2 * packetsPerFrame));
+    reachedInNumbering = -1;
+}
+
+// Before a jump to `to`: where the camera's packets would go on had it not moved, kept until a
+// frame is handed on (then the jump was the stream's; a packet of that grid after it is a late
+// or stale one). A jump while a grid left is kept keeps that one. A stream not yet confirmed by
+// a frame has none to keep.
+void PacketCollector::keepLeftGrid(std::uint32_t to, std::uint32_t now)
+{
+    if (left.valid && now - left.at <= frameMs) return;
+    const auto next = static_cast<std::uint32_t>(packets == 0 ? 0 : furthest + 1);
+    left = {true, base, base + next, to, now};
+}
+
+// Within a frame's time of a jump, a packet behind the frame in progress that continues the
+// grid it left (within a frame and a hold of where its packets stopped, short of where the
+// jump went) is the camera's: what the collection followed was not its stream.
+bool PacketCollector::continuesLeftGrid(std::uint32_t number, std::uint32_t now) const
+{
+    if (!left.valid || now - left.at > frameMs || indexOf(number) >= 0) return false;
+    const std::int64_t past = static_cast<std::int32_t>(number - left.next);
+    const std::int64_t beforeJump = static_cast<std::int32_t>(left.jumpedTo - number);
+    return past >= 0 && past < static_cast<std::int64_t>(packetsPerFrame + kHeldPackets) && beforeJump > 0;
+}
+
+// The collection goes back to the frame of `number` on the grid it left, with that packet in
+// it; nothing held stays. True when that completes the frame.
+bool PacketCollector::returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload)
+{
+    const auto frame = static_cast<std::int64_t>(packetsPerFrame);
+    const std::int64_t leftIndex = static_cast<std::int32_t>(number - left.base);
+    base = left.base + static_cast<std::uint32_t>(leftIndex / frame * frame);
+    left.valid = false;
+    behindRun = 0;
+    startFrame();
+    releaseHeld();
+    placePending = false;
+    const std::int64_t index = indexOf(number);
+    if (fitsSlot(index, payload)) store(static_cast<std::size_t>(index), payload);
+    return completed();
+}
+
 // A run of packets behind the frame in progress, none of the frame in progress among them and
-// each near the one before (within a frame and a hold, as losses and reordering leave them;
-// a repeat neither adds to it nor breaks it), that has gone on for longer than a frame's time
-// is the camera numbering anew by itself (from its eighth packet on, nothing is held ahead):
-// the collection moves back by whole frames to the frame of the last of them (a stream with
-// an opening pattern is anchored anew). Late copies and what the camera sent before a stream
-// start come in bursts, however long, that end within a frame's time, and what came before
-// the new numbering's first packet moves nothing.
+// each beyond the furthest before by at most a frame and a hold (as losses leave them; one that
+// goes no further, a repeat, a copy sent again or a reordering, neither adds to it nor breaks
+// it: a camera numbering anew sends ever further), that has gone on for longer than a frame's
+// time is the camera numbering anew by itself (from its eighth packet on, nothing is held
+// ahead): the collection moves back by whole frames to the frame of the last of them (a stream
+// with an opening pattern is anchored anew). Late copies and what the camera sent before a
+// stream start come in bursts, however long, that end within a frame's time, and what came
+// before the new numbering's first packet moves nothing.
 void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
 {
+    aheadRun = false;
     if (fresh) return;
+    if (behindSincePlaced++ == 0) firstBehind = now;
     const std::int64_t distance = static_cast<std::int32_t>(number - lastBehind);
-    if (behindRun > 0 && distance == 0) return;
     const auto near = static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
+    if (behindRun > 0 && distance <= 0 && distance >= -near) return;
     if (behindRun == 0 || distance < -near || distance > near) {
         behindRun = 0;
         runBegan = now;
@@ -315,9 +512,13 @@ void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
     placePending = false;
     if (now - runBegan <= frameMs) return;
     behindRun = 0;
+    noteNumberingEnds();
+    reachedInNumbering = static_cast<std::int32_t>(number - origin);
+    left.valid = false;
     startFrame();
     if (!pattern.empty()) {
         anchored = false;
+        renumbered = {true, number, now};
         return;
     }
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
@@ -325,7 +526,9 @@ void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
     base += static_cast<std::uint32_t>((index - (frame - 1)) / frame * frame);
 }
 
-// Held packets of the frame in progress go to their slots. Of those beyond it, a move by one
+// Held packets of the frame in progress go to their slots in the order they came, each where
+// the frame takes it (one that came beyond a reordering of those before it, such as the late
+// end of a frame before a stream start, stays out). Of those beyond it, a move by one
 // frame keeps the ones that lay within reach of a reordering when they came, a jump the
 // ones with a held neighbour: a stray is never kept to fill a slot later. A jump keeps and
 // places nothing that arrived before the packet jumped to by more than a reordering brings
@@ -334,17 +537,23 @@ void PacketCollector::settleHeld(Move move, std::uint64_t since)
 {
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
     std::array<bool, kHeldPackets> keep{};
-    for (std::size_t slot = 0; slot < kHeldPackets; ++slot)
+    std::array<std::size_t, kHeldPackets> byArrival{};
+    for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         keep[slot] = move == Move::Jump ? accompanied(held[slot])
                                         : indexOf(held[slot].number) < static_cast<std::int64_t>(kHeldPackets);
-    for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
+        byArrival[slot] = slot;
+    }
+    std::sort(byArrival.begin(), byArrival.end(),
+              [this](std::size_t a, std::size_t b) { return held[a].arrival < held[b].arrival; });
+    for (const std::size_t slot : byArrival) {
         HeldPacket& packet = held[slot];
         if (!packet.used) continue;
         const std::int64_t index = indexOf(packet.number);
         if (move == Move::Jump && packet.arrival + kHeldPackets < since) {
             release(packet);
         } else if (index >= 0 && index < frame) {
-            if (fitsSlot(index, heldPayload(slot))) store(static_cast<std::size_t>(index), heldPayload(slot));
+            const auto at = static_cast<std::size_t>(index);
+            if (fitsSlot(index, heldPayload(slot)) && takes(at)) store(at, heldPayload(slot));
             release(packet);
         } else if (index < 0 || !keep[slot]) {
             release(packet);

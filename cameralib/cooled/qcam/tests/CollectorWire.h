@@ -74,6 +74,7 @@ public:
     void start(std::uint64_t now)
     {
         ++numberingsSoFar;
+        ++startsSoFar;
         stop();
         oldPackets = 0;
         if (pastStart > 0 && stoppedLong && armsToLose == 0) {
@@ -85,6 +86,7 @@ public:
         stoppedLong = false;
         cursor = {firstNumber, 0, 0};
         readyAt = now + model::kExposureUs;
+        silentSinceStart = true;
         armed = armsToLose == 0;
         if (!armed) {
             --armsToLose;
@@ -94,6 +96,7 @@ public:
     bool sending(std::uint64_t now) const { return oldPackets > 0 || (armed && now >= readyAt); }
     WirePacket send(std::uint64_t now)
     {
+        silentSinceStart = false;
         if (oldPackets > 0) {
             --oldPackets;
             WirePacket packet = next(oldStream);
@@ -132,6 +135,9 @@ public:
     bool sendsPastStart() const { return oldPackets > 0; }
     // Stream starts and renumberings so far: the numbers begin anew with each.
     std::uint32_t numberings() const { return numberingsSoFar; }
+    std::uint32_t starts() const { return startsSoFar; }
+    // It was started and has sent nothing since.
+    bool silentSinceStarted() const { return silentSinceStart; }
     std::uint32_t framesBegun() const { return nextFrame; }
     std::uint32_t nextNumber() const { return cursor.number; }
     // When the camera last lost an arm, renumbered by itself or sent past a start.
@@ -167,6 +173,8 @@ private:
     std::uint32_t oldPackets = 0;
     std::uint64_t faultAt = 0;
     std::uint32_t numberingsSoFar = 0;
+    std::uint32_t startsSoFar = 0;
+    bool silentSinceStart = false;
 };
 
 // The reader: the transport's ring between the wire and the collection, drained one packet at
@@ -325,7 +333,10 @@ private:
 // drops what is on its way (the reader drops the transport's packets and those still in the
 // kernel's buffer): no late copy or held-back packet of the stream before crosses it. Nor
 // does one cross a renumbering: nothing would tell it from the packet that takes its number.
-// Only a stale burst does, long after, when the numbers it carries lie far behind the stream.
+// Only a stale burst does, long after, when the numbers it carries lie far behind the stream
+// or far ahead of it, and a late tail, which arrives after a later start before the camera's
+// first packet. Bursts, runs and tails take the wire for a packet's time each; the camera's
+// packets wait behind them.
 class FaultyWire {
 public:
     // Packets a late copy can come from.
@@ -355,11 +366,16 @@ public:
         const bool pastStart = camera.sendsPastStart();
         const WirePacket packet = camera.send(clock);
         forgetBeforeStart();
-        // Late copies come from the stream since the start alone.
-        if (!pastStart) history.push_back(packet);
-        if (history.size() > kHistory) history.pop_front();
-        deliver(packet);
+        if (!pastStart && withholds(packet)) {
+            tail.packets.push_back(packet);
+        } else {
+            // Late copies come from the stream since the start alone.
+            if (!pastStart) history.push_back(packet);
+            if (history.size() > kHistory) history.pop_front();
+            deliver(packet);
+        }
         clock += model::kPacketUs;
+        if (!pastStart && packet.index == 0) deliverLateTail(true, packet.number);
     }
     void passPackets(std::uint32_t count)
     {
@@ -416,8 +432,11 @@ public:
     {
         forgetBeforeStart();
         age = std::min<std::uint32_t>(age, static_cast<std::uint32_t>(history.size()));
+        std::vector<WirePacket> copies;
         for (std::uint32_t i = 0; i < kBurst && age - i > 2 * packetsPerFrame; ++i)
-            deliver(history[history.size() - (age - i)]);
+            copies.push_back(history[history.size() - (age - i)]);
+        // A packet delivered may start the stream anew, which clears the history.
+        for (const WirePacket& packet : copies) deliver(packet);
         fault();
     }
     // The last kBurst packets the camera sent before its numbering began anew arrive at once,
@@ -433,9 +452,70 @@ public:
         const auto lead = static_cast<std::int32_t>(end - previousNumbering.back().number);
         const auto span = static_cast<std::int32_t>(end - previousNumbering.front().number);
         if (lead <= 0 || span < lead) return;
-        for (const WirePacket& packet : previousNumbering) deliver(packet);
+        // A packet delivered may start the stream anew, which keeps the numbering's packets aside.
+        const std::vector<WirePacket> stale = std::move(previousNumbering);
         previousNumbering.clear();
+        for (const WirePacket& packet : stale) deliver(packet);
         fault();
+    }
+    // The last `count` packets (up to kBurst) the camera sent before its numbering began anew
+    // arrive in order, each alone or each before one of the camera's (`amidStream`), where the
+    // first of them lies ahead of the camera's next packet by more than a frame and a hold and
+    // the camera's packets that come amid them, once a frame of the numbering now was handed on;
+    // nothing where they do not (a packet of the next frame's first few overtakes the frame in
+    // progress for all the collector can tell, and one of the frame in progress is its own).
+    // Returns how many came.
+    std::uint32_t staleAhead(std::uint32_t count, bool amidStream = false)
+    {
+        forgetBeforeStart();
+        count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(previousNumbering.size()));
+        if (count == 0 || reader.lastFrameStart().numbering != camera.numberings()) return 0;
+        const std::vector<WirePacket> stale(previousNumbering.end() - count, previousNumbering.end());
+        const std::uint32_t lead = packetsPerFrame + PacketCollector::kHeldPackets + (amidStream ? count : 0);
+        if (static_cast<std::int32_t>(stale.front().number - camera.nextNumber()) <= static_cast<std::int32_t>(lead))
+            return 0;
+        previousNumbering.resize(previousNumbering.size() - count);
+        for (const WirePacket& packet : stale) {
+            deliverAlone(packet);
+            if (amidStream) pass();
+        }
+        fault();
+        return count;
+    }
+    // A run of packets of no frame numbered in a row far ahead of the stream (a forged or
+    // corrupt run), fewer than a frame's (a whole frame of them would be, for all the collector
+    // can tell, the camera's frame after a loss), each alone or each before one of the camera's.
+    // Returns how many came.
+    std::uint32_t strayRunAhead(std::uint32_t count, bool amidStream = false)
+    {
+        if (strays == kMostStrays) return 0;
+        const std::uint32_t first = camera.nextNumber() + ++strays * kStrayDistance;
+        std::uint32_t sent = 0;
+        for (; sent + 1 < packetsPerFrame && sent < count; ++sent) {
+            deliverAlone({first + sent, WirePacket::kStray, 0, false, 0});
+            if (amidStream) pass();
+        }
+        fault();
+        return sent;
+    }
+    // The wire holds back the end of the camera's next frame from its packet `count` before the
+    // last on (never its first kHeldPackets: a frame's first few packets open the first frame
+    // after a start, and nothing tells them from its own): they arrive after a later stream
+    // start, at least `ms` after the first of them was sent, before the camera's first packet
+    // after it (while it exposes), or (`amidFrame`) right after the first packet of the frame
+    // that takes their numbers after it, where they lie beyond a reordering of it (from its
+    // packet kHeldPackets + 1 on). One that came further into that frame could continue it where
+    // its own packets stop, if the wire lost the rest of them, and nothing would tell them apart.
+    void lateTail(std::uint32_t count, std::uint32_t ms, bool amidFrame = false)
+    {
+        if (tail.pending) return;
+        tail = {};
+        tail.pending = true;
+        tail.amidFrame = amidFrame;
+        tail.frame = camera.framesBegun();
+        const std::uint32_t first = PacketCollector::kHeldPackets + (amidFrame ? 1 : 0);
+        tail.from = std::max(first, packetsPerFrame - std::min(count, packetsPerFrame));
+        tail.delayUs = ms * 1000ull;
     }
     // Packets of no frame, numbered far ahead of the stream and apart (a few in all, so that
     // none comes round to the stream's numbers).
@@ -509,6 +589,8 @@ public:
     void keepSendingPastStart(std::uint32_t packets) { camera.keepSendingPastStart(packets); }
 
     std::uint32_t framesBegun() const { return camera.framesBegun(); }
+    // Packets of late tails that arrived so far.
+    std::uint32_t lateTailsArrived() const { return lateTailPackets; }
     const ReaderDrive& drive() const { return reader; }
     std::uint64_t now() const { return clock; }
     // The longest the model waited for a frame since the later of a fault and the frame
@@ -520,6 +602,16 @@ private:
         WirePacket packet;
         int overtakers;
         std::uint64_t due;
+    };
+    struct LateTail {
+        bool pending = false;
+        bool amidFrame = false;
+        std::uint32_t frame = 0;  // the camera frame whose end is held back, from packet `from` on
+        std::uint32_t from = 0;
+        std::uint64_t delayUs = 0;
+        std::uint64_t due = 0;
+        std::uint32_t startsBefore = 0;  // the camera's stream starts when the first was held
+        std::vector<WirePacket> packets;
     };
 
     // Passes packets, four frames at most, up to the start of a frame right after one handed
@@ -543,8 +635,43 @@ private:
             clock += 1000;
             drainAndWatch();
             deliverHeldBack();
+            if (camera.silentSinceStarted()) deliverLateTail(false, 0);
         }
         return true;
+    }
+    // A packet of the end of the frame whose tail the wire holds back.
+    bool withholds(const WirePacket& packet)
+    {
+        if (!tail.pending || packet.frame < tail.frame) return false;
+        // A frame whose end the wire lost, or that the camera sent past a start, has none to hold
+        // back.
+        if (packet.frame > tail.frame && tail.packets.empty()) tail.pending = false;
+        if (packet.frame != tail.frame || packet.index < tail.from) return false;
+        if (tail.packets.empty()) {
+            tail.due = clock + tail.delayUs;
+            tail.startsBefore = camera.starts();
+        }
+        return true;
+    }
+    // `frameStart`: amid a frame, the number of the packet that began it.
+    void deliverLateTail(bool amidFrame, std::uint32_t frameStart)
+    {
+        if (tail.packets.empty() || tail.amidFrame != amidFrame || camera.starts() == tail.startsBefore ||
+            clock < tail.due)
+            return;
+        const WirePacket& first = tail.packets.front();
+        if (amidFrame && frameStart != first.number - first.index) return;
+        const std::vector<WirePacket> late = std::move(tail.packets);
+        tail = {};
+        for (const WirePacket& packet : late) deliverAlone(packet);
+        lateTailPackets += static_cast<std::uint32_t>(late.size());
+        fault();
+    }
+    // A packet that takes the wire for its time.
+    void deliverAlone(const WirePacket& packet)
+    {
+        deliver(packet);
+        clock += model::kPacketUs;
     }
     void deliver(const WirePacket& packet)
     {
@@ -596,6 +723,8 @@ private:
     std::deque<WirePacket> history;
     std::vector<WirePacket> previousNumbering;
     std::vector<HeldBack> heldBack;
+    LateTail tail;
+    std::uint32_t lateTailPackets = 0;
     std::uint64_t faultAt = 0;
     std::uint64_t longestWait = 0;
     std::uint32_t numberingsSeen = 0;

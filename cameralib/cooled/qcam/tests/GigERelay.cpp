@@ -26,6 +26,15 @@ bool isData(std::uint16_t type)
     return type == kData || type == kDataAlternate;
 }
 
+// A packet of an older frame of a scene that moves: its samples differ, what frames it (its
+// number, and a frame's opening or closing pattern within 64 bytes of its ends) does not.
+void showOlderPicture(std::vector<std::uint8_t>& packet)
+{
+    constexpr std::size_t kFramed = 64, kPayloadAt = 14 + 4;
+    if (packet.size() < kPayloadAt + 2 * kFramed) return;
+    for (std::size_t i = kPayloadAt + kFramed; i < packet.size() - kFramed; ++i) packet[i] ^= 0x5A;
+}
+
 }  // namespace
 
 GigERelay::GigERelay(int wireSocket, int cameraSocket)
@@ -102,6 +111,7 @@ void GigERelay::passToCamera()
                 const std::size_t count = std::min<std::size_t>(faults.stalePackets, recentData.size());
                 stale.push_back({std::chrono::steady_clock::now() + faults.staleDelay,
                                  {recentData.end() - static_cast<std::ptrdiff_t>(count), recentData.end()}});
+                for (Frame& packet : stale.back().packets) showOlderPicture(packet);
                 recentData.clear();
             }
         }

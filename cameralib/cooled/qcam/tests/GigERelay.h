@@ -21,7 +21,8 @@ public:
         double controlToCameraLost = 0;  // share of the host's control frames lost
         double controlToHostLost = 0;    // share of the camera's answers lost
         // After each stream reset the host sends, the last this many data packets the camera
-        // sent before it arrive again, `staleDelay` after the reset.
+        // sent before it arrive again, `staleDelay` after the reset, their samples those of an
+        // older picture.
         std::uint32_t stalePackets = 0;
         std::chrono::milliseconds staleDelay{0};
     };

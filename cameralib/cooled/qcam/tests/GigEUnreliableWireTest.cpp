@@ -3,6 +3,7 @@
 // end of the veth pair loses what the test asks for. Judged by counts of frames, never by the
 // machine's speed.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ostream>
@@ -29,8 +30,6 @@ constexpr int kFrameWaitMs = 60000;
 
 class UnreliableWire : public ::testing::Test {
 protected:
-    UnreliableWire() : peer(600) {}
-
     void SetUp() override
     {
         if (const std::string reason = GigEPeer::unavailableReason(); !reason.empty())
@@ -38,16 +37,18 @@ protected:
     }
     void TearDown() override { qCamUninit(); }
 
-    // A Gira-1 behind the relay, opened through qCamInit, binned 4 x 4 (640 x 480 raw samples).
-    ::testing::AssertionResult open()
+    // A camera behind the relay, opened through qCamInit, with raw frames at the exposure
+    // and binning (0: none); a Gira-1 binned 4 x 4 gives 640 x 480 raw samples.
+    ::testing::AssertionResult open(std::uint32_t type = kGira1, std::uint8_t binning = 4, double exposure = 10)
     {
-        if (!peer.startRelayed(kGira1)) return ::testing::AssertionFailure() << peer.error();
+        if (!peer.startRelayed(type)) return ::testing::AssertionFailure() << peer.error();
         qCamHandle handles[16] = {};
         uint32_t count = 0;
         for (int scan = 0; scan < 5 && count == 0; ++scan) qCamInit(handles, &count);
         if (count != 1) return ::testing::AssertionFailure() << count << " cameras found in five scans";
         handle = handles[0];
-        if (!qCamSetBinning(handle, 4, 4) || !qCamSetRaw(handle, 1) || !qCamSetExposure(handle, 10))
+        if ((binning != 0 && !qCamSetBinning(handle, binning, binning)) || !qCamSetRaw(handle, 1) ||
+            !qCamSetExposure(handle, exposure))
             return ::testing::AssertionFailure() << "the camera took no settings";
         return ::testing::AssertionSuccess();
     }
@@ -156,6 +157,84 @@ TEST_F(UnreliableWire, ACameraThatAnswersLateIsStillArmed)
     ASSERT_EQ(lines.size(), 1u) << "one line for a camera that answers late";
     EXPECT_NE(lines[0].find(" ms after it was sent; its answers are awaited up to "), std::string::npos) << lines[0];
 }
+
+struct StaleBurst {
+    const char* label;
+    std::uint32_t type;
+    std::uint8_t binning;  // 0: the type has none
+    bool armedPerFrame;    // each frame is a stream start of its own
+};
+
+void PrintTo(const StaleBurst& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class StalePackets : public UnreliableWire, public ::testing::WithParamInterface<StaleBurst> {};
+
+// After every stream reset, 50 packets the camera sent before it arrive 300 ms late, numbered
+// far ahead of the stream that began at 0, with an older picture's samples. The collection
+// keeps to the camera's own numbering: of the 10 frames the camera sends after each burst, at
+// most two are not handed on, and no frame handed on holds a stale packet. A camera armed for
+// each frame gets the tail of the frame before after each of its frames: no frame is mixed.
+TEST_P(StalePackets, CostAtMostTwoFramesAndMixIntoNone)
+{
+    constexpr int kBursts = 5;
+    constexpr std::uint32_t kFramesAfterBurst = 10;
+    const StaleBurst& c = GetParam();
+    ASSERT_TRUE(open(c.type, c.binning, 100));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    Frame first;
+    ASSERT_TRUE(waitForFrame(handle, first, kFrameWaitMs)) << "no frame before the bursts";
+    const std::size_t frameBytes = first.stride() * first.height;
+    Frame frame;
+    frame.bytes.resize(qCamGetFrameBufferSize(handle));
+    int damaged = 0;
+    // A frame handed on since the last look; counts it damaged unless it is the first one's.
+    const auto take = [&] {
+        if (!qCamGetFrame(handle, frame.bytes.data(), &frame.width, &frame.height, &frame.bitsPerPixel)) return false;
+        if (frame.width != first.width || frame.height != first.height ||
+            !std::equal(first.bytes.begin(), first.bytes.begin() + frameBytes, frame.bytes.begin()))
+            ++damaged;
+        return true;
+    };
+    peer.relay().setFaults({0, 0, 50, std::chrono::milliseconds(300)});
+    ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame the relay passed on";
+    for (int burst = 0; burst < kBursts; ++burst) {
+        SCOPED_TRACE("burst " + std::to_string(burst));
+        // The stop resets the stream: the burst of what came before it arrives after the begin.
+        const std::uint32_t delivered = peer.relay().staleDelivered();
+        qCamStopCapture(handle);
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        std::uint32_t sentAtBurst = 0;
+        std::uint32_t takenAfterBurst = 0;
+        ASSERT_TRUE(ovik::testing::waitUntil(
+            [&] {
+                const bool taken = take();
+                if (sentAtBurst == 0 && peer.relay().staleDelivered() > delivered)
+                    sentAtBurst = peer.camera().framesSent();
+                else if (sentAtBurst != 0 && taken)
+                    ++takenAfterBurst;
+                return sentAtBurst != 0 && peer.camera().framesSent() >= sentAtBurst + kFramesAfterBurst;
+            },
+            "the camera's frames after a stale burst", std::chrono::milliseconds(kFrameWaitMs)));
+        // The last frame sent may still be on its way through the library.
+        if (!c.armedPerFrame) {
+            EXPECT_GE(takenAfterBurst + 2 + 1, kFramesAfterBurst) << "frames handed on after the burst";
+        }
+    }
+    EXPECT_EQ(damaged, 0) << "frames handed on that hold packets of another picture";
+    EXPECT_GT(peer.relay().staleDelivered(), 0u);
+    qCamStopCapture(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, StalePackets,
+                         ::testing::Values(StaleBurst{"Gira-1, first road", kGira1, 4, false},
+                                           StaleBurst{"Tolv-1, second road", 0x60100, 0, false},
+                                           StaleBurst{"0x60800, armed per frame", 0x60800, 0, true}),
+                         [](const ::testing::TestParamInfo<StaleBurst>& info) {
+                             return ovik::testing::labelName(info.param.label);
+                         });
 
 }  // namespace
 }  // namespace qcam::testing

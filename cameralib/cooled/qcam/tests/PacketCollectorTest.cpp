@@ -46,6 +46,11 @@ struct Schedule {
         recoveryUs = us;
         return *this;
     }
+    Schedule& firstRoadOnly()
+    {
+        bothRoads = false;
+        return *this;
+    }
 
     const char* label;
     std::uint32_t packetsPerFrame;
@@ -54,6 +59,7 @@ struct Schedule {
     std::optional<std::set<std::uint32_t>> lostOnSecondRoad;  // where the second road loses others
     std::uint32_t firstNumber = 0;  // of the camera's first packet after a stream start
     Arming arming = Arming::Live;   // armed for each frame: the first road only
+    bool bothRoads = true;
     std::uint64_t recoveryUs = model::kRecoveryUs;  // frames come again within this long of a fault
 };
 
@@ -80,6 +86,37 @@ std::function<void(FaultyWire&)> staleBurst(std::uint32_t before, std::uint32_t 
         w.keepSendingPastStart(stale);
         w.settingChanged();
         w.passTo(end);
+    };
+}
+
+// The camera streams up to frame `before` and five packets of it, a setting restarts it, ten
+// frames of the new numbering come and `into` packets of the next; then the last `count`
+// packets of the stream before arrive, ahead of the new numbering, alone or amid the camera's,
+// and the camera streams ten frames more (sixty where the stream before was long).
+std::function<void(FaultyWire&)> staleAhead(std::uint32_t before, std::uint32_t into, std::uint32_t count,
+                                            bool amidStream = false)
+{
+    return [=](FaultyWire& w) {
+        w.passTo(before);
+        w.passPackets(5);
+        w.settingChanged();
+        w.passTo(before + 11);
+        w.passPackets(into);
+        EXPECT_EQ(w.staleAhead(count, amidStream), count) << "packets of the stream before that came";
+        w.passTo(before + (before > 1000 ? 71 : 21));
+    };
+}
+
+// At frame `frame`, and `into` packets of it, `count` packets of no frame numbered in a row far
+// ahead, alone or amid the camera's.
+std::function<void(FaultyWire&)> strayRun(std::uint32_t frame, std::uint32_t into, std::uint32_t count,
+                                          bool amidStream = false)
+{
+    return [=](FaultyWire& w) {
+        w.passTo(frame);
+        w.passPackets(into);
+        EXPECT_EQ(w.strayRunAhead(count, amidStream), count) << "packets of no frame that came";
+        w.passTo(frame + 8);
     };
 }
 
@@ -129,6 +166,18 @@ std::vector<Schedule> schedules()
              w.passTo(6);
          },
          {}},
+        // Frame 2 lost its last packet; frame 3's first seven wait in the hold, and nine copies of
+        // its first come before its eighth fills the hold. A copy changes nothing held: the jump
+        // to frame 3 keeps the seven, which came just before the first one.
+        Schedule{"the next frame's first packet nine times again while the frame in progress lacks its last", 16,
+         [](FaultyWire& w) {
+             w.passPackets(2 * 16 + 15);
+             w.lose();
+             w.passPackets(7);
+             for (int copy = 0; copy < 9; ++copy) w.repeatLate(7);
+             w.passTo(8);
+         },
+         {2}},
         Schedule{"a packet held back by four across a frame's end", 16,
          [](FaultyWire& w) { w.passPackets(31); w.holdBack(4); w.passTo(6); }, {}},
         Schedule{"one stray far ahead", 8, [](FaultyWire& w) { w.passPackets(19); w.straysAhead(1); w.passTo(6); }, {}},
@@ -167,6 +216,20 @@ std::vector<Schedule> schedules()
         // after the run's first, and takes frames again from frame 86 on.
         Schedule{"the camera renumbers by itself", 16, [](FaultyWire& w) { w.passTo(60); w.renumber(); w.passTo(100); },
                  framesFrom(60, 85)},
+        // So, at frame 40: the collection follows at frame 65's first packet (number 400), and
+        // a run of 15 packets of no frame in a row far ahead comes right after it. The camera's
+        // numbering goes on from 400, and frame 66 is taken (on the second road, anchored anew
+        // at its opening pattern).
+        Schedule{"the camera renumbers by itself, and packets of no frame in a row come as it is followed", 16,
+         [](FaultyWire& w) {
+             w.passTo(40);
+             w.renumber();
+             w.passTo(65);
+             w.pass();
+             EXPECT_EQ(w.strayRunAhead(15), 15u);
+             w.passTo(80);
+         },
+         framesFrom(40, 65)},
         // Frames 4 to 7 come under numbers behind the frame in progress; frame 8's are those of
         // the frame in progress, which it fills before a frame's time has passed.
         Schedule{"the camera renumbers by itself after 2^32", 16,
@@ -196,6 +259,39 @@ std::vector<Schedule> schedules()
              w.passTo(8);
          },
          {0, 1, 2}},
+        // Frame 5 holds its first packet and lost the rest when the camera numbers anew from 0 at
+        // frame 6: frames 6 to 10 come behind it, and late copies of frames 6 and 7 after frame 9
+        // break their run. Frame 11 comes under frame 5's numbers without its first packet: the
+        // packets behind have outlasted the camera's silence since frame 5's packet came, so frame
+        // 5 is given up before frame 11's second packet goes into it, which must not complete it.
+        Schedule{"the camera renumbers by itself after a frame that holds its first packet, late copies amid", 16,
+         [](FaultyWire& w) {
+             w.passTo(5);
+             w.pass();
+             for (int packet = 1; packet < 16; ++packet) w.lose();
+             w.renumber();
+             w.passTo(10);
+             w.lateBurst(FaultyWire::kBurst + 2 * 16);
+             w.passTo(11);
+             w.lose();
+             w.passTo(16);
+         },
+         framesFrom(5, 11)},
+        // Frames of one packet: ten frames after a restart the camera pauses, and copies of the
+        // first eight of them come four times, 200 ms apart. They lie behind the frame in progress
+        // near one another for 600 ms, but never go further: copies, not a camera numbering anew.
+        Schedule{"the same late copies four times over 600 ms while the camera pauses", 1,
+         [](FaultyWire& w) {
+             w.passTo(5);
+             w.settingChanged();
+             w.passTo(15);
+             for (int burst = 0; burst < 4; ++burst) {
+                 w.pause(200);
+                 w.lateBurst(FaultyWire::kBurst);
+             }
+             w.passTo(25);
+         },
+         {}},
         // Frame 10 lost its first packet when the camera numbers anew from 0 at frame 11: frames
         // 11 to 20 come behind frame 10, 200 ms in all, and frame 21 comes under frame 10's
         // numbers. Its first packet must not complete frame 10.
@@ -244,6 +340,23 @@ std::vector<Schedule> schedules()
          },
          framesFrom(5, 34)}
             .secondRoadLoses({5, 6, 7, 8, 9, 10, 11, 13}),
+        // So, but every packet of the new numbering up to number 96 is lost (frames 7 to 12 and
+        // the first packet of frame 13): frame 13's second packet comes 150 ms after the held
+        // frame start, which it must not confirm (the camera is never silent inside a frame for
+        // 100 ms). The second road anchors at frame 14.
+        Schedule{"a frame start sent past a restart, and every packet of the new numbering up to its number lost", 16,
+         [](FaultyWire& w) {
+             w.passTo(5);
+             w.passPackets(5);
+             w.keepSendingPastStart(12);
+             w.settingChanged();
+             w.passPackets(12);
+             for (int frame = 7; frame < 13; ++frame) w.loseFrame();
+             w.lose();
+             w.passTo(40);
+         },
+         framesFrom(5, 34)}
+            .secondRoadLoses(framesFrom(5, 13)),
         // Old packets in order, far more than a frame of them, come at once: copies of packets
         // sent 4.7 to 7.3 frames before (late copies), or the last packets the camera sent
         // before a restart, long after it (stale ones). Neither is the camera numbering anew.
@@ -259,6 +372,206 @@ std::vector<Schedule> schedules()
              w.passTo(66);
          },
          {}},
+        // The camera restarts (a setting) at its frame 43, packet 5, and streams ten frames of 75
+        // packets from 0; then the last packets it sent before the restart arrive: they lie 30
+        // frames ahead of the new numbering (the last 200 from its frame 40, packet 30, hold
+        // its frames 41 and 42 whole), far in the numbers the stream before reached. They move
+        // nothing, and the frame in progress, if any, keeps its packets: only frame 43, which
+        // the restart cut off, is lost.
+        Schedule{"8 packets of the stream before a restart, 30 frames ahead", 75, staleAhead(43, 0, 8), {43}},
+        Schedule{"50 packets of the stream before a restart, 30 frames ahead", 75, staleAhead(43, 0, 50), {43}},
+        Schedule{"200 packets of the stream before a restart, 30 frames ahead", 75, staleAhead(43, 0, 200), {43}},
+        Schedule{"50 packets of the stream before a restart, 30 frames ahead, amid a frame", 75,
+                 staleAhead(43, 30, 50), {43}},
+        // So, one after each of the camera's packets, as a relay sends them.
+        Schedule{"50 packets of the stream before a restart, 30 frames ahead, amid the camera's", 75,
+                 staleAhead(43, 30, 50, true), {43}},
+        // The stream before reached frame 16: the last packets lie 3 to 6 frames ahead.
+        Schedule{"8 packets of the stream before a restart, a few frames ahead", 75, staleAhead(16, 0, 8), {16}},
+        Schedule{"50 packets of the stream before a restart, a few frames ahead", 75, staleAhead(16, 0, 50), {16}},
+        Schedule{"200 packets of the stream before a restart, a few frames ahead", 75, staleAhead(16, 0, 200), {16}},
+        // A camera that streamed for minutes: 4,000 frames of 16 packets; the new numbering's
+        // frames come for 60 frames more.
+        Schedule{"8 packets of the stream before a restart, 4,000 frames ahead", 16, staleAhead(4000, 0, 8), {4000}},
+        Schedule{"50 packets of the stream before a restart, 4,000 frames ahead", 16, staleAhead(4000, 0, 50), {4000}},
+        Schedule{"200 packets of the stream before a restart, 4,000 frames ahead", 16, staleAhead(4000, 7, 200),
+                 {4000}},
+        // The camera's own packets where the stream before a restart reached (frame 40 of 16
+        // packets): a frame that lost its last packet costs that frame alone, as anywhere, but a
+        // run ahead of frames lost whole is followed only once it has gone on for 100 ms. Frames 46
+        // to 48 are lost; frame 49 begins the run, and frames begin every 21.6 ms (16 packets of
+        // 0.1 ms and 20 ms of exposure): frame 54's eighth packet, 108.7 ms after frame 49's
+        // first, fills the hold once the run has gone on for 100 ms.
+        Schedule{"the last packet of a frame lost where the stream before a restart reached", 16,
+         [](FaultyWire& w) {
+             w.passTo(40);
+             w.passPackets(5);
+             w.settingChanged();
+             w.passTo(45);
+             w.passPackets(15);
+             w.lose();
+             w.passTo(50);
+         },
+         {40, 45}},
+        Schedule{"three frames lost whole where the stream before a restart reached", 16,
+         [](FaultyWire& w) {
+             w.passTo(40);
+             w.passPackets(5);
+             w.settingChanged();
+             w.passTo(46);
+             for (int frame = 0; frame < 3; ++frame) w.loseFrame();
+             w.passTo(60);
+         },
+         {40, 46, 47, 48, 49, 50, 51, 52, 53}},
+        // The first eleven frames after the start are lost whole: on the first road the later ones
+        // lie ahead of the first, and none is taken until 620 ms without a packet of it start the
+        // stream anew (the second road anchors at the next frame start).
+        // Frames begin every 21.6 ms from 20 ms on: frame 27 is the last before it, and the new
+        // numbering begins with frame 28. Ten frames later the last 200 packets of the numbering
+        // before (frames 15 to 27), which no frame handed on, arrive ahead of the stream.
+        Schedule{"200 packets of a stream before a restart that handed on no frame, ahead", 16,
+         [](FaultyWire& w) {
+             for (int frame = 0; frame < 11; ++frame) w.loseFrame();
+             w.passTo(38);
+             EXPECT_EQ(w.staleAhead(200), 200u) << "packets of the stream before that came";
+             w.passTo(44);
+         },
+         framesFrom(0, 27)}
+            .firstRoadOnly(),
+        // Frames of one packet: the camera streams 200 frames, restarts, streams 14 more and then
+        // numbers anew by itself from 0, while the last 50 packets of the stream before the
+        // restart arrive one before each of its own, 20.1 ms apart. Its own lie behind the frame
+        // in progress (number 14) up to its 15th, frame 228, and interrupt the run ahead as much
+        // as packets placed in it: the stale run, 1 s long, is never followed.
+        Schedule{"50 packets of the stream before a restart amid the camera's as it numbers anew by itself", 1,
+         [](FaultyWire& w) {
+             w.passTo(200);
+             w.settingChanged();
+             w.passTo(214);
+             w.renumberAfterWholeFrame();
+             EXPECT_EQ(w.staleAhead(50, true), 50u) << "packets of the stream before that came";
+             w.passTo(250);
+         },
+         framesFrom(214, 227)},
+        // Frames of 8 packets: the camera's last 35 packets before a restart at frame 34 come one
+        // after each packet of five runs of packets of no frame in a row far ahead; ten frames
+        // after the restart its last 50 packets (frames 28 to 34) arrive again, ahead of the new
+        // numbering, where it reached though strays came amid.
+        Schedule{"50 packets of the stream before a restart, whose last came amid runs of strays, ahead", 8,
+         [](FaultyWire& w) {
+             w.passTo(30);
+             for (int run = 0; run < 5; ++run) EXPECT_EQ(w.strayRunAhead(7, true), 7u);
+             w.settingChanged();
+             w.passTo(45);
+             EXPECT_EQ(w.staleAhead(50), 50u) << "packets of the stream before that came";
+             w.passTo(55);
+         },
+         {34}},
+        // So, but every packet of the stream before came one after a stray, from its first on: 35
+        // runs of 7 strays amid its 245 packets up to the restart at frame 30, packet 5.
+        Schedule{"50 packets of a stream before a restart that came amid strays from its first on, ahead", 8,
+         [](FaultyWire& w) {
+             for (int run = 0; run < 35; ++run) EXPECT_EQ(w.strayRunAhead(7, true), 7u);
+             w.settingChanged();
+             w.passTo(41);
+             EXPECT_EQ(w.staleAhead(50), 50u) << "packets of the stream before that came";
+             w.passTo(51);
+         },
+         {30}},
+        // So, but the camera streams 40 frames after the restart: its new numbering stays behind
+        // the frame in progress (number 40) for longer than a frame's time, and is followed at
+        // its 27th packet, 525 ms after its first (a frame every 20.2 ms with the stale packet
+        // before each). The second road is anchored anew at the camera's next frame, not at one
+        // of the stale packets amid them.
+        Schedule{"50 packets of the stream before a restart amid the camera's as it numbers anew, followed", 1,
+         [](FaultyWire& w) {
+             w.passTo(200);
+             w.settingChanged();
+             w.passTo(240);
+             w.renumberAfterWholeFrame();
+             EXPECT_EQ(w.staleAhead(50, true), 50u) << "packets of the stream before that came";
+             w.passTo(300);
+         },
+         framesFrom(240, 266)},
+        // Frames of one packet: the camera streams 40 frames, restarts and streams 10 more; then
+        // frame 50 (number 10) is lost, and of the next seven only frames 51, 55 and 57 (numbers
+        // 11, 15 and 17) come, 20.1 to 80.4 ms apart, and wait in the hold, 120.6 ms from the
+        // first to the last. The last 8 packets of the stream before (numbers 32 to 39) then
+        // arrive: they are no part of the camera's run ahead, and move nothing. Frame 58's
+        // packet and 59's fill the hold again, and the collection goes on at frame 57.
+        Schedule{"8 packets of the stream before a restart after the camera's own ahead of a lost frame", 1,
+         [](FaultyWire& w) {
+             w.passTo(40);
+             w.settingChanged();
+             w.passTo(50);
+             w.loseFrame();
+             w.pass();
+             for (int frame = 0; frame < 3; ++frame) w.loseFrame();
+             w.pass();
+             w.loseFrame();
+             w.pass();
+             EXPECT_EQ(w.staleAhead(8), 8u) << "packets of the stream before that came";
+             w.passTo(70);
+         },
+         framesFrom(50, 56)},
+        // Packets of no frame in a row far ahead, which confirm one another: the collection
+        // follows them, and comes back at the camera's next packet. Amid a frame, that frame is
+        // lost; between frames, nothing.
+        Schedule{"8 packets of no frame in a row far ahead, amid a frame", 75, strayRun(3, 30, 8), {3}},
+        Schedule{"16 packets of no frame in a row far ahead, amid a frame", 75, strayRun(3, 30, 16), {3}},
+        Schedule{"16 packets of no frame in a row far ahead, between frames", 75, strayRun(3, 0, 16), {}},
+        // So, one after each of the camera's packets: the camera's interrupt the run, which is
+        // never followed.
+        Schedule{"16 packets of no frame in a row far ahead, amid the camera's", 75, strayRun(3, 30, 16, true), {}},
+        // A restart cuts frame 2 off, and the end of frame 3, the first of the new numbering,
+        // comes after the next restart, at frame 14, 300 ms later, under the numbers of the first
+        // frame that restart begins. Frame 3 is lost (frame 4's packets fill the hold), and the
+        // frames the restarts cut off.
+        Schedule{"the end of the first frame after a restart arrives after the next, 300 ms later", 75,
+         [](FaultyWire& w) {
+             w.passTo(2);
+             w.passPackets(5);
+             w.settingChanged();
+             w.lateTail(50, 300);
+             w.passTo(14);
+             w.passPackets(5);
+             w.settingChanged();
+             w.passTo(20);
+             EXPECT_EQ(w.lateTailsArrived(), 50u);
+         },
+         {2, 3, 14}},
+        // So, but they arrive right after the first packet of the frame that restart begins, far
+        // ahead of it: that frame keeps its own packets.
+        Schedule{"the end of the first frame after a restart arrives amid the first after the next, 300 ms later", 75,
+         [](FaultyWire& w) {
+             w.passTo(2);
+             w.passPackets(5);
+             w.settingChanged();
+             w.lateTail(50, 300, true);
+             w.passTo(14);
+             w.passPackets(5);
+             w.settingChanged();
+             w.passTo(20);
+             EXPECT_EQ(w.lateTailsArrived(), 50u);
+         },
+         {2, 3, 14}},
+        // Frames of 12 packets: the last three of frame 1 (numbers 21 to 23) come after a restart
+        // at frame 16, right after the first packet of the new numbering's second frame (frame
+        // 18, numbers 12 to 23), while its first, frame 17, which lost its first packet, is in
+        // progress: they wait in the hold with frame 18's, and the jump to frame 18 must not put
+        // them in it, for they came far ahead of its first packet.
+        Schedule{"the end of a frame arrives after a restart amid the new numbering's second frame", 12,
+         [](FaultyWire& w) {
+             w.passTo(1);
+             w.lateTail(3, 300, true);
+             w.passTo(16);
+             w.passPackets(5);
+             w.settingChanged();
+             w.lose();
+             w.passTo(24);
+             EXPECT_EQ(w.lateTailsArrived(), 3u);
+         },
+         {1, 16, 17}},
         // The camera stops its stream by itself; another station's packets keep coming and fill
         // no slot. Only the stall's start anew, after 1560 ms without a frame, arms the camera
         // again: its frames come 100 ms of stop and 20 ms of exposure later.
@@ -303,6 +616,33 @@ std::vector<Schedule> schedules()
          [](FaultyWire& w) { w.passTo(2); w.loseFrame(); w.passTo(6); }, {2}}.armedForEachFrame(),
         Schedule{"armed for each frame: silence inside a frame", 16,
          [](FaultyWire& w) { w.passPackets(2 * 16 + 5); w.pause(150); w.passTo(6); }, {2}}.armedForEachFrame(),
+        // Each frame is numbered from 0: its second packet may overtake its first, or its first
+        // be lost, which costs that frame alone.
+        Schedule{"armed for each frame: the second packet of a frame overtakes the first", 16,
+         [](FaultyWire& w) { w.passTo(2); w.holdBack(1); w.passTo(6); }, {}}.armedForEachFrame(),
+        Schedule{"armed for each frame: the first packet of a frame lost", 16,
+         [](FaultyWire& w) { w.passTo(2); w.lose(); w.passTo(6); }, {2}}.armedForEachFrame(),
+        // The wire holds back the last 50 packets of frame 2: it is given up after 100 ms of
+        // silence, and they arrive 300 ms after they were sent, after a later start, under the
+        // numbers of the frame that start began.
+        Schedule{"armed for each frame: the end of a frame arrives 300 ms late, after a later start", 75,
+         [](FaultyWire& w) {
+             w.passTo(2);
+             w.lateTail(50, 300);
+             w.passTo(20);
+             EXPECT_EQ(w.lateTailsArrived(), 50u);
+         },
+         {2}}.armedForEachFrame(),
+        // So, but they arrive right after the first packet of the frame that start began, far
+        // ahead of it: that frame keeps its own packets.
+        Schedule{"armed for each frame: the end of a frame arrives 300 ms late, amid a later frame", 75,
+         [](FaultyWire& w) {
+             w.passTo(2);
+             w.lateTail(50, 300, true);
+             w.passTo(20);
+             EXPECT_EQ(w.lateTailsArrived(), 50u);
+         },
+         {2}}.armedForEachFrame(),
     };
 }
 
@@ -316,7 +656,7 @@ std::vector<std::tuple<Road, Schedule>> cases()
     std::vector<std::tuple<Road, Schedule>> all;
     for (const Schedule& schedule : schedules()) {
         all.emplace_back(Road::First, schedule);
-        if (schedule.arming == Arming::Live) all.emplace_back(Road::Second, schedule);
+        if (schedule.arming == Arming::Live && schedule.bothRoads) all.emplace_back(Road::Second, schedule);
     }
     return all;
 }
@@ -384,6 +724,65 @@ INSTANTIATE_TEST_SUITE_P(
                                                       "without it"}})),
     [](const ::testing::TestParamInfo<std::tuple<Road, SingleFrameCase>>& info) {
         return nameOf(std::get<0>(info.param), std::get<1>(info.param).label);
+    });
+
+struct SingleFrameFault {
+    const char* label;
+    std::function<void(FaultyWire&)> play;
+    std::vector<std::uint32_t> handedOn;
+    std::vector<std::string> log;
+};
+
+void PrintTo(const SingleFrameFault& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class FirstRoadSingleFrame : public ::testing::TestWithParam<SingleFrameFault> {};
+
+// The first road hands a single frame on with what it holds once the camera falls silent: a
+// reordering or a loss at its start keeps the packets it holds, and the end of a frame before
+// a restart stays out of it.
+TEST_P(FirstRoadSingleFrame, HoldsTheCamerasPacketsOfOneFrame)
+{
+    const SingleFrameFault& c = GetParam();
+    FaultyWire wire(Road::First, 16, 0, Arming::Single);
+    c.play(wire);
+    EXPECT_TRUE(wire.drive().ended()) << "the reader still waits";
+    EXPECT_EQ(wire.drive().delivered(), c.handedOn);
+    EXPECT_EQ(wire.drive().logLines(), c.log);
+    EXPECT_EQ(wire.drive().wrongFrames(), 0) << wire.drive().firstWrong();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FirstRoadSingleFrame,
+    ::testing::Values(
+        SingleFrameFault{"the second packet overtakes the first",
+                         [](FaultyWire& w) { w.holdBack(1); w.passTo(1); }, {0}, {}},
+        SingleFrameFault{"the first packet lost",
+                         [](FaultyWire& w) {
+                             w.lose();
+                             w.passTo(1);
+                             w.pause(200);
+                         },
+                         {0},
+                         {"qCam: a single frame was handed on with 1 of 16 packets missing; this machine lost 0 "
+                          "while it came",
+                          "qCam: the first packet the single frame lacked was packet 0"}},
+        // The camera sends frame 0, whose last 8 packets the wire holds back; a setting restarts
+        // it, and they arrive while it exposes frame 1.
+        SingleFrameFault{"the end of the frame before a restart arrives after it",
+                         [](FaultyWire& w) {
+                             w.lateTail(8, 0);
+                             w.passPackets(16);
+                             w.settingChanged();
+                             w.passTo(2);
+                             EXPECT_EQ(w.lateTailsArrived(), 8u);
+                         },
+                         {1},
+                         {}}),
+    [](const ::testing::TestParamInfo<SingleFrameFault>& info) {
+        return ovik::testing::labelName(info.param.label);
     });
 
 }  // namespace
