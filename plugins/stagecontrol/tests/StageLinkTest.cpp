@@ -217,8 +217,12 @@ TEST_F(StageLink, InjectedReplyFaultsLeaveNoWrongPosition)
         const ovik::testing::LogCapture log;
         controller.setReplyFault(fault);
         controller.setPosition(300);
+        controller.clearCommands();
         reported.clear();
-        QTest::qWait(1300);
+        // Judged after the link has polled four times into the fault, however long that takes.
+        ASSERT_GE(commandsAfter(controller, 4).size(), 4u) << static_cast<int>(fault);
+        if (fault == ReplyFault::Overlong)
+            static_cast<void>(QTest::qWaitFor([&] { return log.captured().contains(overlongLine); }, kPatienceMs));
         EXPECT_EQ(std::count(reported.begin(), reported.end(), 300), 0) << static_cast<int>(fault);
         EXPECT_EQ(link->currentPosition(), 200) << static_cast<int>(fault);
         EXPECT_EQ(log.captured().contains(overlongLine), fault == ReplyFault::Overlong) << static_cast<int>(fault);
