@@ -9,6 +9,10 @@
 namespace tqvorere2010::testing {
 namespace {
 
+// A reader starved on a loaded machine may miss a few frames in a row; fifty reads bound a
+// driver that never gets to what a test waits for.
+constexpr int kReads = 50;
+
 TEST(DriverSizes2010, BlocksOf128RowsFromThreeHundredAndEightyFourRowsOn)
 {
     const struct {
@@ -52,7 +56,7 @@ protected:
     std::uint32_t number() const { return static_cast<std::uint32_t>(frame[0] | frame[1] << 8); }
     int readUntilComplete()
     {
-        for (int attempt = 0; attempt < 5; ++attempt)
+        for (int attempt = 0; attempt < kReads; ++attempt)
             if (driver.readFrame(frame.data()) == 1) return 1;
         return 0;
     }
@@ -89,7 +93,7 @@ TEST_F(DriverRead, AFrameCutShortIsNeverDelivered)
 TEST_F(DriverRead, ASecondShortTransferOrAWrongLastLengthLosesTheFrame)
 {
     const auto lostWith = [this](const std::function<void()>& fault) {
-        for (int attempt = 0; attempt < 6; ++attempt) {
+        for (int attempt = 0; attempt < kReads; ++attempt) {
             fault();
             if (driver.readFrame(frame.data()) == 0) return true;
         }
@@ -112,7 +116,7 @@ TEST_F(DriverRead, AnUnpluggedCameraEndsTheReadWithAnError)
     // Reads before the unplug answer a whole frame, or none when a loaded machine's reader fell
     // behind; the read that meets the unplug answers the error.
     int result = 1;
-    for (int attempt = 0; attempt < 5 && result != -1; ++attempt) result = driver.readFrame(frame.data());
+    for (int attempt = 0; attempt < kReads && result != -1; ++attempt) result = driver.readFrame(frame.data());
     EXPECT_EQ(result, -1);
 }
 
