@@ -293,12 +293,12 @@ bool heartbeatLost(const Device& device)
 }
 
 // The next frame: one a request kept for the thread, else one from the link; false when
-// none came within a receive step.
-bool nextFrame(Device& device, FrameLoop& loop, ReceivedFrame& frame, bool& fromLink)
+// none came within `waitMs`.
+bool nextFrame(Device& device, FrameLoop& loop, ReceivedFrame& frame, bool& fromLink, uint32_t waitMs)
 {
     fromLink = loop.kept.empty();  // kept frames were noted when they were read
     if (fromLink)
-        return device.link->receive(frame, kReceiveStepMs);
+        return device.link->receive(frame, waitMs);
     loop.keptFrame = std::move(loop.kept.front());
     loop.kept.pop_front();
     frame = {loop.keptFrame.data(), loop.keptFrame.size()};
@@ -392,14 +392,18 @@ bool CaptureThread::takeOverLink()
 void CaptureThread::assembleFrame(FrameLoop& loop)
 {
     while (!loop.assembler.frameComplete() && !shouldLeaveFrame()) {
-        if (heartbeatLost(device)) {
-            loop.linkLost = true;
-            return;
-        }
+        // The heartbeat is judged lost only once nothing waits to be read: a thread held up (a
+        // client's callback, a loaded machine) finds the heartbeats that came meanwhile there.
+        const bool overdue = heartbeatLost(device);
         ReceivedFrame frame;
         bool fromLink = false;
-        if (!nextFrame(device, loop, frame, fromLink))
+        if (!nextFrame(device, loop, frame, fromLink, overdue ? 0 : kReceiveStepMs)) {
+            if (overdue) {
+                loop.linkLost = true;
+                return;
+            }
             continue;
+        }
         // A switch of preview or snapshot operation made while this frame was awaited
         // applies to it already.
         if (device.restartPacketNumbering.exchange(false))

@@ -153,6 +153,51 @@ TEST(LinkLoss, StoppedHeartbeatsEndCaptureWithTheNullFrameAndCaptureStartsAgain)
     YR_StopCapture(0);
 }
 
+// A client whose frame callback holds the capture thread until the camera has beaten again,
+// while the clock moves past the watchdog's time.
+struct HoldingClient {
+    static inline Bench* bench = nullptr;
+    static inline std::atomic<int> frames{0};
+    static inline std::atomic<int> linkLosses{0};
+    static inline std::atomic<bool> holdNext{false};
+
+    static void onFrame(YR_FrameInfo* info)
+    {
+        if (info->data == nullptr) {
+            ++linkLosses;
+            return;
+        }
+        ++frames;
+        if (!holdNext.exchange(false))
+            return;
+        const int beats = bench->camera().heartbeatsSent();
+        EXPECT_TRUE(waitUntil([&] { return bench->camera().heartbeatsSent() > beats; }, "a heartbeat while held"));
+        bench->time.advance(6000);
+    }
+};
+
+TEST(LinkLoss, HeartbeatsThatCameWhileTheCaptureThreadWasHeldKeepTheLink)
+{
+    Bench bench("JX716DW");
+    ASSERT_TRUE(openAndInitialise());
+    bench.camera().setFramesPerSecond(2);
+    HoldingClient::bench = &bench;
+    YR_SetCallBack(&HoldingClient::onFrame, 0);
+    const int beats = bench.camera().heartbeatsSent();
+    ASSERT_EQ(YR_StartCapture(0), YR_SUCCESS);
+    // Two frames sent after a heartbeat: the capture thread has read it, and watches.
+    ASSERT_TRUE(waitUntil([&] { return bench.camera().heartbeatsSent() > beats; }, "a heartbeat"));
+    const int framesAfterBeat = HoldingClient::frames + 2;
+    ASSERT_TRUE(waitUntil([&] { return HoldingClient::frames >= framesAfterBeat; }, "two frames after it"));
+
+    HoldingClient::holdNext = true;
+    const int held = HoldingClient::frames + 1;
+    EXPECT_TRUE(waitUntil([&] { return HoldingClient::frames >= held + 2; }, "two frames after the held one"));
+    EXPECT_EQ(HoldingClient::linkLosses, 0) << "a link lost while heartbeats waited to be read";
+    YR_StopCapture(0);
+    YR_SetCallBack(nullptr, 0);
+}
+
 TEST(LinkLoss, WithoutAnyHeartbeatTheWatchdogNeverFires)
 {
     Bench bench("JX716DW");

@@ -528,6 +528,7 @@ void SimulatedCamera::sendHeartbeat()
     std::memcpy(status.data() + 14, p::kStatus, 2);
     put16(status, 16, p::kStatusHeartbeat);
     link->send(status.data(), status.size());
+    ++heartbeatCount;
 }
 
 RawLayout SimulatedCamera::layoutLocked() const
@@ -688,6 +689,11 @@ int SimulatedCamera::repliesSent() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return replies;
+}
+
+int SimulatedCamera::heartbeatsSent() const
+{
+    return heartbeatCount.load();
 }
 
 void SimulatedCamera::setHeartbeats(bool on)

@@ -93,6 +93,8 @@ public:
     int framesSent() const;
     // Replies sent so far (each counted once it is on the wire).
     int repliesSent() const;
+    // Heartbeats sent so far (each counted once it is on the wire).
+    int heartbeatsSent() const;
 
     // Faults
     void setHeartbeats(bool on);
@@ -149,6 +151,7 @@ private:
     std::vector<uint8_t> rendered;
 
     std::atomic<bool> heartbeats{true};
+    std::atomic<int> heartbeatCount{0};
     std::atomic<bool> running{true};
     std::thread requestServer;
     std::thread streamer;
