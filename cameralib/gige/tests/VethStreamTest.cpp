@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -319,12 +320,16 @@ TEST_F(VethStream, ColourCameraIsFoundOpenedAndStreamsTheReferenceFrames)
 
     const auto captured = capturedFrames(capture);
     ASSERT_GE(captured.size(), 3u);
-    // The first request is the model read, from the adapter to the camera's fixed address.
-    const std::vector<uint8_t>& first = captured.front();
+    // The first request is the model read, from the adapter to the camera's fixed address; the
+    // camera program, started at once, may have sent a heartbeat before it.
+    const auto fromAdapter = std::find_if(captured.begin(), captured.end(), [&](const std::vector<uint8_t>& frame) {
+        return frame.size() >= 12 && std::equal(list->mac, list->mac + 6, frame.begin() + 6);
+    });
+    ASSERT_NE(fromAdapter, captured.end()) << "no frame from the adapter";
+    const std::vector<uint8_t>& first = *fromAdapter;
     ASSERT_GE(first.size(), 22u);
     EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 6),
               (std::vector<uint8_t>{0x00, 0x12, 0x34, 0x56, 0x78, 0x9A}));
-    EXPECT_EQ(std::vector<uint8_t>(first.begin() + 6, first.begin() + 12), std::vector<uint8_t>(list->mac, list->mac + 6));
     EXPECT_EQ(withoutHeader(first), (std::vector<uint8_t>{0x00, 0x08, 'Z', 'X', 0x40, 0x00, 0, 0, 0, 8}));
     bool payloadWritten = false;
     bool startCommand = false;
