@@ -151,10 +151,8 @@ void GigERelay::passToHost()
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (isData(etherType(sent))) {
-                if (faults.stalePackets > 0) {
-                    recentData.push_back(sent);
-                    if (recentData.size() > kRecentDataKept) recentData.pop_front();
-                }
+                recentData.push_back(sent);
+                if (recentData.size() > kRecentDataKept) recentData.pop_front();
             } else if (lose(faults.controlToHostLost)) {
                 ++lostHost;
                 continue;

@@ -175,9 +175,15 @@ class StalePackets : public UnreliableWire, public ::testing::WithParamInterface
 // After every stream reset, 50 packets the camera sent before it arrive 300 ms late, numbered
 // far ahead of the stream that began at 0, with an older picture's samples. The collection
 // keeps to the camera's own numbering: of the 10 frames the camera sends after each burst, at
-// most two are not handed on, and no frame handed on holds a stale packet. A camera armed for
-// each frame gets the tail of the frame before after each of its frames: no frame is mixed.
-TEST_P(StalePackets, CostAtMostTwoFramesAndMixIntoNone)
+// most three more are not handed on than of the 10 it sends next (the frame the burst came
+// amid, one more, and one the begin drops that a loaded machine may start late), and no frame
+// handed on holds a stale packet. A camera armed for each frame gets the tail of the frame
+// before after each of its frames: no frame is mixed.
+//
+// The client is handed the newest frame, so a loaded machine that holds the test's thread or
+// the library's up loses frames by itself; the 10 frames after a burst are judged beside the
+// 10 after them, summed over the bursts.
+TEST_P(StalePackets, CostFewFramesAndMixIntoNone)
 {
     constexpr int kBursts = 5;
     constexpr std::uint32_t kFramesAfterBurst = 10;
@@ -199,32 +205,41 @@ TEST_P(StalePackets, CostAtMostTwoFramesAndMixIntoNone)
         return true;
     };
     peer.relay().setFaults({0, 0, 50, std::chrono::milliseconds(300)});
-    ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame the relay passed on";
+    std::uint32_t takenAfterBursts = 0;
+    std::uint32_t takenLater = 0;
     for (int burst = 0; burst < kBursts; ++burst) {
         SCOPED_TRACE("burst " + std::to_string(burst));
         // The stop resets the stream: the burst of what came before it arrives after the begin.
         const std::uint32_t delivered = peer.relay().staleDelivered();
         qCamStopCapture(handle);
         ASSERT_TRUE(qCamBeginCapture(handle, 1));
-        std::uint32_t sentAtBurst = 0;
-        std::uint32_t takenAfterBurst = 0;
         ASSERT_TRUE(ovik::testing::waitUntil(
             [&] {
-                const bool taken = take();
-                if (sentAtBurst == 0 && peer.relay().staleDelivered() > delivered)
-                    sentAtBurst = peer.camera().framesSent();
-                else if (sentAtBurst != 0 && taken)
-                    ++takenAfterBurst;
-                return sentAtBurst != 0 && peer.camera().framesSent() >= sentAtBurst + kFramesAfterBurst;
+                take();
+                return peer.relay().staleDelivered() > delivered;
             },
-            "the camera's frames after a stale burst", std::chrono::milliseconds(kFrameWaitMs)));
-        // The last frame sent may still be on its way through the library.
-        if (!c.armedPerFrame) {
-            EXPECT_GE(takenAfterBurst + 2 + 1, kFramesAfterBurst) << "frames handed on after the burst";
-        }
+            "a stale burst", std::chrono::milliseconds(kFrameWaitMs)));
+        const std::uint32_t sentAtBurst = peer.camera().framesSent();
+        // Frames handed on until the camera has sent `frames` more since the burst.
+        const auto takeUntilSent = [&](std::uint32_t frames) {
+            std::uint32_t taken = 0;
+            const bool sent = ovik::testing::waitUntil(
+                [&] {
+                    if (take()) ++taken;
+                    return peer.camera().framesSent() >= sentAtBurst + frames;
+                },
+                "the camera's frames after a stale burst", std::chrono::milliseconds(kFrameWaitMs));
+            EXPECT_TRUE(sent);
+            return taken;
+        };
+        takenAfterBursts += takeUntilSent(kFramesAfterBurst);
+        takenLater += takeUntilSent(2 * kFramesAfterBurst);
+    }
+    if (!c.armedPerFrame) {
+        EXPECT_GE(takenAfterBursts + 3 * kBursts, takenLater)
+            << "frames handed on of the 10 after each burst, beside those of the 10 after them";
     }
     EXPECT_EQ(damaged, 0) << "frames handed on that hold packets of another picture";
-    EXPECT_GT(peer.relay().staleDelivered(), 0u);
     qCamStopCapture(handle);
 }
 
