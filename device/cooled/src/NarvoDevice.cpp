@@ -77,11 +77,7 @@ bool NarvoDevice::startCapture(const QString& name, QWidget*)
     // A camera that does not start is not reported open.
     if (!qCamBeginCapture(camera->handle, 1)) return false;
     camera->opened = true;
-    {
-        QMutexLocker lock(&camera->statsMutex);
-        camera->frameCount = 0;
-        camera->clock.start();
-    }
+    resetFPS(name);
     currentCamera = name;
     camera->notSnapping.set();
     camera->thread = std::make_unique<NarvoProcThread>(this, camera);
@@ -197,7 +193,7 @@ void NarvoDevice::resetFPS(const QString& name)
     if (camera == nullptr) return;
     QMutexLocker lock(&camera->statsMutex);
     camera->frameCount = 0;
-    camera->clock.restart();
+    camera->clock.start();
     camera->stamps.clear();
 }
 

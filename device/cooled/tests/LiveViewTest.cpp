@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
+
+#include <functional>
 
 #include <Base/CameraDeviceInterface.h>
 #include <Gui/CameraSession.h>
@@ -129,6 +132,49 @@ TEST(LiveView, ClipAndMirrorShapeTheShownFrame)
     host.control<QSlider>("clipTopHorizontalSlider")->setValue(1000);
     frame = host.settledFrame();
     EXPECT_EQ(frame.size(), QSize(60, 24));
+}
+
+// The status bar's rate counts the frames of the present capture only: once the camera opens
+// again, or is stopped and started again, it has no frame yet (1 fps, as the device reports a
+// capture without one), and its first frame gives no interval to measure (1 fps again). The
+// camera holds the new capture's frames back until the test has looked.
+TEST(LiveView, RateStartsAnewWithEachCapture)
+{
+    auto camera = plugCamera(0x40500);
+    writeProfileFile(0x40500, quickProfile(0x40500));
+    Host host;
+    const QString name = QStringLiteral("Kelo-C2-0");
+    ASSERT_EQ(host.scan(), QStringList{name});
+    Base::CameraDeviceInterface* device = host.device();
+    QLabel* status = host.window().statusLabel();
+    const auto streamThenRestart = [&](const char* how, const std::function<void()>& restart) {
+        SCOPED_TRACE(how);
+        ASSERT_FALSE(host.nextFrame(5).isNull()) << "no frames before the restart";
+        ASSERT_TRUE(host.waitFor([&] { return device->frames(name) >= 2; }));
+        restart();
+        ASSERT_TRUE(host.waitFor([&] { return camera->holdsFrame(); })) << "the camera was not started again";
+        ASSERT_TRUE(host.waitFor([&] { return status->text().endsWith(QStringLiteral(", 0 frames")); }));
+        EXPECT_EQ(status->text().toStdString(), "Kelo-C2-0: 1.0 fps, 0 frames");
+        EXPECT_EQ(device->fps(name), 1) << "no frame of this capture yet";
+        // A frame the start of the capture discards is not counted: they are let go one at a time.
+        ASSERT_TRUE(host.waitFor([&] {
+            if (camera->holdsFrame()) camera->releaseHeldFrameAndHoldNext();
+            return device->frames(name) >= 1;
+        })) << "no released frame was counted";
+        if (device->frames(name) == 1) EXPECT_EQ(device->fps(name), 1) << "one frame of this capture";
+        camera->releaseHeldFrame();
+    };
+    ASSERT_TRUE(host.open(name));
+    streamThenRestart("opened again", [&] {
+        host.close();
+        camera->holdNextFrame();
+        ASSERT_TRUE(host.open(name));
+    });
+    streamThenRestart("stopped and started again", [&] {
+        ASSERT_TRUE(device->stopCapture(name));
+        camera->holdNextFrame();
+        ASSERT_TRUE(device->startCapture(name, nullptr));
+    });
 }
 
 // A camera at its full size, at its own pace: the camera sends a frame only when the host's
