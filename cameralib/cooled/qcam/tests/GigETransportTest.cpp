@@ -355,6 +355,14 @@ protected:
         return payload.size() > 1 ? payload[1] : 0;
     }
     void answer(std::uint8_t opcode, std::uint8_t tag) { ASSERT_TRUE(peer.inject(kRequest, {opcode, tag}, 64)); }
+    // A request of the opcode, sent while the clock stands at 0, whose wait of 100 ms runs out.
+    void leaveUnanswered(std::uint8_t opcode)
+    {
+        std::future<Outcome> request = send(opcode, 1);
+        ASSERT_EQ(sent(opcode), 1);
+        clock->set(100);
+        EXPECT_FALSE(request.get().answered) << "answered within its wait";
+    }
     // Sends a request of the opcode that the test answers before the clock moves.
     void answerPromptly(std::uint8_t opcode)
     {
@@ -390,12 +398,9 @@ protected:
 // and the camera's requests are waited for twice as long from then on.
 TEST_F(AnswersOnASetClock, ALateAnswerGoesToTheRequestItAnswers)
 {
-    std::future<Outcome> first = send(0x41, 1);
-    ASSERT_EQ(sent(0x41), 1);
-    clock->set(100);
-    EXPECT_FALSE(first.get().answered) << "answered within its wait";
+    ASSERT_NO_FATAL_FAILURE(leaveUnanswered(0x41));
     std::future<Outcome> second = send(0x41, 2);
-    clock->set(160);
+    clock->setWhileWaiting(160);
     answer(0x41, 0xA1);
     ASSERT_EQ(sent(0x41), 2);
     answer(0x41, 0xA2);
@@ -418,10 +423,7 @@ TEST_F(AnswersOnASetClock, ALateAnswerGoesToTheRequestItAnswers)
 // more, half a second after its request, not its answer.
 TEST_F(AnswersOnASetClock, ALostAnswerCostsTheNextRequestNothing)
 {
-    std::future<Outcome> lost = send(0x43, 1);
-    ASSERT_EQ(sent(0x43), 1);
-    clock->set(100);
-    EXPECT_FALSE(lost.get().answered) << "answered within its wait";
+    ASSERT_NO_FATAL_FAILURE(leaveUnanswered(0x43));
     std::future<Outcome> next = send(0x43, 2);
     clock->set(501);
     ASSERT_EQ(sent(0x43), 2) << "the request after a lost answer was not sent once that answer could come no more";
@@ -435,10 +437,7 @@ TEST_F(AnswersOnASetClock, ALostAnswerCostsTheNextRequestNothing)
 // times.
 TEST_F(AnswersOnASetClock, TheWaitComesBackOnceTheCameraAnswersPromptly)
 {
-    std::future<Outcome> late = send(0x44, 1);
-    ASSERT_EQ(sent(0x44), 1);
-    clock->set(100);
-    EXPECT_FALSE(late.get().answered);
+    ASSERT_NO_FATAL_FAILURE(leaveUnanswered(0x44));
     clock->set(250);
     answer(0x44, 0xC1);
     EXPECT_EQ(lateAnswerLines().size(), 1u);
