@@ -2,11 +2,11 @@
 // packet-capture handle with its own capture thread, eight slots for requests awaiting
 // their replies (or owed them, late), and a ring of 1023 numbered data packets between the
 // capture thread and the one reader that takes them. A camera answers its requests in order,
-// so an answer is the one of the oldest request of its opcode still awaiting one. Once a camera has answered its identify
-// request, only frames from its address count: another station on the segment can neither
-// answer for it nor put packets into its stream. A capture whose data packets all come from
-// elsewhere says so once in the log: a camera that sends its data from another address would
-// otherwise give a black picture without a word.
+// so an answer is the one of the oldest request of its opcode still awaiting one. Once a
+// camera has answered its identify request, only frames from its address count: another
+// station on the segment can neither answer for it nor put packets into its stream. A capture
+// whose data packets all come from elsewhere says so once in the log: a camera that sends its
+// data from another address would otherwise give a black picture without a word.
 
 #include <qGigE/qGigE.h>
 
