@@ -118,9 +118,10 @@ bool startThreads(Camera& camera, bool firstRoad)
     return true;
 }
 
-// Ends the capture's threads: running is cleared, a reader waiting in the transport is
-// released (again and again, since it may enter a read just after a release), and both
-// are joined. The caller holds the camera's lock; the threads never take it.
+// Ends the capture's threads: running is cleared, a reader waiting in the transport (for
+// data, or for a GigE camera's answer) is released (again and again, since it may enter a
+// wait just after a release), and both are joined. The caller holds the camera's lock; the
+// threads never take it.
 void endThreads(Camera& camera)
 {
     camera.running = false;
@@ -129,8 +130,11 @@ void endThreads(Camera& camera)
     else if (usb) cancelExposure(camera);
     std::uint32_t lastAbort = platform::tickCount() - kAbortRepeatMs;
     while (camera.readerActive) {
-        if (usb && platform::tickCount() - lastAbort >= kAbortRepeatMs) {
-            abortRead(camera);
+        if (platform::tickCount() - lastAbort >= kAbortRepeatMs) {
+            if (usb)
+                abortRead(camera);
+            else
+                abortReplyWait(camera);
             lastAbort = platform::tickCount();
         }
         platform::sleepMs(1);

@@ -27,10 +27,6 @@ namespace g = protocol::gige;
 namespace {
 
 constexpr std::uint32_t kSilenceMs = 100;
-// A camera that did not identify itself in time is given this long for a late answer before
-// anything more is sent to it: qGigE tells a late answer from that to a later request of the
-// same kind only while none waits.
-constexpr std::uint32_t kLateAnswerPauseMs = 400;
 // A frame's readout and its way over the wire take at least this long, and the wire carries
 // this many bytes a millisecond (a gigabit a second).
 constexpr std::uint32_t kLeastReadoutMs = 500;
@@ -204,20 +200,23 @@ public:
     // The camera is asked to identify itself first, and every setting must be answered, so
     // that one that restarts while its settings are sent is not armed with some of them lost.
     // One that takes no settings is asked only when started anew: the request tells it,
-    // restarted, whom to stream to.
+    // restarted, whom to stream to. A camera that did not identify itself is sent nothing more
+    // (qGigE sends the next identify request once a late answer to this one can come no more).
     SettingsRound sendEverySetting(bool anew) override
     {
         const bool takesSettings = road == GigEStream::Road::First || sendsStreamControl(camera.type);
         if (!takesSettings && !anew) return {};
+        if (!camera.running) return {0, 0, true};
         const std::uint32_t awaitedBefore = camera.awaitedRequests.load();
         const std::uint32_t unansweredBefore = camera.unansweredRequests.load();
-        if (!communicationTest(camera))
-            awaitLateAnswer();
-        else if (road == GigEStream::Road::First)
-            sendEveryFirstRoadSetting(camera);
-        else if (takesSettings)
-            sendEverySecondRoadSetting(camera);
-        return {camera.awaitedRequests.load() - awaitedBefore, camera.unansweredRequests.load() - unansweredBefore};
+        if (communicationTest(camera) && camera.running) {
+            if (road == GigEStream::Road::First)
+                sendEveryFirstRoadSetting(camera);
+            else if (takesSettings)
+                sendEverySecondRoadSetting(camera);
+        }
+        return {camera.awaitedRequests.load() - awaitedBefore, camera.unansweredRequests.load() - unansweredBefore,
+                !camera.running};
     }
     void handOn() override { publishRawFrame(camera); }
     void frameLacks(std::uint32_t packets) override { camera.packetsMissing = packets; }
@@ -240,12 +239,6 @@ public:
     }
 
 private:
-    void awaitLateAnswer()
-    {
-        const std::uint32_t since = platform::tickCount();
-        while (camera.running && platform::tickCount() - since < kLateAnswerPauseMs) platform::sleepMs(1);
-    }
-
     Camera& camera;
     const GigEStream::Road road;
     const std::size_t rawSize;

@@ -85,6 +85,7 @@ bool GigEStream::settingsTaken(bool anew)
 {
     for (int round = 0; round < kSettingRounds; ++round) {
         const StreamPort::SettingsRound sent = port.sendEverySetting(anew);
+        if (sent.stopped) return false;
         if (sent.unanswered == 0) return true;
         logTrouble([&] {
             return "the camera left " + std::to_string(sent.unanswered) + " of " + std::to_string(sent.requests) +

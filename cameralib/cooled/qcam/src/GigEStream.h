@@ -38,15 +38,17 @@ public:
     // is armed.
     virtual void startStream() = 0;
     virtual std::uint32_t firstPacketNumber() = 0;
-    // The requests of a round of settings, and those the camera left unanswered.
+    // The requests of a round of settings, and those the camera left unanswered; stopped: the
+    // capture stopped, and no more rounds are sent.
     struct SettingsRound {
         std::uint32_t requests = 0;
         std::uint32_t unanswered = 0;
+        bool stopped = false;
     };
     // Asks the camera to identify itself and sends it every setting, as at open; one that does
     // not identify itself gets none (a camera that came back from a restart, its settings lost,
-    // must not stream without them). anew: the stream starts anew after the camera fell silent
-    // or stalled, not at a begin.
+    // must not stream without them). Nothing is sent once the capture stopped. anew: the stream
+    // starts anew after the camera fell silent or stalled, not at a begin.
     virtual SettingsRound sendEverySetting(bool anew) = 0;
     // The raw frame is complete: the processor takes it.
     virtual void handOn() = 0;

@@ -251,4 +251,9 @@ void abortRead(Camera& camera)
     if (camera.transport == QCAM_TRANSPORT_WINUSB) qWinUsbAbortRead(winUsb(camera));
 }
 
+void abortReplyWait(Camera& camera)
+{
+    if (camera.transport == QCAM_TRANSPORT_GIGE) qGigEAbortWait(gigE(camera));
+}
+
 }  // namespace qcam

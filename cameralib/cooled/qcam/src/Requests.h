@@ -43,6 +43,8 @@ void streamStartSecondRoad(Camera& camera);
 void streamStopSecondRoad(Camera& camera);
 // Releases a reader blocked in the transport.
 void abortRead(Camera& camera);
+// GigE: the request that waits for the camera's answer, or to be sent, gives up.
+void abortReplyWait(Camera& camera);
 
 // Big-endian field helpers for payloads.
 inline void putBig16(Bytes& bytes, std::size_t at, std::uint32_t value)

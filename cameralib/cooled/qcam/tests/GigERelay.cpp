@@ -11,7 +11,7 @@ namespace qcam::testing {
 
 namespace {
 
-constexpr std::uint16_t kData = 0x8887, kDataAlternate = 0x888F, kResetStream = 0x888C;
+constexpr std::uint16_t kRequest = 0x8886, kData = 0x8887, kDataAlternate = 0x888F, kResetStream = 0x888C;
 constexpr std::size_t kLongestFrame = 65536;
 constexpr std::size_t kRecentDataKept = 1024;
 constexpr int kPollMs = 10;
@@ -78,6 +78,24 @@ std::uint32_t GigERelay::staleDelivered() const
     return staleSent;
 }
 
+std::uint32_t GigERelay::requestsFromHost(std::uint8_t opcode) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return hostRequests[opcode];
+}
+
+std::uint32_t GigERelay::answersToHost(std::uint8_t opcode) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return cameraAnswers[opcode];
+}
+
+std::chrono::steady_clock::time_point GigERelay::lastResetFromHost() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return hostReset;
+}
+
 bool GigERelay::lose(double share)
 {
     return share > 0 && std::uniform_real_distribution<double>(0, 1)(losses) < share;
@@ -103,6 +121,9 @@ void GigERelay::passToCamera()
         const std::uint16_t type = etherType(received);
         {
             std::lock_guard<std::mutex> lock(mutex);
+            if (type == kRequest && received.size() > 14) ++hostRequests[received[14]];
+            if (type == kResetStream) hostReset = std::chrono::steady_clock::now();
+            if (faults.pulled) continue;
             if (!isData(type) && lose(faults.controlToCameraLost)) {
                 ++lostCamera;
                 continue;
@@ -150,12 +171,15 @@ void GigERelay::passToHost()
         Frame sent(frame.begin(), frame.begin() + length);
         {
             std::lock_guard<std::mutex> lock(mutex);
+            if (faults.pulled) continue;
             if (isData(etherType(sent))) {
                 recentData.push_back(sent);
                 if (recentData.size() > kRecentDataKept) recentData.pop_front();
             } else if (lose(faults.controlToHostLost)) {
                 ++lostHost;
                 continue;
+            } else if (etherType(sent) == kRequest && sent.size() > 14) {
+                ++cameraAnswers[sent[14]];
             }
         }
         ::send(wire, sent.data(), sent.size(), 0);

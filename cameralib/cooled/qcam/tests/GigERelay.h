@@ -2,9 +2,11 @@
 
 // The wire between a simulated GigE camera and its end of the veth pair, as a user's network
 // behaves: every frame is passed on both ways, but a share of the control frames (everything
-// but data packets) may be lost, and data packets the camera sent before a stream reset may
-// arrive again well after it, as a switch that held them delivers them.
+// but data packets) may be lost, data packets the camera sent before a stream reset may
+// arrive again well after it, as a switch that held them delivers them, and the camera may be
+// pulled out.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -25,6 +27,7 @@ public:
         // older picture.
         std::uint32_t stalePackets = 0;
         std::chrono::milliseconds staleDelay{0};
+        bool pulled = false;  // nothing passes either way
     };
 
     // Relays between the wire's packet socket and the camera's socket; owns both, and the
@@ -40,6 +43,13 @@ public:
     std::uint32_t lostToCamera() const;
     std::uint32_t lostToHost() const;
     std::uint32_t staleDelivered() const;
+    // The host's requests (0x8886) of the opcode that reached the relay, passed on or not, and
+    // the camera's answers of the opcode passed on to the host.
+    std::uint32_t requestsFromHost(std::uint8_t opcode) const;
+    std::uint32_t answersToHost(std::uint8_t opcode) const;
+    // When the last stream reset (0x888C) from the host reached the relay; the clock's epoch
+    // when none did.
+    std::chrono::steady_clock::time_point lastResetFromHost() const;
 
 private:
     using Frame = std::vector<std::uint8_t>;
@@ -60,6 +70,8 @@ private:
     };
     std::deque<StaleBurst> stale;
     std::uint32_t lostCamera = 0, lostHost = 0, staleSent = 0;
+    std::array<std::uint32_t, 256> hostRequests{}, cameraAnswers{};
+    std::chrono::steady_clock::time_point hostReset{};
     bool stopping = false;
 
     std::thread toCamera;

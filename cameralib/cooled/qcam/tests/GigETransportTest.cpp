@@ -317,52 +317,172 @@ private:
     platform::SleepFunction previousSleep;
 };
 
-// A camera that answers a request after its 100 ms wait has answered late, not lost it: from
-// then on its requests wait twice as long as that answer took, and the log says so once. A
-// reply that comes while a request of its opcode waits is that request's.
-TEST_F(GigETransport, AnAnswerThatComesLateLengthensTheWait)
-{
-    peer.camera().stop();
-    ovik::testing::PlatformLogCapture log("qGigE: ");
-    SetClock clock;
-    const auto ask = [&](std::uint8_t opcode) {
-        std::future<bool> answered = std::async(std::launch::async, [&, opcode] {
+// Requests to a silent camera, answered by the test on the library's clock as the test sets it.
+class AnswersOnASetClock : public GigETransport {
+protected:
+    void SetUp() override
+    {
+        GigETransport::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        peer.camera().stop();
+        clock = std::make_unique<SetClock>();
+    }
+    void TearDown() override
+    {
+        clock.reset();
+        GigETransport::TearDown();
+    }
+
+    struct Outcome {
+        bool answered = false;
+        std::uint8_t tag = 0;  // the second byte of the data after the request
+    };
+    // A request of the opcode, `tag` its second byte, on a thread of its own.
+    std::future<Outcome> send(std::uint8_t opcode, std::uint8_t tag)
+    {
+        return std::async(std::launch::async, [this, opcode, tag] {
             std::vector<std::uint8_t> data(kSlotBytes, 0);
             data[0] = opcode;
-            return qGigESendUncheckedRequest(handle, 1, kRequest, data.data(), 1) != 0;
+            data[1] = tag;
+            const bool answered = qGigESendUncheckedRequest(handle, 1, kRequest, data.data(), 2) != 0;
+            return Outcome{answered, data[1]};
         });
-        EXPECT_FALSE(peer.awaitRequest(opcode, 10000).empty()) << "request " << int{opcode} << " not sent";
-        return answered;
-    };
-    const auto answer = [&](std::uint8_t opcode) { ASSERT_TRUE(peer.inject(kRequest, {opcode, 0x5A}, 64)); };
+    }
+    // The tag of the next request of the opcode on the wire; 0 when none came within 10 s.
+    std::uint8_t sent(std::uint8_t opcode)
+    {
+        const std::vector<std::uint8_t> payload = peer.awaitRequest(opcode, 10000);
+        return payload.size() > 1 ? payload[1] : 0;
+    }
+    void answer(std::uint8_t opcode, std::uint8_t tag) { ASSERT_TRUE(peer.inject(kRequest, {opcode, tag}, 64)); }
+    // A request of the opcode, sent while the clock stands at 0, whose wait of 100 ms runs out.
+    void leaveUnanswered(std::uint8_t opcode)
+    {
+        std::future<Outcome> request = send(opcode, 1);
+        ASSERT_EQ(sent(opcode), 1);
+        clock->set(100);
+        EXPECT_FALSE(request.get().answered) << "answered within its wait";
+    }
+    // Sends a request of the opcode that the test answers before the clock moves.
+    void answerPromptly(std::uint8_t opcode)
+    {
+        std::future<Outcome> request = send(opcode, 0x10);
+        ASSERT_EQ(sent(opcode), 0x10);
+        answer(opcode, 0x77);
+        EXPECT_TRUE(request.get().answered);
+    }
+    // The log's lines about late answers, once the first has come.
+    std::vector<std::string> lateAnswerLines()
+    {
+        std::vector<std::string> lines;
+        EXPECT_TRUE(ovik::testing::waitUntil(
+            [&] {
+                for (std::string& line : log.take()) lines.push_back(std::move(line));
+                return !lines.empty();
+            },
+            "the late answer logged"));
+        return lines;
+    }
+    static bool ready(const std::future<Outcome>& request)
+    {
+        return request.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
 
-    std::future<bool> late = ask(0x41);
-    clock.set(100);
-    EXPECT_FALSE(late.get()) << "answered within its wait";
-    clock.set(160);
-    answer(0x41);
-    std::vector<std::string> lines;
-    ASSERT_TRUE(ovik::testing::waitUntil(
-        [&] {
-            for (std::string& line : log.take()) lines.push_back(std::move(line));
-            return !lines.empty();
-        },
-        "the late answer logged"));
-    EXPECT_EQ(lines, std::vector<std::string>{"qGigE: the camera answered a request 160 ms after it was sent; its "
-                                              "answers are awaited up to 320 ms from now on"});
+    std::unique_ptr<SetClock> clock;
+    ovik::testing::PlatformLogCapture log{"qGigE: "};
+};
 
-    std::future<bool> waitedFor = ask(0x42);
-    clock.setWhileWaiting(160 + 250);
-    answer(0x42);
-    EXPECT_TRUE(waitedFor.get()) << "an answer 250 ms after its request did not count";
+// A camera answers its requests in order. A request whose 100 ms wait ran out is owed its
+// answer: the next request of its opcode goes out only once that answer came, and then takes
+// its own. The log says once how late the camera answered, counted from the request answered,
+// and the camera's requests are waited for twice as long from then on.
+TEST_F(AnswersOnASetClock, ALateAnswerGoesToTheRequestItAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(leaveUnanswered(0x41));
+    std::future<Outcome> second = send(0x41, 2);
+    clock->setWhileWaiting(160);
+    answer(0x41, 0xA1);
+    ASSERT_EQ(sent(0x41), 2);
+    answer(0x41, 0xA2);
+    const Outcome outcome = second.get();
+    EXPECT_TRUE(outcome.answered);
+    EXPECT_EQ(outcome.tag, 0xA2) << "the second request took the answer to the first";
+    EXPECT_EQ(lateAnswerLines(), std::vector<std::string>{"qGigE: the camera answered a request 160 ms after it was "
+                                                          "sent; its answers are awaited up to 320 ms until it "
+                                                          "answers promptly again"});
 
-    std::future<bool> unanswered = ask(0x43);
-    clock.set(410 + 320);
-    EXPECT_FALSE(unanswered.get()) << "answered within its wait";
-    std::future<bool> again = ask(0x43);
-    answer(0x43);
-    EXPECT_TRUE(again.get()) << "the reply went to the request before, whose wait had run out";
+    std::future<Outcome> waitedFor = send(0x42, 3);
+    ASSERT_EQ(sent(0x42), 3);
+    clock->setWhileWaiting(160 + 250);
+    answer(0x42, 0xA3);
+    EXPECT_TRUE(waitedFor.get().answered) << "an answer 250 ms after its request did not count";
     EXPECT_EQ(log.take(), std::vector<std::string>{});
+}
+
+// An answer that never comes costs the next request of its opcode a wait until it can come no
+// more, half a second after its request, not its answer.
+TEST_F(AnswersOnASetClock, ALostAnswerCostsTheNextRequestNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(leaveUnanswered(0x43));
+    std::future<Outcome> next = send(0x43, 2);
+    clock->set(501);
+    ASSERT_EQ(sent(0x43), 2) << "the request after a lost answer was not sent once that answer could come no more";
+    answer(0x43, 0xB2);
+    const Outcome outcome = next.get();
+    EXPECT_TRUE(outcome.answered);
+    EXPECT_EQ(outcome.tag, 0xB2);
+}
+
+// A camera that answered late is waited for longer only until it has answered promptly eight
+// times.
+TEST_F(AnswersOnASetClock, TheWaitComesBackOnceTheCameraAnswersPromptly)
+{
+    ASSERT_NO_FATAL_FAILURE(leaveUnanswered(0x44));
+    clock->set(250);
+    answer(0x44, 0xC1);
+    EXPECT_EQ(lateAnswerLines().size(), 1u);
+
+    std::future<Outcome> waiting = send(0x45, 2);
+    ASSERT_EQ(sent(0x45), 2);
+    clock->setWhileWaiting(250 + 100);
+    EXPECT_FALSE(ready(waiting)) << "a request gave up after 100 ms, though the camera answered in 250";
+    answer(0x45, 0xC2);
+    EXPECT_TRUE(waiting.get().answered);
+
+    for (int i = 0; i < 8; ++i) answerPromptly(0x46);
+    std::future<Outcome> unanswered = send(0x47, 3);
+    ASSERT_EQ(sent(0x47), 3);
+    clock->set(350 + 100);
+    EXPECT_TRUE(ovik::testing::waitUntil([&] { return ready(unanswered); }, "a wait of 100 ms running out"))
+        << "the wait stayed long after eight prompt answers";
+    clock->set(350 + 1000);
+    EXPECT_FALSE(unanswered.get().answered);
+}
+
+// An abort ends the wait of the request that waits for its answer, and of one that waits to be
+// sent, which is then never sent; the answer that comes late is still the one of its request.
+TEST_F(AnswersOnASetClock, AnAbortEndsTheWaitingRequest)
+{
+    std::future<Outcome> waiting = send(0x48, 1);
+    ASSERT_EQ(sent(0x48), 1);
+    EXPECT_TRUE(qGigEAbortWait(handle));
+    EXPECT_TRUE(ovik::testing::waitUntil([&] { return ready(waiting); }, "the aborted request returning"));
+    EXPECT_FALSE(waiting.get().answered);
+
+    std::future<Outcome> unsent = send(0x48, 2);
+    clock->setWhileWaiting(0);
+    EXPECT_TRUE(qGigEAbortWait(handle));
+    EXPECT_TRUE(ovik::testing::waitUntil([&] { return ready(unsent); }, "the aborted request returning"));
+    EXPECT_FALSE(unsent.get().answered);
+
+    answer(0x48, 0xD1);
+    std::future<Outcome> next = send(0x48, 3);
+    EXPECT_EQ(sent(0x48), 3) << "the request aborted before it was sent went out";
+    answer(0x48, 0xD3);
+    const Outcome outcome = next.get();
+    EXPECT_TRUE(outcome.answered);
+    EXPECT_EQ(outcome.tag, 0xD3);
+    EXPECT_FALSE(qGigEAbortWait(nullptr));
 }
 
 // The capture thread reads its capture handle's statistics itself, after the packets it has

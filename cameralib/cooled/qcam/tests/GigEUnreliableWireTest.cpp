@@ -25,8 +25,19 @@ namespace qcam::testing {
 namespace {
 
 constexpr std::uint32_t kGira1 = 0x80500;
+constexpr std::uint32_t kTolv1 = 0x60100;
 // Far beyond what a frame takes on a loaded machine: a bound on a hang, not on speed.
 constexpr int kFrameWaitMs = 60000;
+// The transport's wait for an answer, before the camera answered late.
+constexpr std::int64_t kReplyWaitMs = 100;
+
+template <typename Call>
+std::int64_t millisecondsTaken(Call call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
 
 class UnreliableWire : public ::testing::Test {
 protected:
@@ -79,6 +90,14 @@ protected:
             [&] { return taken() || (over = qCamGetParam(handle, QCAM_PARAM_CAMERA_SILENCE, &silence) != 0); },
             "the single frame's capture ending", std::chrono::milliseconds(kFrameWaitMs));
         return ended && (!over || taken());
+    }
+
+    // The camera's last eight answers come at once, as the transport's wait of 100 ms expects;
+    // from then on it answers `ms` late.
+    void answerLate(std::uint32_t ms)
+    {
+        for (int i = 0; i < 8; ++i) ASSERT_TRUE(qCamCommunicationTest(handle));
+        peer.camera().delayReplies(ms);
     }
 
     // Begins and stops live capture, `begins` times; the begins that showed no frame.
@@ -157,6 +176,155 @@ TEST_F(UnreliableWire, ACameraThatAnswersLateIsStillArmed)
     ASSERT_EQ(lines.size(), 1u) << "one line for a camera that answers late";
     EXPECT_NE(lines[0].find(" ms after it was sent; its answers are awaited up to "), std::string::npos) << lines[0];
 }
+
+// A camera answering 150 ms late leaves a read's wait of 100 ms unanswered: its answer still
+// belongs to that read, and the read of another block right after it returns that block's own
+// bytes or fails. The log tells how late the camera answered the request it answered, before
+// the second read returned.
+TEST_F(UnreliableWire, AReadTakesOnlyItsOwnAnswer)
+{
+    ASSERT_TRUE(open());
+    std::vector<std::uint8_t> first(16), second(16);
+    for (std::uint8_t i = 0; i < 16; ++i) {
+        first[i] = static_cast<std::uint8_t>(0x30 + i);
+        second[i] = static_cast<std::uint8_t>(0x90 + i);
+    }
+    peer.camera().writeEeprom(0xA0, first);
+    peer.camera().writeEeprom(0xC0, second);
+    ovik::testing::PlatformLogCapture log("qGigE: the camera answered a request ");
+    answerLate(150);
+    std::vector<std::uint8_t> read(16, 0);
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_FALSE(qCamEepromRead(handle, 0xA0, read.data(), 16)) << "the camera's answer 150 ms late came within the wait";
+    if (qCamEepromRead(handle, 0xC0, read.data(), 16)) EXPECT_EQ(read, second) << "the read of 0xC0 took another answer";
+    const auto returnedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ovik::testing::waitUntil([&] { return !(lines = log.take()).empty(); }, "the late answer logged"));
+    const std::int64_t lateness = std::stoll(lines[0].substr(std::string("qGigE: the camera answered a request ").size()));
+    EXPECT_GE(lateness, 150) << lines[0];
+    EXPECT_LE(lateness, returnedMs + 1) << lines[0] << ": later than the reads took, " << returnedMs << " ms";
+}
+
+// A write whose request the wire lost, right after one whose answer comes late, fails: the
+// late answer is the first write's, and the camera keeps what it held.
+TEST_F(UnreliableWire, AWriteWhoseRequestWasLostFails)
+{
+    ASSERT_TRUE(open());
+    const std::vector<std::uint8_t> held(16, 0x21);
+    std::vector<std::uint8_t> first(16, 0x5A), lost(16, 0x6B);
+    peer.camera().writeEeprom(0xC0, held);
+    answerLate(150);
+    ASSERT_FALSE(qCamEepromWrite(handle, 0xA0, first.data(), 16)) << "the camera's answer 150 ms late came within the wait";
+    peer.relay().setFaults({1.0, 0, 0, {}});
+    EXPECT_FALSE(qCamEepromWrite(handle, 0xC0, lost.data(), 16)) << "a write whose request was lost was reported done";
+    peer.relay().setFaults({});
+    peer.camera().delayReplies(0);
+    std::vector<std::uint8_t> read(16, 0);
+    ASSERT_TRUE(qCamEepromRead(handle, 0xC0, read.data(), 16));
+    EXPECT_EQ(read, held) << "the lost write reached the camera";
+}
+
+struct SilentCase {
+    const char* label;
+    std::uint32_t type;
+    std::uint8_t binning;       // 0: the type has none
+    std::uint8_t firstSetting;  // the opcode of the first setting a begin sends after the identify
+};
+
+void PrintTo(const SilentCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+// A camera pulled out, or switched off, after it once answered a request 450 ms late: the
+// transport then waits about 900 ms for each answer. A stop or a close ends that wait, and the
+// rounds of settings, at once: no identify request goes out after its call, and the camera is
+// told to stop its stream (the reset that ends every stop) within a few of the 100 ms waits,
+// which allow for a loaded machine, far below the seconds that rounds of lengthened waits
+// take. What the call does after that, freeing the capture's buffers, waits for nothing of the
+// camera's (on a loaded machine under the sanitizers it takes up to a second by itself).
+class SilentCamera : public UnreliableWire, public ::testing::WithParamInterface<SilentCase> {
+protected:
+    static constexpr std::int64_t kStopBoundMs = 6 * kReplyWaitMs;
+
+    // A live capture whose camera, once its frames came, answered a request 450 ms late.
+    void liveAfterALateAnswer()
+    {
+        const SilentCase& c = GetParam();
+        ASSERT_TRUE(open(c.type, c.binning));
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        Frame frame;
+        ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs));
+        const std::uint32_t answered = peer.relay().answersToHost(0xFF);
+        peer.camera().delayReplies(450);
+        qCamCommunicationTest(handle);
+        ASSERT_TRUE(ovik::testing::waitUntil([&] { return peer.relay().answersToHost(0xFF) > answered; },
+                                             "the late answer"));
+        peer.camera().delayReplies(0);
+    }
+    // Returns once the host has sent one more request of the opcode than `before`.
+    void awaitRequest(std::uint8_t opcode, std::uint32_t before)
+    {
+        ASSERT_TRUE(ovik::testing::waitUntil([&] { return peer.relay().requestsFromHost(opcode) > before; },
+                                             "a request to the silent camera"));
+    }
+    // Begins live capture and returns once its reader waits for the camera's identification.
+    void beginUnanswered()
+    {
+        const std::uint32_t before = peer.relay().requestsFromHost(0xFF);
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        awaitRequest(0xFF, before);
+    }
+    // Stops (or closes) the capture: how long after the call the stop's reset reached the wire.
+    template <typename Stop>
+    std::int64_t msUntilTheStreamReset(Stop stop)
+    {
+        const std::uint32_t identifies = peer.relay().requestsFromHost(0xFF);
+        const auto called = std::chrono::steady_clock::now();
+        stop();
+        EXPECT_TRUE(ovik::testing::waitUntil([&] { return peer.relay().lastResetFromHost() >= called; },
+                                             "the stop's stream reset"));
+        EXPECT_EQ(peer.relay().requestsFromHost(0xFF), identifies) << "identify requests sent after the stop's call";
+        return std::chrono::duration_cast<std::chrono::milliseconds>(peer.relay().lastResetFromHost() - called).count();
+    }
+};
+
+TEST_P(SilentCamera, PulledOutItStopsAndClosesAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(liveAfterALateAnswer());
+    const std::uint32_t identified = peer.relay().requestsFromHost(0xFF);
+    peer.relay().setFaults({0, 0, 0, {}, true});
+    ASSERT_NO_FATAL_FAILURE(awaitRequest(0xFF, identified));
+    EXPECT_LE(msUntilTheStreamReset([&] { qCamStopCapture(handle); }), kStopBoundMs) << "the live capture's stop";
+    ASSERT_NO_FATAL_FAILURE(beginUnanswered());
+    EXPECT_LE(msUntilTheStreamReset([&] { qCamStopCapture(handle); }), kStopBoundMs) << "a begin's stop";
+    ASSERT_NO_FATAL_FAILURE(beginUnanswered());
+    EXPECT_LE(msUntilTheStreamReset([&] { qCamUninit(); }), kStopBoundMs) << "the close";
+}
+
+// The camera answers a begin's identify request and is switched off as its first setting
+// reaches it.
+TEST_P(SilentCamera, SwitchedOffAmidABeginsSettingsItStopsAndClosesAtOnce)
+{
+    const SilentCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(liveAfterALateAnswer());
+    qCamStopCapture(handle);
+    peer.camera().restartOnRequest(c.firstSetting, std::chrono::minutes(1));
+    const std::uint32_t before = peer.relay().requestsFromHost(c.firstSetting);
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    ASSERT_NO_FATAL_FAILURE(awaitRequest(c.firstSetting, before));
+    EXPECT_LE(msUntilTheStreamReset([&] { qCamStopCapture(handle); }), kStopBoundMs) << "the begin's stop";
+    ASSERT_NO_FATAL_FAILURE(beginUnanswered());
+    EXPECT_LE(msUntilTheStreamReset([&] { qCamUninit(); }), kStopBoundMs) << "the close";
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, SilentCamera,
+                         ::testing::Values(SilentCase{"Gira-1, first road", kGira1, 4, 0x10},
+                                           SilentCase{"Tolv-1, second road", kTolv1, 0, 0x61}),
+                         [](const ::testing::TestParamInfo<SilentCase>& info) {
+                             return ovik::testing::labelName(info.param.label);
+                         });
 
 struct StaleBurst {
     const char* label;
@@ -245,7 +413,7 @@ TEST_P(StalePackets, CostFewFramesAndMixIntoNone)
 
 INSTANTIATE_TEST_SUITE_P(Relay, StalePackets,
                          ::testing::Values(StaleBurst{"Gira-1, first road", kGira1, 4, false},
-                                           StaleBurst{"Tolv-1, second road", 0x60100, 0, false},
+                                           StaleBurst{"Tolv-1, second road", kTolv1, 0, false},
                                            StaleBurst{"0x60800, armed per frame", 0x60800, 0, true}),
                          [](const ::testing::TestParamInfo<StaleBurst>& info) {
                              return ovik::testing::labelName(info.param.label);

@@ -1,6 +1,6 @@
 // How a GigE reader's stream starts when its camera leaves settings unanswered: rounds of
-// settings sent again at once, starts refused without using up a single frame's, and the log
-// naming the cause. On a port whose camera sends no packet and whose clock the test moves.
+// settings sent again at once, none after the capture stopped, starts refused without using up
+// a single frame's, and the log naming the cause. On a port whose camera sends no packet and whose clock the test moves.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +67,20 @@ TEST(StreamStart, ARoundLeftUnansweredIsSentAgainAtOnce)
     EXPECT_EQ(port.streamStarts, 1);
     EXPECT_EQ(port.lines, (std::vector<std::string>{
                               "qCam: the camera left 1 of 5 requests unanswered; the settings are sent again"}));
+}
+
+// A round in which the capture stopped is the last: no round follows it, nor a stream start,
+// nor a line about what it left unanswered.
+TEST(StreamStart, ARoundTheCaptureStoppedInIsTheLast)
+{
+    SilentPort port;
+    port.rounds = {{5, 2, true}};
+    std::vector<std::uint8_t> raw(kRawSize);
+    GigEStream stream(port, GigEStream::Road::First, raw.data(), raw.size(), true, false);
+    passFor(stream, port, 0);
+    EXPECT_EQ(port.roundsSent, 1);
+    EXPECT_EQ(port.streamStarts, 0);
+    EXPECT_EQ(port.lines, std::vector<std::string>{});
 }
 
 // Three rounds unanswered: the stream is not started, and a start's time later the rounds go

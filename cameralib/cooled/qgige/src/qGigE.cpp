@@ -1,11 +1,12 @@
 // qGigE: the cooled cameras on raw Ethernet, one per Gigabit adapter. Each camera has a
 // packet-capture handle with its own capture thread, eight slots for requests awaiting
 // their replies (or owed them, late), and a ring of 1023 numbered data packets between the
-// capture thread and the one reader that takes them. Once a camera has answered its identify
-// request, only frames from its address count: another station on the segment can neither
-// answer for it nor put packets into its stream. A capture whose data packets all come from
-// elsewhere says so once in the log: a camera that sends its data from another address would
-// otherwise give a black picture without a word.
+// capture thread and the one reader that takes them. A camera answers its requests in order,
+// so an answer is the one of the oldest request of its opcode still awaiting one. Once a
+// camera has answered its identify request, only frames from its address count: another
+// station on the segment can neither answer for it nor put packets into its stream. A capture
+// whose data packets all come from elsewhere says so once in the log: a camera that sends its
+// data from another address would otherwise give a black picture without a word.
 
 #include <qGigE/qGigE.h>
 
@@ -37,9 +38,12 @@ constexpr std::size_t kMaxCameras = 16;
 constexpr std::size_t kSlots = 8;
 constexpr std::size_t kRingCells = 1024;
 constexpr std::uint32_t kReplyWaitMs = 100;
-// An answer that comes this long after its request was sent still counts as late, not lost:
-// the camera's later requests then wait twice as long as it took, up to a second.
+// An answer that comes this long after its request was sent still counts as late, not lost.
 constexpr std::uint32_t kLateAnswerMs = 500;
+// A request waits twice as long as the camera took for the longest of its last eight
+// answers, from 100 ms up to a second: a camera that answered late once is waited for longer
+// only until it has answered promptly eight times.
+constexpr std::size_t kAnswersTimed = 8;
 constexpr std::uint32_t kLongestReplyWaitMs = 1000;
 constexpr int kSnapshotLength = 65536;
 constexpr int kReadTimeoutMs = 1;
@@ -61,6 +65,7 @@ struct PendingRequest {
     std::uint16_t etherType = 0;
     std::uint8_t request[g::kMaxPayload] = {};
     std::uint32_t sentMs = 0;
+    std::uint32_t waitMs = 0;  // how long its sender waits for the reply
     bool replied = false;
     std::uint8_t reply[g::kMaxReply] = {};
     std::int32_t replyLength = 0;
@@ -82,10 +87,14 @@ struct qGigECamera {
     std::atomic<bool> addressKnown{false};
     char typeString[g::kTypeStringLength + 1] = {};
     std::unique_ptr<std::mutex> lock;  // held while a request is sent and its reply awaited
-    std::mutex slotsLock;  // guards slots, replyWaitMs, lateAnswerLogged
+    std::mutex slotsLock;  // guards slots, answerMs, answersTimed, replyWaitMs, lateAnswerLogged
     std::array<PendingRequest, kSlots> slots;
+    std::array<std::uint32_t, kAnswersTimed> answerMs{};  // how long the last answers took
+    std::size_t answersTimed = 0;
     std::uint32_t replyWaitMs = kReplyWaitMs;
     bool lateAnswerLogged = false;
+    // Raised by each abort: a request that sees it change gives up its wait.
+    std::atomic<std::uint32_t> aborts{0};
     std::atomic<bool> storing{false};
     std::vector<PacketCell> ring;
     std::atomic<std::size_t> readCell{0};   // written by the reader only
@@ -188,9 +197,42 @@ void storeDataPacket(qGigECamera& camera, const std::uint8_t* frame)
     camera.writeCell.store(next, std::memory_order_release);
 }
 
-// A reply goes to the request of its opcode that waits for it; failing that, it is the late
-// answer to the oldest request of its opcode whose wait ran out, and that camera's requests
-// wait longer from now on.
+bool isAwaitedRequest(const PendingRequest& slot, std::uint8_t opcode)
+{
+    return slot.etherType == g::kRequest && slot.request[0] == opcode;
+}
+
+// A request of the opcode whose wait ran out within the late window: its answer may still come.
+bool owesAnswer(const PendingRequest& slot, std::uint8_t opcode, std::uint32_t now)
+{
+    return isAwaitedRequest(slot, opcode) && slot.state == PendingRequest::State::Owed &&
+           now - slot.sentMs <= kLateAnswerMs;
+}
+
+// The oldest request of the opcode that waits for its answer or may still be answered late.
+PendingRequest* answeredRequest(qGigECamera& camera, std::uint8_t opcode, std::uint32_t now)
+{
+    PendingRequest* oldest = nullptr;
+    for (PendingRequest& slot : camera.slots) {
+        const bool waiting = isAwaitedRequest(slot, opcode) && slot.state == PendingRequest::State::Waiting &&
+                             !slot.replied;
+        if ((waiting || owesAnswer(slot, opcode, now)) &&
+            (oldest == nullptr || now - slot.sentMs > now - oldest->sentMs))
+            oldest = &slot;
+    }
+    return oldest;
+}
+
+void timeAnswer(qGigECamera& camera, std::uint32_t tookMs)
+{
+    camera.answerMs[camera.answersTimed++ % kAnswersTimed] = tookMs;
+    const std::size_t timed = std::min(camera.answersTimed, kAnswersTimed);
+    const std::uint32_t longest = *std::max_element(camera.answerMs.begin(), camera.answerMs.begin() + timed);
+    camera.replyWaitMs = std::clamp(2 * longest, kReplyWaitMs, kLongestReplyWaitMs);
+}
+
+// The answer goes to the request it answers; one that comes after its request's wait ran out
+// is the camera answering late, which the log tells once.
 void storeReply(qGigECamera& camera, const std::uint8_t* frame, std::size_t captured)
 {
     // The reply may be longer than a slot holds, or captured shorter than it was sent:
@@ -201,30 +243,26 @@ void storeReply(qGigECamera& camera, const std::uint8_t* frame, std::size_t capt
     std::uint32_t lateness = 0, wait = 0;
     {
         std::lock_guard<std::mutex> guard(camera.slotsLock);
-        PendingRequest* owed = nullptr;
-        for (PendingRequest& slot : camera.slots) {
-            if (slot.etherType != g::kRequest || slot.request[0] != opcode) continue;
-            if (slot.state == PendingRequest::State::Waiting && !slot.replied) {
-                std::memcpy(slot.reply, frame + g::kHeaderLength, length);
-                slot.replyLength = static_cast<std::int32_t>(length);
-                std::copy(frame + 6, frame + 12, slot.replySource.begin());
-                slot.replied = true;
-                return;
-            }
-            if (slot.state == PendingRequest::State::Owed && (owed == nullptr || now - slot.sentMs > now - owed->sentMs))
-                owed = &slot;
+        PendingRequest* answered = answeredRequest(camera, opcode, now);
+        if (answered == nullptr) return;
+        const std::uint32_t took = now - answered->sentMs;
+        timeAnswer(camera, took);
+        if (answered->state == PendingRequest::State::Waiting) {
+            std::memcpy(answered->reply, frame + g::kHeaderLength, length);
+            answered->replyLength = static_cast<std::int32_t>(length);
+            std::copy(frame + 6, frame + 12, answered->replySource.begin());
+            answered->replied = true;
+            return;
         }
-        if (owed == nullptr || now - owed->sentMs > kLateAnswerMs) return;
-        owed->state = PendingRequest::State::Free;
-        lateness = now - owed->sentMs;
-        camera.replyWaitMs = std::clamp(2 * lateness, camera.replyWaitMs, kLongestReplyWaitMs);
-        if (std::exchange(camera.lateAnswerLogged, true)) return;
+        answered->state = PendingRequest::State::Free;
+        if (took < answered->waitMs || std::exchange(camera.lateAnswerLogged, true)) return;
+        lateness = took;
         wait = camera.replyWaitMs;
     }
     try {
         platform::writeLog("qGigE: the camera answered a request " + std::to_string(lateness) +
                            " ms after it was sent; its answers are awaited up to " + std::to_string(wait) +
-                           " ms from now on");
+                           " ms until it answers promptly again");
     } catch (...) {
         // The capture thread goes on without its line.
     }
@@ -284,6 +322,7 @@ PendingRequest* claimSlot(qGigECamera& camera, std::uint16_t etherType, const st
     std::memcpy(slot->request, payload, static_cast<std::size_t>(length));
     slot->etherType = etherType;
     slot->sentMs = now;
+    slot->waitMs = camera.replyWaitMs;
     slot->replyLength = 0;
     slot->replied = false;
     slot->state = PendingRequest::State::Waiting;
@@ -311,7 +350,17 @@ bool finishRequest(qGigECamera& camera, PendingRequest& slot, std::uint8_t* data
 bool replied(qGigECamera& camera, const PendingRequest& slot)
 {
     std::lock_guard<std::mutex> guard(camera.slotsLock);
-    return slot.replied || platform::tickCount() - slot.sentMs >= camera.replyWaitMs;
+    return slot.replied || platform::tickCount() - slot.sentMs >= slot.waitMs;
+}
+
+// An earlier request of the opcode may still be answered late: an answer would not tell
+// whose it is.
+bool answerOwed(qGigECamera& camera, std::uint8_t opcode)
+{
+    std::lock_guard<std::mutex> guard(camera.slotsLock);
+    const std::uint32_t now = platform::tickCount();
+    return std::any_of(camera.slots.begin(), camera.slots.end(),
+                       [&](const PendingRequest& slot) { return owesAnswer(slot, opcode, now); });
 }
 
 // The capture thread's loop: packets as they come, and after each batch the capture handle's
@@ -339,6 +388,7 @@ void closeCamera(qGigECamera& camera)
     {
         std::lock_guard<std::mutex> guard(camera.slotsLock);
         for (PendingRequest& slot : camera.slots) slot.state = PendingRequest::State::Free;
+        camera.answersTimed = 0;
         camera.replyWaitMs = kReplyWaitMs;
         camera.lateAnswerLogged = false;
     }
@@ -357,21 +407,30 @@ void closeCamera(qGigECamera& camera)
 
 // Sends one frame; with `waitReply`, waits for the reply to a request of ether type 0x8886
 // (100 ms, or longer for a camera that has answered late), copies it over `data` and gives the
-// address it came from.
+// address it came from. A request of an opcode whose last request may still be answered late
+// goes out once that answer came or can come no more. An abort ends either wait: the request
+// gives false, and is not sent if it had not gone out.
 bool request(qGigECamera& camera, bool waitReply, std::uint16_t etherType, std::uint8_t* data, std::int32_t length,
              std::array<std::uint8_t, 6>* answeredFrom = nullptr)
 {
     if (!camera.lock) return false;
     std::lock_guard<std::mutex> lock(*camera.lock);
+    const std::uint32_t abortsBefore = camera.aborts.load();
+    const auto aborted = [&] { return camera.aborts.load() != abortsBefore; };
     PendingRequest* slot = nullptr;
     // Only requests of ether type 0x8886 are ever answered; others wait out their time.
     if (waitReply) {
+        const std::uint8_t opcode = length > 0 ? data[0] : 0;
+        while (etherType == g::kRequest && answerOwed(camera, opcode)) {
+            if (aborted()) return false;
+            platform::sleepMs(1);
+        }
         std::lock_guard<std::mutex> guard(camera.slotsLock);
         if ((slot = claimSlot(camera, etherType, data, length)) == nullptr) return false;
     }
     sendFrame(camera, etherType, data, static_cast<std::size_t>(length));
     if (slot == nullptr) return true;
-    while (!replied(camera, *slot)) platform::sleepMs(1);
+    while (!replied(camera, *slot) && !aborted()) platform::sleepMs(1);
     return finishRequest(camera, *slot, data, answeredFrom);
 }
 
@@ -465,8 +524,17 @@ uint8_t sendUncheckedRequest(qGigEHandle handle, uint8_t waitReply, int32_t ethe
                                   int32_t length)
 {
     qGigECamera* camera = validCamera(handle);
-    if (camera == nullptr || length < 0 || length > g::kMaxPayload || (data == nullptr && length > 0)) return 0;
+    if (camera == nullptr || length < 0 || length > g::kMaxPayload || (data == nullptr && (length > 0 || waitReply)))
+        return 0;
     return request(*camera, waitReply != 0, static_cast<std::uint16_t>(etherType), data, length) ? 1 : 0;
+}
+
+uint8_t abortWait(qGigEHandle handle)
+{
+    qGigECamera* camera = validCamera(handle);
+    if (camera == nullptr) return 0;
+    camera->aborts.fetch_add(1);
+    return 1;
 }
 
 uint8_t sendRequest(qGigEHandle, uint32_t, uint32_t, uint32_t)
@@ -556,6 +624,11 @@ uint8_t qGigESendUncheckedRequest(qGigEHandle handle, uint8_t waitReply, int32_t
     return platform::guardedExport("qGigESendUncheckedRequest", uint8_t(0), [&] {
         return qgige::sendUncheckedRequest(handle, waitReply, etherType, data, length);
     });
+}
+
+uint8_t qGigEAbortWait(qGigEHandle handle)
+{
+    return platform::guardedExport("qGigEAbortWait", uint8_t(0), [&] { return qgige::abortWait(handle); });
 }
 
 uint8_t qGigESendRequest(qGigEHandle unused0, uint32_t unused1, uint32_t unused2, uint32_t unused3)

@@ -1,9 +1,10 @@
 #pragma once
 
 // qGigE: the raw-Ethernet transport of the cooled cameras: one camera per Gigabit adapter,
-// 64-byte request frames to the cameras' fixed address, replies matched by opcode, and a
-// ring of numbered 4096-byte data packets per camera. Results are bytes (1 true, 0 false);
-// every function taking a handle gives false (or "") for an invalid handle.
+// 64-byte request frames to the cameras' fixed address, each reply taken as the answer to the
+// oldest request of its opcode still awaiting one (a camera answers in order), and a ring of
+// numbered 4096-byte data packets per camera. Results are bytes (1 true, 0 false); every
+// function taking a handle gives false (or "") for an invalid handle.
 
 #include <stdint.h>
 
@@ -24,13 +25,17 @@ QGIGE_EXPORT void qGigEEnumCam(qGigEHandle* handles, int32_t* count);  // room f
 QGIGE_EXPORT void qGigEReleaseCam(void);
 QGIGE_EXPORT const char* qGigEGetCamTypeString(qGigEHandle handle);
 // Sends `length` (0 to 50) payload bytes with the low 16 bits of `etherType`. With
-// `waitReply` it waits up to 100 ms for the camera's reply to a request of ether type 0x8886
-// and copies it (at most 67 bytes, opcode first) over `data`, which must hold 67 bytes. A
-// reply that comes after its request's wait, within half a second of the request, is the
-// camera answering late: from then on its requests wait twice as long as that answer took (up
-// to a second), and the log says so once.
+// `waitReply` it waits for the camera's reply to a request of ether type 0x8886 and copies it
+// (at most 67 bytes, opcode first) over `data`, which must hold 67 bytes. The wait is 100 ms,
+// or twice the longest that the camera's last eight answers took, up to a second. A reply that
+// comes after its request's wait, within half a second of the request, is that request's late
+// answer (the log says so once); until it came or that half second is over, the next request
+// of the opcode is not sent, so that no answer is taken for another request's.
 QGIGE_EXPORT uint8_t qGigESendUncheckedRequest(qGigEHandle handle, uint8_t waitReply, int32_t etherType,
                                                uint8_t* data, int32_t length);
+// The camera's request that waits now, for its reply or to be sent, gives up at once: it gives
+// false, and is not sent if it had not gone out. A later request is not affected.
+QGIGE_EXPORT uint8_t qGigEAbortWait(qGigEHandle handle);
 QGIGE_EXPORT uint8_t qGigESendRequest(qGigEHandle handle, uint32_t a, uint32_t b, uint32_t c);
 // Data packets are stored only when they come from the camera's address (the one its
 // identify reply came from); a raw read that drops some from elsewhere before any came from
