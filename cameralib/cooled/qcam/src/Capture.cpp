@@ -19,9 +19,6 @@ namespace qcam {
 
 namespace {
 
-// How often a stop repeats its release of a reader blocked in the transport.
-constexpr std::uint32_t kAbortRepeatMs = 20;
-
 void releaseCaptureBuffers(Camera& camera)
 {
     camera.rawFrame.release();
@@ -128,17 +125,7 @@ void endThreads(Camera& camera)
     const bool usb = camera.transport != QCAM_TRANSPORT_GIGE;
     if (isFamily2(camera.type)) camera.longExposureWait = false;
     else if (usb) cancelExposure(camera);
-    std::uint32_t lastAbort = platform::tickCount() - kAbortRepeatMs;
-    while (camera.readerActive) {
-        if (platform::tickCount() - lastAbort >= kAbortRepeatMs) {
-            if (usb)
-                abortRead(camera);
-            else
-                abortReplyWait(camera);
-            lastAbort = platform::tickCount();
-        }
-        platform::sleepMs(1);
-    }
+    releaseUntilEnded(camera, camera.readerActive, usb ? abortRead : abortReplyWait);
     while (camera.processorActive) platform::sleepMs(1);
     joinThreads(camera);
 }

@@ -24,6 +24,8 @@ constexpr double kMinTarget = -50.0;
 constexpr double kMaxTarget = 30.0;
 constexpr int kHistory = 5;
 constexpr std::uint8_t kFullDrive = 255;
+// A camera that answers its cooler's requests has them answered well within this.
+constexpr std::uint32_t kCoolerStopGraceMs = 20;
 
 struct ControllerGains {
     double proportional, integral, derivative;
@@ -151,6 +153,9 @@ void stopCooling(Camera& camera)
         return;
     }
     camera.cooling = false;
+    // A regulation that waits for a silent GigE camera's answer ends at once; one that is
+    // answered finishes its step and turns the cooler off.
+    releaseUntilEnded(camera, camera.coolerThreadActive, abortReplyWait, kCoolerStopGraceMs);
     camera.coolerThread.join();
 }
 

@@ -256,4 +256,17 @@ void abortReplyWait(Camera& camera)
     if (camera.transport == QCAM_TRANSPORT_GIGE) qGigEAbortWait(gigE(camera));
 }
 
+void releaseUntilEnded(Camera& camera, const Flag& active, void (*release)(Camera&), std::uint32_t graceMs)
+{
+    constexpr std::uint32_t kReleaseRepeatMs = 20;
+    std::uint32_t lastRelease = platform::tickCount() - kReleaseRepeatMs + graceMs;
+    while (active) {
+        if (platform::tickCount() - lastRelease >= kReleaseRepeatMs) {
+            release(camera);
+            lastRelease = platform::tickCount();
+        }
+        platform::sleepMs(1);
+    }
+}
+
 }  // namespace qcam

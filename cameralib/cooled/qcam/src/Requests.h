@@ -45,6 +45,10 @@ void streamStopSecondRoad(Camera& camera);
 void abortRead(Camera& camera);
 // GigE: the request that waits for the camera's answer, or to be sent, gives up.
 void abortReplyWait(Camera& camera);
+// Releases a thread of the camera from its transport waits with `release`, again every 20 ms
+// (it may enter a wait just after a release), until `active` falls; the first release comes
+// `graceMs` after the call.
+void releaseUntilEnded(Camera& camera, const Flag& active, void (*release)(Camera&), std::uint32_t graceMs = 0);
 
 // Big-endian field helpers for payloads.
 inline void putBig16(Bytes& bytes, std::size_t at, std::uint32_t value)

@@ -326,6 +326,41 @@ INSTANTIATE_TEST_SUITE_P(Relay, SilentCamera,
                              return ovik::testing::labelName(info.param.label);
                          });
 
+// A 0x60800 regulates its cooler on a thread of the library's, reading its temperature every
+// second; stopping the cooling turns its cooler off. Pulled out after it answered one reading 450 ms late, its readings wait about 900 ms
+// each: stopping the cooling ends that wait at once, within a few of the 100 ms waits (as a
+// stop does), far below the second or two that its remaining waits take.
+TEST_F(UnreliableWire, APulledCamerasCoolingStopsAtOnce)
+{
+    constexpr std::uint8_t kTemperature = 0xE1;
+    constexpr std::int64_t kStopBoundMs = 6 * kReplyWaitMs;
+    ASSERT_TRUE(open(0x60800, 0));
+    ASSERT_TRUE(qCamBeginCooling(handle));
+    ASSERT_TRUE(ovik::testing::waitUntil([&] { return peer.camera().coolerDrive() > 0; }, "the cooler on"));
+    qCamStopCooling(handle);
+    EXPECT_TRUE(ovik::testing::waitUntil([&] { return peer.camera().coolerDrive() == 0; }, "the cooler off"))
+        << "a camera that answers has its cooler turned off";
+    ASSERT_TRUE(qCamBeginCooling(handle));
+    const auto requested = [&] { return peer.relay().requestsFromHost(kTemperature); };
+    const auto awaitReading = [&](std::uint32_t before) {
+        return ovik::testing::waitUntil([&] { return requested() > before; }, "a temperature reading");
+    };
+    ASSERT_TRUE(awaitReading(0));
+    peer.camera().delayReplies(450);
+    const std::uint32_t answered = peer.relay().answersToHost(kTemperature);
+    ASSERT_TRUE(awaitReading(requested()));
+    ASSERT_TRUE(ovik::testing::waitUntil([&] { return peer.relay().answersToHost(kTemperature) > answered; },
+                                         "the late answer"));
+    peer.camera().delayReplies(0);
+    peer.relay().setFaults({0, 0, 0, {}, true});
+    ASSERT_TRUE(awaitReading(requested()));
+    const auto called = std::chrono::steady_clock::now();
+    qCamStopCooling(handle);
+    const auto stopMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - called).count();
+    EXPECT_LE(stopMs, kStopBoundMs) << "the cooling's stop";
+}
+
 struct StaleBurst {
     const char* label;
     std::uint32_t type;
