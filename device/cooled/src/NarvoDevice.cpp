@@ -1,6 +1,8 @@
 #include "NarvoDevice.h"
 
 #include <Base/DeviceType.h>
+#include <Base/Log.h>
+#include <qCam/OwnParameters.h>
 
 #include "CameraSettingsManager.h"
 #include "CooledModels.h"
@@ -14,6 +16,14 @@ namespace {
 
 constexpr int kRefreshMs = 500;
 constexpr int kMaxCameras = 16;
+constexpr int kCameraLogLevel = 8;
+
+// A capture found the camera pulled out, and it has not been reached again since.
+bool unplugged(qCamHandle handle)
+{
+    uint8_t pulled = 0;
+    return qCamGetParam(handle, QCAM_PARAM_CAMERA_UNPLUGGED, &pulled) == 0 && pulled != 0;
+}
 
 }  // namespace
 
@@ -76,6 +86,15 @@ bool NarvoDevice::startCapture(const QString& name, QWidget*)
         panel->setDeviceType(QString("%1-%2").arg(deviceType()).arg(camera->type));
     // A camera that does not start is not reported open.
     if (!qCamBeginCapture(camera->handle, 1)) return false;
+    // The start binds a camera plugged in again where it was; one that is not back there
+    // would leave the view waiting for frames that never come.
+    if (unplugged(camera->handle)) {
+        qCamStopCapture(camera->handle);
+        YrBaseLog(kCameraLogLevel, QStringLiteral("%1 cannot be reached: it was unplugged and is not plugged in again "
+                                                  "where it was; plug it in there, or Scan")
+                                       .arg(name));
+        return false;
+    }
     camera->opened = true;
     resetFPS(name);
     currentCamera = name;

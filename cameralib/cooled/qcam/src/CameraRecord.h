@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 
@@ -93,6 +94,10 @@ struct qCamCamera {
     qCamTransport transport = 0;
     void* transportHandle = reinterpret_cast<void*>(-1);
     bool signedEeprom = false;
+    // The transport found the camera pulled out, and its handle has not been bound to the
+    // camera again since: what was sent meanwhile never reached it, and a camera plugged in
+    // again may hold none of its settings.
+    std::atomic<bool> unplugged{false};
 
     // Readout settings.
     std::atomic<std::uint8_t> mode{10};
@@ -195,6 +200,16 @@ using Camera = qCamCamera;
 inline FrameSize outputSize(const Camera& camera)
 {
     return {camera.outputWidth.load(), camera.outputHeight.load()};
+}
+
+// The camera holds none of its settings: the reader sends every one again.
+inline void raiseEverySettingFlag(Camera& camera)
+{
+    for (Flag* flag : {&camera.modeChanged, &camera.resolutionChanged, &camera.binningChanged, &camera.depthChanged,
+                       &camera.speedChanged, &camera.trafficChanged, &camera.exposureChanged, &camera.gainChanged,
+                       &camera.offsetChanged, &camera.fineTuneChanged, &camera.highGainBoostChanged,
+                       &camera.triggerChanged})
+        *flag = true;
 }
 
 // With line-noise removal on, the 0x40110 sensor sends its whole rows, the masked ends

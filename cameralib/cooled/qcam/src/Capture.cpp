@@ -194,6 +194,9 @@ bool beginCapture(Camera& camera, bool live)
     const qCamType type = camera.type;
     // This camera has neither a stream start nor a frame start of its own to deliver by.
     if (type == 0x70000) return false;
+    // A camera pulled out while it captured is bound again, once back where it was, and
+    // programmed anew; one that is not back captures nothing, which the client can learn.
+    if (camera.unplugged && camera.transport == QCAM_TRANSPORT_CYUSB) bindCameraAgain(camera);
     const bool firstRoad = takesFirstRoad(type);
     camera.running = true;
     camera.continuous = live;

@@ -22,6 +22,10 @@ void publishRawFrame(Camera& camera);
 // its processor rather than for the camera: the capture's camera silence starts again.
 void resetCameraSilence(Camera& camera);
 
+// Binds the qCyUsb handle of a camera that was pulled out again to the camera plugged in
+// again where it was; every setting then goes to it anew. False while it is not back there.
+bool bindCameraAgain(Camera& camera);
+
 // Single second-road frames average several raw frames: as many as fit in a window of
 // time at the exposure, at least one (1 for other types).
 std::int32_t secondRoadCountdown(const Camera& camera);

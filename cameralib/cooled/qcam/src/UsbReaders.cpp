@@ -46,6 +46,7 @@ bool collectChunk(Camera& camera, ChunkCollector& collector, std::uint32_t waitM
     std::uint8_t* chunk = nullptr;
     std::int32_t length = 0;
     waitResult = qCyUsbWaitForData(cyUsb(camera), waitMs, &chunk, &length);
+    if (waitResult == QCYUSB_WAIT_NO_DEVICE) camera.unplugged = true;
     if (waitResult != QCYUSB_WAIT_DATA) return false;
     if (length > 0) resetCameraSilence(camera);
     const bool complete = length > 0 && collector.add(chunk, length);
@@ -93,6 +94,16 @@ void raiseSecondRoadFlags(Camera& camera)
 }
 
 }  // namespace
+
+bool bindCameraAgain(Camera& camera)
+{
+    qCyUsbGuid guid{};
+    qCyUsbGetGuid(cyUsb(camera), &guid);
+    if (!qCyUsbRemapCam(cyUsb(camera), &guid)) return false;
+    camera.unplugged = false;
+    raiseEverySettingFlag(camera);
+    return true;
+}
 
 std::int32_t secondRoadCountdown(const Camera& camera)
 {
@@ -267,14 +278,11 @@ void runCyUsbSecondRoadReader(Camera& camera)
             continue;
         }
         if (errors == 4) {
-            qCyUsbGuid guid{};
-            qCyUsbGetGuid(cyUsb(camera), &guid);
-            if (!qCyUsbRemapCam(cyUsb(camera), &guid)) {
+            if (!bindCameraAgain(camera)) {
                 platform::sleepMs(kRemapRetryMs);
                 continue;
             }
             errors = 5;
-            raiseSecondRoadFlags(camera);
             restart = true;
         }
         if ((restart || live) && secondRoadSettingsChanged(camera)) {

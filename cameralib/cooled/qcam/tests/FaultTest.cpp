@@ -7,11 +7,13 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <platform/Clock.h>
 #include <qCam/CooledProtocol.h>
+#include <qCam/OwnParameters.h>
 
 #include "CooledTestSupport.h"
 #include "Watchdog.h"
@@ -68,6 +70,64 @@ TEST(Faults, UnplugAndReplugMidStreamRecoversWithEverySettingSentAgain)
     ASSERT_TRUE(eventually([&] { return camera.framesSent() >= sentNow + 2; }, "frames after the recovery"));
     ASSERT_TRUE(waitForFrameOfSize(handle, 1328, 1000, frame));
     qCamStopCapture(handle);
+}
+
+// QCAM_PARAM_CAMERA_UNPLUGGED of the camera; -1 when the library does not answer it.
+int unpluggedAnswer(qCamHandle handle)
+{
+    std::uint8_t unplugged = 0;
+    return qCamGetParam(handle, QCAM_PARAM_CAMERA_UNPLUGGED, &unplugged) == 0 ? unplugged : -1;
+}
+
+struct PulledBetweenCapturesCase {
+    const char* label;
+    std::uint32_t type;
+    std::uint8_t mode;  // 0: none set
+    std::vector<std::uint8_t> settingRequests;  // requests that only a full programming sends
+};
+
+// The camera is pulled out during live capture, and the capture is stopped while it is out. A
+// capture started while it is out, or while a camera of its type is at another port, leaves
+// it unplugged; once a new camera is at its port (a re-plugged cable: a new device that knows
+// none of the settings), the next capture binds it, sends it every setting, and streams.
+TEST(Faults, ACameraPulledOutBetweenCapturesIsBoundAgainAtTheNextStart)
+{
+    const PulledBetweenCapturesCase cases[] = {
+        {"second road", 0x31200, 21, {protocol::vendor::kD5, protocol::vendor::kD1, protocol::vendor::kD4}},
+        {"first road", 0x40500, 0, {protocol::vendor::kRegister16Write, protocol::vendor::kReadoutSpeed}},
+    };
+    for (const PulledBetweenCapturesCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        PluggedCameras cameras({c.type});
+        qCamHandle handle = cameras.open().at(0);
+        if (c.mode != 0) {
+            ASSERT_TRUE(qCamSetMode(handle, c.mode));
+        }
+        EXPECT_EQ(unpluggedAnswer(handle), 0);
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        Frame before;
+        ASSERT_TRUE(waitForFrame(handle, before));
+        cameras.camera(0).unplug();
+        ASSERT_TRUE(eventually([&] { return unpluggedAnswer(handle) == 1; }, "the capture finds the camera gone"));
+        qCamStopCapture(handle);
+
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        EXPECT_EQ(unpluggedAnswer(handle), 1) << "not plugged in again";
+        qCamStopCapture(handle);
+        outside::cooled::SimulatedUsbCamera elsewhere(c.type, 1);
+        elsewhere.plug();
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        EXPECT_EQ(unpluggedAnswer(handle), 1) << "plugged in at another port";
+        qCamStopCapture(handle);
+
+        cameras.replug(0);
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        EXPECT_EQ(unpluggedAnswer(handle), 0);
+        Frame after;
+        EXPECT_TRUE(waitForFrameOfSize(handle, before.width, before.height, after));
+        for (std::uint8_t request : c.settingRequests) EXPECT_TRUE(received(cameras.camera(0), request)) << int(request);
+        qCamStopCapture(handle);
+    }
 }
 
 struct ReadErrorCase {

@@ -51,9 +51,10 @@ void SimulatedUsbCamera::plug()
 void SimulatedUsbCamera::unplug()
 {
     if (!plugged) return;
+    // Pulled first: a host call held at the camera then fails, as a transfer on its way does.
+    usb::DeviceRegistry::instance().unplug(std::static_pointer_cast<usb::SimulatedDevice>(firmware));
     releaseHeldRequest();
     releaseHeldFrame();
-    usb::DeviceRegistry::instance().unplug(std::static_pointer_cast<usb::SimulatedDevice>(firmware));
     plugged = false;
 }
 
@@ -254,6 +255,18 @@ void SimulatedUsbCamera::releaseHeldRequest()
     {
         std::lock_guard<std::mutex> lock(firmware->mutex);
         firmware->heldRequest = -1;
+        firmware->heldCommand = -1;
+        firmware->holding = false;
+    }
+    firmware->holdReleased.notify_all();
+}
+
+void SimulatedUsbCamera::releaseHeldRequestAndHoldNext(std::uint8_t request, std::vector<std::uint8_t> carrying)
+{
+    {
+        std::lock_guard<std::mutex> lock(firmware->mutex);
+        firmware->heldRequest = request;
+        firmware->heldRequestData = std::move(carrying);
         firmware->heldCommand = -1;
         firmware->holding = false;
     }

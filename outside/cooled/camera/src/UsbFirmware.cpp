@@ -109,7 +109,7 @@ usb::ControlResult UsbFirmware::control(const usb::SetupPacket& setup, std::uint
     usb::ControlResult result = usb::ControlResult::stall();
     {
         std::unique_lock<std::mutex> lock(mutex);
-        holdIfAsked(setup, data, lock);
+        if (!holdIfAsked(setup, data, lock)) return result;
         ReceivedRequest request{setup.deviceToHost() ? ReceivedRequest::Kind::VendorIn : ReceivedRequest::Kind::VendorOut,
                                 setup.request, setup.value, setup.index, {}};
         if (!setup.deviceToHost()) request.data.assign(data, data + setup.length);
@@ -128,15 +128,16 @@ usb::ControlResult UsbFirmware::control(const usb::SetupPacket& setup, std::uint
     return result;
 }
 
-void UsbFirmware::holdIfAsked(const usb::SetupPacket& setup, const std::uint8_t* data,
+bool UsbFirmware::holdIfAsked(const usb::SetupPacket& setup, const std::uint8_t* data,
                               std::unique_lock<std::mutex>& lock)
 {
-    if (setup.deviceToHost() || setup.request != heldRequest) return;
+    if (setup.deviceToHost() || setup.request != heldRequest) return true;
     const bool carriesHeldData = heldRequestData.size() == setup.length &&
                                  std::equal(heldRequestData.begin(), heldRequestData.end(), data);
-    if (!heldRequestData.empty() && !carriesHeldData) return;
+    if (!heldRequestData.empty() && !carriesHeldData) return true;
     heldRequest = -1;
     holdUntilReleased(holding, lock);
+    return isConnected();
 }
 
 void UsbFirmware::holdUntilReleased(bool& held, std::unique_lock<std::mutex>& lock)
@@ -268,6 +269,7 @@ bool UsbFirmware::interruptOut(const std::uint8_t* data, std::size_t length)
         if (data[0] == heldCommand) {
             heldCommand = -1;
             holdUntilReleased(holding, lock);
+            if (!isConnected()) return false;
         }
         received.push_back({ReceivedRequest::Kind::Interrupt, data[0], 0, 0, std::vector<std::uint8_t>(data, data + length)});
         const bool streamed = streamOn;

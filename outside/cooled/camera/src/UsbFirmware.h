@@ -114,8 +114,9 @@ private:
         bool operator==(const FrameRecipe& other) const;
     };
 
-    // Holds the host's call while a test asks for it; caller holds mutex (in `lock`).
-    void holdIfAsked(const platform::usb::SetupPacket& setup, const std::uint8_t* data,
+    // Holds the host's call while a test asks for it; false when the camera was unplugged
+    // meanwhile (the call fails). Caller holds mutex (in `lock`).
+    bool holdIfAsked(const platform::usb::SetupPacket& setup, const std::uint8_t* data,
                      std::unique_lock<std::mutex>& lock);
     // Raises `held` and waits until it is cleared, kLongestHold at most; caller holds mutex
     // (in `lock`).

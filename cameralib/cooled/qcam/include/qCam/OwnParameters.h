@@ -2,8 +2,8 @@
 
 // Generic parameters of this build of qCam beside those of qCam.h, for the project's own
 // device plug-in, which must tell a camera that is slow from one that sends nothing, bound
-// its wait for a single frame, and tell a single frame that lacked packets from a whole one.
-// None of them can be set.
+// its wait for a single frame, tell a single frame that lacked packets from a whole one, and
+// tell a camera that was pulled out and is not back. None of them can be set.
 //
 // qCamGetParam(handle, QCAM_PARAM_CAMERA_SILENCE, uint32_t* milliseconds) gives 0 and writes
 // how long the running capture has waited for the camera: the time since the camera last
@@ -22,6 +22,12 @@
 // to its hand-out however slowly the camera sends: a few of its frame times at the exposure
 // (the frames a start drops and those it averages, each read out at a slow link's pace) and
 // a margin for a loaded machine.
+//
+// qCamGetParam(handle, QCAM_PARAM_CAMERA_UNPLUGGED, uint8_t* unplugged) gives 0 and writes 1
+// when a capture of a Cypress-USB camera found it pulled out and it has not been bound again
+// since, else 0. qCamBeginCapture binds it again once it is plugged in again where it was, and
+// it then takes every setting anew; plugged in elsewhere, or not at all, it stays unplugged
+// until qCamInit lists it again.
 
 #include <qCam/qCam.h>
 
@@ -29,4 +35,5 @@ enum {
     QCAM_PARAM_CAMERA_SILENCE = 0xF0,
     QCAM_PARAM_PACKETS_MISSING = 0xF1,
     QCAM_PARAM_SINGLE_FRAME_BOUND = 0xF2,
+    QCAM_PARAM_CAMERA_UNPLUGGED = 0xF3,
 };

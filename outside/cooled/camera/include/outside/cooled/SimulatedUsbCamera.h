@@ -113,13 +113,16 @@ public:
     void loseDataOfEveryFrame(std::size_t bytes);
     // The host's next call of this vendor request waits at the camera, as a busy device
     // holds a control transfer, until releaseHeldRequest() (a minute at most; unplugging
-    // releases it too). holdsRequest(): a host call waits now. With `carrying`, only a call
-    // whose data are those bytes waits.
+    // releases it too, and the call then fails: the camera never takes it). holdsRequest(): a
+    // host call waits now. With `carrying`, only a call whose data are those bytes waits.
     void holdNextVendorRequest(std::uint8_t request, std::vector<std::uint8_t> carrying = {});
     // The same for the host's next interrupt command with this first byte.
     void holdNextInterruptCommand(std::uint8_t command);
     bool holdsRequest() const;
     void releaseHeldRequest();
+    // Lets the held call go on and holds the host's next call of this vendor request, with
+    // nothing between.
+    void releaseHeldRequestAndHoldNext(std::uint8_t request, std::vector<std::uint8_t> carrying = {});
     // The camera's next frame waits after the camera found its stream on and before the
     // frame's first bytes leave, as a readout held up there, until releaseHeldFrame() (a
     // minute at most; unplugging releases it too). holdsFrame(): a frame waits now.
