@@ -2,6 +2,8 @@
 
 #include <Base/DeviceType.h>
 #include <Base/Log.h>
+#include <Base/MainWindowRef.h>
+#include <Gui/Dialogs.h>
 #include <qCam/OwnParameters.h>
 
 #include "CameraSettingsManager.h"
@@ -90,9 +92,12 @@ bool NarvoDevice::startCapture(const QString& name, QWidget*)
     // would leave the view waiting for frames that never come.
     if (unplugged(camera->handle)) {
         qCamStopCapture(camera->handle);
-        YrBaseLog(kCameraLogLevel, QStringLiteral("%1 cannot be reached: it was unplugged and is not plugged in again "
-                                                  "where it was; plug it in there, or Scan")
-                                       .arg(name));
+        const QString reason = QStringLiteral("%1 cannot be reached: it was unplugged and is not plugged in again "
+                                              "where it was; plug it in there, or Scan")
+                                   .arg(name);
+        YrBaseLog(kCameraLogLevel, reason);
+        Gui::showMessage(YrBaseMainWindow(), QMessageBox::Warning, QStringLiteral("Open"), reason + QLatin1Char('.'),
+                         QMessageBox::Ok);
         return false;
     }
     camera->opened = true;

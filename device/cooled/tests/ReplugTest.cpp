@@ -201,6 +201,7 @@ TEST(PulledAroundASnapshot, OpenedWhileNotBackSaysSo)
     ASSERT_NO_FATAL_FAILURE(snapAndPull(host, *camera, c, Pull::IntoTheSnapshot));
     host.close();
 
+    int reasonsShown = 0;
     const auto expectRefused = [&] {
         const ovik::testing::LogCapture log;
         EXPECT_FALSE(host.open(c.name));
@@ -212,6 +213,8 @@ TEST(PulledAroundASnapshot, OpenedWhileNotBackSaysSo)
                                               "where it was; plug it in there, or Scan")
                                    .arg(c.name);
         EXPECT_EQ(log.captured().filter(reason).size(), 1) << log.captured().join('\n').toStdString();
+        EXPECT_EQ(host.messagesShown().filter(reason + QLatin1Char('.')).size(), ++reasonsShown)
+            << "the window does not say why: " << host.messagesShown().join('\n').toStdString();
     };
     expectRefused();
     auto elsewhere = plugCamera(c.type, 1);
