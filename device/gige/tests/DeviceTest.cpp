@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSignalSpy>
@@ -42,6 +42,16 @@ int modelReads(const outside::gige::SimulatedCamera& camera)
         reads += request.size() >= 18 && request[14] == 'Z' && request[15] == 'X' && request[16] == 0x40 &&
                  request[17] == 0x00;
     return reads;
+}
+
+// Frames the library completed for the device at `index`; each went to the frame callback first.
+int framesCompleted(int index)
+{
+    int frames = 0;
+    int lostPackets = 0;
+    int damagedFrames = 0;
+    YR_GetTestInfo(&frames, &lostPackets, &damagedFrames, index);
+    return frames;
 }
 
 // Gains under which the 1280 x 960 colour camera shows the scene as it is (its unit gain is 32).
@@ -337,12 +347,15 @@ TEST(GigeDevice, OnlyTheCurrentCamerasFramesAreShownWhileAnotherStillCaptures)
         device, QOverload<const QImage&>::of(&Base::CameraDeviceInterface::updateFrame), &receiver,
         [&sizes](const QImage& frame) { sizes.push_back(frame.size()); }, Qt::QueuedConnection);
     const long firstCount = device->frames(names[0]);
-    QElapsedTimer clock;
-    clock.start();
-    while (sizes.size() < 6 && clock.elapsed() < kFrameTimeoutMs)
-        QTest::qWait(50);
-    ASSERT_GE(sizes.size(), 6u);
-    EXPECT_GT(cameras.at(0).framesSent(), 0) << "the first camera still streams";
+    // The first camera's first frame, of a larger sensor, may come after the second camera's
+    // sixth on a loaded machine; the frames shown are judged once two more of the first
+    // camera's frames went through the frame callback, the second surely after the switch.
+    const int firstCompleted = framesCompleted(0);
+    const auto bothCapture = [&] { return sizes.size() >= 6 && framesCompleted(0) >= firstCompleted + 2; };
+    ASSERT_TRUE(QTest::qWaitFor(bothCapture, kFrameTimeoutMs))
+        << "six frames shown while the first camera still captures: " << sizes.size() << " shown, "
+        << framesCompleted(0) - firstCompleted << " of the first camera's since the switch";
+    QCoreApplication::processEvents();  // frames emitted before the count rose
     for (const QSize& size : sizes)
         EXPECT_EQ(size, QSize(752, 480));
     EXPECT_EQ(device->frames(names[0]), firstCount) << "the first camera's frames are not counted";
