@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <platform/Clock.h>
 #include <qCam/OwnParameters.h>
 #include <qCam/qCam.h>
 
@@ -31,12 +32,39 @@ constexpr int kFrameWaitMs = 60000;
 // The transport's wait for an answer, before the camera answered late.
 constexpr std::int64_t kReplyWaitMs = 100;
 
+// From its making on, the library's clock runs a hundred times slower than the real one, until
+// it goes: a machine that holds a thread of the library up for a second moves that clock by
+// 10 ms, so a call timed on it is judged by the library's own waits, not by the machine's speed.
+class SlowLibraryClock {
+public:
+    static constexpr std::uint64_t kSlowdown = 100;
+
+    SlowLibraryClock()
+    {
+        const std::uint64_t from = platform::monotonicMs();
+        const auto since = std::chrono::steady_clock::now();
+        previous = platform::setClockFunction([from, since] {
+            const auto real = std::chrono::steady_clock::now() - since;
+            return from + static_cast<std::uint64_t>(
+                              std::chrono::duration_cast<std::chrono::milliseconds>(real).count()) / kSlowdown;
+        });
+    }
+    ~SlowLibraryClock() { platform::setClockFunction(std::move(previous)); }
+    SlowLibraryClock(const SlowLibraryClock&) = delete;
+    SlowLibraryClock& operator=(const SlowLibraryClock&) = delete;
+
+private:
+    platform::ClockFunction previous;
+};
+
+// How long a call took on the library's clock, slowed for the call.
 template <typename Call>
-std::int64_t millisecondsTaken(Call call)
+std::int64_t libraryMsOf(Call call)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const SlowLibraryClock slow;
+    const std::uint32_t before = platform::tickCount();
     call();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    return static_cast<std::int64_t>(platform::tickCount() - before);
 }
 
 class UnreliableWire : public ::testing::Test {
@@ -239,14 +267,14 @@ void PrintTo(const SilentCase& c, std::ostream* out)
 
 // A camera pulled out, or switched off, after it once answered a request 450 ms late: the
 // transport then waits about 900 ms for each answer. A stop or a close ends that wait, and the
-// rounds of settings, at once: no identify request goes out after its call, and the camera is
-// told to stop its stream (the reset that ends every stop) within a few of the 100 ms waits,
-// which allow for a loaded machine, far below the seconds that rounds of lengthened waits
-// take. What the call does after that, freeing the capture's buffers, waits for nothing of the
-// camera's (on a loaded machine under the sanitizers it takes up to a second by itself).
+// rounds of settings, at once: no identify request goes out after its call, the camera is told
+// to stop its stream, and the call returns within two of the transport's 100 ms waits (the
+// second road's stream stop is a request of its own), far below the 900 ms waits, one after
+// another, of a stop that waited for the camera. The calls are timed on the library's clock,
+// slowed for each call.
 class SilentCamera : public UnreliableWire, public ::testing::WithParamInterface<SilentCase> {
 protected:
-    static constexpr std::int64_t kStopBoundMs = 6 * kReplyWaitMs;
+    static constexpr std::int64_t kStopBoundMs = 2 * kReplyWaitMs;
 
     // A live capture whose camera, once its frames came, answered a request 450 ms late.
     void liveAfterALateAnswer()
@@ -276,17 +304,17 @@ protected:
         ASSERT_TRUE(qCamBeginCapture(handle, 1));
         awaitRequest(0xFF, before);
     }
-    // Stops (or closes) the capture: how long after the call the stop's reset reached the wire.
+    // Stops (or closes) the capture: how long the call took on the library's clock.
     template <typename Stop>
-    std::int64_t msUntilTheStreamReset(Stop stop)
+    std::int64_t libraryMsOfStop(Stop stop)
     {
         const std::uint32_t identifies = peer.relay().requestsFromHost(0xFF);
         const auto called = std::chrono::steady_clock::now();
-        stop();
+        const std::int64_t took = libraryMsOf(stop);
         EXPECT_TRUE(ovik::testing::waitUntil([&] { return peer.relay().lastResetFromHost() >= called; },
                                              "the stop's stream reset"));
         EXPECT_EQ(peer.relay().requestsFromHost(0xFF), identifies) << "identify requests sent after the stop's call";
-        return std::chrono::duration_cast<std::chrono::milliseconds>(peer.relay().lastResetFromHost() - called).count();
+        return took;
     }
 };
 
@@ -296,11 +324,11 @@ TEST_P(SilentCamera, PulledOutItStopsAndClosesAtOnce)
     const std::uint32_t identified = peer.relay().requestsFromHost(0xFF);
     peer.relay().setFaults({0, 0, 0, {}, true});
     ASSERT_NO_FATAL_FAILURE(awaitRequest(0xFF, identified));
-    EXPECT_LE(msUntilTheStreamReset([&] { qCamStopCapture(handle); }), kStopBoundMs) << "the live capture's stop";
+    EXPECT_LE(libraryMsOfStop([&] { qCamStopCapture(handle); }), kStopBoundMs) << "the live capture's stop";
     ASSERT_NO_FATAL_FAILURE(beginUnanswered());
-    EXPECT_LE(msUntilTheStreamReset([&] { qCamStopCapture(handle); }), kStopBoundMs) << "a begin's stop";
+    EXPECT_LE(libraryMsOfStop([&] { qCamStopCapture(handle); }), kStopBoundMs) << "a begin's stop";
     ASSERT_NO_FATAL_FAILURE(beginUnanswered());
-    EXPECT_LE(msUntilTheStreamReset([&] { qCamUninit(); }), kStopBoundMs) << "the close";
+    EXPECT_LE(libraryMsOfStop([&] { qCamUninit(); }), kStopBoundMs) << "the close";
 }
 
 // The camera answers a begin's identify request and is switched off as its first setting
@@ -314,9 +342,9 @@ TEST_P(SilentCamera, SwitchedOffAmidABeginsSettingsItStopsAndClosesAtOnce)
     const std::uint32_t before = peer.relay().requestsFromHost(c.firstSetting);
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
     ASSERT_NO_FATAL_FAILURE(awaitRequest(c.firstSetting, before));
-    EXPECT_LE(msUntilTheStreamReset([&] { qCamStopCapture(handle); }), kStopBoundMs) << "the begin's stop";
+    EXPECT_LE(libraryMsOfStop([&] { qCamStopCapture(handle); }), kStopBoundMs) << "the begin's stop";
     ASSERT_NO_FATAL_FAILURE(beginUnanswered());
-    EXPECT_LE(msUntilTheStreamReset([&] { qCamUninit(); }), kStopBoundMs) << "the close";
+    EXPECT_LE(libraryMsOfStop([&] { qCamUninit(); }), kStopBoundMs) << "the close";
 }
 
 INSTANTIATE_TEST_SUITE_P(Relay, SilentCamera,
@@ -327,13 +355,13 @@ INSTANTIATE_TEST_SUITE_P(Relay, SilentCamera,
                          });
 
 // A 0x60800 regulates its cooler on a thread of the library's, reading its temperature every
-// second; stopping the cooling turns its cooler off. Pulled out after it answered one reading 450 ms late, its readings wait about 900 ms
-// each: stopping the cooling ends that wait at once, within a few of the 100 ms waits (as a
-// stop does), far below the second or two that its remaining waits take.
+// second; stopping the cooling turns its cooler off. Pulled out after it answered one reading
+// 450 ms late, its readings wait about 900 ms each: stopping the cooling ends that wait at once,
+// within two of the 100 ms waits on the library's clock, slowed for the call.
 TEST_F(UnreliableWire, APulledCamerasCoolingStopsAtOnce)
 {
     constexpr std::uint8_t kTemperature = 0xE1;
-    constexpr std::int64_t kStopBoundMs = 6 * kReplyWaitMs;
+    constexpr std::int64_t kStopBoundMs = 2 * kReplyWaitMs;
     ASSERT_TRUE(open(0x60800, 0));
     ASSERT_TRUE(qCamBeginCooling(handle));
     ASSERT_TRUE(ovik::testing::waitUntil([&] { return peer.camera().coolerDrive() > 0; }, "the cooler on"));
@@ -354,11 +382,7 @@ TEST_F(UnreliableWire, APulledCamerasCoolingStopsAtOnce)
     peer.camera().delayReplies(0);
     peer.relay().setFaults({0, 0, 0, {}, true});
     ASSERT_TRUE(awaitReading(requested()));
-    const auto called = std::chrono::steady_clock::now();
-    qCamStopCooling(handle);
-    const auto stopMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - called).count();
-    EXPECT_LE(stopMs, kStopBoundMs) << "the cooling's stop";
+    EXPECT_LE(libraryMsOf([&] { qCamStopCooling(handle); }), kStopBoundMs) << "the cooling's stop";
 }
 
 struct StaleBurst {
