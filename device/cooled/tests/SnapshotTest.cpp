@@ -24,6 +24,7 @@
 #include <Base/CameraDeviceInterface.h>
 #include <qCam/CooledProtocol.h>
 
+#include "BoundedWait.h"
 #include "CooledTestHost.h"
 #include "LogCapture.h"
 
@@ -427,12 +428,9 @@ private:
     template <class Condition>
     bool waitFor(Condition condition)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameTimeoutMs);
-        while (!condition()) {
-            if (snapshotOver || std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        const auto ended = [&] { return condition() || snapshotOver; };
+        return ovik::testing::waitUntil(ended, "the condition", std::chrono::milliseconds(kFrameTimeoutMs)) &&
+               condition();
     }
 
     outside::cooled::SimulatedUsbCamera& camera;
