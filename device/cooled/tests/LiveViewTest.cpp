@@ -177,9 +177,9 @@ TEST(LiveView, RateStartsAnewWithEachCapture)
     });
 }
 
-// A camera at its full size, at its own pace: the camera sends a frame only when the host's
-// queued reads can take it whole, so a transport that queued less than a frame would stall
-// it. How many of the sent frames the view shows, and how soon, depends on how fast this
+// A camera at its full size, at its own pace: the camera sends a frame at its pace only when
+// the host's queued reads can take it whole, else as the host queues reads, so a transport
+// that queued less than a frame would hold it back. How many of the sent frames the view shows, and how soon, depends on how fast this
 // build processes them on this machine (a live view drops what it cannot keep up with), so
 // only that frames keep coming is checked here, counted where the camera sends them.
 TEST(LiveView, FullSizeFramesKeepComingAtTheCamerasPace)
@@ -197,7 +197,7 @@ TEST(LiveView, FullSizeFramesKeepComingAtTheCamerasPace)
     const std::uint32_t sentBefore = camera->framesSent();
     const auto sent = [&] { return camera->framesSent() - sentBefore; };
     EXPECT_TRUE(host.waitFor([&] { return sent() >= 5u && shown.count() >= 2; }))
-        << "the camera stalled: the host did not queue room for a whole frame (" << sent() << " frames sent, "
+        << "the camera was held back: the host did not queue room for a whole frame (" << sent() << " frames sent, "
         << shown.count() << " shown within " << kFrameTimeoutMs << " ms)";
 }
 

@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -20,7 +22,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <Base/CameraDeviceInterface.h>
+#include <qCam/CooledProtocol.h>
 
+#include "BoundedWait.h"
 #include "CooledTestHost.h"
 #include "LogCapture.h"
 
@@ -386,6 +390,89 @@ TEST(SlowCamera, AFrameThatNeverCompletesIsGivenUp)
     EXPECT_EQ(host.messagesShown().join('\n').toStdString(), failed.front().toStdString())
         << "the window shows why";
     EXPECT_FALSE(host.nextFrame(2).isNull()) << "live capture runs again";
+}
+
+// A raw frame of Kelo-C2 at 1280 x 960 (binned 2), and the bytes one read of qCyUsb takes.
+constexpr std::size_t kKeloC2BinnedFrameBytes = 1280 * 960 + 5;
+constexpr std::size_t kQCyUsbReadBytes = 256 * 1024;
+
+// Holds the camera's first binning-2 programming until its frames have filled the reads its
+// host queued, so that those left cannot take a frame of 1280 x 960 whole; on a thread of its
+// own while the snapshot runs on the test's.
+class HeldUntilReadsFilled {
+public:
+    explicit HeldUntilReadsFilled(outside::cooled::SimulatedUsbCamera& streaming) : camera(streaming)
+    {
+        // The sensor's binning register (0x22) set to binning 2.
+        camera.holdNextVendorRequest(qcam::protocol::vendor::kRegister16Write, {0x00, 0x11});
+        thread = std::thread([this] {
+            held = waitFor([this] { return camera.holdsRequest(); });
+            filled = held && waitFor([this] {
+                return camera.pendingHostReads() * kQCyUsbReadBytes < kKeloC2BinnedFrameBytes;
+            });
+            camera.releaseHeldRequest();
+        });
+    }
+    ~HeldUntilReadsFilled() { join(); }
+    void snapshotEnded() { snapshotOver = true; }
+    void join()
+    {
+        if (thread.joinable()) thread.join();
+    }
+    // The camera held the programming, and filled the reads meanwhile.
+    bool wasHeld() const { return held; }
+    bool filledTheReads() const { return filled; }
+
+private:
+    // False when the snapshot ends first, or the bound passes.
+    template <class Condition>
+    bool waitFor(Condition condition)
+    {
+        const auto ended = [&] { return condition() || snapshotOver; };
+        return ovik::testing::waitUntil(ended, "the condition", std::chrono::milliseconds(kFrameTimeoutMs)) &&
+               condition();
+    }
+
+    outside::cooled::SimulatedUsbCamera& camera;
+    std::atomic<bool> snapshotOver{false};
+    std::atomic<bool> held{false};
+    std::atomic<bool> filled{false};
+    std::thread thread;
+};
+
+// Kelo-C2 streams on between captures: while a snapshot programs it, its live frames of
+// 640 x 480 fill the reads that its host queued for the snapshot, which the host then reads
+// and keeps for frames of that size. Held at its binning until they have filled the reads,
+// the camera then sends the snapshot's frames of 1280 x 960 (binned 2), four times as long:
+// every snapshot of a series is written.
+TEST(StreamingCamera, SnapshotsLargerThanTheLiveFramesThatFilledTheirReadsAreWritten)
+{
+    constexpr std::uint32_t kKeloC2 = 0x40500;
+    constexpr int kSnapshots = 3;
+    auto camera = plugCamera(kKeloC2);
+    QVariantMap profile = quickProfile(kKeloC2);
+    profile.insert("CaptureResolution", 1);
+    writeProfileFile(kKeloC2, profile);
+    Host host;
+    ASSERT_EQ(host.scan(), QStringList{"Kelo-C2-0"});
+    ASSERT_TRUE(host.open("Kelo-C2-0"));
+    QTemporaryDir folder;
+    const ovik::testing::LogCapture log;
+    int written = 0;
+    for (int snap = 0; snap < kSnapshots; ++snap) {
+        SCOPED_TRACE(::testing::Message() << "snapshot " << snap + 1);
+        // Live frames again: the camera is back at 640 x 480.
+        ASSERT_FALSE(host.settledFrame().isNull());
+        const QString path = folder.filePath(QStringLiteral("snap%1.bmp").arg(snap));
+        HeldUntilReadsFilled hold(*camera);
+        const bool snapped = host.device()->snapPhoto(path);
+        hold.snapshotEnded();
+        hold.join();
+        ASSERT_TRUE(hold.wasHeld()) << "the camera never got the binning of the snapshot";
+        ASSERT_TRUE(hold.filledTheReads()) << camera->pendingHostReads() << " reads still wait for data";
+        if (snapped && run("identify -format '%w %h' " + path.toStdString()) == "1280 960") ++written;
+    }
+    EXPECT_EQ(written, kSnapshots) << log.captured().filter(QStringLiteral("Snap image")).join('\n').toStdString();
 }
 
 }  // namespace

@@ -159,6 +159,55 @@ TEST(QCyUsbRestart, AStreamJoinedInsideAFrameKeepsComing)
         ASSERT_EQ(readTransfer(handle), frame) << "whole frame " << transfer;
 }
 
+bool registerWrite(qCyUsbHandle handle, std::uint16_t reg, std::uint16_t value)
+{
+    std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+    return qCyUsbVendorReqWrite(handle, p::vendor::kRegister16Write, 0, reg, bytes, 2) != 0;
+}
+
+// Waits (bounded) until the camera has filled every read the host queued.
+bool readsAllFilled(const outside::cooled::SimulatedUsbCamera& camera)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (camera.pendingHostReads() > 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A Kelo-C2 streams on while the host programs it, as for a snapshot from live view: its
+// small frames fill every read the host queued at the stream's start, and the host, having
+// read them, keeps reads for frames of that size. The camera's frames then grow fourfold
+// (binned 2 instead of 4): they come all the same, whole.
+TEST(QCyUsbRestart, FramesLongerThanTheStreamCarriedSoFarCome)
+{
+    OneCamera one(0x40500);
+    ASSERT_TRUE(one.isFound());
+    const qCyUsbHandle handle = one.handle();
+    constexpr std::uint16_t kBinningRegister = 0x22, kBinned4 = 0x33, kBinned2 = 0x11;
+    // A window of 2560 x 1920 sensor pixels.
+    ASSERT_TRUE(registerWrite(handle, 3, 1919));
+    ASSERT_TRUE(registerWrite(handle, 4, 2559));
+    ASSERT_TRUE(registerWrite(handle, kBinningRegister, kBinned4));
+    const std::size_t small = frameBytes(one.camera.geometry());
+    ASSERT_EQ(small, std::size_t{640} * 480 + 5);
+    ASSERT_EQ(qCyUsbBeginRawDataRead(handle), 1);
+    std::uint8_t zero = 0;
+    ASSERT_TRUE(qCyUsbVendorReqWrite(handle, p::vendor::kStreamStart, 0, 0, &zero, 1));
+    ASSERT_TRUE(readsAllFilled(one.camera)) << one.camera.pendingHostReads() << " reads still wait for data";
+
+    ASSERT_TRUE(registerWrite(handle, kBinningRegister, kBinned2));
+    const std::size_t large = frameBytes(one.camera.geometry());
+    ASSERT_EQ(large, std::size_t{1280} * 960 + 5);
+    int smallFrames = 0;
+    std::size_t transfer = 0;
+    while ((transfer = readTransfer(handle)) == small) ++smallFrames;
+    ASSERT_EQ(transfer, large) << "after " << smallFrames << " frames of " << small << " bytes";
+    EXPECT_GT(smallFrames, 0);
+    EXPECT_EQ(readTransfer(handle), large) << "the second large frame";
+}
+
 TEST(QCyUsbRestart, ARestartBetweenFramesQueuesItsReadsAtOnceWithoutNewBuffers)
 {
     outside::cooled::SimulatedUsbCamera camera(0x31200, 0);  // 4000 x 3000, the largest default frame

@@ -112,6 +112,7 @@ void FrameStreamer::run()
         }
         frameSize = job.madeWhileSent != 0 ? job.madeWhileSent : frame.size();
         if (job.madeWhileSent != 0) frame.reserve(frameSize);
+        frameWaitsForHost = job.waitsForHost;
         readingOut = frameSize != 0;
         const bool sent = sendFrame(job, frameStart);
         readingOut = false;
@@ -178,7 +179,7 @@ bool FrameStreamer::sendBytes(std::size_t from, std::size_t to)
     const bool endOfTransfer = from == to;
     do {
         std::size_t length = to - from;
-        if (waitsForHost) {
+        if (waitsForHost || frameWaitsForHost) {
             // The end of a transfer takes a packet of the FIFO when no read is queued.
             const std::size_t room = roomForHost(endOfTransfer ? stream.maxPacketSize() : 1);
             if (room == 0) return false;

@@ -34,6 +34,7 @@ public:
     {
         FrameJob job;
         job.period = period;
+        job.waitsForHost = framesWaitForHost;
         if (makesWhileSent) {
             frame.clear();
             job.madeWhileSent = madeBytes;
@@ -61,6 +62,7 @@ public:
     bool makesWhileSent = false;  // set before streaming starts
     std::size_t madeBytes = kFrameBytes;      // of a frame made while sent; set before streaming starts
     std::chrono::nanoseconds period = 2ms;   // set before streaming starts
+    bool framesWaitForHost = false;          // each frame's job asks it; set before streaming starts
     std::size_t madeUpTo = 0;     // the streamer's thread's
     std::atomic<bool> outOfOrder{false};
     std::atomic<bool> streaming{false};
@@ -69,12 +71,20 @@ public:
     mutable std::atomic<int> streamingChecks{0};
 };
 
+// Whether the streamer waits for the host with every frame, or the camera asks it of each
+// frame it takes.
+enum class HostWait { EveryFrame, FrameByFrame };
+
 // A streamer that waits for the host, on a camera that then starts streaming.
 struct WaitingStreamer {
-    explicit WaitingStreamer(StreamingCamera& camera) : streamer(camera, camera.stream, camera)
+    explicit WaitingStreamer(StreamingCamera& camera, HostWait wait = HostWait::EveryFrame)
+        : streamer(camera, camera.stream, camera)
     {
         camera.connect();
-        streamer.setWaitsForHost(true);
+        if (wait == HostWait::EveryFrame)
+            streamer.setWaitsForHost(true);
+        else
+            camera.framesWaitForHost = true;
         camera.streaming = true;
         streamer.wake();
     }
@@ -103,12 +113,14 @@ struct HostRead {
     return ::testing::AssertionSuccess();
 }
 
+class WaitsForTheHost : public ::testing::TestWithParam<HostWait> {};
+
 // The host reads the first bytes of a frame, then falls behind until the camera's FIFO is
 // full, then reads the rest.
-TEST(FrameStreamer, ACameraThatWaitsForTheHostLosesNothingOfAFrameTheHostFellBehindOn)
+TEST_P(WaitsForTheHost, LosesNothingOfAFrameTheHostFellBehindOn)
 {
     StreamingCamera camera;
-    WaitingStreamer streamer(camera);
+    WaitingStreamer streamer(camera, GetParam());
     HostRead first(4096), rest(kFrameBytes);
     first.read = camera.stream.submit(first.buffer.data(), first.buffer.size(), 1, first.done);
     ASSERT_EQ(first.done->wait(30000), WaitResult::Signalled) << "a frame starts for a queued read";
@@ -125,6 +137,11 @@ TEST(FrameStreamer, ACameraThatWaitsForTheHostLosesNothingOfAFrameTheHostFellBeh
     EXPECT_TRUE(received == expected);
     EXPECT_EQ(camera.stream.droppedBytes(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameStreamer, WaitsForTheHost, ::testing::Values(HostWait::EveryFrame, HostWait::FrameByFrame),
+                         [](const ::testing::TestParamInfo<HostWait>& info) {
+                             return std::string(info.param == HostWait::EveryFrame ? "EveryFrame" : "FrameByFrame");
+                         });
 
 // A camera that waits for the host starts no frame while nothing is read, so a host that
 // reads again later gets a frame of the settings at that time.

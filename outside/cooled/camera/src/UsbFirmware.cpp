@@ -553,16 +553,21 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
     FrameRecipe wanted;
     double frameExposure = 0, speed = 1, slowest = 0;
     std::size_t lost = 0;
+    bool waitsForHost = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         sendingArmedFrame = false;
         if (!streamOn && armedFrames == 0) return {kIdlePeriod, {}};
+        // The camera never sends faster than its host queues reads, and idles while it reads
+        // none. A frame that the reads queued can take whole leaves at the camera's pace; one
+        // they cannot (a host that keeps reads for the frames it had, and the frames grew)
+        // leaves as the host's reads take it, its readout held while they are full, so the
+        // host gets it whole and learns its length.
+        if (stream.pendingReads() == 0) return {kIdlePeriod, {}};
         wanted = recipe();
-        // A frame is read out only when the reads the host has queued can take it whole: the
-        // camera never sends faster than its host queues reads, and idles while it reads none.
         const StreamGeometry& g = wanted.geometry;
         const std::size_t frameBytes = g.head + std::size_t{g.width} * g.height * g.bytesPerSample + g.tail;
-        if (stream.pendingReadBytes() < frameBytes) return {kIdlePeriod, {}};
+        waitsForHost = stream.pendingReadBytes() < frameBytes;
         streamer->frameTaken();
         if (armedFrames > 0) {
             --armedFrames;
@@ -584,7 +589,8 @@ usb::FrameJob UsbFirmware::takeFrame(std::vector<std::uint8_t>& frame)
     const double periodMs = std::max(std::max(frameExposure, readoutMs) / speed, slowest);
     std::vector<usb::FrameFault> faults;
     if (lost > 0) faults.push_back({usb::FrameFault::Kind::LostData, renderedSize / 2, lost});
-    return {std::chrono::microseconds(static_cast<long long>(std::max(periodMs, 1.0) * 1000)), faults, renderedSize};
+    return {std::chrono::microseconds(static_cast<long long>(std::max(periodMs, 1.0) * 1000)), faults, renderedSize,
+            waitsForHost};
 }
 
 }  // namespace outside::cooled

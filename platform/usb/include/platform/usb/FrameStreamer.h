@@ -43,6 +43,9 @@ struct FrameJob {
     // and beforeSending fills each part in as it is about to leave, so no memory of the frame
     // is touched before its readout reaches it. 0: takeFrame gave the whole frame.
     std::size_t madeWhileSent = 0;
+    // This frame's readout pauses whenever the host has no room for its next bytes, as every
+    // frame's does while setWaitsForHost is on.
+    bool waitsForHost = false;
 };
 
 // The camera side that the streamer reads frames from. Both calls come from the
@@ -111,6 +114,7 @@ private:
     FrameSource& source;
     std::vector<std::uint8_t> frame;  // the frame being sent; used by the thread only
     std::size_t frameSize = 0;        // its whole size, also while it is made as it is sent
+    bool frameWaitsForHost = false;   // its readout pauses for the host's room
     std::atomic<bool> waitsForHost{false};
     std::atomic<bool> readingOut{false};
     std::mutex mutex;                 // guards stopping, woken
