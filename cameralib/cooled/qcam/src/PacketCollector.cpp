@@ -141,9 +141,9 @@ bool PacketCollector::fitsSlot(std::int64_t index, const std::uint8_t* payload) 
 bool PacketCollector::takes(std::size_t index) const
 {
     if (received[index]) return true;
-    const auto reach = static_cast<std::int64_t>(kHeldPackets);
     const auto at = static_cast<std::int64_t>(index);
-    if (packets == 0) return at < reach;
+    if (packets == 0) return at < static_cast<std::int64_t>(kOpeningPackets);
+    const auto reach = static_cast<std::int64_t>(kReorderReach);
     return !live || (at <= furthest + reach && at >= furthest - reach);
 }
 
@@ -152,7 +152,7 @@ bool PacketCollector::takes(std::size_t index) const
 // run): what the frame holds came before them.
 bool PacketCollector::outlastedByRun(std::uint32_t now) const
 {
-    return behindSincePlaced >= kHeldPackets && now - firstBehind > silenceMs;
+    return behindSincePlaced >= kBehindRunPackets && now - firstBehind > silenceMs;
 }
 
 bool PacketCollector::completed()
@@ -210,7 +210,7 @@ void PacketCollector::releaseBeyondNextFrame()
 
 bool PacketCollector::withinReorderOfNextFrame(std::uint32_t number) const
 {
-    return indexOf(number) < static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
+    return indexOf(number) < static_cast<std::int64_t>(packetsPerFrame + kOpeningPackets);
 }
 
 // A packet that differs from the one held under its number is the camera's later packet of
@@ -236,14 +236,13 @@ void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload, st
     }
 }
 
-// Packets held each near the one before (within a frame and a hold) and within the camera's
+// Packets held each near the one before (within a frame and a reordering) and within the camera's
 // silence of it, with none behind the frame in progress or placed in it among them, make a run
 // ahead of it.
 void PacketCollector::noteAhead(std::uint32_t number, std::uint32_t now)
 {
     const std::int64_t distance = static_cast<std::int32_t>(number - lastAheadNumber);
-    const auto near = static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
-    if (!aheadRun || now - lastAhead > silenceMs || distance < -near || distance > near) {
+    if (!aheadRun || now - lastAhead > silenceMs || distance < -streamStep() || distance > streamStep()) {
         aheadRun = true;
         aheadBegan = now;
     }
@@ -383,22 +382,22 @@ void PacketCollector::followHeld(std::uint32_t now)
 }
 
 // Unless the collection follows a camera that numbered anew by itself, any number; else one
-// within a frame and a hold of where its new numbering went on to.
+// within a frame and a reordering of where its new numbering went on to.
 bool PacketCollector::nearRenumbered(std::uint32_t number) const
 {
     const std::int64_t distance = static_cast<std::int32_t>(number - renumbered.to);
-    return !renumbered.following || std::abs(distance) <= static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
+    return !renumbered.following || std::abs(distance) <= streamStep();
 }
 
 // A camera that numbered anew by itself goes on from the run behind that was followed, each
-// packet within a frame and a hold after the one before (a run of strays far from it, or what
+// packet within a frame and a reordering after the one before (a run of strays far from it, or what
 // an earlier numbering sent, arriving late, leaves it where it is); once none has gone on from
 // it for as long as the camera is silent inside a frame, it went where its numbers cannot tell.
 void PacketCollector::followRenumbered(std::uint32_t number, std::uint32_t now)
 {
     if (!renumbered.following) return;
     const std::int64_t step = static_cast<std::int32_t>(number - renumbered.to);
-    if (step > 0 && step <= static_cast<std::int64_t>(packetsPerFrame + kHeldPackets)) {
+    if (step > 0 && step <= streamStep()) {
         renumbered.to = number;
         renumbered.at = now;
     } else if (now - renumbered.at > silenceMs) {
@@ -415,17 +414,16 @@ bool PacketCollector::ofEarlierNumbering(std::uint32_t number) const
 }
 
 // How far the present numbering reached: the furthest packet that came within a frame and a
-// hold after the one before, or after the furthest so far (from the camera's first number on: a
-// stray far ahead comes alone, and strays amid the stream do not break it), whether it filled a
-// slot or not; and since when packets came with no silence between them as long as the camera's
-// inside a frame.
+// reordering after the one before, or after the furthest so far (from the camera's first number
+// on: a stray far ahead comes alone, and strays amid the stream do not break it), whether it
+// filled a slot or not; and since when packets came with no silence between them as long as the
+// camera's inside a frame.
 void PacketCollector::noteArrival(std::uint32_t number, std::uint32_t now)
 {
-    const auto near = static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
     const std::int64_t step = static_cast<std::int32_t>(number - lastArrival);
     const std::int64_t distance = static_cast<std::int32_t>(number - origin);
-    const bool continuesLast = arrivedInNumbering && step > 0 && step <= near;
-    const bool continuesFurthest = distance > reachedInNumbering && distance - reachedInNumbering <= near;
+    const bool continuesLast = arrivedInNumbering && step > 0 && step <= streamStep();
+    const bool continuesFurthest = distance > reachedInNumbering && distance - reachedInNumbering <= streamStep();
     if (continuesLast || continuesFurthest) reachedInNumbering = std::max(reachedInNumbering, distance);
     arrivedInNumbering = true;
     lastArrival = number;
@@ -455,14 +453,14 @@ void PacketCollector::keepLeftGrid(std::uint32_t to, std::uint32_t now)
 }
 
 // Within a frame's time of a jump, a packet behind the frame in progress that continues the
-// grid it left (within a frame and a hold of where its packets stopped, short of where the
+// grid it left (within a frame and a reordering of where its packets stopped, short of where the
 // jump went) is the camera's: what the collection followed was not its stream.
 bool PacketCollector::continuesLeftGrid(std::uint32_t number, std::uint32_t now) const
 {
     if (!left.valid || now - left.at > frameMs || indexOf(number) >= 0) return false;
     const std::int64_t past = static_cast<std::int32_t>(number - left.next);
     const std::int64_t beforeJump = static_cast<std::int32_t>(left.jumpedTo - number);
-    return past >= 0 && past < static_cast<std::int64_t>(packetsPerFrame + kHeldPackets) && beforeJump > 0;
+    return past >= 0 && past < streamStep() && beforeJump > 0;
 }
 
 // The collection goes back to the frame of `number` on the grid it left, with that packet in
@@ -483,29 +481,28 @@ bool PacketCollector::returnToLeftGrid(std::uint32_t number, const std::uint8_t*
 }
 
 // A run of packets behind the frame in progress, none of the frame in progress among them and
-// each beyond the furthest before by at most a frame and a hold (as losses leave them; one that
-// goes no further, a repeat, a copy sent again or a reordering, neither adds to it nor breaks
-// it: a camera numbering anew sends ever further), that has gone on for longer than a frame's
-// time is the camera numbering anew by itself (from its eighth packet on, nothing is held
-// ahead): the collection moves back by whole frames to the frame of the last of them (a stream
-// with an opening pattern is anchored anew). Late copies and what the camera sent before a
-// stream start come in bursts, however long, that end within a frame's time, and what came
-// before the new numbering's first packet moves nothing.
+// each beyond the furthest before by at most a frame and a reordering (as losses leave them; one
+// that goes no further, a repeat, a copy sent again or a reordering, neither adds to it nor
+// breaks it: a camera numbering anew sends ever further), that has gone on for longer than a
+// frame's time is the camera numbering anew by itself (from its kBehindRunPackets-th packet on,
+// nothing is held ahead): the collection moves back by whole frames to the frame of the last of
+// them (a stream with an opening pattern is anchored anew). Late copies and what the camera sent
+// before a stream start come in bursts, however long, that end within a frame's time, and what
+// came before the new numbering's first packet moves nothing.
 void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
 {
     aheadRun = false;
     if (fresh) return;
     if (behindSincePlaced++ == 0) firstBehind = now;
     const std::int64_t distance = static_cast<std::int32_t>(number - lastBehind);
-    const auto near = static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
-    if (behindRun > 0 && distance <= 0 && distance >= -near) return;
-    if (behindRun == 0 || distance < -near || distance > near) {
+    if (behindRun > 0 && distance <= 0 && distance >= -streamStep()) return;
+    if (behindRun == 0 || distance < -streamStep() || distance > streamStep()) {
         behindRun = 0;
         runBegan = now;
     }
     ++behindRun;
     lastBehind = number;
-    if (behindRun < kHeldPackets) return;
+    if (behindRun < kBehindRunPackets) return;
     // The stream is not where the held packets would have it: they go, and none of them may
     // complete a frame of the numbering that follows.
     releaseHeld();
@@ -540,7 +537,7 @@ void PacketCollector::settleHeld(Move move, std::uint64_t since)
     std::array<std::size_t, kHeldPackets> byArrival{};
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         keep[slot] = move == Move::Jump ? accompanied(held[slot])
-                                        : indexOf(held[slot].number) < static_cast<std::int64_t>(kHeldPackets);
+                                        : indexOf(held[slot].number) < static_cast<std::int64_t>(kOpeningPackets);
         byArrival[slot] = slot;
     }
     std::sort(byArrival.begin(), byArrival.end(),
@@ -549,7 +546,7 @@ void PacketCollector::settleHeld(Move move, std::uint64_t since)
         HeldPacket& packet = held[slot];
         if (!packet.used) continue;
         const std::int64_t index = indexOf(packet.number);
-        if (move == Move::Jump && packet.arrival + kHeldPackets < since) {
+        if (move == Move::Jump && packet.arrival + kJumpArrivalWindow < since) {
             release(packet);
         } else if (index >= 0 && index < frame) {
             const auto at = static_cast<std::size_t>(index);

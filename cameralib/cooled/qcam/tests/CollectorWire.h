@@ -64,7 +64,7 @@ public:
     void stop()
     {
         if (armed) {
-            stoppedLong = cursor.number - firstNumber >= 2 * (packetsPerFrame + PacketCollector::kHeldPackets);
+            stoppedLong = cursor.number - firstNumber >= 2 * (packetsPerFrame + PacketCollector::kOpeningPackets);
             stopped = cursor;
         }
         armed = false;
@@ -471,7 +471,7 @@ public:
         count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(previousNumbering.size()));
         if (count == 0 || reader.lastFrameStart().numbering != camera.numberings()) return 0;
         const std::vector<WirePacket> stale(previousNumbering.end() - count, previousNumbering.end());
-        const std::uint32_t lead = packetsPerFrame + PacketCollector::kHeldPackets + (amidStream ? count : 0);
+        const std::uint32_t lead = packetsPerFrame + PacketCollector::kOpeningPackets + (amidStream ? count : 0);
         if (static_cast<std::int32_t>(stale.front().number - camera.nextNumber()) <= static_cast<std::int32_t>(lead))
             return 0;
         previousNumbering.resize(previousNumbering.size() - count);
@@ -499,12 +499,12 @@ public:
         return sent;
     }
     // The wire holds back the end of the camera's next frame from its packet `count` before the
-    // last on (never its first kHeldPackets: a frame's first few packets open the first frame
+    // last on (never its first kOpeningPackets: a frame's first few packets open the first frame
     // after a start, and nothing tells them from its own): they arrive after a later stream
     // start, at least `ms` after the first of them was sent, before the camera's first packet
     // after it (while it exposes), or (`amidFrame`) right after the first packet of the frame
     // that takes their numbers after it, where they lie beyond a reordering of it (from its
-    // packet kHeldPackets + 1 on). One that came further into that frame could continue it where
+    // packet kReorderReach + 1 on). One that came further into that frame could continue it where
     // its own packets stop, if the wire lost the rest of them, and nothing would tell them apart.
     void lateTail(std::uint32_t count, std::uint32_t ms, bool amidFrame = false)
     {
@@ -513,7 +513,8 @@ public:
         tail.pending = true;
         tail.amidFrame = amidFrame;
         tail.frame = camera.framesBegun();
-        const std::uint32_t first = PacketCollector::kHeldPackets + (amidFrame ? 1 : 0);
+        const auto first = static_cast<std::uint32_t>(
+            std::max(PacketCollector::kOpeningPackets, amidFrame ? PacketCollector::kReorderReach + 1 : 0));
         tail.from = std::max(first, packetsPerFrame - std::min(count, packetsPerFrame));
         tail.delayUs = ms * 1000ull;
     }
