@@ -112,6 +112,7 @@ GigEStream::Pass GigEStream::silence()
     if (road == Road::Second) {
         if (live) return Pass::Idle;
         port.askAgain(collector.missing());
+        collector.missingAskedFor();
         watch.packetArrived(port.now());
         return Pass::Busy;
     }

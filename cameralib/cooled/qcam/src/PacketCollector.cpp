@@ -74,6 +74,7 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
     }
     if (index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, payload)) {
         if (outlastedByRun(now)) startFrame();
+        if (comesBackFromLeap(static_cast<std::size_t>(index))) undoLeap();
         if (!takes(static_cast<std::size_t>(index))) return false;
         fresh = false;
         place(static_cast<std::size_t>(index), payload);
@@ -106,6 +107,11 @@ void PacketCollector::giveUpFrame()
     startFrame();
 }
 
+void PacketCollector::missingAskedFor()
+{
+    askedAgain = true;
+}
+
 void PacketCollector::blankMissing()
 {
     for (std::size_t i = 0; i < packetsPerFrame; ++i)
@@ -133,18 +139,53 @@ bool PacketCollector::fitsSlot(std::int64_t index, const std::uint8_t* payload) 
 
 // The camera sends a frame's packets in order: a frame that holds none takes one of its first
 // few (a reordering at its start, or a loss), never one further on, which may be of the frame
-// before a stream start (its late end). A live frame, handed on only whole, takes the others
-// only within a reordering of the furthest it holds: one beyond leaves it incomplete whatever
-// comes, and may be another frame's end, as may one far behind into a slot it lacks. A packet
-// into a slot that holds one goes on to store(), which tells a repeat from another frame's
-// packet.
+// before a stream start (its late end). A frame takes the others within a reordering of the
+// furthest it holds. A live frame, handed on only whole, takes no other into an empty slot: one
+// beyond leaves it incomplete whatever comes, and may be another frame's end, as may one far
+// behind. A single frame, handed on as it is, also takes one beyond (it lost packets, and keeps
+// what comes after them: a leap, which the camera's packets coming back undo), and one far
+// behind only once the camera was asked again for what it lacks. A packet into a slot that
+// holds one goes on to store(), which tells a repeat from another frame's packet; but a single
+// frame's slot far behind the furthest it holds was filled in the camera's order, and one that
+// comes there before it was asked again is no packet of it.
 bool PacketCollector::takes(std::size_t index) const
 {
-    if (received[index]) return true;
     const auto at = static_cast<std::int64_t>(index);
-    if (packets == 0) return at < static_cast<std::int64_t>(kOpeningPackets);
     const auto reach = static_cast<std::int64_t>(kReorderReach);
-    return !live || (at <= furthest + reach && at >= furthest - reach);
+    const bool farBehind = at < furthest - reach;
+    if (received[index]) return live || !farBehind || askedAgain;
+    if (packets == 0) return at < static_cast<std::int64_t>(kOpeningPackets);
+    if (!farBehind && at <= furthest + reach) return true;
+    return !live && (!farBehind || askedAgain);
+}
+
+// A single frame that leapt beyond a reordering of the furthest it held gets a packet into an
+// empty slot just after where it stood before the leap (within a reordering), before the
+// camera was asked again for anything: the camera's packets go on from where they were, and
+// what the frame took beyond was not the camera's but what it sent before under the same
+// numbers (the end of the frame before a stream start, arriving late amid this one).
+bool PacketCollector::comesBackFromLeap(std::size_t index) const
+{
+    if (!leap.open || askedAgain || received[index]) return false;
+    const auto at = static_cast<std::int64_t>(index);
+    return at > leap.from && at <= leap.from + static_cast<std::int64_t>(kReorderReach);
+}
+
+// What the frame took beyond a reordering of where it stood before its leap leaves it.
+void PacketCollector::undoLeap()
+{
+    const std::int64_t keptTo = leap.from + static_cast<std::int64_t>(kReorderReach);
+    furthest = 0;
+    for (std::size_t slot = 0; slot < packetsPerFrame; ++slot) {
+        if (!received[slot]) continue;
+        if (static_cast<std::int64_t>(slot) <= keptTo) {
+            furthest = static_cast<std::int64_t>(slot);
+            continue;
+        }
+        received[slot] = false;
+        --packets;
+    }
+    leap.open = false;
 }
 
 // Packets behind the frame in progress have come, none placed in it among them, for longer than
@@ -171,10 +212,13 @@ void PacketCollector::startFrame()
     packets = 0;
     arrived = 0;
     furthest = 0;
+    leap.open = false;
+    askedAgain = false;
 }
 
 // A packet placed, here or from the hold, ends a run behind the frame in progress; one that
-// fills a slot ends a run ahead of it.
+// fills a slot ends a run ahead of it. One beyond a reordering of the furthest a single frame
+// held is a leap from there (the latest counts).
 void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
 {
     behindRun = 0;
@@ -185,6 +229,8 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
         startFrame();
         arrived = 1;
     }
+    if (!live && packets > 0 && static_cast<std::int64_t>(index) > furthest + static_cast<std::int64_t>(kReorderReach))
+        leap = {true, furthest};
     received[index] = true;
     furthest = std::max(furthest, static_cast<std::int64_t>(index));
     ++packets;
@@ -348,9 +394,11 @@ void PacketCollector::followFrameStart(std::uint32_t number)
 // in the numbers a numbering before this one reached may be of that numbering, which the
 // camera sent before it numbered anew: the collection follows it only once the run ahead has
 // gone on for longer than the camera is silent inside a frame (a burst of such packets ends
-// sooner), and until then lets the held packets beyond the next frame's first few go. Where it
-// moves, the grid it left is kept for a frame's time, for the camera's packets to bring it
-// back.
+// sooner), and until then lets the held packets beyond the next frame's first few go. A single
+// frame is the camera's first after the stream start (or, of a camera that streams by itself,
+// the next): it never moves beyond the next frame, where only strays lie, whose frame the
+// camera's silence would hand on. Where it moves, the grid it left is kept for a frame's time,
+// for the camera's packets to bring it back.
 void PacketCollector::followHeld(std::uint32_t now)
 {
     std::size_t target = kHeldPackets;
@@ -368,7 +416,8 @@ void PacketCollector::followHeld(std::uint32_t now)
         return;
     }
     const std::uint32_t number = held[target].number;
-    if (!withinReorderOfNextFrame(number) && ofEarlierNumbering(number) && now - aheadBegan <= silenceMs) {
+    const bool earlierRun = ofEarlierNumbering(number) && now - aheadBegan <= silenceMs;
+    if (!withinReorderOfNextFrame(number) && (!live || earlierRun)) {
         releaseBeyondNextFrame();
         return;
     }

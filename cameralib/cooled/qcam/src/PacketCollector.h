@@ -21,11 +21,13 @@ namespace qcam {
 // camera armed for each frame, in the very slots of the frame in progress).
 //
 // The state, in groups with their lifetimes:
-// - The frame in progress (`received`, `packets`, `arrived`, `furthest`): emptied by
-//   startFrame() at a stream start, whenever the frame is given up, completed and taken, or
-//   the grid moves. `packets` counts the slots `received` marks, `furthest` is the furthest of
-//   them (0 while none is), and `arrived` counts the packets taken since it began, placed or
-//   not (the stream watch's sign that a frame is under way).
+// - The frame in progress (`received`, `packets`, `arrived`, `furthest`, `leap`,
+//   `askedAgain`): emptied by startFrame() at a stream start, whenever the frame is given up,
+//   completed and taken, or the grid moves. `packets` counts the slots `received` marks,
+//   `furthest` is the furthest of them (0 while none is), and `arrived` counts the packets
+//   taken since it began, placed or not (the stream watch's sign that a frame is under way).
+//   Only a single frame leaps (takes a packet beyond a reordering of its furthest) or is asked
+//   again for what it lacks; an open `leap` starts below `furthest`.
 // - The grid (`base`, the number of the frame in progress's slot 0): moved by whole frames
 //   (frameTaken(), a jump, a camera numbering anew) or to a frame start the second road anchors
 //   at; set to the camera's first number by restart().
@@ -125,8 +127,10 @@ public:
     //     `anchored`, `renumbered`, `base`, the hold.
     //  7. In the frame in progress (a packet with the opening pattern only into slot 0): a frame
     //     that a run behind has outlasted is given up (R `behindSincePlaced`, `firstBehind`);
-    //     the packet goes in if the frame takes it (takes(): R `received`, `packets`,
-    //     `furthest`); then W `fresh`, the frame, `filled`, the runs, and, once anchored and
+    //     a single frame's leap that the camera's packets come back from is undone (R/W
+    //     `leap`, the frame; R `askedAgain`); the packet goes in if the frame takes it (takes():
+    //     R `received`, `packets`, `furthest`, `askedAgain`, `live`); then W `fresh`, the frame
+    //     (a single frame's `leap` opens), `filled`, the runs, and, once anchored and
     //     confirmed, the held packets beyond the next frame's first few go. A repeat fills
     //     nothing; a packet that differs from the one its slot holds shows two of the camera's
     //     frames meeting there, and the frame begins anew with it. A complete frame with its
@@ -135,7 +139,8 @@ public:
     //  9. Ahead: held (W the hold, the ahead run). A full hold shows the frame in progress lost
     //     a packet: followHeld() moves the collection by whole frames to the first held packet
     //     another confirms, into the numbers an earlier numbering reached only once the run
-    //     ahead has gone on for longer than the camera's silence, and keeps the grid it left.
+    //     ahead has gone on for longer than the camera's silence, a single frame never beyond
+    //     the next frame, and keeps the grid it left.
     //     R the hold, `base`, `origin`, `earlierReach`, `aheadBegan`; W `left`, `base`, the
     //     frame, the hold.
     bool add(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
@@ -147,6 +152,9 @@ public:
     bool placeHeld();
     // The frame in progress is given up; the grid stays.
     void giveUpFrame();
+    // The camera was asked again for the packets the single frame in progress lacks: they come
+    // behind the furthest it holds.
+    void missingAskedFor();
     // Zeroes the slots of the frame in progress that no packet filled, for a frame handed on
     // as it is.
     void blankMissing();
@@ -176,6 +184,8 @@ private:
     bool opens(const std::uint8_t* payload) const;
     bool fitsSlot(std::int64_t index, const std::uint8_t* payload) const;
     bool takes(std::size_t index) const;
+    bool comesBackFromLeap(std::size_t index) const;
+    void undoLeap();
     bool outlastedByRun(std::uint32_t now) const;
     bool completed();
     void startFrame();
@@ -216,6 +226,14 @@ private:
     std::size_t packets = 0;
     std::size_t arrived = 0;
     std::int64_t furthest = 0;  // the furthest slot a packet filled, while one did
+    // A single frame took a packet beyond a reordering of the furthest it held, which stood
+    // at `from`.
+    struct Leap {
+        bool open = false;
+        std::int64_t from = 0;
+    } leap;
+    // The camera was asked again for what the single frame lacks.
+    bool askedAgain = false;
     std::uint32_t base = 0;
     bool anchored = true;
     // Anchored at an opening pattern, but no frame has come since the stream start.

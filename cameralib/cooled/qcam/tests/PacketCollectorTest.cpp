@@ -731,6 +731,8 @@ struct SingleFrameFault {
     std::function<void(FaultyWire&)> play;
     std::vector<std::uint32_t> handedOn;
     std::vector<std::string> log;
+    std::uint32_t packetsPerFrame = 16;
+    Arming arming = Arming::Single;  // of the capture before the single frame
 };
 
 void PrintTo(const SingleFrameFault& c, std::ostream* out)
@@ -742,11 +744,11 @@ class FirstRoadSingleFrame : public ::testing::TestWithParam<SingleFrameFault> {
 
 // The first road hands a single frame on with what it holds once the camera falls silent: a
 // reordering or a loss at its start keeps the packets it holds, and the end of a frame before
-// a restart stays out of it.
+// a restart, or before the frame was taken again, stays out of it.
 TEST_P(FirstRoadSingleFrame, HoldsTheCamerasPacketsOfOneFrame)
 {
     const SingleFrameFault& c = GetParam();
-    FaultyWire wire(Road::First, 16, 0, Arming::Single);
+    FaultyWire wire(Road::First, c.packetsPerFrame, 0, c.arming);
     c.play(wire);
     EXPECT_TRUE(wire.drive().ended()) << "the reader still waits";
     EXPECT_EQ(wire.drive().delivered(), c.handedOn);
@@ -780,7 +782,85 @@ INSTANTIATE_TEST_SUITE_P(
                              EXPECT_EQ(w.lateTailsArrived(), 8u);
                          },
                          {1},
-                         {}}),
+                         {}},
+        // The wire holds back the end of the single frame from its packet 25 on: it is handed
+        // on without it, and the client takes it again. The camera numbers the frame taken
+        // again from 0 as well, and the end of the first arrives right after its first packet,
+        // in its own slots.
+        SingleFrameFault{"the end of the frame before arrives amid the frame taken again, 50 of 75 packets",
+                         [](FaultyWire& w) {
+                             w.lateTail(50, 100, true);
+                             w.passTo(1);
+                             w.pause(200);
+                             w.stopAndBegin();
+                             w.passTo(2);
+                             EXPECT_EQ(w.lateTailsArrived(), 50u);
+                             EXPECT_EQ(w.drive().deliveredLacking(), std::vector<std::uint32_t>{0});
+                         },
+                         {0, 1},
+                         {"qCam: a single frame was handed on with 50 of 75 packets missing; this machine lost 0 "
+                          "while it came",
+                          "qCam: the first packet the single frame lacked was packet 25"},
+                         75},
+        SingleFrameFault{"the end of the frame before arrives amid the frame taken again, 200 of 300 packets",
+                         [](FaultyWire& w) {
+                             w.lateTail(200, 100, true);
+                             w.passTo(1);
+                             w.pause(200);
+                             w.stopAndBegin();
+                             w.passTo(2);
+                             EXPECT_EQ(w.lateTailsArrived(), 200u);
+                             EXPECT_EQ(w.drive().deliveredLacking(), std::vector<std::uint32_t>{0});
+                         },
+                         {0, 1},
+                         {"qCam: a single frame was handed on with 200 of 300 packets missing; this machine lost 0 "
+                          "while it came",
+                          "qCam: the first packet the single frame lacked was packet 100"},
+                         300},
+        // So, frames of 10 packets, and only the last packet held back: it lies just beyond a
+        // reordering of the first packet of the frame taken again, and the camera's second
+        // packet is within a reordering of both.
+        SingleFrameFault{"the last packet of the frame before arrives amid the frame taken again, 10 packets",
+                         [](FaultyWire& w) {
+                             w.lateTail(1, 100, true);
+                             w.passTo(1);
+                             w.pause(200);
+                             w.stopAndBegin();
+                             w.passTo(2);
+                             EXPECT_EQ(w.lateTailsArrived(), 1u);
+                         },
+                         {0, 1},
+                         {"qCam: a single frame was handed on with 1 of 10 packets missing; this machine lost 0 "
+                          "while it came",
+                          "qCam: the first packet the single frame lacked was packet 9"},
+                         10},
+        // Fifteen packets of no frame in a row far ahead fill the hold after the frame's third
+        // packet; the camera then falls silent: the frame is handed on with its own three.
+        SingleFrameFault{"packets of no frame in a row far ahead, then silence",
+                         [](FaultyWire& w) {
+                             w.passPackets(3);
+                             EXPECT_EQ(w.strayRunAhead(15), 15u);
+                             w.pause(200);
+                         },
+                         {0},
+                         {"qCam: a single frame was handed on with 13 of 16 packets missing; this machine lost 0 "
+                          "while it came",
+                          "qCam: the first packet the single frame lacked was packet 3"}},
+        // A camera armed for each frame streams live; the wire holds back the end of frame 3,
+        // and the client stops the live capture for a single frame, which the end arrives amid.
+        SingleFrameFault{"the end of a frame armed for each frame arrives amid a single frame after it",
+                         [](FaultyWire& w) {
+                             w.passTo(3);
+                             w.lateTail(50, 20, true);
+                             w.passTo(4);
+                             w.stopAndBegin(Arming::Single);
+                             w.passTo(5);
+                             EXPECT_EQ(w.lateTailsArrived(), 50u);
+                         },
+                         {0, 1, 2, 4},
+                         {},
+                         75,
+                         Arming::PerFrame}),
     [](const ::testing::TestParamInfo<SingleFrameFault>& info) {
         return ovik::testing::labelName(info.param.label);
     });
