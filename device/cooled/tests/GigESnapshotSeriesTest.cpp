@@ -349,9 +349,6 @@ TEST_P(StaleTailOfTheFrameBefore, NoSnapshotHoldsRowsOfIt)
         snapped = true;
         restorer.join();
         const LossWitness::Account loss = losses.lossSeen();
-        EXPECT_EQ(camera.packetsWithheld(), withheldBefore + 1) << "the snapshot's first frame withheld no packet";
-        EXPECT_GE(peer.relay().staleDelivered(), staleBefore + 2 * c.stalePackets)
-            << "the ends of the frames before came late too seldom";
         if (snapshot.empty()) {
             if (loss.shown)
                 std::cout << "snapshot " << i + 1 << " refused: " << loss.text << '\n';
@@ -359,6 +356,11 @@ TEST_P(StaleTailOfTheFrameBefore, NoSnapshotHoldsRowsOfIt)
                 ++refused;
             continue;
         }
+        // A snapshot written was taken twice, its first frame without the packet withheld, and
+        // each frame came for longer than the end of the frame before it took to arrive.
+        EXPECT_EQ(camera.packetsWithheld(), withheldBefore + 1) << "the snapshot's first frame withheld no packet";
+        EXPECT_GE(peer.relay().staleDelivered(), staleBefore + 2 * c.stalePackets)
+            << "the ends of the frames before came late too seldom";
         EXPECT_EQ(rowsDiffering(snapshot, clean[i]), "") << "rows not of the snapshot's scene";
     }
     EXPECT_LE(refused, 1) << "snapshots refused, of " << clean.size();

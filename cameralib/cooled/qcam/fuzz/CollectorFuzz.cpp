@@ -6,12 +6,14 @@
 // packet, loses it, delivers it twice, holds it back behind 1-4 later packets, sends a late
 // copy of an earlier one, a burst of 200 late copies in order, the last 8 to 200 packets of the
 // numbering before where they lie behind the stream or far ahead of it (in a burst or one
-// after each of the camera's), strays far ahead apart or in a row, or holds back the end of a
+// after each of the camera's) or, where the capture knows how far that numbering reached, right
+// ahead of the frame in progress, strays far ahead apart or in a row, or holds back the end of a
 // frame until after a later start; the camera falls silent, loses an arm or a
 // whole frame, renumbers by itself (also right after a frame the wire left incomplete) or goes
 // on with its stream past a start; a setting restarts the stream; the client stops the
 // capture and begins another, live, for a single frame (each handed on as it is, and another
-// begun once its capture ended) or, on the first road, armed for each frame. Oracles: every
+// begun once its capture ended) or, on the first road, armed for each frame, knowing how far
+// the camera's numbering reached in the capture before or knowing none of it. Oracles: every
 // frame handed on is one camera frame with each packet in its own slot (a single frame's slots
 // that no packet filled blank), frames come in the camera's order and each once, and frames
 // come again within a second of each fault (the model's time); at the end, clean packets hand
@@ -70,7 +72,12 @@ void play(FaultyWire& wire, std::uint8_t op, Road road, std::uint32_t packetsPer
     case 2:
         switch (tune % 4) {
         case 0: wire.lateBurst(FaultyWire::kBurst + (2 + tune / 4) * packetsPerFrame); break;
-        case 1: wire.staleBurst(); break;
+        case 1:
+            if (tune / 4 % 2 == 0)
+                wire.staleBurst();
+            else
+                wire.staleAhead(kCounts[tune / 4], false, true);
+            break;
         default: wire.staleAhead(kCounts[tune / 4], tune % 4 == 3); break;
         }
         break;
@@ -91,7 +98,8 @@ void play(FaultyWire& wire, std::uint8_t op, Road road, std::uint32_t packetsPer
         if (tune < 8)
             wire.loseArm();
         else
-            wire.stopAndBegin(armingFor(wire, road, packetsPerFrame, tune));
+            wire.stopAndBegin(armingFor(wire, road, packetsPerFrame, tune),
+                              (tune & 4) != 0 ? Numbering::Unknown : Numbering::Kept);
         break;
     case 12: wire.loseFrame(); break;
     case 13:

@@ -50,6 +50,17 @@ void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTime
     placePending = false;
 }
 
+void PacketCollector::continueNumbering(const PacketNumbering& before)
+{
+    origin = before.first;
+    earlierReach = before.reach;
+}
+
+PacketNumbering PacketCollector::numbering() const
+{
+    return {origin, std::max(earlierReach, presentReach())};
+}
+
 bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
 {
     if (packetsPerFrame == 0) return false;
@@ -63,7 +74,12 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
     } else if (provisional) {
         followFrameStart(number);
     }
-    if (continuesLeftGrid(number, now)) return returnToLeftGrid(number, payload);
+    if (continuesLeftGrid(number, now)) return returnToLeftGrid(number, payload, now);
+    if (completeAfterJump && runGoesOnBeyond(number, now, now)) {
+        hold(number, payload, now);
+        completeAfterJump = false;
+        return true;
+    }
     const std::int64_t index = indexOf(number);
     if (index < 0) {
         if (provisional && opens(payload))
@@ -77,13 +93,13 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
         if (comesBackFromLeap(static_cast<std::size_t>(index))) undoLeap();
         if (!takes(static_cast<std::size_t>(index))) return false;
         fresh = false;
-        place(static_cast<std::size_t>(index), payload);
-        return completed();
+        place(static_cast<std::size_t>(index), payload, now);
+        return handsOn(now);
     }
     if (fresh) return false;
     hold(number, payload, now);
     if (heldCount == kHeldPackets) followHeld(now);
-    return completed();
+    return handsOn(now);
 }
 
 void PacketCollector::frameTaken()
@@ -107,9 +123,19 @@ void PacketCollector::giveUpFrame()
     startFrame();
 }
 
+// A frame in progress that holds no packet yet (nothing anchored, only what may open it held)
+// is not the one the camera sends again.
 void PacketCollector::missingAskedFor()
 {
-    askedAgain = true;
+    askedAgain = packets > 0;
+}
+
+// A leap that the camera's packets never came back from before it fell silent may be the end of
+// the frame before as well as the camera's own packets after a loss: nothing tells them apart,
+// and the frame, handed on as it is or asked again for what it lacks, keeps none of it.
+void PacketCollector::fellSilent()
+{
+    if (leap.open && !askedAgain) undoLeap();
 }
 
 void PacketCollector::blankMissing()
@@ -214,12 +240,40 @@ void PacketCollector::startFrame()
     furthest = 0;
     leap.open = false;
     askedAgain = false;
+    completeAfterJump = false;
 }
 
-// A packet placed, here or from the hold, ends a run behind the frame in progress; one that
-// fills a slot ends a run ahead of it. One beyond a reordering of the furthest a single frame
-// held is a leap from there (the latest counts).
-void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
+// A frame completed on a grid that a jump beyond the next frame or into the numbers an earlier
+// numbering reached went to, within a frame's time of that jump, may be of a run of packets an
+// earlier numbering sent, arriving late in one piece (how far it reached may not be known here,
+// and a run that goes on right from the frame in progress looks like the next frame): it is
+// handed on only once the run goes on beyond it as the camera's stream does, and given up when
+// the camera's packets come back to the grid the jump left.
+bool PacketCollector::handsOn(std::uint32_t now)
+{
+    if (!completed()) return false;
+    bool heldAfterPause = false;
+    for (const HeldPacket& packet : held)
+        heldAfterPause = heldAfterPause || (packet.used && runGoesOnBeyond(packet.number, packet.at, now));
+    completeAfterJump = left.valid && left.doubtful && now - left.at <= frameMs && !heldAfterPause;
+    return !completeAfterJump;
+}
+
+// A packet of the next frame's first few that arrived at `at`, after the camera's pause between
+// frames since the last packet of the frame in progress (a run that a wire held comes back to
+// back), or, at `now`, once the grid the jump left has been kept for a frame's time.
+bool PacketCollector::runGoesOnBeyond(std::uint32_t number, std::uint32_t at, std::uint32_t now) const
+{
+    const std::int64_t index = indexOf(number);
+    if (index < static_cast<std::int64_t>(packetsPerFrame) || !withinReorderOfNextFrame(number)) return false;
+    return static_cast<std::int32_t>(at - lastPlacedAt) >= static_cast<std::int32_t>(kFramePauseMs) ||
+           now - left.at > frameMs;
+}
+
+// A packet placed (arrived at `at`), here or from the hold, ends a run behind the frame in
+// progress; one that fills a slot ends a run ahead of it. One beyond a reordering of the
+// furthest a single frame held is a leap from there (the latest counts).
+void PacketCollector::store(std::size_t index, const std::uint8_t* payload, std::uint32_t at)
 {
     behindRun = 0;
     behindSincePlaced = 0;
@@ -229,9 +283,11 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
         startFrame();
         arrived = 1;
     }
-    if (!live && packets > 0 && static_cast<std::int64_t>(index) > furthest + static_cast<std::int64_t>(kReorderReach))
+    if (!live && !askedAgain && packets > 0 &&
+        static_cast<std::int64_t>(index) > furthest + static_cast<std::int64_t>(kReorderReach))
         leap = {true, furthest};
     received[index] = true;
+    lastPlacedAt = at;
     furthest = std::max(furthest, static_cast<std::int64_t>(index));
     ++packets;
     ++filled;
@@ -241,10 +297,10 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
 
 // A packet of the frame in progress as it comes: where it fills a slot, the camera sends that
 // frame, and no reordering brings a packet beyond the next frame's first few ahead of it.
-void PacketCollector::place(std::size_t index, const std::uint8_t* payload)
+void PacketCollector::place(std::size_t index, const std::uint8_t* payload, std::uint32_t now)
 {
     const std::uint64_t filledBefore = filled;
-    store(index, payload);
+    store(index, payload, now);
     if (filled != filledBefore && anchored && !provisional) releaseBeyondNextFrame();
 }
 
@@ -383,7 +439,7 @@ void PacketCollector::followFrameStart(std::uint32_t number)
         if (!packet.used) continue;
         const std::int64_t index = indexOf(packet.number);
         if (index >= 0 && index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, heldPayload(slot)))
-            store(static_cast<std::size_t>(index), heldPayload(slot));
+            store(static_cast<std::size_t>(index), heldPayload(slot), packet.at);
         release(packet);
     }
 }
@@ -424,7 +480,7 @@ void PacketCollector::followHeld(std::uint32_t now)
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
     const std::uint32_t to =
         opens(heldPayload(target)) ? number : base + static_cast<std::uint32_t>(targetIndex / frame * frame);
-    if (to != base && !provisional) keepLeftGrid(to, now);
+    if (to != base && !provisional) keepLeftGrid(to, now, !withinReorderOfNextFrame(number) || ofEarlierNumbering(number));
     base = to;
     startFrame();
     settleHeld(Move::Jump, held[target].arrival);
@@ -485,20 +541,28 @@ void PacketCollector::noteArrival(std::uint32_t number, std::uint32_t now)
 void PacketCollector::noteNumberingEnds()
 {
     arrivedInNumbering = false;
-    if (reachedInNumbering < 0) return;
-    earlierReach = std::max(earlierReach, reachedInNumbering + static_cast<std::int64_t>(2 * packetsPerFrame));
+    earlierReach = std::max(earlierReach, presentReach());
     reachedInNumbering = -1;
 }
 
-// Before a jump to `to`: where the camera's packets would go on had it not moved, kept until a
-// frame is handed on (then the jump was the stream's; a packet of that grid after it is a late
-// or stale one). A jump while a grid left is kept keeps that one. A stream not yet confirmed by
-// a frame has none to keep.
-void PacketCollector::keepLeftGrid(std::uint32_t to, std::uint32_t now)
+std::int64_t PacketCollector::presentReach() const
 {
-    if (left.valid && now - left.at <= frameMs) return;
+    return reachedInNumbering < 0 ? -1 : reachedInNumbering + static_cast<std::int64_t>(2 * packetsPerFrame);
+}
+
+// Before a jump to `to` (`doubtful`: beyond the next frame, or into the numbers an earlier
+// numbering reached): where the camera's packets would go on had it not moved, kept until a
+// frame is handed on (then the jump was the stream's; a packet of that grid after it is a late
+// or stale one). A jump while a grid left is kept keeps that one, and makes it doubtful if it is.
+// A stream not yet confirmed by a frame has none to keep.
+void PacketCollector::keepLeftGrid(std::uint32_t to, std::uint32_t now, bool doubtful)
+{
+    if (left.valid && now - left.at <= frameMs) {
+        left.doubtful = left.doubtful || doubtful;
+        return;
+    }
     const auto next = static_cast<std::uint32_t>(packets == 0 ? 0 : furthest + 1);
-    left = {true, base, base + next, to, now};
+    left = {true, base, base + next, to, now, doubtful};
 }
 
 // Within a frame's time of a jump, a packet behind the frame in progress that continues the
@@ -514,7 +578,7 @@ bool PacketCollector::continuesLeftGrid(std::uint32_t number, std::uint32_t now)
 
 // The collection goes back to the frame of `number` on the grid it left, with that packet in
 // it; nothing held stays. True when that completes the frame.
-bool PacketCollector::returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload)
+bool PacketCollector::returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
 {
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
     const std::int64_t leftIndex = static_cast<std::int32_t>(number - left.base);
@@ -525,7 +589,7 @@ bool PacketCollector::returnToLeftGrid(std::uint32_t number, const std::uint8_t*
     releaseHeld();
     placePending = false;
     const std::int64_t index = indexOf(number);
-    if (fitsSlot(index, payload)) store(static_cast<std::size_t>(index), payload);
+    if (fitsSlot(index, payload)) store(static_cast<std::size_t>(index), payload, now);
     return completed();
 }
 
@@ -599,7 +663,7 @@ void PacketCollector::settleHeld(Move move, std::uint64_t since)
             release(packet);
         } else if (index >= 0 && index < frame) {
             const auto at = static_cast<std::size_t>(index);
-            if (fitsSlot(index, heldPayload(slot)) && takes(at)) store(at, heldPayload(slot));
+            if (fitsSlot(index, heldPayload(slot)) && takes(at)) store(at, heldPayload(slot), packet.at);
             release(packet);
         } else if (index < 0 || !keep[slot]) {
             release(packet);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "PacketNumbering.h"
+
 namespace qcam {
 
 // Collects a camera's numbered 4096-byte packets into whole frames in the raw frame.
@@ -21,13 +23,15 @@ namespace qcam {
 // camera armed for each frame, in the very slots of the frame in progress).
 //
 // The state, in groups with their lifetimes:
-// - The frame in progress (`received`, `packets`, `arrived`, `furthest`, `leap`,
-//   `askedAgain`): emptied by startFrame() at a stream start, whenever the frame is given up,
-//   completed and taken, or the grid moves. `packets` counts the slots `received` marks,
-//   `furthest` is the furthest of them (0 while none is), and `arrived` counts the packets
-//   taken since it began, placed or not (the stream watch's sign that a frame is under way).
-//   Only a single frame leaps (takes a packet beyond a reordering of its furthest) or is asked
-//   again for what it lacks; an open `leap` starts below `furthest`.
+// - The frame in progress (`received`, `packets`, `arrived`, `furthest`, `lastPlacedAt`,
+//   `leap`, `askedAgain`, `completeAfterJump`): emptied by startFrame() at a stream start,
+//   whenever the frame is given up, completed and taken, or the grid moves. `packets` counts the
+//   slots `received` marks, `furthest` is the furthest of them (0 while none is), and `arrived`
+//   counts the packets taken since it began, placed or not (the stream watch's sign that a frame
+//   is under way). Only a single frame leaps (takes a packet beyond a reordering of its
+//   furthest) or is asked again for what it lacks (then it leaps no more); an open `leap`
+//   starts below `furthest`. `completeAfterJump` holds only while every slot is filled and the
+//   grid left is kept and doubtful.
 // - The grid (`base`, the number of the frame in progress's slot 0): moved by whole frames
 //   (frameTaken(), a jump, a camera numbering anew) or to a frame start the second road anchors
 //   at; set to the camera's first number by restart().
@@ -52,7 +56,9 @@ namespace qcam {
 //   first road or provisional on the second, and not anchored implies an opening pattern.
 // - The grid left by a jump (`left`): valid only while anchored and no longer provisional,
 //   from a jump until a frame is taken, the collection goes back to it, a start, or a camera
-//   numbering anew; it counts for a frame's time (frameMs) after the jump it keeps.
+//   numbering anew; it counts for a frame's time (frameMs) after the jump it keeps, and is
+//   doubtful once a jump since went beyond the next frame or into an earlier numbering's
+//   numbers.
 // - The runs: behind the frame in progress (`behindRun`, `lastBehind`, `runBegan`: packets
 //   each near the one before; `behindSincePlaced`, `firstBehind`: every packet behind since one
 //   was last placed), both ended by a packet placed; ahead of it (`aheadRun`, `aheadBegan`,
@@ -60,10 +66,11 @@ namespace qcam {
 //   cleared by a start.
 // - The numberings (`origin`, `earlierReach`, `reachedInNumbering`, `arrivedInNumbering`,
 //   `lastArrival`): how far past the camera's first number the present numbering reaches and
-//   those before it reached, kept across starts with the same first number; the present one's
-//   reach becomes part of the earlier ones' (two frames further) at a start or when the camera
-//   numbers anew by itself. `heardSince` and `lastHeard` note since when packets came with no
-//   silence between them as long as the camera's inside a frame.
+//   those before it reached, kept across starts with the same first number, and across
+//   captures (continueNumbering(), numbering()); the present one's reach becomes part of the
+//   earlier ones' (two frames further) at a start or when the camera numbers anew by itself.
+//   `heardSince` and `lastHeard` note since when packets came with no silence between them as
+//   long as the camera's inside a frame.
 //
 // The raw frame is written only by add(), placeHeld() and blankMissing(): the reader calls
 // them only while the raw frame is its own, not between handing a frame on and the
@@ -87,6 +94,9 @@ public:
     // packets would have it, and a frame in progress that such a run outlasts by the camera's
     // silence is given up.
     static constexpr std::size_t kBehindRunPackets = 8;
+    // The camera pauses at least this long between its frames (it exposes the next), in the
+    // millisecond ticks add() is given; packets a wire held arrive back to back.
+    static constexpr std::uint32_t kFramePauseMs = 5;
 
     // `live`: frames are handed on only whole (a single frame may be handed on as it is).
     PacketCollector(std::uint8_t* rawFrame, std::size_t rawSize, bool live);
@@ -100,6 +110,10 @@ public:
     // readout) in the millisecond ticks that add() is given, and it is silent inside a frame
     // for less than `silenceMs`.
     void restart(std::uint32_t firstNumber, std::uint32_t frameMs, std::uint32_t silenceMs);
+    // A capture begins knowing how far the camera's numbering reached in the captures before
+    // (before its first restart()); numbering() tells the next capture how far it reaches.
+    void continueNumbering(const PacketNumbering& before);
+    PacketNumbering numbering() const;
 
     // Takes one packet, arrived at tick `now`; true when the frame in progress is complete, to
     // be handed on. Its steps, in the order that gives each rule its precedence (R: the state a
@@ -118,8 +132,12 @@ public:
     //     frame, the hold). R the hold, `heardSince`, `renumbered`.
     //  5. Back to the grid left: within a frame's time of a jump, a packet behind the frame in
     //     progress that continues the grid the jump left takes the collection back there, in
-    //     that grid's frame. R `left`, `base`; W `base`, `left`, `behindRun`, the frame, the
-    //     hold, `placePending`.
+    //     that grid's frame (a complete frame that waited is given up). R `left`, `base`;
+    //     W `base`, `left`, `behindRun`, the frame, the hold, `placePending`. Else a complete
+    //     frame that waits is handed on once a packet of the next frame's first few comes after
+    //     the camera's pause between frames, or a frame's time after the jump (the packet is
+    //     held for the next frame). R `completeAfterJump`, `lastPlacedAt`, `left`; W the hold,
+    //     `completeAfterJump`.
     //  6. Behind the frame in progress: a frame start is held while provisional; any other
     //     packet counts towards the runs behind (noteBehind), which may empty the hold, or, once
     //     a run goes on for longer than a frame's time, follow the camera's new numbering.
@@ -134,13 +152,15 @@ public:
     //     confirmed, the held packets beyond the next frame's first few go. A repeat fills
     //     nothing; a packet that differs from the one its slot holds shows two of the camera's
     //     frames meeting there, and the frame begins anew with it. A complete frame with its
-    //     closing pattern ends provisional (W `provisional`); one without is given up.
+    //     closing pattern ends provisional (W `provisional`); one without is given up. One whose
+    //     grid a doubtful jump reached, within a frame's time of it, waits, unless a held packet
+    //     of the next frame came after the camera's pause (handsOn(): W `completeAfterJump`).
     //  8. Ahead while fresh: dropped (what the camera sent before the start).
     //  9. Ahead: held (W the hold, the ahead run). A full hold shows the frame in progress lost
     //     a packet: followHeld() moves the collection by whole frames to the first held packet
     //     another confirms, into the numbers an earlier numbering reached only once the run
     //     ahead has gone on for longer than the camera's silence, a single frame never beyond
-    //     the next frame, and keeps the grid it left.
+    //     the next frame, and keeps the grid it left. A complete frame waits as in step 7.
     //     R the hold, `base`, `origin`, `earlierReach`, `aheadBegan`; W `left`, `base`, the
     //     frame, the hold.
     bool add(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
@@ -152,6 +172,9 @@ public:
     bool placeHeld();
     // The frame in progress is given up; the grid stays.
     void giveUpFrame();
+    // The camera fell silent inside the single frame in progress, which is now handed on as it
+    // is or asked again for what it lacks.
+    void fellSilent();
     // The camera was asked again for the packets the single frame in progress lacks: they come
     // behind the furthest it holds.
     void missingAskedFor();
@@ -188,9 +211,11 @@ private:
     void undoLeap();
     bool outlastedByRun(std::uint32_t now) const;
     bool completed();
+    bool handsOn(std::uint32_t now);
+    bool runGoesOnBeyond(std::uint32_t number, std::uint32_t at, std::uint32_t now) const;
     void startFrame();
-    void place(std::size_t index, const std::uint8_t* payload);
-    void store(std::size_t index, const std::uint8_t* payload);
+    void place(std::size_t index, const std::uint8_t* payload, std::uint32_t now);
+    void store(std::size_t index, const std::uint8_t* payload, std::uint32_t at);
     void releaseBeyondNextFrame();
     bool withinReorderOfNextFrame(std::uint32_t number) const;
     void hold(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
@@ -209,9 +234,10 @@ private:
     void followRenumbered(std::uint32_t number, std::uint32_t now);
     void noteArrival(std::uint32_t number, std::uint32_t now);
     void noteNumberingEnds();
-    void keepLeftGrid(std::uint32_t to, std::uint32_t now);
+    std::int64_t presentReach() const;
+    void keepLeftGrid(std::uint32_t to, std::uint32_t now, bool doubtful);
     bool continuesLeftGrid(std::uint32_t number, std::uint32_t now) const;
-    bool returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload);
+    bool returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
     void noteBehind(std::uint32_t number, std::uint32_t now);
     enum class Move { NextFrame, Jump };
     // `since`: for a jump, when the packet jumped to arrived.
@@ -280,14 +306,19 @@ private:
     std::uint32_t lastArrival = 0;
 
     // The grid a jump left: its frame in progress, where its packets stopped, where the first
-    // jump went, and when.
+    // jump went, and when; and whether a jump since was doubtful (see keepLeftGrid()).
     struct LeftGrid {
         bool valid = false;
         std::uint32_t base = 0;
         std::uint32_t next = 0;
         std::uint32_t jumpedTo = 0;
         std::uint32_t at = 0;
+        bool doubtful = false;
     } left;
+    // The frame in progress is complete, but waits (see handsOn()); when the last packet placed
+    // in it arrived.
+    bool completeAfterJump = false;
+    std::uint32_t lastPlacedAt = 0;
 
     std::vector<std::uint8_t> pattern;
     std::size_t closingOffset = 0;

@@ -25,6 +25,9 @@ enum class Road { First, Second };
 // A camera armed once for a live stream, once for each frame (as 0x60800 is, first road), or
 // for a single frame.
 enum class Arming { Live, PerFrame, Single };
+// A capture begins knowing how far the camera's numbering reached in the capture before, as the
+// library keeps it with the camera, or knowing none of it.
+enum class Numbering { Kept, Unknown };
 
 // The model's times. A packet takes 0.1 ms on the wire; the camera exposes 20 ms before each
 // frame; the reader reckons a frame at the exposure and 500 ms of readout; a stop of a camera
@@ -215,21 +218,24 @@ public:
     }
 
     void enqueue(const WirePacket& packet) { ring.push_back(packet); }
-    // The capture ends: its reader stops the camera and goes.
+    // The capture ends: its reader stops the camera and goes, leaving how far the camera's
+    // numbering reached.
     void endCapture()
     {
         camera.stop();
         ring.clear();
+        numbering = stream->numbering();
         stream.reset();
         readerEnded = true;
     }
     // Another capture begins, with a reader of its own, armed as asked; it starts the stream.
-    void beginCapture(Arming asked)
+    void beginCapture(Arming asked, Numbering known)
     {
         arming = asked;
         camera.armFor(asked);
         readerEnded = false;
         openStream();
+        if (known == Numbering::Kept) stream->continueNumbering(numbering);
         drain();
     }
     Arming capturesArmed() const { return arming; }
@@ -382,6 +388,7 @@ private:
     std::deque<WirePacket> ring;
     std::vector<std::uint8_t> raw;
     std::optional<GigEStream> stream;
+    PacketNumbering numbering;  // as the capture before left it
     std::vector<std::uint32_t> frames;
     std::vector<std::uint32_t> framesLacking;
     bool lacks = false;  // the frame about to be handed on lacks packets
@@ -531,16 +538,23 @@ public:
     // the camera's packets that come amid them, once a frame of the numbering now was handed on;
     // nothing where they do not (a packet of the next frame's first few overtakes the frame in
     // progress for all the collector can tell, and one of the frame in progress is its own).
-    // Returns how many came.
-    std::uint32_t staleAhead(std::uint32_t count, bool amidStream = false)
+    // `rightAhead`: where the first of them lies beyond a reordering of the camera's next packet
+    // but no further than the next frame's first few, in one burst, and the capture knows how
+    // far the numbering before reached: nothing else tells them from the camera's own packets
+    // after a loss. Returns how many came.
+    std::uint32_t staleAhead(std::uint32_t count, bool amidStream = false, bool rightAhead = false)
     {
         forgetBeforeStart();
         count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(previousNumbering.size()));
         if (count == 0 || reader.lastFrameStart().numbering != camera.numberings()) return 0;
         const std::vector<WirePacket> stale(previousNumbering.end() - count, previousNumbering.end());
-        const std::uint32_t lead = packetsPerFrame + PacketCollector::kOpeningPackets + (amidStream ? count : 0);
-        if (static_cast<std::int32_t>(stale.front().number - camera.nextNumber()) <= static_cast<std::int32_t>(lead))
-            return 0;
+        const auto lead = static_cast<std::int32_t>(stale.front().number - camera.nextNumber());
+        const auto nextFrame = static_cast<std::int32_t>(packetsPerFrame + PacketCollector::kOpeningPackets);
+        const bool placed = rightAhead ? !amidStream && numberingBeforeKnown &&
+                                             lead > static_cast<std::int32_t>(PacketCollector::kReorderReach) &&
+                                             lead <= nextFrame
+                                       : lead > nextFrame + static_cast<std::int32_t>(amidStream ? count : 0);
+        if (!placed) return 0;
         previousNumbering.resize(previousNumbering.size() - count);
         for (const WirePacket& packet : stale) {
             deliverAlone(packet);
@@ -607,16 +621,18 @@ public:
     {
         reader.settingChanged();
         forgetBeforeStart();
+        numberingBeforeKnown = true;
         fault();
     }
     void loseArm() { camera.loseArm(); }
     // The client stops the capture, or a single frame's capture has ended by itself, and
     // begins another, armed as asked (or as the one before).
-    void stopAndBegin(Arming arming)
+    void stopAndBegin(Arming arming, Numbering known = Numbering::Kept)
     {
         reader.endCapture();
-        reader.beginCapture(arming);
+        reader.beginCapture(arming, known);
         forgetBeforeStart();
+        numberingBeforeKnown = known == Numbering::Kept;
         fault();
     }
     void stopAndBegin() { stopAndBegin(reader.capturesArmed()); }
@@ -806,6 +822,8 @@ private:
     std::uint64_t faultAt = 0;
     std::uint64_t longestWait = 0;
     std::uint32_t numberingsSeen = 0;
+    // The capture knows how far the numbering before the present one reached.
+    bool numberingBeforeKnown = true;
 };
 
 }  // namespace qcam::testing
