@@ -7,7 +7,7 @@
 // copy of an earlier one, a burst of 200 late copies in order, the last 8 to 200 packets of the
 // numbering before where they lie behind the stream or far ahead of it (in a burst or one
 // after each of the camera's) or, where the capture knows how far that numbering reached, right
-// ahead of the frame in progress, strays far ahead apart or in a row, or holds back the end of a
+// ahead of the frame in progress, or from behind the frame in progress on into it, strays far ahead apart or in a row, or holds back the end of a
 // frame until after a later start; the camera falls silent, loses an arm or a
 // whole frame, renumbers by itself (also right after a frame the wire left incomplete) or goes
 // on with its stream past a start; a setting restarts the stream; the client stops the
@@ -66,6 +66,8 @@ void play(FaultyWire& wire, std::uint8_t op, Road road, std::uint32_t packetsPer
     case 1:
         if (tune % 4 >= 2)
             wire.lateTail(kCounts[tune / 4], 300, tune % 4 == 3);
+        else if (tune % 4 == 1)
+            wire.staleIntoFrameInProgress(kCounts[tune / 4]);
         else
             wire.pass();
         break;

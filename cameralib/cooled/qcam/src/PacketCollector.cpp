@@ -45,6 +45,7 @@ void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTime
     behindSincePlaced = 0;
     aheadRun = false;
     left.valid = false;
+    enteredFromBehind = false;
     startFrame();
     releaseHeld();
     placePending = false;
@@ -75,9 +76,9 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
         followFrameStart(number);
     }
     if (continuesLeftGrid(number, now)) return returnToLeftGrid(number, payload, now);
-    if (completeAfterJump && runGoesOnBeyond(number, now, now)) {
+    if (completeInDoubt && runGoesOnBeyond(number, now, now)) {
         hold(number, payload, now);
-        completeAfterJump = false;
+        completeInDoubt = false;
         return true;
     }
     const std::int64_t index = indexOf(number);
@@ -105,6 +106,7 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
 void PacketCollector::frameTaken()
 {
     left.valid = false;
+    enteredFromBehind = false;
     base += static_cast<std::uint32_t>(packetsPerFrame);
     startFrame();
     placePending = heldCount > 0;
@@ -240,41 +242,53 @@ void PacketCollector::startFrame()
     furthest = 0;
     leap.open = false;
     askedAgain = false;
-    completeAfterJump = false;
+    completeInDoubt = false;
 }
 
 // A frame completed on a grid that a jump beyond the next frame or into the numbers an earlier
-// numbering reached went to, within a frame's time of that jump, may be of a run of packets an
-// earlier numbering sent, arriving late in one piece (how far it reached may not be known here,
-// and a run that goes on right from the frame in progress looks like the next frame): it is
-// handed on only once the run goes on beyond it as the camera's stream does, and given up when
-// the camera's packets come back to the grid the jump left.
+// numbering reached went to, or one that a run of packets behind went on into (or into a frame
+// before it), within a frame's time of that, may be of a run of packets an earlier numbering sent, arriving late in
+// one piece (how far it reached may not be known here, a run that goes on right from the frame
+// in progress looks like the next frame, and one that ends where the camera's stream is now
+// fills the frame in progress): it is handed on only once the run goes on beyond it as the
+// camera's stream does, and given up when the camera's packets come back to the grid the jump
+// left or to the frame's own slots.
 bool PacketCollector::handsOn(std::uint32_t now)
 {
     if (!completed()) return false;
     bool heldAfterPause = false;
     for (const HeldPacket& packet : held)
         heldAfterPause = heldAfterPause || (packet.used && runGoesOnBeyond(packet.number, packet.at, now));
-    completeAfterJump = left.valid && left.doubtful && now - left.at <= frameMs && !heldAfterPause;
-    return !completeAfterJump;
+    completeInDoubt = inDoubt(now) && !heldAfterPause;
+    return !completeInDoubt;
+}
+
+bool PacketCollector::inDoubt(std::uint32_t now) const
+{
+    return (left.valid && left.doubtful && now - left.at <= frameMs) ||
+           (enteredFromBehind && now - enteredAt <= frameMs);
 }
 
 // A packet of the next frame's first few that arrived at `at`, after the camera's pause between
 // frames since the last packet of the frame in progress (a run that a wire held comes back to
-// back), or, at `now`, once the grid the jump left has been kept for a frame's time.
+// back), or, at `now`, once the frame has been in doubt for a frame's time.
 bool PacketCollector::runGoesOnBeyond(std::uint32_t number, std::uint32_t at, std::uint32_t now) const
 {
     const std::int64_t index = indexOf(number);
     if (index < static_cast<std::int64_t>(packetsPerFrame) || !withinReorderOfNextFrame(number)) return false;
     return static_cast<std::int32_t>(at - lastPlacedAt) >= static_cast<std::int32_t>(kFramePauseMs) ||
-           now - left.at > frameMs;
+           !inDoubt(now);
 }
 
 // A packet placed (arrived at `at`), here or from the hold, ends a run behind the frame in
-// progress; one that fills a slot ends a run ahead of it. One beyond a reordering of the
-// furthest a single frame held is a leap from there (the latest counts).
+// progress (a run that goes on into it puts the frame in doubt); one that fills a slot ends a
+// run ahead of it. One beyond a reordering of the furthest a single frame held is a leap from
+// there (the latest counts).
 void PacketCollector::store(std::size_t index, const std::uint8_t* payload, std::uint32_t at)
 {
+    const std::int64_t afterRun = static_cast<std::int32_t>(base + static_cast<std::uint32_t>(index) - lastBehind);
+    const bool runGoesOn =
+        behindRun >= kBehindRunPackets && afterRun > 0 && afterRun <= static_cast<std::int64_t>(kReorderReach);
     behindRun = 0;
     behindSincePlaced = 0;
     std::uint8_t* slot = rawFrame + index * kPacketBytes;
@@ -286,6 +300,10 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload, std:
     if (!live && !askedAgain && packets > 0 &&
         static_cast<std::int64_t>(index) > furthest + static_cast<std::int64_t>(kReorderReach))
         leap = {true, furthest};
+    if (runGoesOn) {
+        enteredFromBehind = true;
+        enteredAt = at;
+    }
     received[index] = true;
     lastPlacedAt = at;
     furthest = std::max(furthest, static_cast<std::int64_t>(index));

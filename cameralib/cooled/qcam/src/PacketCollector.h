@@ -24,14 +24,15 @@ namespace qcam {
 //
 // The state, in groups with their lifetimes:
 // - The frame in progress (`received`, `packets`, `arrived`, `furthest`, `lastPlacedAt`,
-//   `leap`, `askedAgain`, `completeAfterJump`): emptied by startFrame() at a stream start,
+//   `leap`, `askedAgain`, `completeInDoubt`): emptied by startFrame() at a stream start,
 //   whenever the frame is given up, completed and taken, or the grid moves. `packets` counts the
 //   slots `received` marks, `furthest` is the furthest of them (0 while none is), and `arrived`
 //   counts the packets taken since it began, placed or not (the stream watch's sign that a frame
 //   is under way). Only a single frame leaps (takes a packet beyond a reordering of its
 //   furthest) or is asked again for what it lacks (then it leaps no more); an open `leap`
-//   starts below `furthest`. `completeAfterJump` holds only while every slot is filled and the
-//   grid left is kept and doubtful.
+//   starts below `furthest`. `completeInDoubt` holds only while every slot is filled and the
+//   frame is in doubt (inDoubt(): the grid left is kept and doubtful, or a run behind went on
+//   into this frame or one before it, within a frame's time).
 // - The grid (`base`, the number of the frame in progress's slot 0): moved by whole frames
 //   (frameTaken(), a jump, a camera numbering anew) or to a frame start the second road anchors
 //   at; set to the camera's first number by restart().
@@ -63,7 +64,9 @@ namespace qcam {
 //   each near the one before; `behindSincePlaced`, `firstBehind`: every packet behind since one
 //   was last placed), both ended by a packet placed; ahead of it (`aheadRun`, `aheadBegan`,
 //   `lastAhead`, `lastAheadNumber`), ended by a packet that fills a slot or one behind. All
-//   cleared by a start.
+//   cleared by a start. A run behind that went on into the frame in progress
+//   (`enteredFromBehind`, `enteredAt`) puts it and the frames after it in doubt for a frame's
+//   time, or until a frame is handed on or a start.
 // - The numberings (`origin`, `earlierReach`, `reachedInNumbering`, `arrivedInNumbering`,
 //   `lastArrival`): how far past the camera's first number the present numbering reaches and
 //   those before it reached, kept across starts with the same first number, and across
@@ -135,9 +138,9 @@ public:
     //     that grid's frame (a complete frame that waited is given up). R `left`, `base`;
     //     W `base`, `left`, `behindRun`, the frame, the hold, `placePending`. Else a complete
     //     frame that waits is handed on once a packet of the next frame's first few comes after
-    //     the camera's pause between frames, or a frame's time after the jump (the packet is
-    //     held for the next frame). R `completeAfterJump`, `lastPlacedAt`, `left`; W the hold,
-    //     `completeAfterJump`.
+    //     the camera's pause between frames, or once it has been in doubt for a frame's time
+    //     (the packet is held for the next frame). R `completeInDoubt`, `lastPlacedAt`, `left`,
+    //     `enteredFromBehind`; W the hold, `completeInDoubt`.
     //  6. Behind the frame in progress: a frame start is held while provisional; any other
     //     packet counts towards the runs behind (noteBehind), which may empty the hold, or, once
     //     a run goes on for longer than a frame's time, follow the camera's new numbering.
@@ -152,9 +155,11 @@ public:
     //     confirmed, the held packets beyond the next frame's first few go. A repeat fills
     //     nothing; a packet that differs from the one its slot holds shows two of the camera's
     //     frames meeting there, and the frame begins anew with it. A complete frame with its
-    //     closing pattern ends provisional (W `provisional`); one without is given up. One whose
-    //     grid a doubtful jump reached, within a frame's time of it, waits, unless a held packet
-    //     of the next frame came after the camera's pause (handsOn(): W `completeAfterJump`).
+    //     closing pattern ends provisional (W `provisional`); one without is given up. A packet
+    //     that goes on from a run behind puts the frame and those after it in doubt for a
+    //     frame's time (W `enteredFromBehind`, `enteredAt`). One whose grid a doubtful jump
+    //     reached within a frame's time, or in doubt, waits, unless a held packet of the next
+    //     frame came after the camera's pause (handsOn(): W `completeInDoubt`).
     //  8. Ahead while fresh: dropped (what the camera sent before the start).
     //  9. Ahead: held (W the hold, the ahead run). A full hold shows the frame in progress lost
     //     a packet: followHeld() moves the collection by whole frames to the first held packet
@@ -212,6 +217,7 @@ private:
     bool outlastedByRun(std::uint32_t now) const;
     bool completed();
     bool handsOn(std::uint32_t now);
+    bool inDoubt(std::uint32_t now) const;
     bool runGoesOnBeyond(std::uint32_t number, std::uint32_t at, std::uint32_t now) const;
     void startFrame();
     void place(std::size_t index, const std::uint8_t* payload, std::uint32_t now);
@@ -317,8 +323,12 @@ private:
     } left;
     // The frame in progress is complete, but waits (see handsOn()); when the last packet placed
     // in it arrived.
-    bool completeAfterJump = false;
+    bool completeInDoubt = false;
     std::uint32_t lastPlacedAt = 0;
+    // A run of packets behind the frame in progress went on into it, when (kept across the
+    // frames that follow).
+    bool enteredFromBehind = false;
+    std::uint32_t enteredAt = 0;
 
     std::vector<std::uint8_t> pattern;
     std::size_t closingOffset = 0;

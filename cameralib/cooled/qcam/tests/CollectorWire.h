@@ -160,6 +160,7 @@ public:
     bool silentSinceStarted() const { return silentSinceStart; }
     std::uint32_t framesBegun() const { return nextFrame; }
     std::uint32_t nextNumber() const { return cursor.number; }
+    std::uint32_t nextIndex() const { return cursor.index; }
     // When the camera last lost an arm, renumbered by itself or sent past a start.
     std::uint64_t lastFault() const { return faultAt; }
 
@@ -560,6 +561,24 @@ public:
             deliverAlone(packet);
             if (amidStream) pass();
         }
+        fault();
+        return count;
+    }
+    // The last `count` packets of the numbering before, where they begin at least a run behind
+    // the camera's frame in progress and go on into it, or beyond: they take the slots the
+    // camera fills now. Returns how many came.
+    std::uint32_t staleIntoFrameInProgress(std::uint32_t count)
+    {
+        forgetBeforeStart();
+        count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(previousNumbering.size()));
+        if (count == 0 || reader.lastFrameStart().numbering != camera.numberings()) return 0;
+        const std::vector<WirePacket> stale(previousNumbering.end() - count, previousNumbering.end());
+        const std::uint32_t frameStart = camera.nextNumber() - camera.nextIndex();
+        const auto behind = static_cast<std::int32_t>(frameStart - stale.front().number);
+        const auto into = static_cast<std::int32_t>(stale.back().number - frameStart);
+        if (behind < static_cast<std::int32_t>(PacketCollector::kBehindRunPackets) || into < 0) return 0;
+        previousNumbering.resize(previousNumbering.size() - count);
+        for (const WirePacket& packet : stale) deliverAlone(packet);
         fault();
         return count;
     }

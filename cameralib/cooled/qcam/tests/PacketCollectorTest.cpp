@@ -123,6 +123,24 @@ std::function<void(FaultyWire&)> staleAheadAfterBegin(std::uint32_t before, std:
     };
 }
 
+// The capture before reached frame 14, packet 4 (number 1,054 of its numbering) when it was
+// stopped; the one begun streams its frame `frame` (a camera frame 15 further), `into` packets
+// of it, when the last `count` packets of the capture before arrive in one burst: they begin
+// behind the frame in progress and go on into its slots and beyond.
+std::function<void(FaultyWire&)> staleIntoFrameAfterBegin(std::uint32_t frame, std::uint32_t into,
+                                                          std::uint32_t count)
+{
+    return [=](FaultyWire& w) {
+        w.passTo(14);
+        w.passPackets(5);
+        w.stopAndBegin(Arming::Live);
+        w.passTo(frame + 15);
+        w.passPackets(into);
+        EXPECT_EQ(w.staleIntoFrameInProgress(count), count) << "packets of the capture before that came";
+        w.passTo(frame + 25);
+    };
+}
+
 // At frame `frame`, and `into` packets of it, `count` packets of no frame numbered in a row far
 // ahead, alone or amid the camera's.
 std::function<void(FaultyWire&)> strayRun(std::uint32_t frame, std::uint32_t into, std::uint32_t count,
@@ -247,9 +265,11 @@ std::vector<Schedule> schedules()
          },
          framesFrom(40, 65)},
         // Frames 4 to 7 come under numbers behind the frame in progress; frame 8's are those of
-        // the frame in progress, which it fills before a frame's time has passed.
+        // the frame in progress, which it fills before a frame's time has passed. A run behind
+        // that goes on into the frame in progress may as well be late packets of the capture
+        // before: frame 8 is handed on once frame 9 begins after the camera's pause.
         Schedule{"the camera renumbers by itself after 2^32", 16,
-         [](FaultyWire& w) { w.passTo(4); w.renumber(); w.passTo(9); }, {4, 5, 6, 7}}.numberedFrom(kWrap - 2 * 16),
+         [](FaultyWire& w) { w.passTo(4); w.renumber(); w.passTo(10); }, {4, 5, 6, 7}}.numberedFrom(kWrap - 2 * 16),
         // Frame 1 comes under frame 0's numbers while frame 0 still waits for its last packet:
         // frame 0 is given up, never completed with frame 1's packet.
         Schedule{"the camera renumbers by itself after a frame that lost its last packet", 16,
@@ -460,6 +480,14 @@ std::vector<Schedule> schedules()
              w.passTo(40);
          },
          {14, 27}},
+        // So, but the burst begins behind the frame in progress and goes on into it: it fills
+        // frame 13 (camera frame 28) and the end of frame 14, or frames 12 and 13.
+        Schedule{"100 packets of the capture before a begin, into the frame in progress", 75,
+                 staleIntoFrameAfterBegin(13, 20, 100), {14, 28}},
+        Schedule{"200 packets of the capture before a begin, into the frame in progress", 75,
+                 staleIntoFrameAfterBegin(13, 20, 200), {14, 28}},
+        Schedule{"200 packets of the capture before a begin, into the frame in progress and the next", 75,
+                 staleIntoFrameAfterBegin(12, 20, 200), {14, 27}},
         // The camera's own packets where the stream before a restart reached (frame 40 of 16
         // packets): a frame that lost its last packet costs that frame alone, as anywhere, but a
         // run ahead of frames lost whole is followed only once it has gone on for 100 ms. Frames 46
