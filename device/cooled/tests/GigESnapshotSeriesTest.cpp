@@ -8,13 +8,18 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <iostream>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <Base/CameraDeviceInterface.h>
 
@@ -57,6 +62,10 @@ class HostLosses : public LossWitness {
 public:
     explicit HostLosses(qcam::testing::GigEPeer& peer) : peer(peer) {}
 
+    // The camera withholds this many packets of each snapshot's frame on purpose: they are no
+    // loss to explain.
+    void withheldOnPurpose(std::uint32_t packets) { onPurpose = packets; }
+
     void snapshotBegins() override
     {
         log.take();
@@ -68,7 +77,8 @@ public:
     Account lossSeen() override
     {
         const std::uint64_t wireDrops = peer.hostEndDroppedFrames() - wireDropsBefore;
-        const std::uint32_t withheld = peer.camera().packetsWithheld() - withheldBefore;
+        const std::uint32_t withheldAll = peer.camera().packetsWithheld() - withheldBefore;
+        const std::uint32_t withheld = withheldAll - std::min(withheldAll, onPurpose);
         unsigned long lacked = 0, lost = 0, firstLacked = ~0ul;
         for (const std::string& line : log.take()) {
             unsigned long lacks = 0, packets = 0, lostHere = 0, first = 0;
@@ -79,6 +89,7 @@ public:
                 firstLacked = std::min(firstLacked, first);
             }
         }
+        lacked -= std::min<unsigned long>(lacked, onPurpose);
         if (lacked == 0) return {"the library handed on no frame that lacked packets", false};
         // The first pause long enough for the library to give up, and the longest.
         SimulatedGigECamera::StreamerPause held, longest;
@@ -107,6 +118,7 @@ private:
     ovik::testing::PlatformLogCapture log{"qCam: "};
     std::uint64_t wireDropsBefore = 0;
     std::uint32_t withheldBefore = 0;
+    std::uint32_t onPurpose = 0;
 };
 
 // Starts the camera of the type on the wire, at the stream rate and the application's scene.
@@ -243,5 +255,128 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WithheldCase{"Gira1Once", 0x80500, false}, WithheldCase{"Gira1Always", 0x80500, true},
                       WithheldCase{"MirraS1Always", 0x60800, true}),
     [](const ::testing::TestParamInfo<WithheldCase>& info) { return std::string(info.param.label); });
+
+// After every stream reset, the last this many packets the camera sent before it arrive late,
+// as a switch that held them delivers them: 300 ms into the frame the reset began.
+struct StaleTailCase {
+    const char* label;
+    std::uint32_t stalePackets;
+};
+
+void PrintTo(const StaleTailCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class StaleTailOfTheFrameBefore : public ::testing::TestWithParam<StaleTailCase> {};
+
+// The rows in which two snapshots differ, as "first-last (count rows)"; "" where none does.
+std::string rowsDiffering(const cv::Mat& snapshot, const cv::Mat& clean)
+{
+    if (snapshot.size != clean.size || snapshot.type() != clean.type()) return "the whole frame";
+    int first = -1, last = -1, count = 0;
+    for (int y = 0; y < snapshot.rows; ++y) {
+        if (cv::norm(snapshot.row(y), clean.row(y), cv::NORM_INF) == 0) continue;
+        if (first < 0) first = y;
+        last = y;
+        ++count;
+    }
+    if (count == 0) return {};
+    return "rows " + std::to_string(first) + "-" + std::to_string(last) + " (" + std::to_string(count) + " rows)";
+}
+
+// Mirra-S1 numbers every frame from 0, so the end of the frame before a snapshot, arriving
+// late, carries the numbers of the snapshot's own packets: the live frame's end comes where the
+// snapshot's frame has passed its numbers, and, as the camera withholds a packet of each
+// snapshot's first frame, which the client then takes again, the end of that first frame comes
+// ahead of the frame taken again. The scene changes before each snapshot: every file written
+// is, row for row, a clean snapshot of its own scene, and of five snapshots at most one is
+// refused, saying why (not counting those whose frames lacked what this machine is shown to
+// have lost).
+TEST_P(StaleTailOfTheFrameBefore, NoSnapshotHoldsRowsOfIt)
+{
+    if (const std::string reason = qcam::testing::GigEPeer::unavailableReason(); !reason.empty())
+        GTEST_SKIP() << "cooled GigE wire tests skipped: " << reason;
+    constexpr std::uint32_t kMirraS1 = 0x60800;
+    constexpr double kBrightness[] = {0.6, 0.75, 0.9, 1.05, 1.2};
+    // Clean snapshots taken again after this machine lost packets of their frames.
+    constexpr int kCleanTakes = 3;
+    // A packet of the snapshot's 4512, beyond every packet of a live frame.
+    constexpr std::uint32_t kWithheld = 4400;
+    const StaleTailCase& c = GetParam();
+    qcam::testing::GigEPeer peer;
+    ASSERT_TRUE(peer.startRelayed(kMirraS1, kSpeedUp)) << peer.error();
+    outside::cooled::SimulatedGigECamera& camera = peer.camera();
+    camera.setStreamRate(kStreamRate);
+    QVariantMap profile = quickProfile(kMirraS1);
+    profile.insert("ImageBits", 20);
+    writeProfileFile(kMirraS1, profile);
+    Host host;
+    ASSERT_NO_FATAL_FAILURE(openTheCamera(host));
+    QTemporaryDir folder;
+    const auto snapAt = [&](double brightness, const QString& name) {
+        camera.setScene(outside::cooled::Scene{brightness});
+        const QString path = folder.filePath(name);
+        if (!host.device()->snapPhoto(path)) return cv::Mat();
+        return cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_UNCHANGED);
+    };
+    std::vector<cv::Mat> clean;
+    for (const double brightness : kBrightness) {
+        cv::Mat snapshot;
+        for (int take = 0; take < kCleanTakes && snapshot.empty(); ++take) snapshot = snapAt(brightness, "clean.tif");
+        ASSERT_FALSE(snapshot.empty()) << "no clean snapshot at brightness " << brightness;
+        clean.push_back(snapshot);
+    }
+
+    peer.relay().setFaults({0, 0, c.stalePackets, std::chrono::milliseconds(300), true});
+    HostLosses losses(peer);
+    losses.withheldOnPurpose(1);
+    const ovik::testing::LogCapture log;
+    int refused = 0;
+    for (std::size_t i = 0; i < clean.size(); ++i) {
+        SCOPED_TRACE("snapshot " + std::to_string(i + 1));
+        const std::uint32_t staleBefore = peer.relay().staleDelivered();
+        const std::uint32_t withheldBefore = camera.packetsWithheld();
+        losses.snapshotBegins();
+        camera.losePacketsAfterEachReset({kWithheld});
+        std::atomic<bool> snapped{false};
+        std::thread restorer([&] {
+            while (!snapped && camera.packetsWithheld() == withheldBefore)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            camera.losePacketsAfterEachReset({});
+        });
+        const cv::Mat snapshot = snapAt(kBrightness[i], "snap.tif");
+        snapped = true;
+        restorer.join();
+        const LossWitness::Account loss = losses.lossSeen();
+        if (snapshot.empty()) {
+            if (loss.shown)
+                std::cout << "snapshot " << i + 1 << " refused: " << loss.text << '\n';
+            else
+                ++refused;
+            continue;
+        }
+        // A snapshot written was taken twice, its first frame without the packet withheld, and
+        // each frame came for longer than the end of the frame before it took to arrive.
+        EXPECT_EQ(camera.packetsWithheld(), withheldBefore + 1) << "the snapshot's first frame withheld no packet";
+        EXPECT_GE(peer.relay().staleDelivered(), staleBefore + 2 * c.stalePackets)
+            << "the ends of the frames before came late too seldom";
+        EXPECT_EQ(rowsDiffering(snapshot, clean[i]), "") << "rows not of the snapshot's scene";
+    }
+    EXPECT_LE(refused, 1) << "snapshots refused, of " << clean.size();
+    for (const QString& line : log.captured().filter(QStringLiteral("Snap image failed")))
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Snap image failed: the camera's frame lacked [1-9][0-9]* "
+                                                      "packets, and [1-9][0-9]* when taken again\\.$"))
+                        .match(line)
+                        .hasMatch())
+            << line.toStdString();
+    EXPECT_FALSE(host.nextFrame(2).isNull()) << "live capture runs again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, StaleTailOfTheFrameBefore,
+                         ::testing::Values(StaleTailCase{"MirraS1Stale50", 50}, StaleTailCase{"MirraS1Stale200", 200}),
+                         [](const ::testing::TestParamInfo<StaleTailCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 }  // namespace

@@ -6,13 +6,18 @@
 // packet, loses it, delivers it twice, holds it back behind 1-4 later packets, sends a late
 // copy of an earlier one, a burst of 200 late copies in order, the last 8 to 200 packets of the
 // numbering before where they lie behind the stream or far ahead of it (in a burst or one
-// after each of the camera's), strays far ahead apart or in a row, or holds back the end of a
+// after each of the camera's) or, where the capture knows how far that numbering reached, right
+// ahead of the frame in progress, or from behind the frame in progress on into it, strays far ahead apart or in a row, or holds back the end of a
 // frame until after a later start; the camera falls silent, loses an arm or a
 // whole frame, renumbers by itself (also right after a frame the wire left incomplete) or goes
-// on with its stream past a start; a setting restarts the stream. Oracles: every frame handed
-// on is one camera frame with each packet in its own slot, frames come in the camera's order
-// and each once, and frames come again within a second of each fault (the model's time); at
-// the end, clean packets hand frames on again.
+// on with its stream past a start; a setting restarts the stream; the client stops the
+// capture and begins another, live, for a single frame (each handed on as it is, and another
+// begun once its capture ended) or, on the first road, armed for each frame, knowing how far
+// the camera's numbering reached in the capture before or knowing none of it. Oracles: every
+// frame handed on is one camera frame with each packet in its own slot (a single frame's slots
+// that no packet filled blank), frames come in the camera's order and each once, and frames
+// come again within a second of each fault (the model's time); at the end, clean packets hand
+// frames on again.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +43,21 @@ void check(const FaultyWire& wire)
     if (wire.longestWaitUs() > model::kRecoveryUs) fail("no frame within a second of a fault", wire);
 }
 
+// The arming a capture the client begins asks for: as the one before, live, a single frame,
+// or, on the first road, once for each frame. (The second road anchors a stream at a frame
+// start that a later packet confirms: a single frame of one packet has none after it.)
+Arming armingFor(const FaultyWire& wire, Road road, std::uint32_t packetsPerFrame, std::uint32_t tune)
+{
+    switch (tune % 4) {
+    case 1: return Arming::Live;
+    case 2: return road == Road::First || packetsPerFrame > 1 ? Arming::Single : Arming::Live;
+    case 3: return road == Road::First ? Arming::PerFrame : Arming::Live;
+    default: return wire.drive().capturesArmed();
+    }
+}
+
 // What happens next, from one input byte: the low four bits choose, the rest tune.
-void play(FaultyWire& wire, std::uint8_t op, std::uint32_t packetsPerFrame)
+void play(FaultyWire& wire, std::uint8_t op, Road road, std::uint32_t packetsPerFrame)
 {
     constexpr std::uint32_t kCounts[] = {8, 16, 50, 200};
     const std::uint32_t tune = op >> 4;
@@ -48,13 +66,20 @@ void play(FaultyWire& wire, std::uint8_t op, std::uint32_t packetsPerFrame)
     case 1:
         if (tune % 4 >= 2)
             wire.lateTail(kCounts[tune / 4], 300, tune % 4 == 3);
+        else if (tune % 4 == 1)
+            wire.staleIntoFrameInProgress(kCounts[tune / 4]);
         else
             wire.pass();
         break;
     case 2:
         switch (tune % 4) {
         case 0: wire.lateBurst(FaultyWire::kBurst + (2 + tune / 4) * packetsPerFrame); break;
-        case 1: wire.staleBurst(); break;
+        case 1:
+            if (tune / 4 % 2 == 0)
+                wire.staleBurst();
+            else
+                wire.staleAhead(kCounts[tune / 4], false, true);
+            break;
         default: wire.staleAhead(kCounts[tune / 4], tune % 4 == 3); break;
         }
         break;
@@ -71,7 +96,13 @@ void play(FaultyWire& wire, std::uint8_t op, std::uint32_t packetsPerFrame)
         break;
     case 9: wire.pause(50 + tune * 20); break;
     case 10: wire.settingChanged(); break;
-    case 11: wire.loseArm(); break;
+    case 11:
+        if (tune < 8)
+            wire.loseArm();
+        else
+            wire.stopAndBegin(armingFor(wire, road, packetsPerFrame, tune),
+                              (tune & 4) != 0 ? Numbering::Unknown : Numbering::Kept);
+        break;
     case 12: wire.loseFrame(); break;
     case 13:
         wire.keepSendingPastStart(8 + tune % 13);
@@ -93,10 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Arming arming = road == Road::First && (data[1] & 4) != 0 ? Arming::PerFrame : Arming::Live;
     FaultyWire wire(road, packetsPerFrame, firstNumber, arming);
     for (std::size_t i = 2; i < size; ++i) {
-        play(wire, data[i], packetsPerFrame);
+        play(wire, data[i], road, packetsPerFrame);
         check(wire);
+        // A single frame's capture ended: the client takes another.
+        if (wire.drive().ended()) wire.stopAndBegin();
     }
     // However the input ended, clean packets hand frames on again: over a second of them.
+    if (wire.drive().capturesArmed() == Arming::Single) wire.stopAndBegin(arming);
     wire.passTo(wire.framesBegun() + 60);
     check(wire);
     return 0;

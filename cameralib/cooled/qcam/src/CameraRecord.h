@@ -19,6 +19,7 @@
 #include <qCam/qCam.h>
 
 #include "ByteBuffer.h"
+#include "PacketNumbering.h"
 #include <qCam/ModelTables.h>
 
 namespace qcam {
@@ -156,6 +157,9 @@ struct qCamCamera {
     // setting sent while it restarted is lost.
     std::atomic<std::uint32_t> awaitedRequests{0};
     std::atomic<std::uint32_t> unansweredRequests{0};
+    // How far a GigE camera's packet numbers reached: each capture's reader leaves it for the
+    // next (the capture's end, with the reader-active flag, is seen before the next begins).
+    qcam::PacketNumbering gigeNumbering;
     std::atomic<bool> longExposureWait{false};
     std::atomic<bool> processorActive{false};
     platform::Thread readerThread;

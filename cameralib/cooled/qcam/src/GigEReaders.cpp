@@ -302,6 +302,7 @@ void runGigEFirstRoadReader(Camera& camera)
     // 0x60800 exposes one frame for each stream start.
     GigEStream stream(port, GigEStream::Road::First, camera.rawFrame.data(), framing.rawSize(), live,
                       live && camera.type == 0x60800);
+    stream.continueNumbering(camera.gigeNumbering);
     qGigEBeginRawDataRead(gigE(camera));
     while (camera.running) {
         const bool changes = !stream.settingsDue() && (stream.startPending() || live);
@@ -309,6 +310,7 @@ void runGigEFirstRoadReader(Camera& camera)
             stream.requestStart();
         if (!waitForFreeRawFrame(camera) || !keepReading(camera, stream.pass())) break;
     }
+    camera.gigeNumbering = stream.numbering();
 }
 
 void runGigESecondRoadReader(Camera& camera)
@@ -321,12 +323,14 @@ void runGigESecondRoadReader(Camera& camera)
     GigEStream stream(port, GigEStream::Road::Second, camera.rawFrame.data(), rawSize, live, false);
     // Every frame opens with the camera's pattern, and its tail begins with it.
     stream.openWithPattern(framing.marker, framing.markerLength, rawSize - framing.tail);
+    stream.continueNumbering(camera.gigeNumbering);
     qGigEBeginRawDataRead(gigE(camera));
     while (camera.running) {
         const bool changes = !stream.settingsDue() && (stream.startPending() || live);
         if (changes && applySecondRoadSettings(camera)) stream.requestStart();
         if (!waitForFreeRawFrame(camera) || !keepReading(camera, stream.pass())) break;
     }
+    camera.gigeNumbering = stream.numbering();
 }
 
 }  // namespace qcam

@@ -112,11 +112,14 @@ GigEStream::Pass GigEStream::silence()
 {
     if (road == Road::Second) {
         if (live) return Pass::Idle;
+        collector.fellSilent();
         port.askAgain(collector.missing());
+        collector.missingAskedFor();
         watch.packetArrived(port.now());
         return Pass::Busy;
     }
     if (!live && collector.holdsPackets()) {
+        collector.fellSilent();
         reportPartialFrame();
         collector.blankMissing();
         return handOn();

@@ -81,6 +81,11 @@ public:
     // `closingOffset` of the raw frame.
     void openWithPattern(const std::uint8_t* pattern, std::size_t length, std::size_t closingOffset);
 
+    // How far the camera's numbering reached in the captures before this one (before the first
+    // pass), and how far it reaches now, for the next.
+    void continueNumbering(const PacketNumbering& before) { collector.continueNumbering(before); }
+    PacketNumbering numbering() const { return collector.numbering(); }
+
     // The camera's settings changed: the stream starts (before the next packet).
     void requestStart();
     bool startPending() const { return start != Start::None; }

@@ -45,9 +45,21 @@ void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTime
     behindSincePlaced = 0;
     aheadRun = false;
     left.valid = false;
+    enteredFromBehind = false;
     startFrame();
     releaseHeld();
     placePending = false;
+}
+
+void PacketCollector::continueNumbering(const PacketNumbering& before)
+{
+    origin = before.first;
+    earlierReach = before.reach;
+}
+
+PacketNumbering PacketCollector::numbering() const
+{
+    return {origin, std::max(earlierReach, presentReach())};
 }
 
 bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
@@ -63,7 +75,12 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
     } else if (provisional) {
         followFrameStart(number);
     }
-    if (continuesLeftGrid(number, now)) return returnToLeftGrid(number, payload);
+    if (continuesLeftGrid(number, now)) return returnToLeftGrid(number, payload, now);
+    if (completeInDoubt && runGoesOnBeyond(number, now, now)) {
+        hold(number, payload, now);
+        completeInDoubt = false;
+        return true;
+    }
     const std::int64_t index = indexOf(number);
     if (index < 0) {
         if (provisional && opens(payload))
@@ -74,20 +91,22 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
     }
     if (index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, payload)) {
         if (outlastedByRun(now)) startFrame();
+        if (comesBackFromLeap(static_cast<std::size_t>(index))) undoLeap();
         if (!takes(static_cast<std::size_t>(index))) return false;
         fresh = false;
-        place(static_cast<std::size_t>(index), payload);
-        return completed();
+        place(static_cast<std::size_t>(index), payload, now);
+        return handsOn(now);
     }
     if (fresh) return false;
     hold(number, payload, now);
     if (heldCount == kHeldPackets) followHeld(now);
-    return completed();
+    return handsOn(now);
 }
 
 void PacketCollector::frameTaken()
 {
     left.valid = false;
+    enteredFromBehind = false;
     base += static_cast<std::uint32_t>(packetsPerFrame);
     startFrame();
     placePending = heldCount > 0;
@@ -104,6 +123,21 @@ bool PacketCollector::placeHeld()
 void PacketCollector::giveUpFrame()
 {
     startFrame();
+}
+
+// A frame in progress that holds no packet yet (nothing anchored, only what may open it held)
+// is not the one the camera sends again.
+void PacketCollector::missingAskedFor()
+{
+    askedAgain = packets > 0;
+}
+
+// A leap that the camera's packets never came back from before it fell silent may be the end of
+// the frame before as well as the camera's own packets after a loss: nothing tells them apart,
+// and the frame, handed on as it is or asked again for what it lacks, keeps none of it.
+void PacketCollector::fellSilent()
+{
+    if (leap.open && !askedAgain) undoLeap();
 }
 
 void PacketCollector::blankMissing()
@@ -133,18 +167,53 @@ bool PacketCollector::fitsSlot(std::int64_t index, const std::uint8_t* payload) 
 
 // The camera sends a frame's packets in order: a frame that holds none takes one of its first
 // few (a reordering at its start, or a loss), never one further on, which may be of the frame
-// before a stream start (its late end). A live frame, handed on only whole, takes the others
-// only within a reordering of the furthest it holds: one beyond leaves it incomplete whatever
-// comes, and may be another frame's end, as may one far behind into a slot it lacks. A packet
-// into a slot that holds one goes on to store(), which tells a repeat from another frame's
-// packet.
+// before a stream start (its late end). A frame takes the others within a reordering of the
+// furthest it holds. A live frame, handed on only whole, takes no other into an empty slot: one
+// beyond leaves it incomplete whatever comes, and may be another frame's end, as may one far
+// behind. A single frame, handed on as it is, also takes one beyond (it lost packets, and keeps
+// what comes after them: a leap, which the camera's packets coming back undo), and one far
+// behind only once the camera was asked again for what it lacks. A packet into a slot that
+// holds one goes on to store(), which tells a repeat from another frame's packet; but a single
+// frame's slot far behind the furthest it holds was filled in the camera's order, and one that
+// comes there before it was asked again is no packet of it.
 bool PacketCollector::takes(std::size_t index) const
 {
-    if (received[index]) return true;
-    const auto reach = static_cast<std::int64_t>(kHeldPackets);
     const auto at = static_cast<std::int64_t>(index);
-    if (packets == 0) return at < reach;
-    return !live || (at <= furthest + reach && at >= furthest - reach);
+    const auto reach = static_cast<std::int64_t>(kReorderReach);
+    const bool farBehind = at < furthest - reach;
+    if (received[index]) return live || !farBehind || askedAgain;
+    if (packets == 0) return at < static_cast<std::int64_t>(kOpeningPackets);
+    if (!farBehind && at <= furthest + reach) return true;
+    return !live && (!farBehind || askedAgain);
+}
+
+// A single frame that leapt beyond a reordering of the furthest it held gets a packet into an
+// empty slot just after where it stood before the leap (within a reordering), before the
+// camera was asked again for anything: the camera's packets go on from where they were, and
+// what the frame took beyond was not the camera's but what it sent before under the same
+// numbers (the end of the frame before a stream start, arriving late amid this one).
+bool PacketCollector::comesBackFromLeap(std::size_t index) const
+{
+    if (!leap.open || askedAgain || received[index]) return false;
+    const auto at = static_cast<std::int64_t>(index);
+    return at > leap.from && at <= leap.from + static_cast<std::int64_t>(kReorderReach);
+}
+
+// What the frame took beyond a reordering of where it stood before its leap leaves it.
+void PacketCollector::undoLeap()
+{
+    const std::int64_t keptTo = leap.from + static_cast<std::int64_t>(kReorderReach);
+    furthest = 0;
+    for (std::size_t slot = 0; slot < packetsPerFrame; ++slot) {
+        if (!received[slot]) continue;
+        if (static_cast<std::int64_t>(slot) <= keptTo) {
+            furthest = static_cast<std::int64_t>(slot);
+            continue;
+        }
+        received[slot] = false;
+        --packets;
+    }
+    leap.open = false;
 }
 
 // Packets behind the frame in progress have come, none placed in it among them, for longer than
@@ -152,7 +221,7 @@ bool PacketCollector::takes(std::size_t index) const
 // run): what the frame holds came before them.
 bool PacketCollector::outlastedByRun(std::uint32_t now) const
 {
-    return behindSincePlaced >= kHeldPackets && now - firstBehind > silenceMs;
+    return behindSincePlaced >= kBehindRunPackets && now - firstBehind > silenceMs;
 }
 
 bool PacketCollector::completed()
@@ -171,12 +240,55 @@ void PacketCollector::startFrame()
     packets = 0;
     arrived = 0;
     furthest = 0;
+    leap.open = false;
+    askedAgain = false;
+    completeInDoubt = false;
 }
 
-// A packet placed, here or from the hold, ends a run behind the frame in progress; one that
-// fills a slot ends a run ahead of it.
-void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
+// A frame completed on a grid that a jump beyond the next frame or into the numbers an earlier
+// numbering reached went to, or one that a run of packets behind went on into (or into a frame
+// before it), within a frame's time of that, may be of a run of packets an earlier numbering sent, arriving late in
+// one piece (how far it reached may not be known here, a run that goes on right from the frame
+// in progress looks like the next frame, and one that ends where the camera's stream is now
+// fills the frame in progress): it is handed on only once the run goes on beyond it as the
+// camera's stream does, and given up when the camera's packets come back to the grid the jump
+// left or to the frame's own slots.
+bool PacketCollector::handsOn(std::uint32_t now)
 {
+    if (!completed()) return false;
+    bool heldAfterPause = false;
+    for (const HeldPacket& packet : held)
+        heldAfterPause = heldAfterPause || (packet.used && runGoesOnBeyond(packet.number, packet.at, now));
+    completeInDoubt = inDoubt(now) && !heldAfterPause;
+    return !completeInDoubt;
+}
+
+bool PacketCollector::inDoubt(std::uint32_t now) const
+{
+    return (left.valid && left.doubtful && now - left.at <= frameMs) ||
+           (enteredFromBehind && now - enteredAt <= frameMs);
+}
+
+// A packet of the next frame's first few that arrived at `at`, after the camera's pause between
+// frames since the last packet of the frame in progress (a run that a wire held comes back to
+// back), or, at `now`, once the frame has been in doubt for a frame's time.
+bool PacketCollector::runGoesOnBeyond(std::uint32_t number, std::uint32_t at, std::uint32_t now) const
+{
+    const std::int64_t index = indexOf(number);
+    if (index < static_cast<std::int64_t>(packetsPerFrame) || !withinReorderOfNextFrame(number)) return false;
+    return static_cast<std::int32_t>(at - lastPlacedAt) >= static_cast<std::int32_t>(kFramePauseMs) ||
+           !inDoubt(now);
+}
+
+// A packet placed (arrived at `at`), here or from the hold, ends a run behind the frame in
+// progress (a run that goes on into it puts the frame in doubt); one that fills a slot ends a
+// run ahead of it. One beyond a reordering of the furthest a single frame held is a leap from
+// there (the latest counts).
+void PacketCollector::store(std::size_t index, const std::uint8_t* payload, std::uint32_t at)
+{
+    const std::int64_t afterRun = static_cast<std::int32_t>(base + static_cast<std::uint32_t>(index) - lastBehind);
+    const bool runGoesOn =
+        behindRun >= kBehindRunPackets && afterRun > 0 && afterRun <= static_cast<std::int64_t>(kReorderReach);
     behindRun = 0;
     behindSincePlaced = 0;
     std::uint8_t* slot = rawFrame + index * kPacketBytes;
@@ -185,7 +297,15 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
         startFrame();
         arrived = 1;
     }
+    if (!live && !askedAgain && packets > 0 &&
+        static_cast<std::int64_t>(index) > furthest + static_cast<std::int64_t>(kReorderReach))
+        leap = {true, furthest};
+    if (runGoesOn) {
+        enteredFromBehind = true;
+        enteredAt = at;
+    }
     received[index] = true;
+    lastPlacedAt = at;
     furthest = std::max(furthest, static_cast<std::int64_t>(index));
     ++packets;
     ++filled;
@@ -195,10 +315,10 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
 
 // A packet of the frame in progress as it comes: where it fills a slot, the camera sends that
 // frame, and no reordering brings a packet beyond the next frame's first few ahead of it.
-void PacketCollector::place(std::size_t index, const std::uint8_t* payload)
+void PacketCollector::place(std::size_t index, const std::uint8_t* payload, std::uint32_t now)
 {
     const std::uint64_t filledBefore = filled;
-    store(index, payload);
+    store(index, payload, now);
     if (filled != filledBefore && anchored && !provisional) releaseBeyondNextFrame();
 }
 
@@ -210,7 +330,7 @@ void PacketCollector::releaseBeyondNextFrame()
 
 bool PacketCollector::withinReorderOfNextFrame(std::uint32_t number) const
 {
-    return indexOf(number) < static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
+    return indexOf(number) < static_cast<std::int64_t>(packetsPerFrame + kOpeningPackets);
 }
 
 // A packet that differs from the one held under its number is the camera's later packet of
@@ -236,14 +356,13 @@ void PacketCollector::hold(std::uint32_t number, const std::uint8_t* payload, st
     }
 }
 
-// Packets held each near the one before (within a frame and a hold) and within the camera's
+// Packets held each near the one before (within a frame and a reordering) and within the camera's
 // silence of it, with none behind the frame in progress or placed in it among them, make a run
 // ahead of it.
 void PacketCollector::noteAhead(std::uint32_t number, std::uint32_t now)
 {
     const std::int64_t distance = static_cast<std::int32_t>(number - lastAheadNumber);
-    const auto near = static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
-    if (!aheadRun || now - lastAhead > silenceMs || distance < -near || distance > near) {
+    if (!aheadRun || now - lastAhead > silenceMs || distance < -streamStep() || distance > streamStep()) {
         aheadRun = true;
         aheadBegan = now;
     }
@@ -338,7 +457,7 @@ void PacketCollector::followFrameStart(std::uint32_t number)
         if (!packet.used) continue;
         const std::int64_t index = indexOf(packet.number);
         if (index >= 0 && index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, heldPayload(slot)))
-            store(static_cast<std::size_t>(index), heldPayload(slot));
+            store(static_cast<std::size_t>(index), heldPayload(slot), packet.at);
         release(packet);
     }
 }
@@ -349,9 +468,11 @@ void PacketCollector::followFrameStart(std::uint32_t number)
 // in the numbers a numbering before this one reached may be of that numbering, which the
 // camera sent before it numbered anew: the collection follows it only once the run ahead has
 // gone on for longer than the camera is silent inside a frame (a burst of such packets ends
-// sooner), and until then lets the held packets beyond the next frame's first few go. Where it
-// moves, the grid it left is kept for a frame's time, for the camera's packets to bring it
-// back.
+// sooner), and until then lets the held packets beyond the next frame's first few go. A single
+// frame is the camera's first after the stream start (or, of a camera that streams by itself,
+// the next): it never moves beyond the next frame, where only strays lie, whose frame the
+// camera's silence would hand on. Where it moves, the grid it left is kept for a frame's time,
+// for the camera's packets to bring it back.
 void PacketCollector::followHeld(std::uint32_t now)
 {
     std::size_t target = kHeldPackets;
@@ -369,36 +490,37 @@ void PacketCollector::followHeld(std::uint32_t now)
         return;
     }
     const std::uint32_t number = held[target].number;
-    if (!withinReorderOfNextFrame(number) && ofEarlierNumbering(number) && now - aheadBegan <= silenceMs) {
+    const bool earlierRun = ofEarlierNumbering(number) && now - aheadBegan <= silenceMs;
+    if (!withinReorderOfNextFrame(number) && (!live || earlierRun)) {
         releaseBeyondNextFrame();
         return;
     }
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
     const std::uint32_t to =
         opens(heldPayload(target)) ? number : base + static_cast<std::uint32_t>(targetIndex / frame * frame);
-    if (to != base && !provisional) keepLeftGrid(to, now);
+    if (to != base && !provisional) keepLeftGrid(to, now, !withinReorderOfNextFrame(number) || ofEarlierNumbering(number));
     base = to;
     startFrame();
     settleHeld(Move::Jump, held[target].arrival);
 }
 
 // Unless the collection follows a camera that numbered anew by itself, any number; else one
-// within a frame and a hold of where its new numbering went on to.
+// within a frame and a reordering of where its new numbering went on to.
 bool PacketCollector::nearRenumbered(std::uint32_t number) const
 {
     const std::int64_t distance = static_cast<std::int32_t>(number - renumbered.to);
-    return !renumbered.following || std::abs(distance) <= static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
+    return !renumbered.following || std::abs(distance) <= streamStep();
 }
 
 // A camera that numbered anew by itself goes on from the run behind that was followed, each
-// packet within a frame and a hold after the one before (a run of strays far from it, or what
+// packet within a frame and a reordering after the one before (a run of strays far from it, or what
 // an earlier numbering sent, arriving late, leaves it where it is); once none has gone on from
 // it for as long as the camera is silent inside a frame, it went where its numbers cannot tell.
 void PacketCollector::followRenumbered(std::uint32_t number, std::uint32_t now)
 {
     if (!renumbered.following) return;
     const std::int64_t step = static_cast<std::int32_t>(number - renumbered.to);
-    if (step > 0 && step <= static_cast<std::int64_t>(packetsPerFrame + kHeldPackets)) {
+    if (step > 0 && step <= streamStep()) {
         renumbered.to = number;
         renumbered.at = now;
     } else if (now - renumbered.at > silenceMs) {
@@ -415,17 +537,16 @@ bool PacketCollector::ofEarlierNumbering(std::uint32_t number) const
 }
 
 // How far the present numbering reached: the furthest packet that came within a frame and a
-// hold after the one before, or after the furthest so far (from the camera's first number on: a
-// stray far ahead comes alone, and strays amid the stream do not break it), whether it filled a
-// slot or not; and since when packets came with no silence between them as long as the camera's
-// inside a frame.
+// reordering after the one before, or after the furthest so far (from the camera's first number
+// on: a stray far ahead comes alone, and strays amid the stream do not break it), whether it
+// filled a slot or not; and since when packets came with no silence between them as long as the
+// camera's inside a frame.
 void PacketCollector::noteArrival(std::uint32_t number, std::uint32_t now)
 {
-    const auto near = static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
     const std::int64_t step = static_cast<std::int32_t>(number - lastArrival);
     const std::int64_t distance = static_cast<std::int32_t>(number - origin);
-    const bool continuesLast = arrivedInNumbering && step > 0 && step <= near;
-    const bool continuesFurthest = distance > reachedInNumbering && distance - reachedInNumbering <= near;
+    const bool continuesLast = arrivedInNumbering && step > 0 && step <= streamStep();
+    const bool continuesFurthest = distance > reachedInNumbering && distance - reachedInNumbering <= streamStep();
     if (continuesLast || continuesFurthest) reachedInNumbering = std::max(reachedInNumbering, distance);
     arrivedInNumbering = true;
     lastArrival = number;
@@ -438,36 +559,44 @@ void PacketCollector::noteArrival(std::uint32_t number, std::uint32_t now)
 void PacketCollector::noteNumberingEnds()
 {
     arrivedInNumbering = false;
-    if (reachedInNumbering < 0) return;
-    earlierReach = std::max(earlierReach, reachedInNumbering + static_cast<std::int64_t>(2 * packetsPerFrame));
+    earlierReach = std::max(earlierReach, presentReach());
     reachedInNumbering = -1;
 }
 
-// Before a jump to `to`: where the camera's packets would go on had it not moved, kept until a
-// frame is handed on (then the jump was the stream's; a packet of that grid after it is a late
-// or stale one). A jump while a grid left is kept keeps that one. A stream not yet confirmed by
-// a frame has none to keep.
-void PacketCollector::keepLeftGrid(std::uint32_t to, std::uint32_t now)
+std::int64_t PacketCollector::presentReach() const
 {
-    if (left.valid && now - left.at <= frameMs) return;
+    return reachedInNumbering < 0 ? -1 : reachedInNumbering + static_cast<std::int64_t>(2 * packetsPerFrame);
+}
+
+// Before a jump to `to` (`doubtful`: beyond the next frame, or into the numbers an earlier
+// numbering reached): where the camera's packets would go on had it not moved, kept until a
+// frame is handed on (then the jump was the stream's; a packet of that grid after it is a late
+// or stale one). A jump while a grid left is kept keeps that one, and makes it doubtful if it is.
+// A stream not yet confirmed by a frame has none to keep.
+void PacketCollector::keepLeftGrid(std::uint32_t to, std::uint32_t now, bool doubtful)
+{
+    if (left.valid && now - left.at <= frameMs) {
+        left.doubtful = left.doubtful || doubtful;
+        return;
+    }
     const auto next = static_cast<std::uint32_t>(packets == 0 ? 0 : furthest + 1);
-    left = {true, base, base + next, to, now};
+    left = {true, base, base + next, to, now, doubtful};
 }
 
 // Within a frame's time of a jump, a packet behind the frame in progress that continues the
-// grid it left (within a frame and a hold of where its packets stopped, short of where the
+// grid it left (within a frame and a reordering of where its packets stopped, short of where the
 // jump went) is the camera's: what the collection followed was not its stream.
 bool PacketCollector::continuesLeftGrid(std::uint32_t number, std::uint32_t now) const
 {
     if (!left.valid || now - left.at > frameMs || indexOf(number) >= 0) return false;
     const std::int64_t past = static_cast<std::int32_t>(number - left.next);
     const std::int64_t beforeJump = static_cast<std::int32_t>(left.jumpedTo - number);
-    return past >= 0 && past < static_cast<std::int64_t>(packetsPerFrame + kHeldPackets) && beforeJump > 0;
+    return past >= 0 && past < streamStep() && beforeJump > 0;
 }
 
 // The collection goes back to the frame of `number` on the grid it left, with that packet in
 // it; nothing held stays. True when that completes the frame.
-bool PacketCollector::returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload)
+bool PacketCollector::returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
 {
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
     const std::int64_t leftIndex = static_cast<std::int32_t>(number - left.base);
@@ -478,34 +607,33 @@ bool PacketCollector::returnToLeftGrid(std::uint32_t number, const std::uint8_t*
     releaseHeld();
     placePending = false;
     const std::int64_t index = indexOf(number);
-    if (fitsSlot(index, payload)) store(static_cast<std::size_t>(index), payload);
+    if (fitsSlot(index, payload)) store(static_cast<std::size_t>(index), payload, now);
     return completed();
 }
 
 // A run of packets behind the frame in progress, none of the frame in progress among them and
-// each beyond the furthest before by at most a frame and a hold (as losses leave them; one that
-// goes no further, a repeat, a copy sent again or a reordering, neither adds to it nor breaks
-// it: a camera numbering anew sends ever further), that has gone on for longer than a frame's
-// time is the camera numbering anew by itself (from its eighth packet on, nothing is held
-// ahead): the collection moves back by whole frames to the frame of the last of them (a stream
-// with an opening pattern is anchored anew). Late copies and what the camera sent before a
-// stream start come in bursts, however long, that end within a frame's time, and what came
-// before the new numbering's first packet moves nothing.
+// each beyond the furthest before by at most a frame and a reordering (as losses leave them; one
+// that goes no further, a repeat, a copy sent again or a reordering, neither adds to it nor
+// breaks it: a camera numbering anew sends ever further), that has gone on for longer than a
+// frame's time is the camera numbering anew by itself (from its kBehindRunPackets-th packet on,
+// nothing is held ahead): the collection moves back by whole frames to the frame of the last of
+// them (a stream with an opening pattern is anchored anew). Late copies and what the camera sent
+// before a stream start come in bursts, however long, that end within a frame's time, and what
+// came before the new numbering's first packet moves nothing.
 void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
 {
     aheadRun = false;
     if (fresh) return;
     if (behindSincePlaced++ == 0) firstBehind = now;
     const std::int64_t distance = static_cast<std::int32_t>(number - lastBehind);
-    const auto near = static_cast<std::int64_t>(packetsPerFrame + kHeldPackets);
-    if (behindRun > 0 && distance <= 0 && distance >= -near) return;
-    if (behindRun == 0 || distance < -near || distance > near) {
+    if (behindRun > 0 && distance <= 0 && distance >= -streamStep()) return;
+    if (behindRun == 0 || distance < -streamStep() || distance > streamStep()) {
         behindRun = 0;
         runBegan = now;
     }
     ++behindRun;
     lastBehind = number;
-    if (behindRun < kHeldPackets) return;
+    if (behindRun < kBehindRunPackets) return;
     // The stream is not where the held packets would have it: they go, and none of them may
     // complete a frame of the numbering that follows.
     releaseHeld();
@@ -540,7 +668,7 @@ void PacketCollector::settleHeld(Move move, std::uint64_t since)
     std::array<std::size_t, kHeldPackets> byArrival{};
     for (std::size_t slot = 0; slot < kHeldPackets; ++slot) {
         keep[slot] = move == Move::Jump ? accompanied(held[slot])
-                                        : indexOf(held[slot].number) < static_cast<std::int64_t>(kHeldPackets);
+                                        : indexOf(held[slot].number) < static_cast<std::int64_t>(kOpeningPackets);
         byArrival[slot] = slot;
     }
     std::sort(byArrival.begin(), byArrival.end(),
@@ -549,11 +677,11 @@ void PacketCollector::settleHeld(Move move, std::uint64_t since)
         HeldPacket& packet = held[slot];
         if (!packet.used) continue;
         const std::int64_t index = indexOf(packet.number);
-        if (move == Move::Jump && packet.arrival + kHeldPackets < since) {
+        if (move == Move::Jump && packet.arrival + kJumpArrivalWindow < since) {
             release(packet);
         } else if (index >= 0 && index < frame) {
             const auto at = static_cast<std::size_t>(index);
-            if (fitsSlot(index, heldPayload(slot)) && takes(at)) store(at, heldPayload(slot));
+            if (fitsSlot(index, heldPayload(slot)) && takes(at)) store(at, heldPayload(slot), packet.at);
             release(packet);
         } else if (index < 0 || !keep[slot]) {
             release(packet);

@@ -5,67 +5,75 @@
 #include <cstdint>
 #include <vector>
 
+#include "PacketNumbering.h"
+
 namespace qcam {
 
 // Collects a camera's numbered 4096-byte packets into whole frames in the raw frame.
 //
-// After the reset-stream request a camera numbers its packets from 0, so its frames lie on a
-// grid of whole frames from 0 (numbers are its 32-bit count, and wrap). A packet goes to
-// the slot its distance from the frame in progress gives; a frame is complete when every
-// slot holds its own packet, so a repeat fills nothing twice, and a packet that differs from
-// the one its slot holds shows two of the camera's frames meeting there: the frame is given
-// up and begun anew with it. The camera sends a frame's packets in order: a frame that holds
-// none takes only one of its first few (kHeldPackets: a reordering at its start, or a loss),
-// never one further on, such as the late end of a frame sent before a stream start under the
-// same numbers; a live frame, handed on only whole, then takes a packet into an empty slot
-// only within a reordering of the furthest it holds (one beyond a gap leaves it incomplete
-// whatever comes; one far behind would join another frame's end to it).
+// After the reset-stream request a camera numbers its packets from 0 and sends each frame's
+// packets in order, so its frames lie on a grid of whole frames from 0 (numbers are its 32-bit
+// count, and wrap). A packet goes to the slot its distance from the frame in progress gives; a
+// frame is complete when every slot holds its own packet. What else reaches the reader is told
+// apart from the camera's stream by where its numbers lie and when it comes: repeats and late
+// copies (behind, or into a slot that holds their twin), a few packets of the next frame that
+// overtake the end of this one (just ahead), strays (alone, far ahead), and packets the camera
+// sent before a stream start or before it numbered anew by itself, arriving late (a burst, in
+// order, under numbers of another numbering: behind the stream, far ahead of it, or, for a
+// camera armed for each frame, in the very slots of the frame in progress).
 //
-// A packet behind the frame in progress (late, or sent again) is dropped; a run of them near
-// one another that goes on for longer than a frame's time with no
-// packet of the frame in progress among it is the camera numbering anew by itself, and the
-// collection follows it (late copies, and what a camera sent before a stream start, come in
-// bursts far shorter than that, however many of them come in order); a frame in progress that
-// packets behind it (eight or more, none placed in it among them) have outlasted by the
-// camera's silence is given up before a packet of it is placed, for that packet is of the new
-// numbering.
-//
-// A packet ahead of the frame in progress is held aside: a few of the next frame's packets may
-// overtake the last of this one, and they are placed once this frame is handed on (held packets
-// go to a frame in the order they came, each where the frame would have taken it then); one
-// that differs from the packet held under its number takes its place, an identical one changes
-// nothing (not when the first came). While the camera sends the frame in progress, held packets
-// beyond the next frame's first few, which no reordering brings ahead of it, go: a run ahead
-// that the camera's own packets interrupt is never followed. When the packets held aside fill
-// the hold, the frame in progress lost a packet: it is given up, and the collection follows the
-// stream by whole frames to where the held packets show it is, never to a packet that no other
-// confirms; at once to the next frame, and further on at once too, except into the numbers a
-// numbering before this one reached (two frames past the furthest packet of it that came within
-// a frame and a hold after the one before or the furthest so far, from the camera's first
-// number on: a stray far ahead comes alone): packets there may be what the camera sent before
-// it numbered anew, arriving late, and are followed only once the run ahead (each near the one
-// before) has gone on for longer than the camera is silent inside a frame with no packet behind
-// the frame in progress among it (until then they go). Where the collection jumps, it keeps the
-// grid it left for a frame's time, until a frame is handed on: a packet behind the new frame in
-// progress that continues that grid (within a frame and a hold of where its packets stopped) is
-// the camera's, and the collection goes back to it at once (what it followed was a run of
-// strays that confirm one another, or of stale packets beyond what it saw of the numbering
-// before).
-//
-// A stream start is a boundary of the numbering: until a packet of the new numbering's first
-// frame has come (one of its first few), packets behind or ahead of it
-// (what the camera sent before the start) are dropped and move nothing.
-//
-// A stream whose frames open with a pattern (and close with it at a fixed place) is anchored
-// after a start at the first packet that carries it and that a packet within a frame after
-// it confirms, with no silence between them as long as the camera is ever silent inside a
-// frame (else they are of two numberings: what the camera sent before the start, and the new
-// one's packets after the wire lost every one up to there), anew at a later one off the grid
-// so confirmed until a frame has come (what the camera sent before the start comes first),
-// anew at one off the grid once the frame in progress is given up, and anew, near where the
-// camera's new numbering reached, once it numbered anew by itself (packets an earlier
-// numbering sent, arriving late, lie elsewhere); a frame that lacks the closing pattern is
-// given up.
+// The state, in groups with their lifetimes:
+// - The frame in progress (`received`, `packets`, `arrived`, `furthest`, `lastPlacedAt`,
+//   `leap`, `askedAgain`, `completeInDoubt`): emptied by startFrame() at a stream start,
+//   whenever the frame is given up, completed and taken, or the grid moves. `packets` counts the
+//   slots `received` marks, `furthest` is the furthest of them (0 while none is), and `arrived`
+//   counts the packets taken since it began, placed or not (the stream watch's sign that a frame
+//   is under way). Only a single frame leaps (takes a packet beyond a reordering of its
+//   furthest) or is asked again for what it lacks (then it leaps no more); an open `leap`
+//   starts below `furthest`. `completeInDoubt` holds only while every slot is filled and the
+//   frame is in doubt (inDoubt(): the grid left is kept and doubtful, or a run behind went on
+//   into this frame or one before it, within a frame's time).
+// - The grid (`base`, the number of the frame in progress's slot 0): moved by whole frames
+//   (frameTaken(), a jump, a camera numbering anew) or to a frame start the second road anchors
+//   at; set to the camera's first number by restart().
+// - The hold (`held`, `heldPayloads`, `heldCount`, `placePending`): packets ahead of the frame
+//   in progress, at most kHeldPackets, `heldCount` of them used; emptied by a start, the
+//   collection going back to the grid left and a run behind of kBehindRunPackets, while a move
+//   to the next frame or a jump keeps those that fit the new frame in progress. `placePending`
+//   is raised by frameTaken() when something is held, for placeHeld() to place it before the
+//   next packet is taken.
+// - The anchoring (`anchored`, `provisional`, `fresh`, `renumbered`): where the grid comes from
+//   since the last start. Only these combinations occur:
+//       first road (no opening pattern): anchored, never provisional, never following a
+//       renumbering; fresh from a start until a packet of the frame in progress is placed.
+//       second road, after a start: not anchored, provisional and fresh, until a frame start
+//       that a later packet confirms anchors it (no longer fresh, still provisional); the first
+//       frame completed with its closing pattern ends provisional for good.
+//       second road, after the camera numbered anew by itself: not anchored and not fresh;
+//       following its new numbering (`renumbered.following`) until a confirmed frame start
+//       near where it went on to anchors it, or, when it went on nowhere for the camera's
+//       silence, no longer following (then any confirmed frame start anchors it).
+//   So `renumbered.following` implies not anchored, `fresh` implies either anchored on the
+//   first road or provisional on the second, and not anchored implies an opening pattern.
+// - The grid left by a jump (`left`): valid only while anchored and no longer provisional,
+//   from a jump until a frame is taken, the collection goes back to it, a start, or a camera
+//   numbering anew; it counts for a frame's time (frameMs) after the jump it keeps, and is
+//   doubtful once a jump since went beyond the next frame or into an earlier numbering's
+//   numbers.
+// - The runs: behind the frame in progress (`behindRun`, `lastBehind`, `runBegan`: packets
+//   each near the one before; `behindSincePlaced`, `firstBehind`: every packet behind since one
+//   was last placed), both ended by a packet placed; ahead of it (`aheadRun`, `aheadBegan`,
+//   `lastAhead`, `lastAheadNumber`), ended by a packet that fills a slot or one behind. All
+//   cleared by a start. A run behind that went on into the frame in progress
+//   (`enteredFromBehind`, `enteredAt`) puts it and the frames after it in doubt for a frame's
+//   time, or until a frame is handed on or a start.
+// - The numberings (`origin`, `earlierReach`, `reachedInNumbering`, `arrivedInNumbering`,
+//   `lastArrival`): how far past the camera's first number the present numbering reaches and
+//   those before it reached, kept across starts with the same first number, and across
+//   captures (continueNumbering(), numbering()); the present one's reach becomes part of the
+//   earlier ones' (two frames further) at a start or when the camera numbers anew by itself.
+//   `heardSince` and `lastHeard` note since when packets came with no silence between them as
+//   long as the camera's inside a frame.
 //
 // The raw frame is written only by add(), placeHeld() and blankMissing(): the reader calls
 // them only while the raw frame is its own, not between handing a frame on and the
@@ -75,6 +83,23 @@ public:
     // Packets that may lie ahead of the frame in progress before it is given up; more than a
     // wire's reordering brings across a frame's end.
     static constexpr std::size_t kHeldPackets = 8;
+    // How far a wire's reordering moves a packet among its neighbours: a live frame takes a
+    // packet into an empty slot only within this of the furthest it holds, and two packets of
+    // one stream that come one after the other lie within a frame and this of each other.
+    static constexpr std::size_t kReorderReach = 8;
+    // A frame's first few packets: one of them opens a frame that holds none (its first lost,
+    // or overtaken), and those of the next frame may overtake the end of the frame in progress.
+    static constexpr std::size_t kOpeningPackets = 8;
+    // A jump keeps no held packet that arrived more than this many packets before the one it
+    // jumps to: the camera sent it before a stream start, while the new numbering had not come.
+    static constexpr std::size_t kJumpArrivalWindow = 8;
+    // Packets behind the frame in progress that make a run: the stream is not where the held
+    // packets would have it, and a frame in progress that such a run outlasts by the camera's
+    // silence is given up.
+    static constexpr std::size_t kBehindRunPackets = 8;
+    // The camera pauses at least this long between its frames (it exposes the next), in the
+    // millisecond ticks add() is given; packets a wire held arrive back to back.
+    static constexpr std::uint32_t kFramePauseMs = 5;
 
     // `live`: frames are handed on only whole (a single frame may be handed on as it is).
     PacketCollector(std::uint8_t* rawFrame, std::size_t rawSize, bool live);
@@ -88,9 +113,61 @@ public:
     // readout) in the millisecond ticks that add() is given, and it is silent inside a frame
     // for less than `silenceMs`.
     void restart(std::uint32_t firstNumber, std::uint32_t frameMs, std::uint32_t silenceMs);
+    // A capture begins knowing how far the camera's numbering reached in the captures before
+    // (before its first restart()); numbering() tells the next capture how far it reaches.
+    void continueNumbering(const PacketNumbering& before);
+    PacketNumbering numbering() const;
 
     // Takes one packet, arrived at tick `now`; true when the frame in progress is complete, to
-    // be handed on.
+    // be handed on. Its steps, in the order that gives each rule its precedence (R: the state a
+    // step reads; W: what it writes):
+    //  1. A frame of no slots takes nothing; any other packet counts (W `taken`, `arrived`).
+    //  2. noteArrival: the present numbering's reach, and since when the camera has not been
+    //     silent. R/W `reachedInNumbering`, `arrivedInNumbering`, `lastArrival`, `heardSince`,
+    //     `lastHeard`; R `origin`.
+    //  3. followRenumbered: where a camera that numbered anew by itself went on to, or that it
+    //     went on nowhere for its silence. R/W `renumbered`.
+    //  4. Anchoring, second road. Not anchored: anchorBefore() anchors the grid at a held frame
+    //     start this packet confirms and places the held packets (W `anchored`, `fresh`,
+    //     `renumbered`, `base`, the frame, the hold); else the packet is held if it opens a
+    //     frame (W the hold, the ahead run), and nothing more happens. Provisional:
+    //     followFrameStart() moves the grid to a later confirmed frame start (W `base`, the
+    //     frame, the hold). R the hold, `heardSince`, `renumbered`.
+    //  5. Back to the grid left: within a frame's time of a jump, a packet behind the frame in
+    //     progress that continues the grid the jump left takes the collection back there, in
+    //     that grid's frame (a complete frame that waited is given up). R `left`, `base`;
+    //     W `base`, `left`, `behindRun`, the frame, the hold, `placePending`. Else a complete
+    //     frame that waits is handed on once a packet of the next frame's first few comes after
+    //     the camera's pause between frames, or once it has been in doubt for a frame's time
+    //     (the packet is held for the next frame). R `completeInDoubt`, `lastPlacedAt`, `left`,
+    //     `enteredFromBehind`; W the hold, `completeInDoubt`.
+    //  6. Behind the frame in progress: a frame start is held while provisional; any other
+    //     packet counts towards the runs behind (noteBehind), which may empty the hold, or, once
+    //     a run goes on for longer than a frame's time, follow the camera's new numbering.
+    //     R/W the runs behind, `aheadRun`, and on following the numberings, `left`, the frame,
+    //     `anchored`, `renumbered`, `base`, the hold.
+    //  7. In the frame in progress (a packet with the opening pattern only into slot 0): a frame
+    //     that a run behind has outlasted is given up (R `behindSincePlaced`, `firstBehind`);
+    //     a single frame's leap that the camera's packets come back from is undone (R/W
+    //     `leap`, the frame; R `askedAgain`); the packet goes in if the frame takes it (takes():
+    //     R `received`, `packets`, `furthest`, `askedAgain`, `live`); then W `fresh`, the frame
+    //     (a single frame's `leap` opens), `filled`, the runs, and, once anchored and
+    //     confirmed, the held packets beyond the next frame's first few go. A repeat fills
+    //     nothing; a packet that differs from the one its slot holds shows two of the camera's
+    //     frames meeting there, and the frame begins anew with it. A complete frame with its
+    //     closing pattern ends provisional (W `provisional`); one without is given up. A packet
+    //     that goes on from a run behind puts the frame and those after it in doubt for a
+    //     frame's time (W `enteredFromBehind`, `enteredAt`). One whose grid a doubtful jump
+    //     reached within a frame's time, or in doubt, waits, unless a held packet of the next
+    //     frame came after the camera's pause (handsOn(): W `completeInDoubt`).
+    //  8. Ahead while fresh: dropped (what the camera sent before the start).
+    //  9. Ahead: held (W the hold, the ahead run). A full hold shows the frame in progress lost
+    //     a packet: followHeld() moves the collection by whole frames to the first held packet
+    //     another confirms, into the numbers an earlier numbering reached only once the run
+    //     ahead has gone on for longer than the camera's silence, a single frame never beyond
+    //     the next frame, and keeps the grid it left. A complete frame waits as in step 7.
+    //     R the hold, `base`, `origin`, `earlierReach`, `aheadBegan`; W `left`, `base`, the
+    //     frame, the hold.
     bool add(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
     // The complete frame was handed on: the next frame on the grid is in progress. Held
     // packets of it are placed by placeHeld().
@@ -100,6 +177,12 @@ public:
     bool placeHeld();
     // The frame in progress is given up; the grid stays.
     void giveUpFrame();
+    // The camera fell silent inside the single frame in progress, which is now handed on as it
+    // is or asked again for what it lacks.
+    void fellSilent();
+    // The camera was asked again for the packets the single frame in progress lacks: they come
+    // behind the furthest it holds.
+    void missingAskedFor();
     // Zeroes the slots of the frame in progress that no packet filled, for a frame handed on
     // as it is.
     void blankMissing();
@@ -123,14 +206,22 @@ private:
     };
 
     std::int64_t indexOf(std::uint32_t number) const { return static_cast<std::int32_t>(number - base); }
+    // The furthest apart two packets of one stream that come one after the other lie: a frame
+    // lost between them, and a reordering.
+    std::int64_t streamStep() const { return static_cast<std::int64_t>(packetsPerFrame + kReorderReach); }
     bool opens(const std::uint8_t* payload) const;
     bool fitsSlot(std::int64_t index, const std::uint8_t* payload) const;
     bool takes(std::size_t index) const;
+    bool comesBackFromLeap(std::size_t index) const;
+    void undoLeap();
     bool outlastedByRun(std::uint32_t now) const;
     bool completed();
+    bool handsOn(std::uint32_t now);
+    bool inDoubt(std::uint32_t now) const;
+    bool runGoesOnBeyond(std::uint32_t number, std::uint32_t at, std::uint32_t now) const;
     void startFrame();
-    void place(std::size_t index, const std::uint8_t* payload);
-    void store(std::size_t index, const std::uint8_t* payload);
+    void place(std::size_t index, const std::uint8_t* payload, std::uint32_t now);
+    void store(std::size_t index, const std::uint8_t* payload, std::uint32_t at);
     void releaseBeyondNextFrame();
     bool withinReorderOfNextFrame(std::uint32_t number) const;
     void hold(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
@@ -149,9 +240,10 @@ private:
     void followRenumbered(std::uint32_t number, std::uint32_t now);
     void noteArrival(std::uint32_t number, std::uint32_t now);
     void noteNumberingEnds();
-    void keepLeftGrid(std::uint32_t to, std::uint32_t now);
+    std::int64_t presentReach() const;
+    void keepLeftGrid(std::uint32_t to, std::uint32_t now, bool doubtful);
     bool continuesLeftGrid(std::uint32_t number, std::uint32_t now) const;
-    bool returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload);
+    bool returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
     void noteBehind(std::uint32_t number, std::uint32_t now);
     enum class Move { NextFrame, Jump };
     // `since`: for a jump, when the packet jumped to arrived.
@@ -166,6 +258,14 @@ private:
     std::size_t packets = 0;
     std::size_t arrived = 0;
     std::int64_t furthest = 0;  // the furthest slot a packet filled, while one did
+    // A single frame took a packet beyond a reordering of the furthest it held, which stood
+    // at `from`.
+    struct Leap {
+        bool open = false;
+        std::int64_t from = 0;
+    } leap;
+    // The camera was asked again for what the single frame lacks.
+    bool askedAgain = false;
     std::uint32_t base = 0;
     bool anchored = true;
     // Anchored at an opening pattern, but no frame has come since the stream start.
@@ -212,14 +312,23 @@ private:
     std::uint32_t lastArrival = 0;
 
     // The grid a jump left: its frame in progress, where its packets stopped, where the first
-    // jump went, and when.
+    // jump went, and when; and whether a jump since was doubtful (see keepLeftGrid()).
     struct LeftGrid {
         bool valid = false;
         std::uint32_t base = 0;
         std::uint32_t next = 0;
         std::uint32_t jumpedTo = 0;
         std::uint32_t at = 0;
+        bool doubtful = false;
     } left;
+    // The frame in progress is complete, but waits (see handsOn()); when the last packet placed
+    // in it arrived.
+    bool completeInDoubt = false;
+    std::uint32_t lastPlacedAt = 0;
+    // A run of packets behind the frame in progress went on into it, when (kept across the
+    // frames that follow).
+    bool enteredFromBehind = false;
+    std::uint32_t enteredAt = 0;
 
     std::vector<std::uint8_t> pattern;
     std::size_t closingOffset = 0;

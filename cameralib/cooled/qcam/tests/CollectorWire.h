@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <qCam/CooledProtocol.h>
@@ -23,6 +25,9 @@ enum class Road { First, Second };
 // A camera armed once for a live stream, once for each frame (as 0x60800 is, first road), or
 // for a single frame.
 enum class Arming { Live, PerFrame, Single };
+// A capture begins knowing how far the camera's numbering reached in the capture before, as the
+// library keeps it with the camera, or knowing none of it.
+enum class Numbering { Kept, Unknown };
 
 // The model's times. A packet takes 0.1 ms on the wire; the camera exposes 20 ms before each
 // frame; the reader reckons a frame at the exposure and 500 ms of readout; a stop of a camera
@@ -58,13 +63,15 @@ public:
     {
     }
 
+    // A capture begins: the camera is armed as it asks, from its next stream start on.
+    void armFor(Arming asked) { arming = asked; }
     // The camera stops streaming by itself, as the host's stop does.
     void loseStream() { stop(); }
     // The host stops the stream: a frame begun stays unfinished.
     void stop()
     {
         if (armed) {
-            stoppedLong = cursor.number - firstNumber >= 2 * (packetsPerFrame + PacketCollector::kHeldPackets);
+            stoppedLong = cursor.number - firstNumber >= 2 * (packetsPerFrame + PacketCollector::kOpeningPackets);
             stopped = cursor;
         }
         armed = false;
@@ -85,6 +92,7 @@ public:
         pastStart = 0;
         stoppedLong = false;
         cursor = {firstNumber, 0, 0};
+        frameSinceStart = false;
         readyAt = now + model::kExposureUs;
         silentSinceStart = true;
         armed = armsToLose == 0;
@@ -109,6 +117,10 @@ public:
             faultAt = now;
             ++numberingsSoFar;
         }
+        if (cursor.index == 0) {
+            lastFrame = {cursor.number, 0, nextFrame};
+            frameSinceStart = true;
+        }
         WirePacket packet = next(cursor);
         packet.numbering = numberingsSoFar;
         if (cursor.index == 0) {
@@ -119,6 +131,14 @@ public:
     }
     // The camera is silent until `until`.
     void holdOff(std::uint64_t until) { readyAt = std::max(readyAt, until); }
+    // Asked again for a packet of the frame it began last since its last start, it sends it
+    // again; false when there is none.
+    bool resend(std::uint32_t index, WirePacket& packet) const
+    {
+        if (!frameSinceStart || index >= packetsPerFrame) return false;
+        packet = {lastFrame.number + index, lastFrame.frame, index, false, numberingsSoFar};
+        return true;
+    }
 
     void loseArm() { ++armsToLose; }
     void renumberAtNextFrame() { renumberPending = true; }
@@ -140,6 +160,7 @@ public:
     bool silentSinceStarted() const { return silentSinceStart; }
     std::uint32_t framesBegun() const { return nextFrame; }
     std::uint32_t nextNumber() const { return cursor.number; }
+    std::uint32_t nextIndex() const { return cursor.index; }
     // When the camera last lost an arm, renumbered by itself or sent past a start.
     std::uint64_t lastFault() const { return faultAt; }
 
@@ -157,10 +178,12 @@ private:
         return packet;
     }
 
-    const Arming arming;
+    Arming arming;
     const std::uint32_t packetsPerFrame;
     const std::uint32_t firstNumber;
     Cursor cursor{};
+    Cursor lastFrame{};  // the start of the frame begun last
+    bool frameSinceStart = false;
     std::uint32_t nextFrame = 0;
     bool armed = false;
     std::uint64_t readyAt = 0;
@@ -179,7 +202,7 @@ private:
 
 // The reader: the transport's ring between the wire and the collection, drained one packet at
 // a time as the reader takes them; the processor takes each frame handed on at once and checks
-// it against the camera's.
+// it against the camera's. Each capture has a reader of its own, as the library's.
 class ReaderDrive final : public StreamPort {
 public:
     static constexpr std::size_t kPacket = protocol::gige::kPacketData;
@@ -189,21 +212,39 @@ public:
 
     ReaderDrive(Road road, Arming arming, std::uint32_t packetsPerFrame, std::uint32_t firstNumber,
                 std::uint64_t& clock, ModelCamera& camera)
-        : road(road), packetsPerFrame(packetsPerFrame), firstNumber(firstNumber), clock(clock), camera(camera),
-          raw(packetsPerFrame * kPacket),
-          stream(*this, road == Road::First ? GigEStream::Road::First : GigEStream::Road::Second, raw.data(),
-                 raw.size(), arming != Arming::Single, arming == Arming::PerFrame)
+        : road(road), arming(arming), packetsPerFrame(packetsPerFrame), firstNumber(firstNumber), clock(clock),
+          camera(camera), raw(packetsPerFrame * kPacket)
     {
-        if (road == Road::Second)
-            stream.openWithPattern(protocol::kMarkerGigE, sizeof protocol::kMarkerGigE, raw.size() - kClosingFromEnd);
+        openStream();
     }
 
     void enqueue(const WirePacket& packet) { ring.push_back(packet); }
+    // The capture ends: its reader stops the camera and goes, leaving how far the camera's
+    // numbering reached.
+    void endCapture()
+    {
+        camera.stop();
+        ring.clear();
+        numbering = stream->numbering();
+        stream.reset();
+        readerEnded = true;
+    }
+    // Another capture begins, with a reader of its own, armed as asked; it starts the stream.
+    void beginCapture(Arming asked, Numbering known)
+    {
+        arming = asked;
+        camera.armFor(asked);
+        readerEnded = false;
+        openStream();
+        if (known == Numbering::Kept) stream->continueNumbering(numbering);
+        drain();
+    }
+    Arming capturesArmed() const { return arming; }
     // The reader's passes until it waits for the wire, or ends.
     void drain()
     {
         for (int pass = 0; pass < 100000 && !readerEnded; ++pass) {
-            const GigEStream::Pass result = stream.pass();
+            const GigEStream::Pass result = stream->pass();
             if (result == GigEStream::Pass::Idle) return;
             if (result == GigEStream::Pass::SingleFrameGivenUp || result == GigEStream::Pass::SingleFrameHandedOn)
                 readerEnded = true;
@@ -217,12 +258,14 @@ public:
     {
         stopStream();
         dropPackets();
-        stream.requestStart();
+        stream->requestStart();
         drain();
     }
 
-    // The camera frames handed on, in order.
+    // The camera frames handed on, in order, and those of them handed on without some of their
+    // packets (single frames).
     const std::vector<std::uint32_t>& delivered() const { return frames; }
+    const std::vector<std::uint32_t>& deliveredLacking() const { return framesLacking; }
     // The first packet of the last frame handed on (a packet of no frame before one was).
     const WirePacket& lastFrameStart() const { return handedOnStart; }
     std::uint64_t lastFrameAt() const { return frameAt; }
@@ -255,14 +298,28 @@ public:
     }
     void startStream() override { camera.start(clock); }
     void handOn() override { check(); }
+    void frameLacks(std::uint32_t packets) override { lacks = packets > 0; }
     SettingsRound sendEverySetting(bool) override { return {}; }
-    void askAgain(const std::vector<std::uint32_t>&) override {}
+    // The camera sends the packets again as ordinary data packets.
+    void askAgain(const std::vector<std::uint32_t>& indexes) override
+    {
+        WirePacket packet;
+        for (std::uint32_t index : indexes)
+            if (camera.resend(index, packet)) ring.push_back(packet);
+    }
     std::uint32_t machineLosses() override { return 0; }
     void log(const std::string& line) override { lines.push_back(line); }
     StreamWatch::Timing timing() override { return model::kTiming; }
     std::uint32_t firstPacketNumber() override { return firstNumber; }
 
 private:
+    void openStream()
+    {
+        stream.emplace(*this, road == Road::First ? GigEStream::Road::First : GigEStream::Road::Second, raw.data(),
+                       raw.size(), arming != Arming::Single, arming == Arming::PerFrame);
+        if (road == Road::Second)
+            stream->openWithPattern(protocol::kMarkerGigE, sizeof protocol::kMarkerGigE, raw.size() - kClosingFromEnd);
+    }
     void write(const WirePacket& packet, std::uint8_t* payload) const
     {
         std::memset(payload, 0, kPacket);
@@ -283,16 +340,29 @@ private:
         return std::uint32_t{raw[at]} << 24 | std::uint32_t{raw[at + 1]} << 16 | std::uint32_t{raw[at + 2]} << 8 |
                raw[at + 3];
     }
+    // A slot the collector blanked (a packet the frame lacked), or packet 0 of frame 0 on the
+    // first road, which is as blank.
+    bool blank(std::uint32_t slot) const
+    {
+        const auto from = raw.begin() + static_cast<std::ptrdiff_t>(slot * kPacket);
+        return std::all_of(from, from + kPacket, [](std::uint8_t byte) { return byte == 0; });
+    }
+    // A frame handed on without some of its packets holds, in each other slot, that slot's
+    // packet of one camera frame.
     void check()
     {
         frameAt = clock;
-        const std::uint32_t frame = get32(kFrameAt);
+        const bool lacking = std::exchange(lacks, false);
+        std::uint32_t first = 0;
+        while (lacking && first + 1 < packetsPerFrame && blank(first)) ++first;
+        const std::uint32_t frame = get32(first * kPacket + kFrameAt);
         for (std::uint32_t slot = 0; slot < packetsPerFrame; ++slot) {
+            if (lacking && blank(slot)) continue;
             const std::uint32_t holds = get32(slot * kPacket + kFrameAt), index = get32(slot * kPacket + kIndexAt);
             if (holds == frame && index == slot && frame != WirePacket::kStray) continue;
             std::string what = "one whose slot " + std::to_string(slot) + " holds packet " + std::to_string(index) +
                                " of frame " + std::to_string(holds);
-            if (slot != 0) what += " and slot 0 one of frame " + std::to_string(frame);
+            if (slot != first) what += " and slot " + std::to_string(first) + " one of frame " + std::to_string(frame);
             wrongFrame(what);
             return;
         }
@@ -301,6 +371,7 @@ private:
             return;
         }
         frames.push_back(frame);
+        if (lacking) framesLacking.push_back(frame);
         for (const WirePacket& start : frameStarts)
             if (start.frame == frame) handedOnStart = start;
     }
@@ -310,14 +381,18 @@ private:
     }
 
     const Road road;
+    Arming arming;
     const std::uint32_t packetsPerFrame;
     const std::uint32_t firstNumber;
     std::uint64_t& clock;
     ModelCamera& camera;
     std::deque<WirePacket> ring;
     std::vector<std::uint8_t> raw;
-    GigEStream stream;
+    std::optional<GigEStream> stream;
+    PacketNumbering numbering;  // as the capture before left it
     std::vector<std::uint32_t> frames;
+    std::vector<std::uint32_t> framesLacking;
+    bool lacks = false;  // the frame about to be handed on lacks packets
     // The first packets of the last frames taken, and that of the last frame handed on.
     static constexpr std::size_t kFrameStartsKept = 16;
     std::deque<WirePacket> frameStarts;
@@ -464,21 +539,46 @@ public:
     // the camera's packets that come amid them, once a frame of the numbering now was handed on;
     // nothing where they do not (a packet of the next frame's first few overtakes the frame in
     // progress for all the collector can tell, and one of the frame in progress is its own).
-    // Returns how many came.
-    std::uint32_t staleAhead(std::uint32_t count, bool amidStream = false)
+    // `rightAhead`: where the first of them lies beyond a reordering of the camera's next packet
+    // but no further than the next frame's first few, in one burst, and the capture knows how
+    // far the numbering before reached: nothing else tells them from the camera's own packets
+    // after a loss. Returns how many came.
+    std::uint32_t staleAhead(std::uint32_t count, bool amidStream = false, bool rightAhead = false)
     {
         forgetBeforeStart();
         count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(previousNumbering.size()));
         if (count == 0 || reader.lastFrameStart().numbering != camera.numberings()) return 0;
         const std::vector<WirePacket> stale(previousNumbering.end() - count, previousNumbering.end());
-        const std::uint32_t lead = packetsPerFrame + PacketCollector::kHeldPackets + (amidStream ? count : 0);
-        if (static_cast<std::int32_t>(stale.front().number - camera.nextNumber()) <= static_cast<std::int32_t>(lead))
-            return 0;
+        const auto lead = static_cast<std::int32_t>(stale.front().number - camera.nextNumber());
+        const auto nextFrame = static_cast<std::int32_t>(packetsPerFrame + PacketCollector::kOpeningPackets);
+        const bool placed = rightAhead ? !amidStream && numberingBeforeKnown &&
+                                             lead > static_cast<std::int32_t>(PacketCollector::kReorderReach) &&
+                                             lead <= nextFrame
+                                       : lead > nextFrame + static_cast<std::int32_t>(amidStream ? count : 0);
+        if (!placed) return 0;
         previousNumbering.resize(previousNumbering.size() - count);
         for (const WirePacket& packet : stale) {
             deliverAlone(packet);
             if (amidStream) pass();
         }
+        fault();
+        return count;
+    }
+    // The last `count` packets of the numbering before, where they begin at least a run behind
+    // the camera's frame in progress and go on into it, or beyond: they take the slots the
+    // camera fills now. Returns how many came.
+    std::uint32_t staleIntoFrameInProgress(std::uint32_t count)
+    {
+        forgetBeforeStart();
+        count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(previousNumbering.size()));
+        if (count == 0 || reader.lastFrameStart().numbering != camera.numberings()) return 0;
+        const std::vector<WirePacket> stale(previousNumbering.end() - count, previousNumbering.end());
+        const std::uint32_t frameStart = camera.nextNumber() - camera.nextIndex();
+        const auto behind = static_cast<std::int32_t>(frameStart - stale.front().number);
+        const auto into = static_cast<std::int32_t>(stale.back().number - frameStart);
+        if (behind < static_cast<std::int32_t>(PacketCollector::kBehindRunPackets) || into < 0) return 0;
+        previousNumbering.resize(previousNumbering.size() - count);
+        for (const WirePacket& packet : stale) deliverAlone(packet);
         fault();
         return count;
     }
@@ -499,12 +599,12 @@ public:
         return sent;
     }
     // The wire holds back the end of the camera's next frame from its packet `count` before the
-    // last on (never its first kHeldPackets: a frame's first few packets open the first frame
+    // last on (never its first kOpeningPackets: a frame's first few packets open the first frame
     // after a start, and nothing tells them from its own): they arrive after a later stream
     // start, at least `ms` after the first of them was sent, before the camera's first packet
     // after it (while it exposes), or (`amidFrame`) right after the first packet of the frame
     // that takes their numbers after it, where they lie beyond a reordering of it (from its
-    // packet kHeldPackets + 1 on). One that came further into that frame could continue it where
+    // packet kReorderReach + 1 on). One that came further into that frame could continue it where
     // its own packets stop, if the wire lost the rest of them, and nothing would tell them apart.
     void lateTail(std::uint32_t count, std::uint32_t ms, bool amidFrame = false)
     {
@@ -513,7 +613,8 @@ public:
         tail.pending = true;
         tail.amidFrame = amidFrame;
         tail.frame = camera.framesBegun();
-        const std::uint32_t first = PacketCollector::kHeldPackets + (amidFrame ? 1 : 0);
+        const auto first = static_cast<std::uint32_t>(
+            std::max(PacketCollector::kOpeningPackets, amidFrame ? PacketCollector::kReorderReach + 1 : 0));
         tail.from = std::max(first, packetsPerFrame - std::min(count, packetsPerFrame));
         tail.delayUs = ms * 1000ull;
     }
@@ -539,9 +640,21 @@ public:
     {
         reader.settingChanged();
         forgetBeforeStart();
+        numberingBeforeKnown = true;
         fault();
     }
     void loseArm() { camera.loseArm(); }
+    // The client stops the capture, or a single frame's capture has ended by itself, and
+    // begins another, armed as asked (or as the one before).
+    void stopAndBegin(Arming arming, Numbering known = Numbering::Kept)
+    {
+        reader.endCapture();
+        reader.beginCapture(arming, known);
+        forgetBeforeStart();
+        numberingBeforeKnown = known == Numbering::Kept;
+        fault();
+    }
+    void stopAndBegin() { stopAndBegin(reader.capturesArmed()); }
     // At its next frame start the camera numbers from its first number again.
     void renumber() { camera.renumberAtNextFrame(); }
     // So, right after a frame whose last packet the wire lost, once the frame before it has been
@@ -626,12 +739,12 @@ private:
         return false;
     }
     // Lets time pass, the reader watching, until the camera sends; false when it sends
-    // nothing for kLongestWaitUs.
+    // nothing for kLongestWaitUs, or the reader has ended (nothing more comes to it).
     bool awaitCamera()
     {
         const std::uint64_t from = clock;
         while (!camera.sending(clock)) {
-            if (clock - from > kLongestWaitUs) return false;
+            if (clock - from > kLongestWaitUs || reader.ended()) return false;
             clock += 1000;
             drainAndWatch();
             deliverHeldBack();
@@ -728,6 +841,8 @@ private:
     std::uint64_t faultAt = 0;
     std::uint64_t longestWait = 0;
     std::uint32_t numberingsSeen = 0;
+    // The capture knows how far the numbering before the present one reached.
+    bool numberingBeforeKnown = true;
 };
 
 }  // namespace qcam::testing

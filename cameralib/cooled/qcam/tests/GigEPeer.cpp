@@ -88,9 +88,9 @@ bool GigEPeer::start(std::uint32_t type, double speedUp)
     return startCamera(type, speedUp, false);
 }
 
-bool GigEPeer::startRelayed(std::uint32_t type)
+bool GigEPeer::startRelayed(std::uint32_t type, double speedUp)
 {
-    return startCamera(type, 1.0, true);
+    return startCamera(type, speedUp, true);
 }
 
 bool GigEPeer::startCamera(std::uint32_t type, double speedUp, bool relay)

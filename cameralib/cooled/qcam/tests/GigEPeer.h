@@ -30,7 +30,7 @@ public:
     // Makes the wire and starts a camera of the type on its far end; false with error().
     bool start(std::uint32_t type, double speedUp = 1.0);
     // So, with a relay between the camera and the wire that can lose and hold back frames.
-    bool startRelayed(std::uint32_t type);
+    bool startRelayed(std::uint32_t type, double speedUp = 1.0);
     const std::string& error() const { return lastError; }
     outside::cooled::SimulatedGigECamera& camera() { return *simulated; }
     GigERelay& relay() { return *relayed; }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace qcam::testing {
 
@@ -131,6 +132,7 @@ void GigERelay::passToCamera()
             if (type == kResetStream && faults.stalePackets > 0 && !recentData.empty()) {
                 const std::size_t count = std::min<std::size_t>(faults.stalePackets, recentData.size());
                 stale.push_back({std::chrono::steady_clock::now() + faults.staleDelay,
+                                 !faults.staleDelayFromFirstPacket,
                                  {recentData.end() - static_cast<std::ptrdiff_t>(count), recentData.end()}});
                 for (Frame& packet : stale.back().packets) showOlderPicture(packet);
                 recentData.clear();
@@ -145,7 +147,7 @@ void GigERelay::deliverDueStale()
     std::vector<Frame> due;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (stale.empty() || std::chrono::steady_clock::now() < stale.front().due) return;
+        if (stale.empty() || !stale.front().timed || std::chrono::steady_clock::now() < stale.front().due) return;
         due.swap(stale.front().packets);
         stale.pop_front();
         staleSent += static_cast<std::uint32_t>(due.size());
@@ -173,6 +175,8 @@ void GigERelay::passToHost()
             std::lock_guard<std::mutex> lock(mutex);
             if (faults.pulled) continue;
             if (isData(etherType(sent))) {
+                for (StaleBurst& burst : stale)
+                    if (!std::exchange(burst.timed, true)) burst.due = std::chrono::steady_clock::now() + faults.staleDelay;
                 recentData.push_back(sent);
                 if (recentData.size() > kRecentDataKept) recentData.pop_front();
             } else if (lose(faults.controlToHostLost)) {

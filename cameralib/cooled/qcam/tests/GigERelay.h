@@ -27,6 +27,9 @@ public:
         // older picture.
         std::uint32_t stalePackets = 0;
         std::chrono::milliseconds staleDelay{0};
+        // The delay counts from the camera's first data packet after the reset instead: they
+        // arrive amid the frame the reset began, however long the camera takes to begin it.
+        bool staleDelayFromFirstPacket = false;
         bool pulled = false;  // nothing passes either way
     };
 
@@ -66,6 +69,7 @@ private:
     std::deque<Frame> recentData;
     struct StaleBurst {
         std::chrono::steady_clock::time_point due;
+        bool timed = false;  // the due time is set
         std::vector<Frame> packets;
     };
     std::deque<StaleBurst> stale;

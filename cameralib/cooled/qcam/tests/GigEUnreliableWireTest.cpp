@@ -35,6 +35,14 @@ constexpr std::int64_t kReplyWaitMs = 100;
 // From its making on, the library's clock runs a hundred times slower than the real one, until
 // it goes: a machine that holds a thread of the library up for a second moves that clock by
 // 10 ms, so a call timed on it is judged by the library's own waits, not by the machine's speed.
+// The camera pulled out: nothing passes the relay either way.
+GigERelay::Faults pulledOut()
+{
+    GigERelay::Faults faults;
+    faults.pulled = true;
+    return faults;
+}
+
 class SlowLibraryClock {
 public:
     static constexpr std::uint64_t kSlowdown = 100;
@@ -93,9 +101,9 @@ protected:
     }
 
     // The camera's image as its raw frames carry it, 8 bits a sample.
-    bool isCameraImage(const Frame& frame)
+    bool isCameraImage(const Frame& frame) { return isImage(frame, peer.camera().idealImage()); }
+    static bool isImage(const Frame& frame, const std::vector<std::uint16_t>& ideal)
     {
-        const std::vector<std::uint16_t> ideal = peer.camera().idealImage();
         if (frame.width != 640 || frame.height != 480 || frame.bitsPerPixel != 8) return false;
         for (std::uint32_t y = 0; y < frame.height; ++y)
             for (std::uint32_t x = 0; x < frame.width; ++x)
@@ -322,7 +330,7 @@ TEST_P(SilentCamera, PulledOutItStopsAndClosesAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(liveAfterALateAnswer());
     const std::uint32_t identified = peer.relay().requestsFromHost(0xFF);
-    peer.relay().setFaults({0, 0, 0, {}, true});
+    peer.relay().setFaults(pulledOut());
     ASSERT_NO_FATAL_FAILURE(awaitRequest(0xFF, identified));
     EXPECT_LE(libraryMsOfStop([&] { qCamStopCapture(handle); }), kStopBoundMs) << "the live capture's stop";
     ASSERT_NO_FATAL_FAILURE(beginUnanswered());
@@ -380,7 +388,7 @@ TEST_F(UnreliableWire, APulledCamerasCoolingStopsAtOnce)
     ASSERT_TRUE(ovik::testing::waitUntil([&] { return peer.relay().answersToHost(kTemperature) > answered; },
                                          "the late answer"));
     peer.camera().delayReplies(0);
-    peer.relay().setFaults({0, 0, 0, {}, true});
+    peer.relay().setFaults(pulledOut());
     ASSERT_TRUE(awaitReading(requested()));
     EXPECT_LE(libraryMsOf([&] { qCamStopCooling(handle); }), kStopBoundMs) << "the cooling's stop";
 }
@@ -467,6 +475,82 @@ TEST_P(StalePackets, CostFewFramesAndMixIntoNone)
             << "frames handed on of the 10 after each burst, beside those of the 10 after them";
     }
     EXPECT_EQ(damaged, 0) << "frames handed on that hold packets of another picture";
+    qCamStopCapture(handle);
+}
+
+// Ten stops, each followed by a begin at another exposure; the last 200 packets the camera sent
+// before each stop arrive 300 ms into the begin's stream (after the setup of a begin, which
+// may take longer than that), numbered where the capture before reached, far ahead of the
+// begin's own stream, their samples those of an older picture. No frame of another picture is
+// handed on after one of the begin's own, and of the 10 frames the camera sends after each
+// burst at most two more are not handed on than of the 10 it sends next (the client is handed
+// the newest frame, so a loaded machine loses frames by itself: the counts are summed over the
+// begins).
+TEST_F(UnreliableWire, ABeginHandsOnNoFrameOfTheCaptureBefore)
+{
+    constexpr int kBegins = 10;
+    constexpr std::uint32_t kStalePackets = 200;
+    constexpr std::uint32_t kFramesAfterBurst = 10;
+    constexpr double kExposures[] = {10, 14};
+    ASSERT_TRUE(open(kGira1, 4, kExposures[0]));
+    ASSERT_TRUE(qCamBeginCapture(handle, 1));
+    Frame frame;
+    ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame before the begins";
+    // The capture before the first stop sends more packets than the burst holds.
+    ASSERT_TRUE(ovik::testing::waitUntil([&] { return peer.camera().framesSent() >= 4; },
+                                         "four frames of the first capture", std::chrono::milliseconds(kFrameWaitMs)));
+    peer.relay().setFaults({0, 0, kStalePackets, std::chrono::milliseconds(300), true});
+    int foreign = 0, foreignAfterOwn = 0;
+    std::uint32_t takenAfterBursts = 0, takenLater = 0;
+    for (int begin = 1; begin <= kBegins; ++begin) {
+        SCOPED_TRACE("begin " + std::to_string(begin));
+        const std::uint32_t delivered = peer.relay().staleDelivered();
+        qCamStopCapture(handle);
+        ASSERT_TRUE(qCamSetExposure(handle, kExposures[begin % 2]));
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        // The camera streams at the begin's settings once a frame came.
+        ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame after the begin";
+        const std::vector<std::uint16_t> own = peer.camera().idealImage();
+        bool ownSeen = false;
+        const auto judge = [&] {
+            if (isImage(frame, own)) {
+                ownSeen = true;
+                return;
+            }
+            ++foreign;
+            if (ownSeen) ++foreignAfterOwn;
+        };
+        judge();
+        const auto take = [&] {
+            if (!qCamGetFrame(handle, frame.bytes.data(), &frame.width, &frame.height, &frame.bitsPerPixel))
+                return false;
+            judge();
+            return true;
+        };
+        ASSERT_TRUE(ovik::testing::waitUntil(
+            [&] {
+                take();
+                return peer.relay().staleDelivered() >= delivered + kStalePackets;
+            },
+            "the capture before's stale burst", std::chrono::milliseconds(kFrameWaitMs)));
+        const std::uint32_t sentAtBurst = peer.camera().framesSent();
+        const auto takeUntilSent = [&](std::uint32_t frames) {
+            std::uint32_t taken = 0;
+            EXPECT_TRUE(ovik::testing::waitUntil(
+                [&] {
+                    if (take()) ++taken;
+                    return peer.camera().framesSent() >= sentAtBurst + frames;
+                },
+                "the camera's frames after a stale burst", std::chrono::milliseconds(kFrameWaitMs)));
+            return taken;
+        };
+        takenAfterBursts += takeUntilSent(kFramesAfterBurst);
+        takenLater += takeUntilSent(2 * kFramesAfterBurst);
+    }
+    EXPECT_EQ(foreignAfterOwn, 0) << "frames of another picture handed on after one of the begin's own (" << foreign
+                                  << " in all)";
+    EXPECT_GE(takenAfterBursts + 2 * kBegins, takenLater)
+        << "frames handed on of the 10 after each burst, beside those of the 10 after them";
     qCamStopCapture(handle);
 }
 

@@ -107,6 +107,40 @@ std::function<void(FaultyWire&)> staleAhead(std::uint32_t before, std::uint32_t 
     };
 }
 
+// So, but the client stops the capture and begins another, which knows how far the camera's
+// numbering reached in the capture before, or not.
+std::function<void(FaultyWire&)> staleAheadAfterBegin(std::uint32_t before, std::uint32_t into, std::uint32_t count,
+                                                      Numbering known)
+{
+    return [=](FaultyWire& w) {
+        w.passTo(before);
+        w.passPackets(5);
+        w.stopAndBegin(Arming::Live, known);
+        w.passTo(before + 11);
+        w.passPackets(into);
+        EXPECT_EQ(w.staleAhead(count), count) << "packets of the capture before that came";
+        w.passTo(before + (before > 1000 ? 71 : 21));
+    };
+}
+
+// The capture before reached frame 14, packet 4 (number 1,054 of its numbering) when it was
+// stopped; the one begun streams its frame `frame` (a camera frame 15 further), `into` packets
+// of it, when the last `count` packets of the capture before arrive in one burst: they begin
+// behind the frame in progress and go on into its slots and beyond.
+std::function<void(FaultyWire&)> staleIntoFrameAfterBegin(std::uint32_t frame, std::uint32_t into,
+                                                          std::uint32_t count)
+{
+    return [=](FaultyWire& w) {
+        w.passTo(14);
+        w.passPackets(5);
+        w.stopAndBegin(Arming::Live);
+        w.passTo(frame + 15);
+        w.passPackets(into);
+        EXPECT_EQ(w.staleIntoFrameInProgress(count), count) << "packets of the capture before that came";
+        w.passTo(frame + 25);
+    };
+}
+
 // At frame `frame`, and `into` packets of it, `count` packets of no frame numbered in a row far
 // ahead, alone or amid the camera's.
 std::function<void(FaultyWire&)> strayRun(std::uint32_t frame, std::uint32_t into, std::uint32_t count,
@@ -231,9 +265,11 @@ std::vector<Schedule> schedules()
          },
          framesFrom(40, 65)},
         // Frames 4 to 7 come under numbers behind the frame in progress; frame 8's are those of
-        // the frame in progress, which it fills before a frame's time has passed.
+        // the frame in progress, which it fills before a frame's time has passed. A run behind
+        // that goes on into the frame in progress may as well be late packets of the capture
+        // before: frame 8 is handed on once frame 9 begins after the camera's pause.
         Schedule{"the camera renumbers by itself after 2^32", 16,
-         [](FaultyWire& w) { w.passTo(4); w.renumber(); w.passTo(9); }, {4, 5, 6, 7}}.numberedFrom(kWrap - 2 * 16),
+         [](FaultyWire& w) { w.passTo(4); w.renumber(); w.passTo(10); }, {4, 5, 6, 7}}.numberedFrom(kWrap - 2 * 16),
         // Frame 1 comes under frame 0's numbers while frame 0 still waits for its last packet:
         // frame 0 is given up, never completed with frame 1's packet.
         Schedule{"the camera renumbers by itself after a frame that lost its last packet", 16,
@@ -396,6 +432,62 @@ std::vector<Schedule> schedules()
         Schedule{"50 packets of the stream before a restart, 4,000 frames ahead", 16, staleAhead(4000, 0, 50), {4000}},
         Schedule{"200 packets of the stream before a restart, 4,000 frames ahead", 16, staleAhead(4000, 7, 200),
                  {4000}},
+        // So, after a stop and a begin: the capture begun knows how far the camera's numbering
+        // reached in the capture before; or knows none of it (as after the library found the
+        // camera anew), and follows the packets of the capture before far ahead, in one piece,
+        // but hands none of their frames on, as the camera's packets come back behind them
+        // without the pause the camera makes between frames. The stream before reached frame
+        // 14, 51 or 4,011: the last packets lie 3, 40 or 4,000 frames ahead.
+        Schedule{"100 packets of the capture before a begin, 3 frames ahead", 75,
+                 staleAheadAfterBegin(14, 0, 100, Numbering::Kept), {14}},
+        Schedule{"200 packets of the capture before a begin, 3 frames ahead", 75,
+                 staleAheadAfterBegin(14, 0, 200, Numbering::Kept), {14}},
+        Schedule{"100 packets of the capture before a begin, 40 frames ahead", 75,
+                 staleAheadAfterBegin(51, 0, 100, Numbering::Kept), {51}},
+        Schedule{"200 packets of the capture before a begin, 40 frames ahead", 75,
+                 staleAheadAfterBegin(51, 0, 200, Numbering::Kept), {51}},
+        Schedule{"100 packets of the capture before a begin, 4,000 frames ahead", 16,
+                 staleAheadAfterBegin(4011, 0, 100, Numbering::Kept), {4011}},
+        Schedule{"200 packets of the capture before a begin, 4,000 frames ahead", 16,
+                 staleAheadAfterBegin(4011, 7, 200, Numbering::Kept), {4011}},
+        Schedule{"100 packets of an unknown numbering, 3 frames ahead", 75,
+                 staleAheadAfterBegin(14, 0, 100, Numbering::Unknown), {14}},
+        Schedule{"200 packets of an unknown numbering, 3 frames ahead", 75,
+                 staleAheadAfterBegin(14, 0, 200, Numbering::Unknown), {14}},
+        Schedule{"100 packets of an unknown numbering, 40 frames ahead", 75,
+                 staleAheadAfterBegin(51, 0, 100, Numbering::Unknown), {51}},
+        Schedule{"200 packets of an unknown numbering, 40 frames ahead", 75,
+                 staleAheadAfterBegin(51, 0, 200, Numbering::Unknown), {51}},
+        Schedule{"100 packets of an unknown numbering, 4,000 frames ahead", 16,
+                 staleAheadAfterBegin(4011, 0, 100, Numbering::Unknown), {4011}},
+        // The burst comes amid frame 4022, whose packets the collection leaves as it follows the
+        // burst: that frame is lost too.
+        Schedule{"200 packets of an unknown numbering, 4,000 frames ahead", 16,
+                 staleAheadAfterBegin(4011, 7, 200, Numbering::Unknown), {4011, 4022}},
+        // The capture before reached frame 14, packet 4 (number 1,054 of its numbering) when
+        // it was stopped; the one begun streams its frame 12 (camera frame 27) up to number 934
+        // when the last 100 packets of the capture before (955 to 1,054) arrive in one burst,
+        // just beyond a reordering of it: the end of frame 27 and the next frame, complete, for
+        // all that the numbers tell. Frame 27, which the burst left, is lost.
+        Schedule{"100 packets of the capture before a begin, right ahead of the frame in progress", 75,
+         [](FaultyWire& w) {
+             w.passTo(14);
+             w.passPackets(5);
+             w.stopAndBegin(Arming::Live);
+             w.passTo(27);
+             w.passPackets(35);
+             EXPECT_EQ(w.staleAhead(100, false, true), 100u) << "packets of the capture before that came";
+             w.passTo(40);
+         },
+         {14, 27}},
+        // So, but the burst begins behind the frame in progress and goes on into it: it fills
+        // frame 13 (camera frame 28) and the end of frame 14, or frames 12 and 13.
+        Schedule{"100 packets of the capture before a begin, into the frame in progress", 75,
+                 staleIntoFrameAfterBegin(13, 20, 100), {14, 28}},
+        Schedule{"200 packets of the capture before a begin, into the frame in progress", 75,
+                 staleIntoFrameAfterBegin(13, 20, 200), {14, 28}},
+        Schedule{"200 packets of the capture before a begin, into the frame in progress and the next", 75,
+                 staleIntoFrameAfterBegin(12, 20, 200), {14, 27}},
         // The camera's own packets where the stream before a restart reached (frame 40 of 16
         // packets): a frame that lost its last packet costs that frame alone, as anywhere, but a
         // run ahead of frames lost whole is followed only once it has gone on for 100 ms. Frames 46
@@ -731,6 +823,8 @@ struct SingleFrameFault {
     std::function<void(FaultyWire&)> play;
     std::vector<std::uint32_t> handedOn;
     std::vector<std::string> log;
+    std::uint32_t packetsPerFrame = 16;
+    Arming arming = Arming::Single;  // of the capture before the single frame
 };
 
 void PrintTo(const SingleFrameFault& c, std::ostream* out)
@@ -738,15 +832,32 @@ void PrintTo(const SingleFrameFault& c, std::ostream* out)
     *out << c.label;
 }
 
+// The wire holds back the end of the single frame from its packet `count` before the last on:
+// it is handed on without it, and the client takes it again. The camera numbers the frame
+// taken again from 0 as well, and the end of the first arrives right after its first packet,
+// in its own slots.
+std::function<void(FaultyWire&)> endOfTheFrameBeforeAmidTheFrameTakenAgain(std::uint32_t count)
+{
+    return [=](FaultyWire& w) {
+        w.lateTail(count, 100, true);
+        w.passTo(1);
+        w.pause(200);
+        w.stopAndBegin();
+        w.passTo(2);
+        EXPECT_EQ(w.lateTailsArrived(), count);
+        EXPECT_EQ(w.drive().deliveredLacking(), std::vector<std::uint32_t>{0});
+    };
+}
+
 class FirstRoadSingleFrame : public ::testing::TestWithParam<SingleFrameFault> {};
 
 // The first road hands a single frame on with what it holds once the camera falls silent: a
 // reordering or a loss at its start keeps the packets it holds, and the end of a frame before
-// a restart stays out of it.
+// a restart, or before the frame was taken again, stays out of it.
 TEST_P(FirstRoadSingleFrame, HoldsTheCamerasPacketsOfOneFrame)
 {
     const SingleFrameFault& c = GetParam();
-    FaultyWire wire(Road::First, 16, 0, Arming::Single);
+    FaultyWire wire(Road::First, c.packetsPerFrame, 0, c.arming);
     c.play(wire);
     EXPECT_TRUE(wire.drive().ended()) << "the reader still waits";
     EXPECT_EQ(wire.drive().delivered(), c.handedOn);
@@ -780,10 +891,100 @@ INSTANTIATE_TEST_SUITE_P(
                              EXPECT_EQ(w.lateTailsArrived(), 8u);
                          },
                          {1},
-                         {}}),
+                         {}},
+        SingleFrameFault{"the end of the frame before arrives amid the frame taken again, 50 of 75 packets",
+                         endOfTheFrameBeforeAmidTheFrameTakenAgain(50),
+                         {0, 1},
+                         {"qCam: a single frame was handed on with 50 of 75 packets missing; this machine lost 0 "
+                          "while it came",
+                          "qCam: the first packet the single frame lacked was packet 25"},
+                         75},
+        SingleFrameFault{"the end of the frame before arrives amid the frame taken again, 200 of 300 packets",
+                         endOfTheFrameBeforeAmidTheFrameTakenAgain(200),
+                         {0, 1},
+                         {"qCam: a single frame was handed on with 200 of 300 packets missing; this machine lost 0 "
+                          "while it came",
+                          "qCam: the first packet the single frame lacked was packet 100"},
+                         300},
+        // So, frames of 10 packets, and only the last packet held back: it lies just beyond a
+        // reordering of the first packet of the frame taken again, and the camera's second
+        // packet is within a reordering of both.
+        SingleFrameFault{"the last packet of the frame before arrives amid the frame taken again, 10 packets",
+                         endOfTheFrameBeforeAmidTheFrameTakenAgain(1),
+                         {0, 1},
+                         {"qCam: a single frame was handed on with 1 of 10 packets missing; this machine lost 0 "
+                          "while it came",
+                          "qCam: the first packet the single frame lacked was packet 9"},
+                         10},
+        // So, and the camera falls silent right after the first packet of the frame taken again:
+        // the frame is handed on with that packet alone.
+        SingleFrameFault{"the end of the frame before arrives amid the frame taken again, then silence",
+                         [](FaultyWire& w) {
+                             w.lateTail(7, 100, true);
+                             w.passTo(1);
+                             w.pause(200);
+                             w.stopAndBegin();
+                             w.pass();
+                             w.pause(200);
+                             EXPECT_EQ(w.lateTailsArrived(), 7u);
+                         },
+                         {0, 1},
+                         {"qCam: a single frame was handed on with 7 of 16 packets missing; this machine lost 0 "
+                          "while it came",
+                          "qCam: the first packet the single frame lacked was packet 9",
+                          "qCam: a single frame was handed on with 15 of 16 packets missing; this machine lost 0 "
+                          "while it came",
+                          "qCam: the first packet the single frame lacked was packet 1"}},
+        // Fifteen packets of no frame in a row far ahead fill the hold after the frame's third
+        // packet; the camera then falls silent: the frame is handed on with its own three.
+        SingleFrameFault{"packets of no frame in a row far ahead, then silence",
+                         [](FaultyWire& w) {
+                             w.passPackets(3);
+                             EXPECT_EQ(w.strayRunAhead(15), 15u);
+                             w.pause(200);
+                         },
+                         {0},
+                         {"qCam: a single frame was handed on with 13 of 16 packets missing; this machine lost 0 "
+                          "while it came",
+                          "qCam: the first packet the single frame lacked was packet 3"}},
+        // A camera armed for each frame streams live; the wire holds back the end of frame 3,
+        // and the client stops the live capture for a single frame, which the end arrives amid.
+        SingleFrameFault{"the end of a frame armed for each frame arrives amid a single frame after it",
+                         [](FaultyWire& w) {
+                             w.passTo(3);
+                             w.lateTail(50, 20, true);
+                             w.passTo(4);
+                             w.stopAndBegin(Arming::Single);
+                             w.passTo(5);
+                             EXPECT_EQ(w.lateTailsArrived(), 50u);
+                         },
+                         {0, 1, 2, 4},
+                         {},
+                         75,
+                         Arming::PerFrame}),
     [](const ::testing::TestParamInfo<SingleFrameFault>& info) {
         return ovik::testing::labelName(info.param.label);
     });
+
+// The second road asks the camera again for what a single frame lacks once it falls silent
+// (the camera sends the end the wire held back again, and the frame is whole). A single frame
+// that held only packets of no frame that carry the opening pattern was asked again for
+// nothing: the frame the camera then sends keeps the end of the frame before, which arrives
+// right after its first packet, out.
+TEST(SecondRoadSingleFrame, AskedAgainForNothingKeepsTheEndOfTheFrameBeforeOut)
+{
+    FaultyWire wire(Road::Second, 22, 0, Arming::Single);
+    wire.lateTail(8, 100, true);
+    wire.passTo(1);
+    wire.pause(200);
+    wire.stopAndBegin();
+    wire.straysAhead(4, true);
+    wire.pause(130);
+    wire.passTo(2);
+    EXPECT_EQ(wire.lateTailsArrived(), 8u);
+    EXPECT_EQ(wire.drive().delivered(), (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(wire.drive().wrongFrames(), 0) << wire.drive().firstWrong();
+}
 
 }  // namespace
 }  // namespace qcam::testing
