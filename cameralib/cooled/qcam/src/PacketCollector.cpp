@@ -281,14 +281,13 @@ bool PacketCollector::runGoesOnBeyond(std::uint32_t number, std::uint32_t at, st
 }
 
 // A packet placed (arrived at `at`), here or from the hold, ends a run behind the frame in
-// progress (a run that goes on into it puts the frame in doubt); one that fills a slot ends a
-// run ahead of it. One beyond a reordering of the furthest a single frame held is a leap from
+// progress (a live frame that such a run goes on into, as near the run's last packet as its
+// packets are to each other, is in doubt); one that fills a slot ends a run ahead of it. One beyond a reordering of the furthest a single frame held is a leap from
 // there (the latest counts).
 void PacketCollector::store(std::size_t index, const std::uint8_t* payload, std::uint32_t at)
 {
     const std::int64_t afterRun = static_cast<std::int32_t>(base + static_cast<std::uint32_t>(index) - lastBehind);
-    const bool runGoesOn =
-        behindRun >= kBehindRunPackets && afterRun > 0 && afterRun <= static_cast<std::int64_t>(kReorderReach);
+    const bool runGoesOn = live && behindRun >= kBehindRunPackets && afterRun > 0 && afterRun <= streamStep();
     behindRun = 0;
     behindSincePlaced = 0;
     std::uint8_t* slot = rawFrame + index * kPacketBytes;

@@ -564,9 +564,10 @@ public:
         fault();
         return count;
     }
-    // The last `count` packets of the numbering before, where they begin at least a run behind
-    // the camera's frame in progress and go on into it, or beyond: they take the slots the
-    // camera fills now. Returns how many came.
+    // The last `count` packets of the numbering before, where at least a run's packets of them
+    // lie behind the camera's frame in progress and they go on into it, or beyond, each within
+    // a frame and a reordering of the one before: they take the slots the camera fills now.
+    // Returns how many came.
     std::uint32_t staleIntoFrameInProgress(std::uint32_t count)
     {
         forgetBeforeStart();
@@ -574,9 +575,15 @@ public:
         if (count == 0 || reader.lastFrameStart().numbering != camera.numberings()) return 0;
         const std::vector<WirePacket> stale(previousNumbering.end() - count, previousNumbering.end());
         const std::uint32_t frameStart = camera.nextNumber() - camera.nextIndex();
-        const auto behind = static_cast<std::int32_t>(frameStart - stale.front().number);
+        const auto step = static_cast<std::int32_t>(packetsPerFrame + PacketCollector::kReorderReach);
+        std::uint32_t behind = 0;
+        for (std::size_t i = 0; i < stale.size(); ++i) {
+            const auto gap = i == 0 ? 1 : static_cast<std::int32_t>(stale[i].number - stale[i - 1].number);
+            if (gap <= 0 || gap > step) return 0;
+            if (static_cast<std::int32_t>(stale[i].number - frameStart) < 0) ++behind;
+        }
         const auto into = static_cast<std::int32_t>(stale.back().number - frameStart);
-        if (behind < static_cast<std::int32_t>(PacketCollector::kBehindRunPackets) || into < 0) return 0;
+        if (behind < PacketCollector::kBehindRunPackets || into < 0) return 0;
         previousNumbering.resize(previousNumbering.size() - count);
         for (const WirePacket& packet : stale) deliverAlone(packet);
         fault();
