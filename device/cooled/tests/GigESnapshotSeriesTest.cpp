@@ -357,9 +357,11 @@ TEST_P(StaleTailOfTheFrameBefore, NoSnapshotHoldsRowsOfIt)
             continue;
         }
         // A snapshot written was taken twice, its first frame without the packet withheld, and
-        // each frame came for longer than the end of the frame before it took to arrive.
+        // the end of that first frame came late, whole (the end of the live frame before it is
+        // shorter where the stop came early in that frame, each of which the camera begins with
+        // a reset).
         EXPECT_EQ(camera.packetsWithheld(), withheldBefore + 1) << "the snapshot's first frame withheld no packet";
-        EXPECT_GE(peer.relay().staleDelivered(), staleBefore + 2 * c.stalePackets)
+        EXPECT_GE(peer.relay().staleDelivered(), staleBefore + c.stalePackets)
             << "the ends of the frames before came late too seldom";
         EXPECT_EQ(rowsDiffering(snapshot, clean[i]), "") << "rows not of the snapshot's scene";
     }
