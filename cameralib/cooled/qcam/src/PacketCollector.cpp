@@ -243,23 +243,26 @@ void PacketCollector::startFrame()
     leap.open = false;
     askedAgain = false;
     completeInDoubt = false;
+    enteredBackToBack = false;
 }
 
 // A frame completed on a grid that a jump beyond the next frame or into the numbers an earlier
 // numbering reached went to, or one that a run of packets behind went on into (or into a frame
-// before it), within a frame's time of that, may be of a run of packets an earlier numbering sent, arriving late in
-// one piece (how far it reached may not be known here, a run that goes on right from the frame
-// in progress looks like the next frame, and one that ends where the camera's stream is now
-// fills the frame in progress): it is handed on only once the run goes on beyond it as the
-// camera's stream does, and given up when the camera's packets come back to the grid the jump
-// left or to the frame's own slots.
+// before it), within a frame's time of that, may be of a run of packets an earlier numbering
+// sent, arriving late in one piece (how far it reached may not be known here, a run that goes
+// on right from the frame in progress looks like the next frame, and one that ends where the
+// camera's stream is now fills the frame in progress): it is handed on only once the run goes
+// on beyond it as the camera's stream does, and given up when the camera's packets come back to
+// the grid the jump left or to the frame's own slots. One that a run went on into with no pause
+// (a camera pauses between its frames, a wire delivers what it held back to back) waits until
+// it is given up.
 bool PacketCollector::handsOn(std::uint32_t now)
 {
     if (!completed()) return false;
     bool heldAfterPause = false;
     for (const HeldPacket& packet : held)
         heldAfterPause = heldAfterPause || (packet.used && runGoesOnBeyond(packet.number, packet.at, now));
-    completeInDoubt = inDoubt(now) && !heldAfterPause;
+    completeInDoubt = enteredBackToBack || (inDoubt(now) && !heldAfterPause);
     return !completeInDoubt;
 }
 
@@ -275,7 +278,8 @@ bool PacketCollector::inDoubt(std::uint32_t now) const
 bool PacketCollector::runGoesOnBeyond(std::uint32_t number, std::uint32_t at, std::uint32_t now) const
 {
     const std::int64_t index = indexOf(number);
-    if (index < static_cast<std::int64_t>(packetsPerFrame) || !withinReorderOfNextFrame(number)) return false;
+    if (enteredBackToBack || index < static_cast<std::int64_t>(packetsPerFrame) || !withinReorderOfNextFrame(number))
+        return false;
     return static_cast<std::int32_t>(at - lastPlacedAt) >= static_cast<std::int32_t>(kFramePauseMs) ||
            !inDoubt(now);
 }
@@ -302,6 +306,7 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload, std:
     if (runGoesOn) {
         enteredFromBehind = true;
         enteredAt = at;
+        enteredBackToBack = static_cast<std::int32_t>(at - lastBehindAt) < static_cast<std::int32_t>(kFramePauseMs);
     }
     received[index] = true;
     lastPlacedAt = at;
@@ -632,6 +637,7 @@ void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
     }
     ++behindRun;
     lastBehind = number;
+    lastBehindAt = now;
     if (behindRun < kBehindRunPackets) return;
     // The stream is not where the held packets would have it: they go, and none of them may
     // complete a frame of the numbering that follows.

@@ -24,7 +24,7 @@ namespace qcam {
 //
 // The state, in groups with their lifetimes:
 // - The frame in progress (`received`, `packets`, `arrived`, `furthest`, `lastPlacedAt`,
-//   `leap`, `askedAgain`, `completeInDoubt`): emptied by startFrame() at a stream start,
+//   `leap`, `askedAgain`, `enteredBackToBack`, `completeInDoubt`): emptied by startFrame() at a stream start,
 //   whenever the frame is given up, completed and taken, or the grid moves. `packets` counts the
 //   slots `received` marks, `furthest` is the furthest of them (0 while none is), and `arrived`
 //   counts the packets taken since it began, placed or not (the stream watch's sign that a frame
@@ -32,7 +32,9 @@ namespace qcam {
 //   furthest) or is asked again for what it lacks (then it leaps no more); an open `leap`
 //   starts below `furthest`. `completeInDoubt` holds only while every slot is filled and the
 //   frame is in doubt (inDoubt(): the grid left is kept and doubtful, or a run behind went on
-//   into this frame or one before it, within a frame's time).
+//   into this frame or one before it, within a frame's time); one that `enteredBackToBack` (a
+//   run behind went on into it with no pause, as only a wire delivers a frame) is never handed
+//   on.
 // - The grid (`base`, the number of the frame in progress's slot 0): moved by whole frames
 //   (frameTaken(), a jump, a camera numbering anew) or to a frame start the second road anchors
 //   at; set to the camera's first number by restart().
@@ -60,9 +62,9 @@ namespace qcam {
 //   numbering anew; it counts for a frame's time (frameMs) after the jump it keeps, and is
 //   doubtful once a jump since went beyond the next frame or into an earlier numbering's
 //   numbers.
-// - The runs: behind the frame in progress (`behindRun`, `lastBehind`, `runBegan`: packets
-//   each near the one before; `behindSincePlaced`, `firstBehind`: every packet behind since one
-//   was last placed), both ended by a packet placed; ahead of it (`aheadRun`, `aheadBegan`,
+// - The runs: behind the frame in progress (`behindRun`, `lastBehind`, `lastBehindAt`,
+//   `runBegan`: packets each near the one before; `behindSincePlaced`, `firstBehind`: every
+//   packet behind since one was last placed), both ended by a packet placed; ahead of it (`aheadRun`, `aheadBegan`,
 //   `lastAhead`, `lastAheadNumber`), ended by a packet that fills a slot or one behind. All
 //   cleared by a start. A run behind that went on into the frame in progress
 //   (`enteredFromBehind`, `enteredAt`) puts it and the frames after it in doubt for a frame's
@@ -157,7 +159,8 @@ public:
     //     frames meeting there, and the frame begins anew with it. A complete frame with its
     //     closing pattern ends provisional (W `provisional`); one without is given up. A packet
     //     that goes on from a run behind puts the frame and those after it in doubt for a
-    //     frame's time (W `enteredFromBehind`, `enteredAt`). One whose grid a doubtful jump
+    //     frame's time (W `enteredFromBehind`, `enteredAt`), and, with no pause after the run,
+    //     keeps the frame from being handed on (W `enteredBackToBack`). One whose grid a doubtful jump
     //     reached within a frame's time, or in doubt, waits, unless a held packet of the next
     //     frame came after the camera's pause (handsOn(): W `completeInDoubt`).
     //  8. Ahead while fresh: dropped (what the camera sent before the start).
@@ -284,9 +287,11 @@ private:
     std::uint32_t frameMs = 0;
     std::uint32_t silenceMs = 0;
     // Packets behind the frame in progress that came with none of the frame in progress
-    // between them, each near the one before; the last of them, and when the first came.
+    // between them, each near the one before; the last of them, when it came, and when the
+    // first came.
     std::size_t behindRun = 0;
     std::uint32_t lastBehind = 0;
+    std::uint32_t lastBehindAt = 0;
     std::uint32_t runBegan = 0;
     // Packets behind the frame in progress since a packet was last placed, and when the first came.
     std::size_t behindSincePlaced = 0;
@@ -324,6 +329,7 @@ private:
     // The frame in progress is complete, but waits (see handsOn()); when the last packet placed
     // in it arrived.
     bool completeInDoubt = false;
+    bool enteredBackToBack = false;
     std::uint32_t lastPlacedAt = 0;
     // A run of packets behind the frame in progress went on into it, when (kept across the
     // frames that follow).
