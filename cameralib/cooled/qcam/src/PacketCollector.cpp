@@ -46,6 +46,7 @@ void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTime
     aheadRun = false;
     left.valid = false;
     enteredFromBehind = false;
+    wireRun.on = false;
     startFrame();
     releaseHeld();
     placePending = false;
@@ -68,6 +69,7 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
     ++taken;
     ++arrived;
     noteArrival(number, now);
+    followWireRun(number, now);
     followRenumbered(number, now);
     if (!anchored && !anchorBefore(number)) {
         if (opens(payload)) holdFrameStart(number, payload, now);
@@ -243,7 +245,19 @@ void PacketCollector::startFrame()
     leap.open = false;
     askedAgain = false;
     completeInDoubt = false;
-    enteredBackToBack = false;
+    ofWireRun = false;
+}
+
+// A run behind that went on into the frame in progress with no pause goes on while each packet
+// comes with no pause after the one before, and a frame and a reordering beyond it at most.
+void PacketCollector::followWireRun(std::uint32_t number, std::uint32_t now)
+{
+    if (!wireRun.on) return;
+    const std::int64_t step = static_cast<std::int32_t>(number - wireRun.last);
+    wireRun.on = static_cast<std::int32_t>(now - wireRun.at) < static_cast<std::int32_t>(kFramePauseMs) && step > 0 &&
+                 step <= streamStep();
+    wireRun.last = number;
+    wireRun.at = now;
 }
 
 // A frame completed on a grid that a jump beyond the next frame or into the numbers an earlier
@@ -262,7 +276,8 @@ bool PacketCollector::handsOn(std::uint32_t now)
     bool heldAfterPause = false;
     for (const HeldPacket& packet : held)
         heldAfterPause = heldAfterPause || (packet.used && runGoesOnBeyond(packet.number, packet.at, now));
-    completeInDoubt = enteredBackToBack || (inDoubt(now) && !heldAfterPause);
+    if (wireRun.on) ofWireRun = true;
+    completeInDoubt = ofWireRun || (inDoubt(now) && !heldAfterPause);
     return !completeInDoubt;
 }
 
@@ -278,7 +293,7 @@ bool PacketCollector::inDoubt(std::uint32_t now) const
 bool PacketCollector::runGoesOnBeyond(std::uint32_t number, std::uint32_t at, std::uint32_t now) const
 {
     const std::int64_t index = indexOf(number);
-    if (enteredBackToBack || index < static_cast<std::int64_t>(packetsPerFrame) || !withinReorderOfNextFrame(number))
+    if (ofWireRun || index < static_cast<std::int64_t>(packetsPerFrame) || !withinReorderOfNextFrame(number))
         return false;
     return static_cast<std::int32_t>(at - lastPlacedAt) >= static_cast<std::int32_t>(kFramePauseMs) ||
            !inDoubt(now);
@@ -306,7 +321,8 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload, std:
     if (runGoesOn) {
         enteredFromBehind = true;
         enteredAt = at;
-        enteredBackToBack = static_cast<std::int32_t>(at - lastBehindAt) < static_cast<std::int32_t>(kFramePauseMs);
+        if (static_cast<std::int32_t>(at - lastBehindAt) < static_cast<std::int32_t>(kFramePauseMs))
+            wireRun = {true, base + static_cast<std::uint32_t>(index), at};
     }
     received[index] = true;
     lastPlacedAt = at;

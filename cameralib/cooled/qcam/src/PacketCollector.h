@@ -24,7 +24,7 @@ namespace qcam {
 //
 // The state, in groups with their lifetimes:
 // - The frame in progress (`received`, `packets`, `arrived`, `furthest`, `lastPlacedAt`,
-//   `leap`, `askedAgain`, `enteredBackToBack`, `completeInDoubt`): emptied by startFrame() at a stream start,
+//   `leap`, `askedAgain`, `ofWireRun`, `completeInDoubt`): emptied by startFrame() at a stream start,
 //   whenever the frame is given up, completed and taken, or the grid moves. `packets` counts the
 //   slots `received` marks, `furthest` is the furthest of them (0 while none is), and `arrived`
 //   counts the packets taken since it began, placed or not (the stream watch's sign that a frame
@@ -32,9 +32,9 @@ namespace qcam {
 //   furthest) or is asked again for what it lacks (then it leaps no more); an open `leap`
 //   starts below `furthest`. `completeInDoubt` holds only while every slot is filled and the
 //   frame is in doubt (inDoubt(): the grid left is kept and doubtful, or a run behind went on
-//   into this frame or one before it, within a frame's time); one that `enteredBackToBack` (a
-//   run behind went on into it with no pause, as only a wire delivers a frame) is never handed
-//   on.
+//   into this frame or one before it, within a frame's time); one completed `ofWireRun` (a run
+//   behind that went on into the frame in progress with no pause, as only a wire delivers a
+//   frame, and goes on so) is never handed on.
 // - The grid (`base`, the number of the frame in progress's slot 0): moved by whole frames
 //   (frameTaken(), a jump, a camera numbering anew) or to a frame start the second road anchors
 //   at; set to the camera's first number by restart().
@@ -126,7 +126,7 @@ public:
     //  1. A frame of no slots takes nothing; any other packet counts (W `taken`, `arrived`).
     //  2. noteArrival: the present numbering's reach, and since when the camera has not been
     //     silent. R/W `reachedInNumbering`, `arrivedInNumbering`, `lastArrival`, `heardSince`,
-    //     `lastHeard`; R `origin`.
+    //     `lastHeard`; R `origin`. followWireRun: a wire run goes on or ends (R/W `wireRun`).
     //  3. followRenumbered: where a camera that numbered anew by itself went on to, or that it
     //     went on nowhere for its silence. R/W `renumbered`.
     //  4. Anchoring, second road. Not anchored: anchorBefore() anchors the grid at a held frame
@@ -160,7 +160,8 @@ public:
     //     closing pattern ends provisional (W `provisional`); one without is given up. A packet
     //     that goes on from a run behind puts the frame and those after it in doubt for a
     //     frame's time (W `enteredFromBehind`, `enteredAt`), and, with no pause after the run,
-    //     keeps the frame from being handed on (W `enteredBackToBack`). One whose grid a doubtful jump
+    //     begins a wire run (W `wireRun`, which step 2 follows); a frame that a wire run
+    //     completes is never handed on (W `ofWireRun`). One whose grid a doubtful jump
     //     reached within a frame's time, or in doubt, waits, unless a held packet of the next
     //     frame came after the camera's pause (handsOn(): W `completeInDoubt`).
     //  8. Ahead while fresh: dropped (what the camera sent before the start).
@@ -221,6 +222,7 @@ private:
     bool completed();
     bool handsOn(std::uint32_t now);
     bool inDoubt(std::uint32_t now) const;
+    void followWireRun(std::uint32_t number, std::uint32_t now);
     bool runGoesOnBeyond(std::uint32_t number, std::uint32_t at, std::uint32_t now) const;
     void startFrame();
     void place(std::size_t index, const std::uint8_t* payload, std::uint32_t now);
@@ -329,11 +331,19 @@ private:
     // The frame in progress is complete, but waits (see handsOn()); when the last packet placed
     // in it arrived.
     bool completeInDoubt = false;
-    bool enteredBackToBack = false;
+    // The frame in progress was completed by a wire run (see followWireRun()).
+    bool ofWireRun = false;
     std::uint32_t lastPlacedAt = 0;
     // A run of packets behind the frame in progress went on into it, when (kept across the
     // frames that follow).
     bool enteredFromBehind = false;
+    // A run behind that went on into the frame in progress with no pause: a wire delivering
+    // what it held, not the camera, which pauses between its frames; its last packet, when.
+    struct WireRun {
+        bool on = false;
+        std::uint32_t last = 0;
+        std::uint32_t at = 0;
+    } wireRun;
     std::uint32_t enteredAt = 0;
 
     std::vector<std::uint8_t> pattern;
