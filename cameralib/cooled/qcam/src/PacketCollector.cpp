@@ -334,11 +334,14 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload, std:
 }
 
 // A packet of the frame in progress as it comes: where it fills a slot, the camera sends that
-// frame, and no reordering brings a packet beyond the next frame's first few ahead of it.
+// frame, and no reordering brings a packet beyond the next frame's first few ahead of it. Where
+// it begins anew a frame that a wire run completed, what that run left in the hold goes too.
 void PacketCollector::place(std::size_t index, const std::uint8_t* payload, std::uint32_t now)
 {
     const std::uint64_t filledBefore = filled;
+    const bool wireFrame = ofWireRun;
     store(index, payload, now);
+    if (wireFrame && !ofWireRun) releaseHeld();
     if (filled != filledBefore && anchored && !provisional) releaseBeyondNextFrame();
 }
 
