@@ -45,7 +45,6 @@ void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTime
     behindSincePlaced = 0;
     aheadRun = false;
     left.valid = false;
-    enteredFromBehind = false;
     wireRun.on = false;
     startFrame();
     releaseHeld();
@@ -108,7 +107,6 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
 void PacketCollector::frameTaken()
 {
     left.valid = false;
-    enteredFromBehind = false;
     base += static_cast<std::uint32_t>(packetsPerFrame);
     startFrame();
     placePending = heldCount > 0;
@@ -261,15 +259,13 @@ void PacketCollector::followWireRun(std::uint32_t number, std::uint32_t now)
 }
 
 // A frame completed on a grid that a jump beyond the next frame or into the numbers an earlier
-// numbering reached went to, or one that a run of packets behind went on into (or into a frame
-// before it), within a frame's time of that, may be of a run of packets an earlier numbering
-// sent, arriving late in one piece (how far it reached may not be known here, a run that goes
-// on right from the frame in progress looks like the next frame, and one that ends where the
-// camera's stream is now fills the frame in progress): it is handed on only once the run goes
-// on beyond it as the camera's stream does, and given up when the camera's packets come back to
-// the grid the jump left or to the frame's own slots. One that a run went on into with no pause
+// numbering reached went to, within a frame's time of that jump, may be of a run of packets an
+// earlier numbering sent, arriving late in one piece (how far it reached may not be known here,
+// and a run that goes on right from the frame in progress looks like the next frame): it is
+// handed on only once the run goes on beyond it as the camera's stream does, and given up when
+// the camera's packets come back to the grid the jump left. A frame that a wire run completed
 // (a camera pauses between its frames, a wire delivers what it held back to back) waits until
-// it is given up.
+// it is given up: the camera's own packets come back to its slots, or the stream moves on.
 bool PacketCollector::handsOn(std::uint32_t now)
 {
     if (!completed()) return false;
@@ -283,13 +279,12 @@ bool PacketCollector::handsOn(std::uint32_t now)
 
 bool PacketCollector::inDoubt(std::uint32_t now) const
 {
-    return (left.valid && left.doubtful && now - left.at <= frameMs) ||
-           (enteredFromBehind && now - enteredAt <= frameMs);
+    return left.valid && left.doubtful && now - left.at <= frameMs;
 }
 
 // A packet of the next frame's first few that arrived at `at`, after the camera's pause between
 // frames since the last packet of the frame in progress (a run that a wire held comes back to
-// back), or, at `now`, once the frame has been in doubt for a frame's time.
+// back), or, at `now`, a frame's time after the jump; never for a frame a wire run completed.
 bool PacketCollector::runGoesOnBeyond(std::uint32_t number, std::uint32_t at, std::uint32_t now) const
 {
     const std::int64_t index = indexOf(number);
@@ -300,9 +295,10 @@ bool PacketCollector::runGoesOnBeyond(std::uint32_t number, std::uint32_t at, st
 }
 
 // A packet placed (arrived at `at`), here or from the hold, ends a run behind the frame in
-// progress (a live frame that such a run goes on into, as near the run's last packet as its
-// packets are to each other, is in doubt); one that fills a slot ends a run ahead of it. One beyond a reordering of the furthest a single frame held is a leap from
-// there (the latest counts).
+// progress (where it goes on from such a run into a live frame with no pause after it, as near
+// the run's last packet as its packets are to each other, a wire run begins); one that fills a
+// slot ends a run ahead of it. One beyond a reordering of the furthest a single frame held is a
+// leap from there (the latest counts).
 void PacketCollector::store(std::size_t index, const std::uint8_t* payload, std::uint32_t at)
 {
     const std::int64_t afterRun = static_cast<std::int32_t>(base + static_cast<std::uint32_t>(index) - lastBehind);
@@ -318,12 +314,8 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload, std:
     if (!live && !askedAgain && packets > 0 &&
         static_cast<std::int64_t>(index) > furthest + static_cast<std::int64_t>(kReorderReach))
         leap = {true, furthest};
-    if (runGoesOn) {
-        enteredFromBehind = true;
-        enteredAt = at;
-        if (static_cast<std::int32_t>(at - lastBehindAt) < static_cast<std::int32_t>(kFramePauseMs))
-            wireRun = {true, base + static_cast<std::uint32_t>(index), at};
-    }
+    if (runGoesOn && static_cast<std::int32_t>(at - lastBehindAt) < static_cast<std::int32_t>(kFramePauseMs))
+        wireRun = {true, base + static_cast<std::uint32_t>(index), at};
     received[index] = true;
     lastPlacedAt = at;
     furthest = std::max(furthest, static_cast<std::int64_t>(index));
@@ -618,20 +610,21 @@ bool PacketCollector::continuesLeftGrid(std::uint32_t number, std::uint32_t now)
 }
 
 // The collection goes back to the frame of `number` on the grid it left, with that packet in
-// it; nothing held stays. True when that completes the frame.
+// it; nothing held stays, and a run behind that goes on into it with no pause begins a wire
+// run. True when that completes the frame and it is handed on (see handsOn()).
 bool PacketCollector::returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
 {
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
     const std::int64_t leftIndex = static_cast<std::int32_t>(number - left.base);
     base = left.base + static_cast<std::uint32_t>(leftIndex / frame * frame);
     left.valid = false;
-    behindRun = 0;
     startFrame();
     releaseHeld();
     placePending = false;
     const std::int64_t index = indexOf(number);
     if (fitsSlot(index, payload)) store(static_cast<std::size_t>(index), payload, now);
-    return completed();
+    behindRun = 0;
+    return handsOn(now);
 }
 
 // A run of packets behind the frame in progress, none of the frame in progress among them and

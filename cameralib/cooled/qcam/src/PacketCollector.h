@@ -31,10 +31,9 @@ namespace qcam {
 //   is under way). Only a single frame leaps (takes a packet beyond a reordering of its
 //   furthest) or is asked again for what it lacks (then it leaps no more); an open `leap`
 //   starts below `furthest`. `completeInDoubt` holds only while every slot is filled and the
-//   frame is in doubt (inDoubt(): the grid left is kept and doubtful, or a run behind went on
-//   into this frame or one before it, within a frame's time); one completed `ofWireRun` (a run
-//   behind that went on into the frame in progress with no pause, as only a wire delivers a
-//   frame, and goes on so) is never handed on.
+//   frame is in doubt (inDoubt(): the grid left is kept and doubtful, within a frame's time of
+//   the jump) or was completed `ofWireRun` (a run behind that went on into the frame in progress
+//   with no pause, as only a wire delivers a frame, and goes on so), which is never handed on.
 // - The grid (`base`, the number of the frame in progress's slot 0): moved by whole frames
 //   (frameTaken(), a jump, a camera numbering anew) or to a frame start the second road anchors
 //   at; set to the camera's first number by restart().
@@ -64,11 +63,11 @@ namespace qcam {
 //   numbers.
 // - The runs: behind the frame in progress (`behindRun`, `lastBehind`, `lastBehindAt`,
 //   `runBegan`: packets each near the one before; `behindSincePlaced`, `firstBehind`: every
-//   packet behind since one was last placed), both ended by a packet placed; ahead of it (`aheadRun`, `aheadBegan`,
-//   `lastAhead`, `lastAheadNumber`), ended by a packet that fills a slot or one behind. All
-//   cleared by a start. A run behind that went on into the frame in progress
-//   (`enteredFromBehind`, `enteredAt`) puts it and the frames after it in doubt for a frame's
-//   time, or until a frame is handed on or a start.
+//   packet behind since one was last placed), both ended by a packet placed; ahead of it
+//   (`aheadRun`, `aheadBegan`, `lastAhead`, `lastAheadNumber`), ended by a packet that fills a
+//   slot or one behind. All cleared by a start. A run behind that went on into the frame in
+//   progress with no pause (`wireRun`) goes on while packets follow it with no pause, each
+//   within a frame and a reordering of the one before; ended by a start.
 // - The numberings (`origin`, `earlierReach`, `reachedInNumbering`, `arrivedInNumbering`,
 //   `lastArrival`): how far past the camera's first number the present numbering reaches and
 //   those before it reached, kept across starts with the same first number, and across
@@ -140,9 +139,9 @@ public:
     //     that grid's frame (a complete frame that waited is given up). R `left`, `base`;
     //     W `base`, `left`, `behindRun`, the frame, the hold, `placePending`. Else a complete
     //     frame that waits is handed on once a packet of the next frame's first few comes after
-    //     the camera's pause between frames, or once it has been in doubt for a frame's time
-    //     (the packet is held for the next frame). R `completeInDoubt`, `lastPlacedAt`, `left`,
-    //     `enteredFromBehind`; W the hold, `completeInDoubt`.
+    //     the camera's pause between frames, or a frame's time after the jump (the packet is
+    //     held for the next frame); never one completed by a wire run. R `completeInDoubt`,
+    //     `ofWireRun`, `lastPlacedAt`, `left`; W the hold, `completeInDoubt`.
     //  6. Behind the frame in progress: a frame start is held while provisional; any other
     //     packet counts towards the runs behind (noteBehind), which may empty the hold, or, once
     //     a run goes on for longer than a frame's time, follow the camera's new numbering.
@@ -158,12 +157,12 @@ public:
     //     nothing; a packet that differs from the one its slot holds shows two of the camera's
     //     frames meeting there, and the frame begins anew with it. A complete frame with its
     //     closing pattern ends provisional (W `provisional`); one without is given up. A packet
-    //     that goes on from a run behind puts the frame and those after it in doubt for a
-    //     frame's time (W `enteredFromBehind`, `enteredAt`), and, with no pause after the run,
-    //     begins a wire run (W `wireRun`, which step 2 follows); a frame that a wire run
-    //     completes is never handed on (W `ofWireRun`). One whose grid a doubtful jump
-    //     reached within a frame's time, or in doubt, waits, unless a held packet of the next
-    //     frame came after the camera's pause (handsOn(): W `completeInDoubt`).
+    //     that goes on from a run behind with no pause after it begins a wire run (W `wireRun`,
+    //     which step 2 follows); a frame that a wire run completes is never handed on
+    //     (W `ofWireRun`), and where the camera's own packets begin it anew, what the run left
+    //     in the hold goes. One whose grid a doubtful jump reached, within a frame's time of it,
+    //     waits, unless a held packet of the next frame came after the camera's pause
+    //     (handsOn(): W `completeInDoubt`).
     //  8. Ahead while fresh: dropped (what the camera sent before the start).
     //  9. Ahead: held (W the hold, the ahead run). A full hold shows the frame in progress lost
     //     a packet: followHeld() moves the collection by whole frames to the first held packet
@@ -334,9 +333,6 @@ private:
     // The frame in progress was completed by a wire run (see followWireRun()).
     bool ofWireRun = false;
     std::uint32_t lastPlacedAt = 0;
-    // A run of packets behind the frame in progress went on into it, when (kept across the
-    // frames that follow).
-    bool enteredFromBehind = false;
     // A run behind that went on into the frame in progress with no pause: a wire delivering
     // what it held, not the camera, which pauses between its frames; its last packet, when.
     struct WireRun {
@@ -344,7 +340,6 @@ private:
         std::uint32_t last = 0;
         std::uint32_t at = 0;
     } wireRun;
-    std::uint32_t enteredAt = 0;
 
     std::vector<std::uint8_t> pattern;
     std::size_t closingOffset = 0;

@@ -160,7 +160,6 @@ public:
     bool silentSinceStarted() const { return silentSinceStart; }
     std::uint32_t framesBegun() const { return nextFrame; }
     std::uint32_t nextNumber() const { return cursor.number; }
-    std::uint32_t nextIndex() const { return cursor.index; }
     // When the camera last lost an arm, renumbered by itself or sent past a start.
     std::uint64_t lastFault() const { return faultAt; }
 
@@ -565,16 +564,19 @@ public:
         return count;
     }
     // The last `count` packets of the numbering before, where at least a run's packets of them
-    // lie behind the camera's frame in progress and they go on into it, or beyond, each within
-    // a frame and a reordering of the one before: they take the slots the camera fills now.
-    // Returns how many came.
+    // lie behind the frame after the last one handed on, and they go on into it, or beyond,
+    // each within a frame and a reordering of the one before: they take the slots the camera
+    // fills now, or, where the wire lost the camera's frame there, those it would have filled.
+    // Only frames longer than the hold (as every camera's are): a run of frames of a few packets
+    // each is a run of whole frames to the collector. Returns how many came.
     std::uint32_t staleIntoFrameInProgress(std::uint32_t count)
     {
+        if (packetsPerFrame <= PacketCollector::kHeldPackets) return 0;
         forgetBeforeStart();
         count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(previousNumbering.size()));
         if (count == 0 || reader.lastFrameStart().numbering != camera.numberings()) return 0;
         const std::vector<WirePacket> stale(previousNumbering.end() - count, previousNumbering.end());
-        const std::uint32_t frameStart = camera.nextNumber() - camera.nextIndex();
+        const std::uint32_t frameStart = reader.lastFrameStart().number + packetsPerFrame;
         const auto step = static_cast<std::int32_t>(packetsPerFrame + PacketCollector::kReorderReach);
         std::uint32_t behind = 0;
         for (std::size_t i = 0; i < stale.size(); ++i) {
