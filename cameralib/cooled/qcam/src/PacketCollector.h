@@ -327,11 +327,11 @@ private:
         std::uint32_t at = 0;
         bool doubtful = false;
     } left;
-    // The frame in progress is complete, but waits (see handsOn()); when the last packet placed
-    // in it arrived.
+    // The frame in progress is complete, but waits (see handsOn()).
     bool completeInDoubt = false;
     // The frame in progress was completed by a wire run (see followWireRun()).
     bool ofWireRun = false;
+    // When the last packet placed in the frame in progress arrived.
     std::uint32_t lastPlacedAt = 0;
     // A run behind that went on into the frame in progress with no pause: a wire delivering
     // what it held, not the camera, which pauses between its frames; its last packet, when.
