@@ -174,9 +174,9 @@ public:
     }
 
     std::uint32_t now() override { return platform::tickCount(); }
-    bool takePacket(std::uint32_t* number, std::uint8_t* payload) override
+    bool takePacket(std::uint32_t* number, std::uint8_t* payload, std::uint32_t* arrivedMs) override
     {
-        if (qGigEGetDataPacket(gigE(camera), number, payload) == 0) return false;
+        if (qGigEGetTimedDataPacket(gigE(camera), number, payload, arrivedMs) == 0) return false;
         resetCameraSilence(camera);
         return true;
     }

@@ -46,12 +46,14 @@ GigEStream::Pass GigEStream::pass()
     }
     if (collector.placeHeld()) return handOn();
     std::uint32_t number = 0;
-    const bool arrived = port.takePacket(&number, packet.data());
+    std::uint32_t arrivedAt = 0;
+    const bool arrived = port.takePacket(&number, packet.data(), &arrivedAt);
     const std::uint32_t now = port.now();
     if (arrived) {
         watch.packetArrived(now);
         const std::uint64_t filledBefore = collector.slotsFilled();
-        const bool complete = collector.add(number, packet.data(), now);
+        // The collector judges pauses by when packets came, not by when this thread got to them.
+        const bool complete = collector.add(number, packet.data(), arrivedAt);
         if (collector.slotsFilled() != filledBefore) watch.packetPlaced(now);
         if (complete) return handOn();
     }

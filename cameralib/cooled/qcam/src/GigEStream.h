@@ -28,8 +28,9 @@ public:
     virtual ~StreamPort() = default;
 
     virtual std::uint32_t now() = 0;
-    // The oldest packet the transport holds; false when it holds none.
-    virtual bool takePacket(std::uint32_t* number, std::uint8_t* payload) = 0;
+    // The oldest packet the transport holds, and when it reached this machine on now()'s clock;
+    // false when it holds none.
+    virtual bool takePacket(std::uint32_t* number, std::uint8_t* payload, std::uint32_t* arrivedMs) = 0;
     // Discards what the transport holds and what still waits to reach it.
     virtual void dropPackets() = 0;
     // Stops a camera that may still be streaming (its exposure is cancelled).

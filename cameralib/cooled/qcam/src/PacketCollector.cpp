@@ -247,15 +247,26 @@ void PacketCollector::startFrame()
 }
 
 // A run behind that went on into the frame in progress with no pause goes on while each packet
-// comes with no pause after the one before, and a frame and a reordering beyond it at most.
+// lies a frame and a reordering beyond the one before at most, and is not a frame's first after
+// the camera's pause (a pause elsewhere is the sender's, not the camera's between frames).
 void PacketCollector::followWireRun(std::uint32_t number, std::uint32_t now)
 {
     if (!wireRun.on) return;
     const std::int64_t step = static_cast<std::int32_t>(number - wireRun.last);
-    wireRun.on = static_cast<std::int32_t>(now - wireRun.at) < static_cast<std::int32_t>(kFramePauseMs) && step > 0 &&
-                 step <= streamStep();
+    wireRun.on = step > 0 && step <= streamStep() && !(pausedBefore(wireRun.at, now) && opensFrame(number));
     wireRun.last = number;
     wireRun.at = now;
+}
+
+bool PacketCollector::pausedBefore(std::uint32_t last, std::uint32_t at)
+{
+    return static_cast<std::int32_t>(at - last) >= static_cast<std::int32_t>(kFramePauseMs);
+}
+
+bool PacketCollector::opensFrame(std::uint32_t number) const
+{
+    const auto frame = static_cast<std::int64_t>(packetsPerFrame);
+    return (indexOf(number) % frame + frame) % frame == 0;
 }
 
 // A frame completed on a grid that a jump beyond the next frame or into the numbers an earlier
@@ -282,21 +293,22 @@ bool PacketCollector::inDoubt(std::uint32_t now) const
     return left.valid && left.doubtful && now - left.at <= frameMs;
 }
 
-// A packet of the next frame's first few that arrived at `at`, after the camera's pause between
-// frames since the last packet of the frame in progress (a run that a wire held comes back to
-// back), or, at `now`, a frame's time after the jump; never for a frame a wire run completed.
+// The next frame's first packet that arrived at `at`, after the camera's pause between frames
+// since the last packet of the frame in progress (a run that a wire held comes back to back,
+// and a sender's pause elsewhere is not the camera's), or one of its first few at `now`, a
+// frame's time after the jump; never for a frame a wire run completed.
 bool PacketCollector::runGoesOnBeyond(std::uint32_t number, std::uint32_t at, std::uint32_t now) const
 {
     const std::int64_t index = indexOf(number);
     if (ofWireRun || index < static_cast<std::int64_t>(packetsPerFrame) || !withinReorderOfNextFrame(number))
         return false;
-    return static_cast<std::int32_t>(at - lastPlacedAt) >= static_cast<std::int32_t>(kFramePauseMs) ||
-           !inDoubt(now);
+    return (index == static_cast<std::int64_t>(packetsPerFrame) && pausedBefore(lastPlacedAt, at)) || !inDoubt(now);
 }
 
 // A packet placed (arrived at `at`), here or from the hold, ends a run behind the frame in
-// progress (where it goes on from such a run into a live frame with no pause after it, as near
-// the run's last packet as its packets are to each other, a wire run begins); one that fills a
+// progress (where it goes on from such a run into a live frame, as near the run's last packet as
+// its packets are to each other, and not as the frame's first after a pause, a wire run
+// begins); one that fills a
 // slot ends a run ahead of it. One beyond a reordering of the furthest a single frame held is a
 // leap from there (the latest counts).
 void PacketCollector::store(std::size_t index, const std::uint8_t* payload, std::uint32_t at)
@@ -314,7 +326,7 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload, std:
     if (!live && !askedAgain && packets > 0 &&
         static_cast<std::int64_t>(index) > furthest + static_cast<std::int64_t>(kReorderReach))
         leap = {true, furthest};
-    if (runGoesOn && static_cast<std::int32_t>(at - lastBehindAt) < static_cast<std::int32_t>(kFramePauseMs))
+    if (runGoesOn && !(index == 0 && pausedBefore(lastBehindAt, at)))
         wireRun = {true, base + static_cast<std::uint32_t>(index), at};
     received[index] = true;
     lastPlacedAt = at;

@@ -33,7 +33,8 @@ namespace qcam {
 //   starts below `furthest`. `completeInDoubt` holds only while every slot is filled and the
 //   frame is in doubt (inDoubt(): the grid left is kept and doubtful, within a frame's time of
 //   the jump) or was completed `ofWireRun` (a run behind that went on into the frame in progress
-//   with no pause, as only a wire delivers a frame, and goes on so), which is never handed on.
+//   with no pause before the frame's first packet, as only a wire delivers a frame, and goes on
+//   so), which is never handed on.
 // - The grid (`base`, the number of the frame in progress's slot 0): moved by whole frames
 //   (frameTaken(), a jump, a camera numbering anew) or to a frame start the second road anchors
 //   at; set to the camera's first number by restart().
@@ -66,8 +67,9 @@ namespace qcam {
 //   packet behind since one was last placed), both ended by a packet placed; ahead of it
 //   (`aheadRun`, `aheadBegan`, `lastAhead`, `lastAheadNumber`), ended by a packet that fills a
 //   slot or one behind. All cleared by a start. A run behind that went on into the frame in
-//   progress with no pause (`wireRun`) goes on while packets follow it with no pause, each
-//   within a frame and a reordering of the one before; ended by a start.
+//   progress with no pause (`wireRun`) goes on while packets follow it, each within a frame and
+//   a reordering of the one before, and none a frame's first after a pause (a pause amid a frame
+//   is the sender's, another program running, not the camera's); ended by a start.
 // - The numberings (`origin`, `earlierReach`, `reachedInNumbering`, `arrivedInNumbering`,
 //   `lastArrival`): how far past the camera's first number the present numbering reaches and
 //   those before it reached, kept across starts with the same first number, and across
@@ -99,7 +101,8 @@ public:
     // silence is given up.
     static constexpr std::size_t kBehindRunPackets = 8;
     // The camera pauses at least this long between its frames (it exposes the next), in the
-    // millisecond ticks add() is given; packets a wire held arrive back to back.
+    // millisecond ticks add() is given (when packets reached the machine); packets a wire held
+    // arrive back to back, but a sender on this machine may pause amid them.
     static constexpr std::uint32_t kFramePauseMs = 5;
 
     // `live`: frames are handed on only whole (a single frame may be handed on as it is).
@@ -138,8 +141,8 @@ public:
     //     progress that continues the grid the jump left takes the collection back there, in
     //     that grid's frame (a complete frame that waited is given up). R `left`, `base`;
     //     W `base`, `left`, `behindRun`, the frame, the hold, `placePending`. Else a complete
-    //     frame that waits is handed on once a packet of the next frame's first few comes after
-    //     the camera's pause between frames, or a frame's time after the jump (the packet is
+    //     frame that waits is handed on once the next frame's first packet comes after the
+    //     camera's pause between frames, or one of its first few a frame's time after the jump (the packet is
     //     held for the next frame); never one completed by a wire run. R `completeInDoubt`,
     //     `ofWireRun`, `lastPlacedAt`, `left`; W the hold, `completeInDoubt`.
     //  6. Behind the frame in progress: a frame start is held while provisional; any other
@@ -157,11 +160,11 @@ public:
     //     nothing; a packet that differs from the one its slot holds shows two of the camera's
     //     frames meeting there, and the frame begins anew with it. A complete frame with its
     //     closing pattern ends provisional (W `provisional`); one without is given up. A packet
-    //     that goes on from a run behind with no pause after it begins a wire run (W `wireRun`,
+    //     that goes on from a run behind, other than a frame's first after a pause, begins a wire run (W `wireRun`,
     //     which step 2 follows); a frame that a wire run completes is never handed on
     //     (W `ofWireRun`), and where the camera's own packets begin it anew, what the run left
     //     in the hold goes. One whose grid a doubtful jump reached, within a frame's time of it,
-    //     waits, unless a held packet of the next frame came after the camera's pause
+    //     waits, unless the next frame's first packet, held, came after the camera's pause
     //     (handsOn(): W `completeInDoubt`).
     //  8. Ahead while fresh: dropped (what the camera sent before the start).
     //  9. Ahead: held (W the hold, the ahead run). A full hold shows the frame in progress lost
@@ -223,6 +226,10 @@ private:
     bool inDoubt(std::uint32_t now) const;
     void followWireRun(std::uint32_t number, std::uint32_t now);
     bool runGoesOnBeyond(std::uint32_t number, std::uint32_t at, std::uint32_t now) const;
+    // The camera's pause between frames passed from tick `last` to `at`.
+    static bool pausedBefore(std::uint32_t last, std::uint32_t at);
+    // The packet would be the first of a frame on the grid.
+    bool opensFrame(std::uint32_t number) const;
     void startFrame();
     void place(std::size_t index, const std::uint8_t* payload, std::uint32_t now);
     void store(std::size_t index, const std::uint8_t* payload, std::uint32_t at);

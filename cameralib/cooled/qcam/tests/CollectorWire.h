@@ -41,6 +41,9 @@ inline constexpr std::uint64_t kStopPauseUs = 100'000;
 inline constexpr std::uint64_t kRecoveryUs = 1'000'000;
 // A packet the wire holds back arrives at the latest this long after it was sent.
 inline constexpr std::uint64_t kLongestReorderUs = 1000;
+// A sender that delivers what a wire held may pause amid it (another program ran) this long,
+// longer than a camera's pause between frames.
+inline constexpr std::uint64_t kSenderPauseUs = 8'000;
 }  // namespace model
 
 // One packet on the wire: packet `index` of camera frame `frame` (counted from the first
@@ -276,8 +279,9 @@ public:
 
     // StreamPort
     std::uint32_t now() override { return static_cast<std::uint32_t>(clock / 1000); }
-    bool takePacket(std::uint32_t* number, std::uint8_t* payload) override
+    bool takePacket(std::uint32_t* number, std::uint8_t* payload, std::uint32_t* arrivedMs) override
     {
+        *arrivedMs = now();
         if (ring.empty()) return false;
         const WirePacket packet = ring.front();
         ring.pop_front();
@@ -568,8 +572,10 @@ public:
     // each within a frame and a reordering of the one before: they take the slots the camera
     // fills now, or, where the wire lost the camera's frame there, those it would have filled.
     // Only frames longer than the hold (as every camera's are): a run of frames of a few packets
-    // each is a run of whole frames to the collector. Returns how many came.
-    std::uint32_t staleIntoFrameInProgress(std::uint32_t count)
+    // each is a run of whole frames to the collector. With `senderPauses`, the sender pauses
+    // before the frame in progress's packet kSenderPauseSlot. Returns how many came.
+    static constexpr std::uint32_t kSenderPauseSlot = 10;
+    std::uint32_t staleIntoFrameInProgress(std::uint32_t count, bool senderPauses = false)
     {
         if (packetsPerFrame <= PacketCollector::kHeldPackets) return 0;
         forgetBeforeStart();
@@ -587,7 +593,10 @@ public:
         const auto into = static_cast<std::int32_t>(stale.back().number - frameStart);
         if (behind < PacketCollector::kBehindRunPackets || into < 0) return 0;
         previousNumbering.resize(previousNumbering.size() - count);
-        for (const WirePacket& packet : stale) deliverAlone(packet);
+        for (const WirePacket& packet : stale) {
+            if (senderPauses && packet.number == frameStart + kSenderPauseSlot) clock += model::kSenderPauseUs;
+            deliverAlone(packet);
+        }
         fault();
         return count;
     }

@@ -216,6 +216,26 @@ TEST_F(GigETransport, FramesShorterThanADataPacketAreNotStored)
     EXPECT_EQ(qGigEDroppedPacketCount(handle), 0u);
 }
 
+// A packet taken long after it came tells when it came, not when it was taken.
+TEST_F(GigETransport, APacketTellsWhenItReachedThisMachine)
+{
+    peer.camera().stop();
+    ASSERT_TRUE(qGigEBeginRawDataRead(handle));
+    const std::uint32_t beforeSent = platform::tickCount();
+    injectPackets(peer, 7, 1, 4114);
+    const std::uint32_t sent = platform::tickCount();
+    while (platform::tickCount() - sent < 200) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::uint32_t beforeTaken = platform::tickCount();
+    std::uint32_t number = 0, arrived = 0;
+    std::vector<std::uint8_t> payload(4096);
+    ASSERT_TRUE(ovik::testing::waitUntil([&] { return qGigEGetTimedDataPacket(handle, &number, payload.data(), &arrived) != 0; },
+                                         "the packet", std::chrono::seconds(10)));
+    EXPECT_EQ(number, 7u);
+    // The clocks are read in whole milliseconds.
+    EXPECT_GE(static_cast<std::int32_t>(arrived - (beforeSent - 2)), 0);
+    EXPECT_LT(static_cast<std::int32_t>(arrived - beforeTaken), 0) << "the packet's arrival is when it was taken";
+}
+
 // Once the camera has answered its identify request, a station beside it on the wire counts
 // for nothing: its data packets are not stored, and its reply does not answer a request.
 TEST_F(GigETransport, AnotherStationsFramesCountForNothing)

@@ -128,7 +128,7 @@ std::function<void(FaultyWire&)> staleAheadAfterBegin(std::uint32_t before, std:
 // of it, when the last `count` packets of the capture before arrive in one burst: they begin
 // behind the frame in progress and go on into its slots and beyond.
 std::function<void(FaultyWire&)> staleIntoFrameAfterBegin(std::uint32_t frame, std::uint32_t into,
-                                                          std::uint32_t count)
+                                                          std::uint32_t count, bool senderPauses = false)
 {
     return [=](FaultyWire& w) {
         w.passTo(14);
@@ -136,7 +136,7 @@ std::function<void(FaultyWire&)> staleIntoFrameAfterBegin(std::uint32_t frame, s
         w.stopAndBegin(Arming::Live);
         w.passTo(frame + 15);
         w.passPackets(into);
-        EXPECT_EQ(w.staleIntoFrameInProgress(count), count) << "packets of the capture before that came";
+        EXPECT_EQ(w.staleIntoFrameInProgress(count, senderPauses), count) << "packets of the capture before that came";
         w.passTo(frame + 25);
     };
 }
@@ -488,6 +488,10 @@ std::vector<Schedule> schedules()
                  staleIntoFrameAfterBegin(13, 20, 200), {14, 28}},
         Schedule{"200 packets of the capture before a begin, into the frame in progress and the next", 75,
                  staleIntoFrameAfterBegin(12, 20, 200), {14, 27}},
+        // So, but their sender pauses amid the frame in progress (not at a frame's start, where
+        // the camera pauses).
+        Schedule{"200 packets of the capture before a begin, into the frame in progress, their sender pausing amid it",
+                 75, staleIntoFrameAfterBegin(13, 20, 200, true), {14, 28}},
         // The camera's own packets where the stream before a restart reached (frame 40 of 16
         // packets): a frame that lost its last packet costs that frame alone, as anywhere, but a
         // run ahead of frames lost whole is followed only once it has gone on for 100 ms. Frames 46

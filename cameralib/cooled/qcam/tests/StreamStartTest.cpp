@@ -26,7 +26,7 @@ public:
     std::vector<std::string> lines;
 
     std::uint32_t now() override { return clock; }
-    bool takePacket(std::uint32_t*, std::uint8_t*) override { return false; }
+    bool takePacket(std::uint32_t*, std::uint8_t*, std::uint32_t*) override { return false; }
     void dropPackets() override {}
     void stopStream() override {}
     void startStream() override { ++streamStarts; }

@@ -74,6 +74,7 @@ struct PendingRequest {
 
 struct PacketCell {
     std::uint32_t number = 0;
+    std::uint32_t arrivedMs = 0;  // on the platform's tick count
     std::unique_ptr<std::uint8_t[]> payload = std::make_unique<std::uint8_t[]>(g::kPacketData);
 };
 
@@ -182,7 +183,16 @@ void noteDataFromElsewhere(qGigECamera& camera, const std::uint8_t* frame)
     }
 }
 
-void storeDataPacket(qGigECamera& camera, const std::uint8_t* frame)
+// When the kernel took the frame in, on the platform's tick count: the capture thread, and the
+// reader after it, may take a frame long after it came, and many that came apart at once.
+std::uint32_t arrivalTick(const pcap_pkthdr& header)
+{
+    const std::int64_t arrived = std::int64_t{header.ts.tv_sec} * 1'000'000 + header.ts.tv_usec;
+    const std::int64_t ageMs = std::max<std::int64_t>(0, (wallClockUs() - arrived) / 1000);
+    return platform::tickCount() - static_cast<std::uint32_t>(std::min<std::int64_t>(ageMs, kLongestBufferedUs / 1000));
+}
+
+void storeDataPacket(qGigECamera& camera, const std::uint8_t* frame, const pcap_pkthdr& header)
 {
     const std::size_t write = camera.writeCell.load(std::memory_order_relaxed);
     const std::size_t next = (write + 1) % kRingCells;
@@ -193,6 +203,7 @@ void storeDataPacket(qGigECamera& camera, const std::uint8_t* frame)
     PacketCell& cell = camera.ring[write];
     const std::uint8_t* number = frame + g::kHeaderLength;
     cell.number = std::uint32_t{number[0]} << 24 | std::uint32_t{number[1]} << 16 | std::uint32_t{number[2]} << 8 | number[3];
+    cell.arrivedMs = arrivalTick(header);
     std::memcpy(cell.payload.get(), frame + g::kHeaderLength + 4, g::kPacketData);
     camera.writeCell.store(next, std::memory_order_release);
 }
@@ -283,7 +294,7 @@ void packetHandler(u_char* user, const pcap_pkthdr* header, const u_char* frame)
         if (!camera.storing.load(std::memory_order_acquire)) return;
         camera.cameraDataCame.store(true, std::memory_order_relaxed);
         if (captured >= std::size_t(g::kDataFrameLength) && !arrivedBeforeDrop(camera, *header))
-            storeDataPacket(camera, frame);
+            storeDataPacket(camera, frame, *header);
     } else if (etherType == g::kRequest) {
         storeReply(camera, frame, captured);
     }
@@ -554,7 +565,7 @@ uint8_t beginRawDataRead(qGigEHandle handle)
     return 1;
 }
 
-uint8_t getDataPacket(qGigEHandle handle, uint32_t* number, uint8_t* payload)
+uint8_t getDataPacket(qGigEHandle handle, uint32_t* number, uint8_t* payload, uint32_t* arrivedMs)
 {
     qGigECamera* camera = validCamera(handle);
     if (camera == nullptr || number == nullptr || payload == nullptr) return 0;
@@ -562,6 +573,7 @@ uint8_t getDataPacket(qGigEHandle handle, uint32_t* number, uint8_t* payload)
     if (read == camera->writeCell.load(std::memory_order_acquire)) return 0;
     const PacketCell& cell = camera->ring[read];
     *number = cell.number;
+    if (arrivedMs != nullptr) *arrivedMs = cell.arrivedMs;
     std::memcpy(payload, cell.payload.get(), g::kPacketData);
     camera->readCell.store((read + 1) % kRingCells, std::memory_order_release);
     return 1;
@@ -648,7 +660,14 @@ uint8_t qGigEBeginRawDataRead(qGigEHandle handle)
 uint8_t qGigEGetDataPacket(qGigEHandle handle, uint32_t* number, uint8_t* payload)
 {
     return platform::guardedExport("qGigEGetDataPacket", uint8_t(0), [&] {
-        return qgige::getDataPacket(handle, number, payload);
+        return qgige::getDataPacket(handle, number, payload, nullptr);
+    });
+}
+
+uint8_t qGigEGetTimedDataPacket(qGigEHandle handle, uint32_t* number, uint8_t* payload, uint32_t* arrivedMs)
+{
+    return platform::guardedExport("qGigEGetTimedDataPacket", uint8_t(0), [&] {
+        return qgige::getDataPacket(handle, number, payload, arrivedMs);
     });
 }
 

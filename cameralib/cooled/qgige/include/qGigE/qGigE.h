@@ -43,6 +43,10 @@ QGIGE_EXPORT uint8_t qGigESendRequest(qGigEHandle handle, uint32_t a, uint32_t b
 // drops those that arrived before the call and still wait in the capture's kernel buffer.
 QGIGE_EXPORT uint8_t qGigEBeginRawDataRead(qGigEHandle handle);
 QGIGE_EXPORT uint8_t qGigEGetDataPacket(qGigEHandle handle, uint32_t* number, uint8_t* payload);
+// As qGigEGetDataPacket, and `arrivedMs`: when the packet reached this machine (the kernel's
+// stamp), on the platform's millisecond tick count (platform::tickCount).
+QGIGE_EXPORT uint8_t qGigEGetTimedDataPacket(qGigEHandle handle, uint32_t* number, uint8_t* payload,
+                                             uint32_t* arrivedMs);
 QGIGE_EXPORT uint8_t qGigEDropAllDataPackets(qGigEHandle handle);
 QGIGE_EXPORT uint8_t qGigEStopRawDataRead(qGigEHandle handle);
 // Frames from the camera lost on this machine since the camera was found: data packets the
