@@ -308,9 +308,8 @@ bool PacketCollector::runGoesOnBeyond(std::uint32_t number, std::uint32_t at, st
 // A packet placed (arrived at `at`), here or from the hold, ends a run behind the frame in
 // progress (where it goes on from such a run into a live frame, as near the run's last packet as
 // its packets are to each other, and not as the frame's first after a pause, a wire run
-// begins); one that fills a
-// slot ends a run ahead of it. One beyond a reordering of the furthest a single frame held is a
-// leap from there (the latest counts).
+// begins); one that fills a slot ends a run ahead of it. One beyond a reordering of the
+// furthest a single frame held is a leap from there (the latest counts).
 void PacketCollector::store(std::size_t index, const std::uint8_t* payload, std::uint32_t at)
 {
     const std::int64_t afterRun = static_cast<std::int32_t>(base + static_cast<std::uint32_t>(index) - lastBehind);

@@ -142,8 +142,8 @@ public:
     //     that grid's frame (a complete frame that waited is given up). R `left`, `base`;
     //     W `base`, `left`, `behindRun`, the frame, the hold, `placePending`. Else a complete
     //     frame that waits is handed on once the next frame's first packet comes after the
-    //     camera's pause between frames, or one of its first few a frame's time after the jump (the packet is
-    //     held for the next frame); never one completed by a wire run. R `completeInDoubt`,
+    //     camera's pause between frames, or one of its first few a frame's time after the jump
+    //     (the packet is held for the next frame); never one completed by a wire run. R `completeInDoubt`,
     //     `ofWireRun`, `lastPlacedAt`, `left`; W the hold, `completeInDoubt`.
     //  6. Behind the frame in progress: a frame start is held while provisional; any other
     //     packet counts towards the runs behind (noteBehind), which may empty the hold, or, once
@@ -160,8 +160,8 @@ public:
     //     nothing; a packet that differs from the one its slot holds shows two of the camera's
     //     frames meeting there, and the frame begins anew with it. A complete frame with its
     //     closing pattern ends provisional (W `provisional`); one without is given up. A packet
-    //     that goes on from a run behind, other than a frame's first after a pause, begins a wire run (W `wireRun`,
-    //     which step 2 follows); a frame that a wire run completes is never handed on
+    //     that goes on from a run behind, other than a frame's first after a pause, begins a
+    //     wire run (W `wireRun`, which step 2 follows); a frame that a wire run completes is never handed on
     //     (W `ofWireRun`), and where the camera's own packets begin it anew, what the run left
     //     in the hold goes. One whose grid a doubtful jump reached, within a frame's time of it,
     //     waits, unless the next frame's first packet, held, came after the camera's pause
