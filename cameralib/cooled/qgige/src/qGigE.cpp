@@ -146,9 +146,15 @@ void dropStoredPackets(qGigECamera& camera)
     camera.readCell.store(camera.writeCell.load(std::memory_order_acquire), std::memory_order_release);
 }
 
+// The capture's stamp of a frame: the wall-clock time (microseconds) the kernel took it in.
+std::int64_t stampUs(const pcap_pkthdr& header)
+{
+    return std::int64_t{header.ts.tv_sec} * 1'000'000 + header.ts.tv_usec;
+}
+
 bool arrivedBeforeDrop(const qGigECamera& camera, const pcap_pkthdr& header)
 {
-    const std::int64_t arrived = std::int64_t{header.ts.tv_sec} * 1'000'000 + header.ts.tv_usec;
+    const std::int64_t arrived = stampUs(header);
     const std::int64_t bound = camera.dropBeforeUs.load(std::memory_order_acquire);
     return arrived <= bound && bound - arrived < kLongestBufferedUs;
 }
@@ -187,8 +193,7 @@ void noteDataFromElsewhere(qGigECamera& camera, const std::uint8_t* frame)
 // reader after it, may take a frame long after it came, and many that came apart at once.
 std::uint32_t arrivalTick(const pcap_pkthdr& header)
 {
-    const std::int64_t arrived = std::int64_t{header.ts.tv_sec} * 1'000'000 + header.ts.tv_usec;
-    const std::int64_t ageMs = std::max<std::int64_t>(0, (wallClockUs() - arrived) / 1000);
+    const std::int64_t ageMs = std::max<std::int64_t>(0, (wallClockUs() - stampUs(header)) / 1000);
     return platform::tickCount() - static_cast<std::uint32_t>(std::min<std::int64_t>(ageMs, kLongestBufferedUs / 1000));
 }
 
