@@ -161,7 +161,9 @@ TEST(LiveView, RateStartsAnewWithEachCapture)
             if (camera->holdsFrame()) camera->releaseHeldFrameAndHoldNext();
             return device->frames(name) >= 1;
         })) << "no released frame was counted";
-        if (device->frames(name) == 1) EXPECT_EQ(device->fps(name), 1) << "one frame of this capture";
+        if (device->frames(name) == 1) {
+            EXPECT_EQ(device->fps(name), 1) << "one frame of this capture";
+        }
         camera->releaseHeldFrame();
     };
     ASSERT_TRUE(host.open(name));

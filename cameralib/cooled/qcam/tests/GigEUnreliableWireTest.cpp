@@ -232,7 +232,9 @@ TEST_F(UnreliableWire, AReadTakesOnlyItsOwnAnswer)
     std::vector<std::uint8_t> read(16, 0);
     const auto before = std::chrono::steady_clock::now();
     ASSERT_FALSE(qCamEepromRead(handle, 0xA0, read.data(), 16)) << "the camera's answer 150 ms late came within the wait";
-    if (qCamEepromRead(handle, 0xC0, read.data(), 16)) EXPECT_EQ(read, second) << "the read of 0xC0 took another answer";
+    if (qCamEepromRead(handle, 0xC0, read.data(), 16)) {
+        EXPECT_EQ(read, second) << "the read of 0xC0 took another answer";
+    }
     const auto returnedMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count();
     std::vector<std::string> lines;
