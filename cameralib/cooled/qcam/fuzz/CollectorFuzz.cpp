@@ -1,15 +1,16 @@
 // libFuzzer target over the GigE readers' collection (GigEStream over the packet collector)
 // on both roads, on the model's clock. A camera streams frames numbered from its first number
 // after each stream start (0, or through a seam just before its 32-bit count wraps), armed
-// once (live) or, on the first road, once for each frame; the input decides the frame size,
-// the road, the arming and what happens to each packet and to the stream: the wire delivers a
-// packet, loses it, delivers it twice, holds it back behind 1-4 later packets, sends a late
-// copy of an earlier one, a burst of 200 late copies in order, the last 8 to 200 packets of the
-// numbering before where they lie behind the stream or far ahead of it (in a burst or one
-// after each of the camera's) or, where the capture knows how far that numbering reached, right
-// ahead of the frame in progress, or from behind the frame in progress on into it, strays far ahead apart or in a row, or holds back the end of a
-// frame until after a later start; the camera falls silent, loses an arm or a
-// whole frame, renumbers by itself (also right after a frame the wire left incomplete) or goes
+// once (live) or, on the first road, once for each frame, exposing 0 to 20 ms before each
+// frame; the input decides the frame size, the road, the arming, the exposure and what happens
+// to each packet and to the stream: the wire delivers a packet, loses it, delivers it twice,
+// holds it back behind 1-4 later packets, sends a late copy of an earlier one, a burst of 200
+// late copies in order, the last 8 to 200 packets of the numbering before where they lie
+// behind the stream or far ahead of it (one after each of the camera's, or, where the capture
+// knows how far that numbering reached, in a burst), or from behind the frame in progress on
+// into it where they meet the camera's packets, strays far ahead apart or in a row, or holds
+// back the end of a frame until after a later start; the camera falls silent, loses an arm or a
+// whole frame, answers the stream start late while it streams (0 to 240 ms), renumbers by itself (also right after a frame the wire left incomplete) or goes
 // on with its stream past a start; a setting restarts the stream; the client stops the
 // capture and begins another, live, for a single frame (each handed on as it is, and another
 // begun once its capture ended) or, on the first road, armed for each frame, knowing how far
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "CollectorWire.h"
 
@@ -74,12 +76,7 @@ void play(FaultyWire& wire, std::uint8_t op, Road road, std::uint32_t packetsPer
     case 2:
         switch (tune % 4) {
         case 0: wire.lateBurst(FaultyWire::kBurst + (2 + tune / 4) * packetsPerFrame); break;
-        case 1:
-            if (tune / 4 % 2 == 0)
-                wire.staleBurst();
-            else
-                wire.staleAhead(kCounts[tune / 4], false, true);
-            break;
+        case 1: wire.staleBurst(); break;
         default: wire.staleAhead(kCounts[tune / 4], tune % 4 == 3); break;
         }
         break;
@@ -97,8 +94,10 @@ void play(FaultyWire& wire, std::uint8_t op, Road road, std::uint32_t packetsPer
     case 9: wire.pause(50 + tune * 20); break;
     case 10: wire.settingChanged(); break;
     case 11:
-        if (tune < 8)
+        if (tune < 4)
             wire.loseArm();
+        else if (tune < 8)
+            wire.answerLate(80 * (tune - 4));
         else
             wire.stopAndBegin(armingFor(wire, road, packetsPerFrame, tune),
                               (tune & 4) != 0 ? Numbering::Unknown : Numbering::Kept);
@@ -117,13 +116,15 @@ void play(FaultyWire& wire, std::uint8_t op, Road road, std::uint32_t packetsPer
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 2) return 0;
+    constexpr std::uint64_t kExposuresUs[] = {20'000, 0, 1'000, 2'000, 5'000, 10'000};
+    if (size < 3) return 0;
     const std::uint32_t packetsPerFrame = 1 + data[0] % 24;
     const Road road = (data[1] & 1) != 0 ? Road::Second : Road::First;
     const std::uint32_t firstNumber = (data[1] & 2) != 0 ? 0u - 1 - (data[1] >> 3) * 3u : 0;
     const Arming arming = road == Road::First && (data[1] & 4) != 0 ? Arming::PerFrame : Arming::Live;
-    FaultyWire wire(road, packetsPerFrame, firstNumber, arming);
-    for (std::size_t i = 2; i < size; ++i) {
+    const CameraPace pace{model::kPacketUs, kExposuresUs[data[2] % std::size(kExposuresUs)]};
+    FaultyWire wire(road, packetsPerFrame, firstNumber, arming, 0, pace);
+    for (std::size_t i = 3; i < size; ++i) {
         play(wire, data[i], road, packetsPerFrame);
         check(wire);
         // A single frame's capture ended: the client takes another.

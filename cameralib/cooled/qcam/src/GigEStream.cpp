@@ -9,7 +9,9 @@ namespace qcam {
 
 GigEStream::GigEStream(StreamPort& port, Road road, std::uint8_t* rawFrame, std::size_t rawSize, bool live,
                        bool armedPerFrame)
-    : port(port), road(road), live(live), armedPerFrame(armedPerFrame), collector(rawFrame, rawSize, live),
+    // A first-road single frame is armed alone; the second road arms its camera live for one too.
+    : port(port), road(road), live(live), armedPerFrame(armedPerFrame),
+      collector(rawFrame, rawSize, live, !live && road == Road::First),
       packet(protocol::gige::kPacketData)
 {
 }
@@ -80,6 +82,7 @@ void GigEStream::startStream()
     }
     const StreamWatch::Timing timing = port.timing();
     collector.restart(port.firstPacketNumber(), timing.frameMs, timing.silenceMs);
+    askedFor = false;
     watch.streamStarted(port.now(), timing);
 }
 
@@ -107,27 +110,38 @@ GigEStream::Pass GigEStream::handOn()
     return live ? Pass::Busy : Pass::SingleFrameHandedOn;
 }
 
-// The camera fell silent inside a frame. First road: a single frame is handed on with what it
-// holds, a live one given up (and a camera that exposes one frame per start is started for the
-// next). Second road: a single frame asks again for what it lacks; a live one waits.
+// The camera fell silent inside a frame. A frame that holds no packet (what came was ahead of
+// it, or no packet of the stream) is given up. First road: a single frame is handed on with what
+// it holds, a live one given up (and a camera that exposes one frame per start is started for
+// the next). Second road: a single frame asks again for what it lacks; a live one waits.
 GigEStream::Pass GigEStream::silence()
 {
-    if (road == Road::Second) {
-        if (live) return Pass::Idle;
-        collector.fellSilent();
-        port.askAgain(collector.missing());
-        collector.missingAskedFor();
-        watch.packetArrived(port.now());
-        return Pass::Busy;
-    }
-    if (!live && collector.holdsPackets()) {
-        collector.fellSilent();
-        reportPartialFrame();
-        collector.blankMissing();
-        return handOn();
+    if (collector.holdsPackets()) {
+        if (road == Road::Second) return live ? Pass::Idle : askAgain();
+        if (!live) {
+            collector.fellSilent();
+            reportPartialFrame();
+            collector.blankMissing();
+            return handOn();
+        }
     }
     collector.giveUpFrame();
     if (armedPerFrame) start = Start::Next;
+    return Pass::Busy;
+}
+
+// Once for each silence the camera is asked for what the single frame lacks, but asked again
+// only when it answered the last time (a packet came into a slot since): one that answers
+// nothing has lost the frame, and is started anew once it has been silent for a start's time.
+GigEStream::Pass GigEStream::askAgain()
+{
+    if (askedFor && collector.slotsFilled() == filledWhenAsked) return Pass::Idle;
+    collector.fellSilent();
+    port.askAgain(collector.missing());
+    collector.missingAskedFor();
+    askedFor = true;
+    filledWhenAsked = collector.slotsFilled();
+    watch.packetArrived(port.now());
     return Pass::Busy;
 }
 

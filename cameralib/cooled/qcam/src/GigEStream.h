@@ -113,6 +113,7 @@ private:
     bool settingsTaken(bool anew);
     Pass handOn();
     Pass silence();
+    Pass askAgain();
     Pass resync(StreamWatch::Verdict why);
     void logResync(StreamWatch::Verdict why, bool givingUp);
     // One line for each run of trouble that no frame ends.
@@ -134,6 +135,10 @@ private:
     int rearms = 0;
     bool troubleLogged = false;  // one line for each run of starts anew or refused that no frame ends
     std::uint32_t lostBefore = 0;  // what this machine had lost when the single frame was asked for
+    // Since the start, the camera was asked again for what the single frame lacks, and the
+    // slots filled by then.
+    bool askedFor = false;
+    std::uint64_t filledWhenAsked = 0;
 };
 
 }  // namespace qcam

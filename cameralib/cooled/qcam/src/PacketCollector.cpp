@@ -14,9 +14,9 @@ constexpr std::size_t kPacketBytes = protocol::gige::kPacketData;
 
 }  // namespace
 
-PacketCollector::PacketCollector(std::uint8_t* rawFrame, std::size_t rawSize, bool live)
-    : rawFrame(rawFrame), packetsPerFrame(rawSize / kPacketBytes), live(live), received(packetsPerFrame),
-      heldPayloads(kHeldPackets * kPacketBytes)
+PacketCollector::PacketCollector(std::uint8_t* rawFrame, std::size_t rawSize, bool live, bool armedForOneFrame)
+    : rawFrame(rawFrame), packetsPerFrame(rawSize / kPacketBytes), live(live), armedForOneFrame(armedForOneFrame),
+      received(packetsPerFrame), heldPayloads(kHeldPackets * kPacketBytes)
 {
 }
 
@@ -45,7 +45,8 @@ void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTime
     behindSincePlaced = 0;
     aheadRun = false;
     left.valid = false;
-    wireRun.on = false;
+    burst.on = false;
+    recentRun.packets = 0;
     startFrame();
     releaseHeld();
     placePending = false;
@@ -66,22 +67,24 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
 {
     if (packetsPerFrame == 0) return false;
     ++taken;
+    const bool complete = take(number, payload, now);
+    // Counted once the steps are done: a frame that one of them began anew has this packet's
+    // arrival.
     ++arrived;
+    return complete;
+}
+
+bool PacketCollector::take(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
+{
     noteArrival(number, now);
-    followWireRun(number, now);
     followRenumbered(number, now);
+    if (followBurst(number, now)) return false;
     if (!anchored && !anchorBefore(number)) {
         if (opens(payload)) holdFrameStart(number, payload, now);
         return false;
-    } else if (provisional) {
-        followFrameStart(number);
     }
-    if (continuesLeftGrid(number, now)) return returnToLeftGrid(number, payload, now);
-    if (completeInDoubt && runGoesOnBeyond(number, now, now)) {
-        hold(number, payload, now);
-        completeInDoubt = false;
-        return true;
-    }
+    if (provisional) followFrameStart(number);
+    if (continuesLeftGrid(number, now)) return returnToLeftGrid(number, payload);
     const std::int64_t index = indexOf(number);
     if (index < 0) {
         if (provisional && opens(payload))
@@ -91,17 +94,22 @@ bool PacketCollector::add(std::uint32_t number, const std::uint8_t* payload, std
         return false;
     }
     if (index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, payload)) {
+        const auto slot = static_cast<std::size_t>(index);
         if (outlastedByRun(now)) startFrame();
-        if (comesBackFromLeap(static_cast<std::size_t>(index))) undoLeap();
-        if (!takes(static_cast<std::size_t>(index))) return false;
+        if (comesBackFromLeap(slot)) undoLeap();
+        if (!takes(slot)) return false;
+        if (burstMeetsFrame(number, slot, payload)) {
+            beginBurst(number, now);
+            return false;
+        }
         fresh = false;
-        place(static_cast<std::size_t>(index), payload, now);
-        return handsOn(now);
+        place(slot, payload);
+        return completed();
     }
     if (fresh) return false;
     hold(number, payload, now);
     if (heldCount == kHeldPackets) followHeld(now);
-    return handsOn(now);
+    return completed();
 }
 
 void PacketCollector::frameTaken()
@@ -242,93 +250,74 @@ void PacketCollector::startFrame()
     furthest = 0;
     leap.open = false;
     askedAgain = false;
-    completeInDoubt = false;
-    ofWireRun = false;
 }
 
-// A run behind that went on into the frame in progress with no pause goes on while each packet
-// lies a frame and a reordering beyond the one before at most, and is not a frame's first after
-// the camera's pause (a pause elsewhere is the sender's, not the camera's between frames).
-void PacketCollector::followWireRun(std::uint32_t number, std::uint32_t now)
+// A run of packets behind the frame in progress, each near the one before, that goes on into it
+// where a packet differs from the one its slot holds is neither the camera's stream, which goes
+// forward, nor copies of it, which hold what it sent: it is a wire delivering what an earlier
+// numbering sent (or a camera that numbers anew by itself, whose new numbering is followed once
+// it outlasts the burst). The wire may deliver the camera's own packets amid it.
+bool PacketCollector::burstMeetsFrame(std::uint32_t number, std::size_t slot, const std::uint8_t* payload) const
 {
-    if (!wireRun.on) return;
-    const std::int64_t step = static_cast<std::int32_t>(number - wireRun.last);
-    wireRun.on = step > 0 && step <= streamStep() && !(pausedBefore(wireRun.at, now) && opensFrame(number));
-    wireRun.last = number;
-    wireRun.at = now;
+    const std::int64_t afterRun = static_cast<std::int32_t>(number - recentRun.last);
+    return live && recentRun.packets >= kBehindRunPackets && afterRun > 0 && afterRun <= streamStep() &&
+           received[slot] && std::memcmp(rawFrame + slot * kPacketBytes, payload, kPacketBytes) != 0;
 }
 
-bool PacketCollector::pausedBefore(std::uint32_t last, std::uint32_t at)
+// The frame in progress, which may hold packets of the burst that went into slots it lacked
+// before it met the camera's, is given up, and so is what is held ahead of it.
+void PacketCollector::beginBurst(std::uint32_t number, std::uint32_t now)
 {
-    return static_cast<std::int32_t>(at - last) >= static_cast<std::int32_t>(kFramePauseMs);
+    burst = {true, number, now, 0};
+    startFrame();
+    releaseHeld();
+    placePending = false;
 }
 
-bool PacketCollector::opensFrame(std::uint32_t number) const
+// A packet that lies a frame and a reordering beyond the burst's last at most goes on from it,
+// and is dropped. The burst ends once kReorderReach packets in a row did not go on from it (the
+// camera's own, which the wire may deliver amid it, are taken as they come), or once it has
+// gone on for longer than the camera is silent inside a frame: a wire delivers what it held at
+// once, and a run that goes on for longer is a stream.
+bool PacketCollector::followBurst(std::uint32_t number, std::uint32_t now)
 {
-    const auto frame = static_cast<std::int64_t>(packetsPerFrame);
-    return (indexOf(number) % frame + frame) % frame == 0;
+    if (!burst.on) return false;
+    const std::int64_t step = static_cast<std::int32_t>(number - burst.last);
+    const bool goesOn = step > 0 && step <= streamStep();
+    burst.missed = goesOn ? 0 : burst.missed + 1;
+    burst.on = burst.missed < kReorderReach && now - burst.began <= silenceMs;
+    if (burst.on && goesOn) burst.last = number;
+    return burst.on && goesOn;
 }
 
-// A frame completed on a grid that a jump beyond the next frame or into the numbers an earlier
-// numbering reached went to, within a frame's time of that jump, may be of a run of packets an
-// earlier numbering sent, arriving late in one piece (how far it reached may not be known here,
-// and a run that goes on right from the frame in progress looks like the next frame): it is
-// handed on only once the run goes on beyond it as the camera's stream does, and given up when
-// the camera's packets come back to the grid the jump left. A frame that a wire run completed
-// (a camera pauses between its frames, a wire delivers what it held back to back) waits until
-// it is given up: the camera's own packets come back to its slots, or the stream moves on.
-bool PacketCollector::handsOn(std::uint32_t now)
+// The latest run of packets behind the frame in progress, each near the one before (a repeat or
+// a reordering within it neither adds to it nor breaks it), whether or not packets of the frame
+// in progress came amid it.
+void PacketCollector::noteRecentRun(std::uint32_t number)
 {
-    if (!completed()) return false;
-    bool heldAfterPause = false;
-    for (const HeldPacket& packet : held)
-        heldAfterPause = heldAfterPause || (packet.used && runGoesOnBeyond(packet.number, packet.at, now));
-    if (wireRun.on) ofWireRun = true;
-    completeInDoubt = ofWireRun || (inDoubt(now) && !heldAfterPause);
-    return !completeInDoubt;
+    const std::int64_t distance = static_cast<std::int32_t>(number - recentRun.last);
+    if (recentRun.packets > 0 && distance <= 0 && distance >= -streamStep()) return;
+    if (distance < -streamStep() || distance > streamStep()) recentRun.packets = 0;
+    ++recentRun.packets;
+    recentRun.last = number;
 }
 
-bool PacketCollector::inDoubt(std::uint32_t now) const
+// A packet placed, here or from the hold, ends a run behind the frame in progress; one that
+// fills a slot ends a run ahead of it. One beyond a reordering of the furthest a single frame
+// held is a leap from there (the latest counts).
+void PacketCollector::store(std::size_t index, const std::uint8_t* payload)
 {
-    return left.valid && left.doubtful && now - left.at <= frameMs;
-}
-
-// The next frame's first packet that arrived at `at`, after the camera's pause between frames
-// since the last packet of the frame in progress (a run that a wire held comes back to back,
-// and a sender's pause elsewhere is not the camera's), or one of its first few at `now`, a
-// frame's time after the jump; never for a frame a wire run completed.
-bool PacketCollector::runGoesOnBeyond(std::uint32_t number, std::uint32_t at, std::uint32_t now) const
-{
-    const std::int64_t index = indexOf(number);
-    if (ofWireRun || index < static_cast<std::int64_t>(packetsPerFrame) || !withinReorderOfNextFrame(number))
-        return false;
-    return (index == static_cast<std::int64_t>(packetsPerFrame) && pausedBefore(lastPlacedAt, at)) || !inDoubt(now);
-}
-
-// A packet placed (arrived at `at`), here or from the hold, ends a run behind the frame in
-// progress (where it goes on from such a run into a live frame, as near the run's last packet as
-// its packets are to each other, and not as the frame's first after a pause, a wire run
-// begins); one that fills a slot ends a run ahead of it. One beyond a reordering of the
-// furthest a single frame held is a leap from there (the latest counts).
-void PacketCollector::store(std::size_t index, const std::uint8_t* payload, std::uint32_t at)
-{
-    const std::int64_t afterRun = static_cast<std::int32_t>(base + static_cast<std::uint32_t>(index) - lastBehind);
-    const bool runGoesOn = live && behindRun >= kBehindRunPackets && afterRun > 0 && afterRun <= streamStep();
     behindRun = 0;
     behindSincePlaced = 0;
     std::uint8_t* slot = rawFrame + index * kPacketBytes;
     if (received[index]) {
         if (std::memcmp(slot, payload, kPacketBytes) == 0) return;
         startFrame();
-        arrived = 1;
     }
     if (!live && !askedAgain && packets > 0 &&
         static_cast<std::int64_t>(index) > furthest + static_cast<std::int64_t>(kReorderReach))
         leap = {true, furthest};
-    if (runGoesOn && !(index == 0 && pausedBefore(lastBehindAt, at)))
-        wireRun = {true, base + static_cast<std::uint32_t>(index), at};
     received[index] = true;
-    lastPlacedAt = at;
     furthest = std::max(furthest, static_cast<std::int64_t>(index));
     ++packets;
     ++filled;
@@ -337,14 +326,11 @@ void PacketCollector::store(std::size_t index, const std::uint8_t* payload, std:
 }
 
 // A packet of the frame in progress as it comes: where it fills a slot, the camera sends that
-// frame, and no reordering brings a packet beyond the next frame's first few ahead of it. Where
-// it begins anew a frame that a wire run completed, what that run left in the hold goes too.
-void PacketCollector::place(std::size_t index, const std::uint8_t* payload, std::uint32_t now)
+// frame, and no reordering brings a packet beyond the next frame's first few ahead of it.
+void PacketCollector::place(std::size_t index, const std::uint8_t* payload)
 {
     const std::uint64_t filledBefore = filled;
-    const bool wireFrame = ofWireRun;
-    store(index, payload, now);
-    if (wireFrame && !ofWireRun) releaseHeld();
+    store(index, payload);
     if (filled != filledBefore && anchored && !provisional) releaseBeyondNextFrame();
 }
 
@@ -483,7 +469,7 @@ void PacketCollector::followFrameStart(std::uint32_t number)
         if (!packet.used) continue;
         const std::int64_t index = indexOf(packet.number);
         if (index >= 0 && index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, heldPayload(slot)))
-            store(static_cast<std::size_t>(index), heldPayload(slot), packet.at);
+            store(static_cast<std::size_t>(index), heldPayload(slot));
         release(packet);
     }
 }
@@ -517,14 +503,14 @@ void PacketCollector::followHeld(std::uint32_t now)
     }
     const std::uint32_t number = held[target].number;
     const bool earlierRun = ofEarlierNumbering(number) && now - aheadBegan <= silenceMs;
-    if (!withinReorderOfNextFrame(number) && (!live || earlierRun)) {
+    if (!withinReorderOfNextFrame(number) && (armedForOneFrame || earlierRun)) {
         releaseBeyondNextFrame();
         return;
     }
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
     const std::uint32_t to =
         opens(heldPayload(target)) ? number : base + static_cast<std::uint32_t>(targetIndex / frame * frame);
-    if (to != base && !provisional) keepLeftGrid(to, now, !withinReorderOfNextFrame(number) || ofEarlierNumbering(number));
+    if (to != base && !provisional) keepLeftGrid(to, now);
     base = to;
     startFrame();
     settleHeld(Move::Jump, held[target].arrival);
@@ -594,19 +580,15 @@ std::int64_t PacketCollector::presentReach() const
     return reachedInNumbering < 0 ? -1 : reachedInNumbering + static_cast<std::int64_t>(2 * packetsPerFrame);
 }
 
-// Before a jump to `to` (`doubtful`: beyond the next frame, or into the numbers an earlier
-// numbering reached): where the camera's packets would go on had it not moved, kept until a
+// Before a jump to `to`: where the camera's packets would go on had it not moved, kept until a
 // frame is handed on (then the jump was the stream's; a packet of that grid after it is a late
-// or stale one). A jump while a grid left is kept keeps that one, and makes it doubtful if it is.
-// A stream not yet confirmed by a frame has none to keep.
-void PacketCollector::keepLeftGrid(std::uint32_t to, std::uint32_t now, bool doubtful)
+// or stale one). A jump while a grid left is kept keeps that one. A stream not yet confirmed by
+// a frame has none to keep.
+void PacketCollector::keepLeftGrid(std::uint32_t to, std::uint32_t now)
 {
-    if (left.valid && now - left.at <= frameMs) {
-        left.doubtful = left.doubtful || doubtful;
-        return;
-    }
+    if (left.valid && now - left.at <= frameMs) return;
     const auto next = static_cast<std::uint32_t>(packets == 0 ? 0 : furthest + 1);
-    left = {true, base, base + next, to, now, doubtful};
+    left = {true, base, base + next, to, now};
 }
 
 // Within a frame's time of a jump, a packet behind the frame in progress that continues the
@@ -621,9 +603,8 @@ bool PacketCollector::continuesLeftGrid(std::uint32_t number, std::uint32_t now)
 }
 
 // The collection goes back to the frame of `number` on the grid it left, with that packet in
-// it; nothing held stays, and a run behind that goes on into it with no pause begins a wire
-// run. True when that completes the frame and it is handed on (see handsOn()).
-bool PacketCollector::returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
+// it; nothing held stays. True when that completes the frame.
+bool PacketCollector::returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload)
 {
     const auto frame = static_cast<std::int64_t>(packetsPerFrame);
     const std::int64_t leftIndex = static_cast<std::int32_t>(number - left.base);
@@ -633,9 +614,9 @@ bool PacketCollector::returnToLeftGrid(std::uint32_t number, const std::uint8_t*
     releaseHeld();
     placePending = false;
     const std::int64_t index = indexOf(number);
-    if (fitsSlot(index, payload)) store(static_cast<std::size_t>(index), payload, now);
+    if (fitsSlot(index, payload)) store(static_cast<std::size_t>(index), payload);
     behindRun = 0;
-    return handsOn(now);
+    return completed();
 }
 
 // A run of packets behind the frame in progress, none of the frame in progress among them and
@@ -650,6 +631,7 @@ bool PacketCollector::returnToLeftGrid(std::uint32_t number, const std::uint8_t*
 void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
 {
     aheadRun = false;
+    noteRecentRun(number);
     if (fresh) return;
     if (behindSincePlaced++ == 0) firstBehind = now;
     const std::int64_t distance = static_cast<std::int32_t>(number - lastBehind);
@@ -660,7 +642,6 @@ void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
     }
     ++behindRun;
     lastBehind = number;
-    lastBehindAt = now;
     if (behindRun < kBehindRunPackets) return;
     // The stream is not where the held packets would have it: they go, and none of them may
     // complete a frame of the numbering that follows.
@@ -709,7 +690,7 @@ void PacketCollector::settleHeld(Move move, std::uint64_t since)
             release(packet);
         } else if (index >= 0 && index < frame) {
             const auto at = static_cast<std::size_t>(index);
-            if (fitsSlot(index, heldPayload(slot)) && takes(at)) store(at, heldPayload(slot), packet.at);
+            if (fitsSlot(index, heldPayload(slot)) && takes(at)) store(at, heldPayload(slot));
             release(packet);
         } else if (index < 0 || !keep[slot]) {
             release(packet);

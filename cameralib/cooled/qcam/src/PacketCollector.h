@@ -15,35 +15,33 @@ namespace qcam {
 // packets in order, so its frames lie on a grid of whole frames from 0 (numbers are its 32-bit
 // count, and wrap). A packet goes to the slot its distance from the frame in progress gives; a
 // frame is complete when every slot holds its own packet. What else reaches the reader is told
-// apart from the camera's stream by where its numbers lie and when it comes: repeats and late
-// copies (behind, or into a slot that holds their twin), a few packets of the next frame that
-// overtake the end of this one (just ahead), strays (alone, far ahead), and packets the camera
-// sent before a stream start or before it numbered anew by itself, arriving late (a burst, in
-// order, under numbers of another numbering: behind the stream, far ahead of it, or, for a
-// camera armed for each frame, in the very slots of the frame in progress).
+// apart from the camera's stream by where its numbers lie and what it holds, never by when it
+// comes (a camera promises no pause between its frames): repeats and late copies (behind, or
+// into a slot that holds their twin), a few packets of the next frame that overtake the end of
+// this one (just ahead), strays (alone, far ahead), and packets the camera sent before a stream
+// start or before it numbered anew by itself, arriving late (a run, in order, under numbers of
+// another numbering: far ahead of the stream, or behind it and on into slots of the frame in
+// progress that hold other packets, or, for a camera armed for each frame, in the very slots of
+// the frame in progress).
 //
 // The state, in groups with their lifetimes:
-// - The frame in progress (`received`, `packets`, `arrived`, `furthest`, `lastPlacedAt`,
-//   `leap`, `askedAgain`, `ofWireRun`, `completeInDoubt`): emptied by startFrame() at a stream start,
-//   whenever the frame is given up, completed and taken, or the grid moves. `packets` counts the
-//   slots `received` marks, `furthest` is the furthest of them (0 while none is), and `arrived`
-//   counts the packets taken since it began, placed or not (the stream watch's sign that a frame
-//   is under way). Only a single frame leaps (takes a packet beyond a reordering of its
-//   furthest) or is asked again for what it lacks (then it leaps no more); an open `leap`
-//   starts below `furthest`. `completeInDoubt` holds only while every slot is filled and the
-//   frame is in doubt (inDoubt(): the grid left is kept and doubtful, within a frame's time of
-//   the jump) or was completed `ofWireRun` (a run behind that went on into the frame in progress
-//   with no pause before the frame's first packet, as only a wire delivers a frame, and goes on
-//   so), which is never handed on.
+// - The frame in progress (`received`, `packets`, `arrived`, `furthest`, `leap`, `askedAgain`):
+//   emptied by startFrame() at a stream start, whenever the frame is given up, completed and
+//   taken, or the grid moves. `packets` counts the slots `received` marks, `furthest` is the
+//   furthest of them (0 while none is), and `arrived` counts the packets add() took since it
+//   began, placed or not (a packet whose steps begin the frame anew counts for the new one);
+//   the frame is empty() while neither is above 0. Only a single frame leaps (takes a packet
+//   beyond a reordering of its furthest) or is asked again for what it lacks (then it leaps no
+//   more); an open `leap` starts below `furthest`.
 // - The grid (`base`, the number of the frame in progress's slot 0): moved by whole frames
 //   (frameTaken(), a jump, a camera numbering anew) or to a frame start the second road anchors
 //   at; set to the camera's first number by restart().
 // - The hold (`held`, `heldPayloads`, `heldCount`, `placePending`): packets ahead of the frame
 //   in progress, at most kHeldPackets, `heldCount` of them used; emptied by a start, the
-//   collection going back to the grid left and a run behind of kBehindRunPackets, while a move
-//   to the next frame or a jump keeps those that fit the new frame in progress. `placePending`
-//   is raised by frameTaken() when something is held, for placeHeld() to place it before the
-//   next packet is taken.
+//   collection going back to the grid left, a run behind of kBehindRunPackets and a burst's
+//   begin, while a move to the next frame or a jump keeps those that fit the new frame in
+//   progress. `placePending` is raised by frameTaken() when something is held, for placeHeld()
+//   to place it before the next packet is taken.
 // - The anchoring (`anchored`, `provisional`, `fresh`, `renumbered`): where the grid comes from
 //   since the last start. Only these combinations occur:
 //       first road (no opening pattern): anchored, never provisional, never following a
@@ -59,17 +57,16 @@ namespace qcam {
 //   first road or provisional on the second, and not anchored implies an opening pattern.
 // - The grid left by a jump (`left`): valid only while anchored and no longer provisional,
 //   from a jump until a frame is taken, the collection goes back to it, a start, or a camera
-//   numbering anew; it counts for a frame's time (frameMs) after the jump it keeps, and is
-//   doubtful once a jump since went beyond the next frame or into an earlier numbering's
-//   numbers.
-// - The runs: behind the frame in progress (`behindRun`, `lastBehind`, `lastBehindAt`,
-//   `runBegan`: packets each near the one before; `behindSincePlaced`, `firstBehind`: every
-//   packet behind since one was last placed), both ended by a packet placed; ahead of it
-//   (`aheadRun`, `aheadBegan`, `lastAhead`, `lastAheadNumber`), ended by a packet that fills a
-//   slot or one behind. All cleared by a start. A run behind that went on into the frame in
-//   progress with no pause (`wireRun`) goes on while packets follow it, each within a frame and
-//   a reordering of the one before, and none a frame's first after a pause (a pause amid a frame
-//   is the sender's, another program running, not the camera's); ended by a start.
+//   numbering anew; it counts for a frame's time (frameMs) after the jump it keeps.
+// - The runs: behind the frame in progress (`behindRun`, `lastBehind`, `runBegan`:
+//   packets each near the one before; `behindSincePlaced`, `firstBehind`: every packet behind
+//   since one was last placed), both ended by a packet placed, and `recentRun`, the latest run
+//   behind whatever came amid it; ahead of it (`aheadRun`, `aheadBegan`, `lastAhead`,
+//   `lastAheadNumber`), ended by a packet that fills a slot or one behind. All cleared by a
+//   start. A burst (`burst`: a run behind that went on into the frame in progress where a
+//   packet differs from the one its slot holds) goes on while packets follow it, each within a
+//   frame and a reordering of the one before, until kReorderReach in a row do not or for the
+//   camera's silence at most; ended by a start.
 // - The numberings (`origin`, `earlierReach`, `reachedInNumbering`, `arrivedInNumbering`,
 //   `lastArrival`): how far past the camera's first number the present numbering reaches and
 //   those before it reached, kept across starts with the same first number, and across
@@ -100,13 +97,20 @@ public:
     // packets would have it, and a frame in progress that such a run outlasts by the camera's
     // silence is given up.
     static constexpr std::size_t kBehindRunPackets = 8;
-    // The camera pauses at least this long between its frames (it exposes the next), in the
-    // millisecond ticks add() is given (when packets reached the machine); packets a wire held
-    // arrive back to back, but a sender on this machine may pause amid them.
-    static constexpr std::uint32_t kFramePauseMs = 5;
+    // What the hold keeps: the packets of the next frame that overtake the end of the frame in
+    // progress, and those a reordering brings ahead of it.
+    static_assert(kOpeningPackets <= kHeldPackets, "the next frame's first few packets fit in the hold");
+    static_assert(kReorderReach <= kHeldPackets, "a reordering across a frame's end fits in the hold");
+    // A jump keeps the packets of its frame that a reordering brought ahead of the one it jumps
+    // to, which came before it by no more than a reordering moves them.
+    static_assert(kJumpArrivalWindow >= kReorderReach, "a jump keeps what a reordering brought ahead");
+    // A reordering leaves fewer packets behind the frame in progress than make a run.
+    static_assert(kBehindRunPackets >= kReorderReach, "a reordering makes no run behind");
 
     // `live`: frames are handed on only whole (a single frame may be handed on as it is).
-    PacketCollector(std::uint8_t* rawFrame, std::size_t rawSize, bool live);
+    // `armedForOneFrame`: the camera sends the single frame it was armed for and no other (a
+    // camera that streams on may be followed to a later frame).
+    PacketCollector(std::uint8_t* rawFrame, std::size_t rawSize, bool live, bool armedForOneFrame);
 
     // Frames open with `length` bytes of `pattern` at their start and carry them again at
     // `closingOffset` of the raw frame.
@@ -125,55 +129,53 @@ public:
     // Takes one packet, arrived at tick `now`; true when the frame in progress is complete, to
     // be handed on. Its steps, in the order that gives each rule its precedence (R: the state a
     // step reads; W: what it writes):
-    //  1. A frame of no slots takes nothing; any other packet counts (W `taken`, `arrived`).
+    //  1. A frame of no slots takes nothing; any other packet counts (W `taken`, and `arrived`
+    //     once the steps below are done).
     //  2. noteArrival: the present numbering's reach, and since when the camera has not been
     //     silent. R/W `reachedInNumbering`, `arrivedInNumbering`, `lastArrival`, `heardSince`,
-    //     `lastHeard`; R `origin`. followWireRun: a wire run goes on or ends (R/W `wireRun`).
+    //     `lastHeard`; R `origin`.
     //  3. followRenumbered: where a camera that numbered anew by itself went on to, or that it
     //     went on nowhere for its silence. R/W `renumbered`.
-    //  4. Anchoring, second road. Not anchored: anchorBefore() anchors the grid at a held frame
+    //  4. followBurst: a packet that goes on from a burst is dropped; any other ends it. R/W
+    //     `burst`.
+    //  5. Anchoring, second road. Not anchored: anchorBefore() anchors the grid at a held frame
     //     start this packet confirms and places the held packets (W `anchored`, `fresh`,
     //     `renumbered`, `base`, the frame, the hold); else the packet is held if it opens a
-    //     frame (W the hold, the ahead run), and nothing more happens. Provisional:
-    //     followFrameStart() moves the grid to a later confirmed frame start (W `base`, the
-    //     frame, the hold). R the hold, `heardSince`, `renumbered`.
-    //  5. Back to the grid left: within a frame's time of a jump, a packet behind the frame in
+    //     frame (W the hold, the ahead run), and nothing more happens. Provisional (also right
+    //     after anchorBefore() anchored): followFrameStart() moves the grid to a later
+    //     confirmed frame start (W `base`, the frame, the hold). R the hold, `heardSince`,
+    //     `renumbered`.
+    //  6. Back to the grid left: within a frame's time of a jump, a packet behind the frame in
     //     progress that continues the grid the jump left takes the collection back there, in
-    //     that grid's frame (a complete frame that waited is given up). R `left`, `base`;
-    //     W `base`, `left`, `behindRun`, the frame, the hold, `placePending`. Else a complete
-    //     frame that waits is handed on once the next frame's first packet comes after the
-    //     camera's pause between frames, or one of its first few a frame's time after the jump
-    //     (the packet is held for the next frame); never one completed by a wire run. R `completeInDoubt`,
-    //     `ofWireRun`, `lastPlacedAt`, `left`; W the hold, `completeInDoubt`.
-    //  6. Behind the frame in progress: a frame start is held while provisional; any other
+    //     that grid's frame. R `left`, `base`; W `base`, `left`, `behindRun`, the frame, the
+    //     hold, `placePending`.
+    //  7. Behind the frame in progress: a frame start is held while provisional; any other
     //     packet counts towards the runs behind (noteBehind), which may empty the hold, or, once
     //     a run goes on for longer than a frame's time, follow the camera's new numbering.
     //     R/W the runs behind, `aheadRun`, and on following the numberings, `left`, the frame,
     //     `anchored`, `renumbered`, `base`, the hold.
-    //  7. In the frame in progress (a packet with the opening pattern only into slot 0): a frame
-    //     that a run behind has outlasted is given up (R `behindSincePlaced`, `firstBehind`);
-    //     a single frame's leap that the camera's packets come back from is undone (R/W
-    //     `leap`, the frame; R `askedAgain`); the packet goes in if the frame takes it (takes():
-    //     R `received`, `packets`, `furthest`, `askedAgain`, `live`); then W `fresh`, the frame
-    //     (a single frame's `leap` opens), `filled`, the runs, and, once anchored and
-    //     confirmed, the held packets beyond the next frame's first few go. A repeat fills
-    //     nothing; a packet that differs from the one its slot holds shows two of the camera's
-    //     frames meeting there, and the frame begins anew with it. A complete frame with its
-    //     closing pattern ends provisional (W `provisional`); one without is given up. A packet
-    //     that goes on from a run behind, other than a frame's first after a pause, begins a
-    //     wire run (W `wireRun`, which step 2 follows); a frame that a wire run completes is never handed on
-    //     (W `ofWireRun`), and where the camera's own packets begin it anew, what the run left
-    //     in the hold goes. One whose grid a doubtful jump reached, within a frame's time of it,
-    //     waits, unless the next frame's first packet, held, came after the camera's pause
-    //     (handsOn(): W `completeInDoubt`).
-    //  8. Ahead while fresh: dropped (what the camera sent before the start).
-    //  9. Ahead: held (W the hold, the ahead run). A full hold shows the frame in progress lost
+    //  8. In the frame in progress (a packet with the opening pattern only into slot 0; one
+    //     elsewhere in it goes on to step 9 as a packet ahead does): a frame that a run behind
+    //     has outlasted is given up (R `behindSincePlaced`, `firstBehind`); a single frame's
+    //     leap that the camera's packets come back from is undone (R/W `leap`, the frame; R
+    //     `askedAgain`); the packet goes no further unless the frame takes it (takes(): R
+    //     `received`, `packets`, `furthest`, `askedAgain`, `live`). In a live frame, one that
+    //     goes on from a run behind and differs from the packet its slot holds begins a burst:
+    //     the frame and the hold are given up, and the packet dropped (R the runs behind; W
+    //     `burst`, the frame, the hold). Else it is placed: W `fresh`, the frame (a
+    //     single frame's `leap` opens), `filled`, the runs, and, once anchored and confirmed,
+    //     the held packets beyond the next frame's first few go. A repeat fills nothing; a
+    //     packet that differs from the one its slot holds shows two of the camera's frames
+    //     meeting there, and the frame begins anew with it. A complete frame with its closing
+    //     pattern ends provisional (W `provisional`); one without is given up.
+    //  9. Ahead while fresh: dropped (what the camera sent before the start).
+    // 10. Ahead: held (W the hold, the ahead run). A full hold shows the frame in progress lost
     //     a packet: followHeld() moves the collection by whole frames to the first held packet
     //     another confirms, into the numbers an earlier numbering reached only once the run
-    //     ahead has gone on for longer than the camera's silence, a single frame never beyond
-    //     the next frame, and keeps the grid it left. A complete frame waits as in step 7.
-    //     R the hold, `base`, `origin`, `earlierReach`, `aheadBegan`; W `left`, `base`, the
-    //     frame, the hold.
+    //     ahead has gone on for longer than the camera's silence, a single frame of a camera
+    //     armed for it alone never beyond the next frame, and keeps the grid it left. R the
+    //     hold, `base`, `origin`, `earlierReach`, `aheadBegan`, `armedForOneFrame`; W `left`,
+    //     `base`, the frame, the hold.
     bool add(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
     // The complete frame was handed on: the next frame on the grid is in progress. Held
     // packets of it are placed by placeHeld().
@@ -193,8 +195,9 @@ public:
     // as it is.
     void blankMissing();
 
-    // No packet arrived since the frame in progress began.
-    bool empty() const { return arrived == 0; }
+    // No packet arrived since the frame in progress began, and none is in its slots (held
+    // packets placed when it began arrived before it).
+    bool empty() const { return arrived == 0 && packets == 0; }
     // Packets that went to their slots since the collector began: the stream's progress.
     std::uint64_t slotsFilled() const { return filled; }
     // Some packet of the frame in progress is in its slot.
@@ -220,19 +223,16 @@ private:
     bool takes(std::size_t index) const;
     bool comesBackFromLeap(std::size_t index) const;
     void undoLeap();
+    bool take(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
     bool outlastedByRun(std::uint32_t now) const;
     bool completed();
-    bool handsOn(std::uint32_t now);
-    bool inDoubt(std::uint32_t now) const;
-    void followWireRun(std::uint32_t number, std::uint32_t now);
-    bool runGoesOnBeyond(std::uint32_t number, std::uint32_t at, std::uint32_t now) const;
-    // The camera's pause between frames passed from tick `last` to `at`.
-    static bool pausedBefore(std::uint32_t last, std::uint32_t at);
-    // The packet would be the first of a frame on the grid.
-    bool opensFrame(std::uint32_t number) const;
+    bool burstMeetsFrame(std::uint32_t number, std::size_t slot, const std::uint8_t* payload) const;
+    void beginBurst(std::uint32_t number, std::uint32_t now);
+    bool followBurst(std::uint32_t number, std::uint32_t now);
+    void noteRecentRun(std::uint32_t number);
     void startFrame();
-    void place(std::size_t index, const std::uint8_t* payload, std::uint32_t now);
-    void store(std::size_t index, const std::uint8_t* payload, std::uint32_t at);
+    void place(std::size_t index, const std::uint8_t* payload);
+    void store(std::size_t index, const std::uint8_t* payload);
     void releaseBeyondNextFrame();
     bool withinReorderOfNextFrame(std::uint32_t number) const;
     void hold(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
@@ -252,9 +252,9 @@ private:
     void noteArrival(std::uint32_t number, std::uint32_t now);
     void noteNumberingEnds();
     std::int64_t presentReach() const;
-    void keepLeftGrid(std::uint32_t to, std::uint32_t now, bool doubtful);
+    void keepLeftGrid(std::uint32_t to, std::uint32_t now);
     bool continuesLeftGrid(std::uint32_t number, std::uint32_t now) const;
-    bool returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
+    bool returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload);
     void noteBehind(std::uint32_t number, std::uint32_t now);
     enum class Move { NextFrame, Jump };
     // `since`: for a jump, when the packet jumped to arrived.
@@ -265,6 +265,7 @@ private:
     std::uint8_t* const rawFrame;
     const std::size_t packetsPerFrame;
     const bool live;
+    const bool armedForOneFrame;
     std::vector<bool> received;
     std::size_t packets = 0;
     std::size_t arrived = 0;
@@ -295,11 +296,9 @@ private:
     std::uint32_t frameMs = 0;
     std::uint32_t silenceMs = 0;
     // Packets behind the frame in progress that came with none of the frame in progress
-    // between them, each near the one before; the last of them, when it came, and when the
-    // first came.
+    // between them, each near the one before; the last of them, and when the first came.
     std::size_t behindRun = 0;
     std::uint32_t lastBehind = 0;
-    std::uint32_t lastBehindAt = 0;
     std::uint32_t runBegan = 0;
     // Packets behind the frame in progress since a packet was last placed, and when the first came.
     std::size_t behindSincePlaced = 0;
@@ -325,28 +324,29 @@ private:
     std::uint32_t lastArrival = 0;
 
     // The grid a jump left: its frame in progress, where its packets stopped, where the first
-    // jump went, and when; and whether a jump since was doubtful (see keepLeftGrid()).
+    // jump went, and when.
     struct LeftGrid {
         bool valid = false;
         std::uint32_t base = 0;
         std::uint32_t next = 0;
         std::uint32_t jumpedTo = 0;
         std::uint32_t at = 0;
-        bool doubtful = false;
     } left;
-    // The frame in progress is complete, but waits (see handsOn()).
-    bool completeInDoubt = false;
-    // The frame in progress was completed by a wire run (see followWireRun()).
-    bool ofWireRun = false;
-    // When the last packet placed in the frame in progress arrived.
-    std::uint32_t lastPlacedAt = 0;
-    // A run behind that went on into the frame in progress with no pause: a wire delivering
-    // what it held, not the camera, which pauses between its frames; its last packet, when.
-    struct WireRun {
+    // The latest run of packets behind the frame in progress, whether or not packets of the
+    // frame in progress came amid it (see noteRecentRun()): its packets, and the last.
+    struct RecentRun {
+        std::size_t packets = 0;
+        std::uint32_t last = 0;
+    } recentRun;
+    // A run behind that went on into the frame in progress where a packet differs from the one
+    // its slot holds: a wire delivering what an earlier numbering sent (see burstMeetsFrame());
+    // its last packet, when it began, and the packets since its last that did not go on from it.
+    struct Burst {
         bool on = false;
         std::uint32_t last = 0;
-        std::uint32_t at = 0;
-    } wireRun;
+        std::uint32_t began = 0;
+        std::size_t missed = 0;
+    } burst;
 
     std::vector<std::uint8_t> pattern;
     std::size_t closingOffset = 0;

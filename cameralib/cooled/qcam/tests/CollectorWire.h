@@ -29,13 +29,22 @@ enum class Arming { Live, PerFrame, Single };
 // library keeps it with the camera, or knowing none of it.
 enum class Numbering { Kept, Unknown };
 
-// The model's times. A packet takes 0.1 ms on the wire; the camera exposes 20 ms before each
-// frame; the reader reckons a frame at the exposure and 500 ms of readout; a stop of a camera
+// The model's times. A packet takes 0.1 ms on the wire and the camera exposes 20 ms before each
+// frame, unless told (a camera promises no pause between frames: it exposes as briefly as it is
+// set to); the reader reckons a frame at the exposure and 500 ms of readout; a stop of a camera
 // that may still stream pauses 100 ms.
 namespace model {
 inline constexpr std::uint64_t kPacketUs = 100;
 inline constexpr std::uint64_t kExposureUs = 20'000;
-inline constexpr StreamWatch::Timing kTiming{100, 20 + 500 + 100, 3 * (20 + 500), 20 + 500};
+// A packet's time at a gigabit a second.
+inline constexpr std::uint64_t kGigabitPacketUs = 33;
+inline constexpr std::uint32_t kReadoutMs = 500;
+// The reader's times for a camera exposing `exposureUs`.
+constexpr StreamWatch::Timing timing(std::uint64_t exposureUs)
+{
+    const auto frame = static_cast<std::uint32_t>(exposureUs / 1000) + kReadoutMs;
+    return {100, frame + 100, 3 * frame, frame};
+}
 inline constexpr std::uint64_t kStopPauseUs = 100'000;
 // Frames come again within this long of a fault.
 inline constexpr std::uint64_t kRecoveryUs = 1'000'000;
@@ -45,6 +54,13 @@ inline constexpr std::uint64_t kLongestReorderUs = 1000;
 // longer than a camera's pause between frames.
 inline constexpr std::uint64_t kSenderPauseUs = 8'000;
 }  // namespace model
+
+// How fast the camera sends: the time a packet takes on the wire, and its exposure before each
+// frame.
+struct CameraPace {
+    std::uint64_t packetUs = model::kPacketUs;
+    std::uint64_t exposureUs = model::kExposureUs;
+};
 
 // One packet on the wire: packet `index` of camera frame `frame` (counted from the first
 // frame the camera began), or a stray of no frame.
@@ -58,11 +74,13 @@ struct WirePacket {
 };
 
 // The camera: after each stream start it numbers its packets from its first number and,
-// once armed, exposes and sends frame after frame (live) or one frame (armed per frame).
+// once armed, exposes and sends frame after frame (live, and a single frame of the second road,
+// which arms its camera live) or one frame (armed per frame, and a single frame of the first
+// road).
 class ModelCamera {
 public:
-    ModelCamera(Arming arming, std::uint32_t packetsPerFrame, std::uint32_t firstNumber)
-        : arming(arming), packetsPerFrame(packetsPerFrame), firstNumber(firstNumber)
+    ModelCamera(Road road, Arming arming, std::uint32_t packetsPerFrame, std::uint32_t firstNumber, CameraPace pace)
+        : road(road), arming(arming), packetsPerFrame(packetsPerFrame), firstNumber(firstNumber), pace(pace)
     {
     }
 
@@ -70,6 +88,12 @@ public:
     void armFor(Arming asked) { arming = asked; }
     // The camera stops streaming by itself, as the host's stop does.
     void loseStream() { stop(); }
+    // The camera restarts by itself: it stops streaming and keeps no frame to send again.
+    void restartAlone()
+    {
+        stop();
+        frameSinceStart = false;
+    }
     // The host stops the stream: a frame begun stays unfinished.
     void stop()
     {
@@ -96,7 +120,7 @@ public:
         stoppedLong = false;
         cursor = {firstNumber, 0, 0};
         frameSinceStart = false;
-        readyAt = now + model::kExposureUs;
+        readyAt = now + pace.exposureUs;
         silentSinceStart = true;
         armed = armsToLose == 0;
         if (!armed) {
@@ -127,8 +151,8 @@ public:
         WirePacket packet = next(cursor);
         packet.numbering = numberingsSoFar;
         if (cursor.index == 0) {
-            readyAt = now + model::kPacketUs + model::kExposureUs;
-            if (arming != Arming::Live) armed = false;
+            readyAt = now + pace.packetUs + pace.exposureUs;
+            if (sendsOneFrame()) armed = false;
         }
         return packet;
     }
@@ -163,6 +187,7 @@ public:
     bool silentSinceStarted() const { return silentSinceStart; }
     std::uint32_t framesBegun() const { return nextFrame; }
     std::uint32_t nextNumber() const { return cursor.number; }
+    const CameraPace& paced() const { return pace; }
     // When the camera last lost an arm, renumbered by itself or sent past a start.
     std::uint64_t lastFault() const { return faultAt; }
 
@@ -172,6 +197,10 @@ private:
         std::uint32_t index = 0;
         std::uint32_t frame = 0;
     };
+    bool sendsOneFrame() const
+    {
+        return arming == Arming::PerFrame || (arming == Arming::Single && road == Road::First);
+    }
     WirePacket next(Cursor& from)
     {
         if (from.index == 0) from.frame = nextFrame++;
@@ -180,9 +209,11 @@ private:
         return packet;
     }
 
+    const Road road;
     Arming arming;
     const std::uint32_t packetsPerFrame;
     const std::uint32_t firstNumber;
+    const CameraPace pace;
     Cursor cursor{};
     Cursor lastFrame{};  // the start of the frame begun last
     bool frameSinceStart = false;
@@ -202,12 +233,15 @@ private:
     bool silentSinceStart = false;
 };
 
-// The reader: the transport's ring between the wire and the collection, drained one packet at
-// a time as the reader takes them; the processor takes each frame handed on at once and checks
-// it against the camera's. Each capture has a reader of its own, as the library's.
+// The reader: the transport's ring between the wire and the collection (it holds 1023 packets,
+// and drops what comes while it is full), drained one packet at a time as the reader takes them;
+// the processor takes each frame handed on at once and checks it against the camera's. Each
+// capture has a reader of its own, as the library's, which stops the camera's stream when it
+// ends.
 class ReaderDrive final : public StreamPort {
 public:
     static constexpr std::size_t kPacket = protocol::gige::kPacketData;
+    static constexpr std::size_t kRingPackets = 1023;
     // Where a payload names its frame and index (big-endian), and, on the second road, where
     // the closing pattern lies before the end of the raw frame.
     static constexpr std::size_t kFrameAt = 8, kIndexAt = 12, kClosingFromEnd = 8;
@@ -220,7 +254,14 @@ public:
         openStream();
     }
 
-    void enqueue(const WirePacket& packet) { ring.push_back(packet); }
+    void enqueue(const WirePacket& packet)
+    {
+        if (ring.size() < kRingPackets) ring.push_back(packet);
+    }
+    // The camera answers `ms` late: at each stream start of the second road, whose last request
+    // is awaited once the camera is armed live, the reader waits that long for the answer,
+    // taking no packet, while the camera streams into the ring (through no fault of the wire).
+    void answerLate(std::uint32_t ms) { lateAnswerUs = ms * 1000ull; }
     // The capture ends: its reader stops the camera and goes, leaving how far the camera's
     // numbering reached.
     void endCapture()
@@ -248,8 +289,10 @@ public:
         for (int pass = 0; pass < 100000 && !readerEnded; ++pass) {
             const GigEStream::Pass result = stream->pass();
             if (result == GigEStream::Pass::Idle) return;
-            if (result == GigEStream::Pass::SingleFrameGivenUp || result == GigEStream::Pass::SingleFrameHandedOn)
+            if (result == GigEStream::Pass::SingleFrameGivenUp || result == GigEStream::Pass::SingleFrameHandedOn) {
                 readerEnded = true;
+                camera.stop();
+            }
         }
     }
     // A single frame's reader has ended (with the frame, or without it).
@@ -271,11 +314,15 @@ public:
     // The first packet of the last frame handed on (a packet of no frame before one was).
     const WirePacket& lastFrameStart() const { return handedOnStart; }
     std::uint64_t lastFrameAt() const { return frameAt; }
+    // When the reader last went on after waiting for a late answer.
+    std::uint64_t lastLateAnswerAt() const { return answeredAt; }
     // Frames handed on that are not one camera frame, or not after the one before, and what
     // was wrong with the first.
     int wrongFrames() const { return wrong; }
     const std::string& firstWrong() const { return wrongText; }
     const std::vector<std::string>& logLines() const { return lines; }
+    // The packets the camera was asked again for, each a request of its own.
+    std::uint32_t packetsAskedAgain() const { return askedAgain; }
 
     // StreamPort
     std::uint32_t now() override { return static_cast<std::uint32_t>(clock / 1000); }
@@ -299,20 +346,28 @@ public:
         camera.stop();
         clock += model::kStopPauseUs;
     }
-    void startStream() override { camera.start(clock); }
+    void startStream() override
+    {
+        camera.start(clock);
+        if (road == Road::First || lateAnswerUs == 0) return;
+        for (const std::uint64_t answered = clock + lateAnswerUs; clock < answered; clock += camera.paced().packetUs)
+            if (camera.sending(clock)) enqueue(camera.send(clock));
+        answeredAt = clock;
+    }
     void handOn() override { check(); }
     void frameLacks(std::uint32_t packets) override { lacks = packets > 0; }
     SettingsRound sendEverySetting(bool) override { return {}; }
     // The camera sends the packets again as ordinary data packets.
     void askAgain(const std::vector<std::uint32_t>& indexes) override
     {
+        askedAgain += static_cast<std::uint32_t>(indexes.size());
         WirePacket packet;
         for (std::uint32_t index : indexes)
             if (camera.resend(index, packet)) ring.push_back(packet);
     }
     std::uint32_t machineLosses() override { return 0; }
     void log(const std::string& line) override { lines.push_back(line); }
-    StreamWatch::Timing timing() override { return model::kTiming; }
+    StreamWatch::Timing timing() override { return model::timing(camera.paced().exposureUs); }
     std::uint32_t firstPacketNumber() override { return firstNumber; }
 
 private:
@@ -405,6 +460,9 @@ private:
     std::string wrongText;
     std::vector<std::string> lines;
     bool readerEnded = false;
+    std::uint64_t lateAnswerUs = 0;
+    std::uint64_t answeredAt = 0;
+    std::uint32_t askedAgain = 0;
 };
 
 // What the wire does to each packet of the camera on its way to the reader. A stream start
@@ -427,10 +485,11 @@ public:
     // The longest the wire waits for a camera that sends nothing.
     static constexpr std::uint64_t kLongestWaitUs = 5'000'000;
 
-    // The reader starts the stream at once; the camera does not take its first `armsLost` arms.
+    // The reader starts the stream at once; the camera does not take its first `armsLost` arms,
+    // and sends at the pace given.
     FaultyWire(Road road, std::uint32_t packetsPerFrame, std::uint32_t firstNumber = 0,
-               Arming arming = Arming::Live, int armsLost = 0)
-        : packetsPerFrame(packetsPerFrame), camera(arming, packetsPerFrame, firstNumber),
+               Arming arming = Arming::Live, int armsLost = 0, CameraPace pace = {})
+        : packetsPerFrame(packetsPerFrame), camera(road, arming, packetsPerFrame, firstNumber, pace),
           reader(road, arming, packetsPerFrame, firstNumber, clock, camera)
     {
         for (int arm = 0; arm < armsLost; ++arm) camera.loseArm();
@@ -452,7 +511,7 @@ public:
             if (history.size() > kHistory) history.pop_front();
             deliver(packet);
         }
-        clock += model::kPacketUs;
+        clock += camera.paced().packetUs;
         if (!pastStart && packet.index == 0) deliverLateTail(true, packet.number);
     }
     void passPackets(std::uint32_t count)
@@ -471,7 +530,7 @@ public:
     {
         if (!awaitCamera()) return;
         camera.send(clock);
-        clock += model::kPacketUs;
+        clock += camera.paced().packetUs;
         fault();
     }
     // Every packet of the camera's next frame is lost.
@@ -486,7 +545,7 @@ public:
         const WirePacket packet = camera.send(clock);
         reader.enqueue(packet);
         deliver(packet);
-        clock += model::kPacketUs;
+        clock += camera.paced().packetUs;
         fault();
     }
     // It arrives after `overtakers` later packets (or after a millisecond).
@@ -494,7 +553,7 @@ public:
     {
         if (!awaitCamera()) return;
         heldBack.push_back({camera.send(clock), overtakers, clock + model::kLongestReorderUs});
-        clock += model::kPacketUs;
+        clock += camera.paced().packetUs;
         fault();
     }
     // A copy of the camera packet sent `age` packets before the next one arrives.
@@ -541,12 +600,12 @@ public:
     // first of them lies ahead of the camera's next packet by more than a frame and a hold and
     // the camera's packets that come amid them, once a frame of the numbering now was handed on;
     // nothing where they do not (a packet of the next frame's first few overtakes the frame in
-    // progress for all the collector can tell, and one of the frame in progress is its own).
-    // `rightAhead`: where the first of them lies beyond a reordering of the camera's next packet
-    // but no further than the next frame's first few, in one burst, and the capture knows how
-    // far the numbering before reached: nothing else tells them from the camera's own packets
-    // after a loss. Returns how many came.
-    std::uint32_t staleAhead(std::uint32_t count, bool amidStream = false, bool rightAhead = false)
+    // progress for all the collector can tell, and one of the frame in progress is its own). In
+    // one burst, only where the capture knows how far the numbering before reached: a burst that
+    // holds a frame's packets in a row, where the collector does not know that an earlier
+    // numbering sent them, is the camera's stream after a loss for all it can tell. Returns how
+    // many came.
+    std::uint32_t staleAhead(std::uint32_t count, bool amidStream = false)
     {
         forgetBeforeStart();
         count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(previousNumbering.size()));
@@ -554,11 +613,8 @@ public:
         const std::vector<WirePacket> stale(previousNumbering.end() - count, previousNumbering.end());
         const auto lead = static_cast<std::int32_t>(stale.front().number - camera.nextNumber());
         const auto nextFrame = static_cast<std::int32_t>(packetsPerFrame + PacketCollector::kOpeningPackets);
-        const bool placed = rightAhead ? !amidStream && numberingBeforeKnown &&
-                                             lead > static_cast<std::int32_t>(PacketCollector::kReorderReach) &&
-                                             lead <= nextFrame
-                                       : lead > nextFrame + static_cast<std::int32_t>(amidStream ? count : 0);
-        if (!placed) return 0;
+        const bool placed = lead > nextFrame + static_cast<std::int32_t>(amidStream ? count : 0);
+        if (!placed || !(amidStream || numberingBeforeKnown)) return 0;
         previousNumbering.resize(previousNumbering.size() - count);
         for (const WirePacket& packet : stale) {
             deliverAlone(packet);
@@ -569,11 +625,13 @@ public:
     }
     // The last `count` packets of the numbering before, where at least a run's packets of them
     // lie behind the frame after the last one handed on, and they go on into it, or beyond,
-    // each within a frame and a reordering of the one before: they take the slots the camera
-    // fills now, or, where the wire lost the camera's frame there, those it would have filled.
-    // Only frames longer than the hold (as every camera's are): a run of frames of a few packets
-    // each is a run of whole frames to the collector. With `senderPauses`, the sender pauses
-    // before the frame in progress's packet kSenderPauseSlot. Returns how many came.
+    // each within a frame and a reordering of the one before, and meet a packet of the camera's
+    // there that came: they take numbers the camera sends now. (A run that meets none of the
+    // camera's packets, lying where the frame in progress holds nothing, is the camera's next
+    // frame for all the collector can tell.) Only frames longer than the hold (as every
+    // camera's are): a run of frames of a few packets each is a run of whole frames to the
+    // collector. With `senderPauses`, the sender pauses before the frame in progress's packet
+    // kSenderPauseSlot. Returns how many came.
     static constexpr std::uint32_t kSenderPauseSlot = 10;
     std::uint32_t staleIntoFrameInProgress(std::uint32_t count, bool senderPauses = false)
     {
@@ -590,8 +648,11 @@ public:
             if (gap <= 0 || gap > step) return 0;
             if (static_cast<std::int32_t>(stale[i].number - frameStart) < 0) ++behind;
         }
-        const auto into = static_cast<std::int32_t>(stale.back().number - frameStart);
-        if (behind < PacketCollector::kBehindRunPackets || into < 0) return 0;
+        const bool meets = std::any_of(stale.begin(), stale.end(), [&](const WirePacket& old) {
+            const auto at = static_cast<std::int32_t>(old.number - frameStart);
+            return at >= 0 && at < static_cast<std::int32_t>(packetsPerFrame) && cameraSentAndCame(old.number);
+        });
+        if (behind < PacketCollector::kBehindRunPackets || !meets) return 0;
         previousNumbering.resize(previousNumbering.size() - count);
         for (const WirePacket& packet : stale) {
             if (senderPauses && packet.number == frameStart + kSenderPauseSlot) clock += model::kSenderPauseUs;
@@ -662,6 +723,9 @@ public:
         fault();
     }
     void loseArm() { camera.loseArm(); }
+    // From now on the camera answers `ms` late: at each stream start of the second road the
+    // reader waits for it while the camera streams.
+    void answerLate(std::uint32_t ms) { reader.answerLate(ms); }
     // The client stops the capture, or a single frame's capture has ended by itself, and
     // begins another, armed as asked (or as the one before).
     void stopAndBegin(Arming arming, Numbering known = Numbering::Kept)
@@ -689,7 +753,7 @@ public:
         lose();
         camera.renumberAtNextFrame();
         const std::size_t handedOn = reader.delivered().size();
-        const std::uint64_t until = clock + 2 * 1000ull * model::kTiming.frameMs;
+        const std::uint64_t until = clock + 2 * 1000ull * model::timing(camera.paced().exposureUs).frameMs;
         while (reader.delivered().size() == handedOn && clock < until && awaitCamera()) pass();
     }
     // The camera stops its stream by itself at the end of the frame it sends now, while
@@ -709,6 +773,12 @@ public:
             drainAndWatch();
         }
     }
+    // The camera restarts by itself: it stops streaming and keeps nothing to send again.
+    void cameraRestarts()
+    {
+        camera.restartAlone();
+        fault();
+    }
     // So, once the frame before has been handed on: a camera that renumbers right after a frame
     // the wire left incomplete can fill that frame's empty slots with its packets, and only a
     // slot that already holds one tells them from that frame's.
@@ -724,8 +794,8 @@ public:
     std::uint32_t lateTailsArrived() const { return lateTailPackets; }
     const ReaderDrive& drive() const { return reader; }
     std::uint64_t now() const { return clock; }
-    // The longest the model waited for a frame since the later of a fault and the frame
-    // before, up to now.
+    // The longest the model waited for a frame since the latest of a fault, a late answer the
+    // reader waited for and the frame before, up to now.
     std::uint64_t longestWaitUs() const { return std::max(longestWait, clock - since()); }
 
 private:
@@ -798,11 +868,16 @@ private:
         lateTailPackets += static_cast<std::uint32_t>(late.size());
         fault();
     }
+    // A packet of the camera's present numbering under this number came.
+    bool cameraSentAndCame(std::uint32_t number) const
+    {
+        return std::any_of(history.begin(), history.end(), [&](const WirePacket& sent) { return sent.number == number; });
+    }
     // A packet that takes the wire for its time.
     void deliverAlone(const WirePacket& packet)
     {
         deliver(packet);
-        clock += model::kPacketUs;
+        clock += camera.paced().packetUs;
     }
     void deliver(const WirePacket& packet)
     {
@@ -843,7 +918,11 @@ private:
         history.clear();
         heldBack.clear();
     }
-    std::uint64_t since() const { return std::max({reader.lastFrameAt(), faultAt, camera.lastFault()}); }
+    // A late answer holds the reader up as long as it comes late.
+    std::uint64_t since() const
+    {
+        return std::max({reader.lastFrameAt(), faultAt, camera.lastFault(), reader.lastLateAnswerAt()});
+    }
     void fault() { faultAt = clock; }
 
     const std::uint32_t packetsPerFrame;

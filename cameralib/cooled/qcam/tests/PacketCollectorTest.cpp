@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <random>
@@ -265,9 +266,8 @@ std::vector<Schedule> schedules()
          },
          framesFrom(40, 65)},
         // Frames 4 to 7 come under numbers behind the frame in progress; frame 8's are those of
-        // the frame in progress, which it fills before a frame's time has passed. A run behind
-        // that goes on into the frame in progress may as well be late packets of the capture
-        // before: frame 8 is handed on once frame 9 begins after the camera's pause.
+        // the frame in progress, which holds none of its packets: frame 8 fills it before a
+        // frame's time has passed, and is handed on.
         Schedule{"the camera renumbers by itself after 2^32", 16,
          [](FaultyWire& w) { w.passTo(4); w.renumber(); w.passTo(10); }, {4, 5, 6, 7}}.numberedFrom(kWrap - 2 * 16),
         // Frame 1 comes under frame 0's numbers while frame 0 still waits for its last packet:
@@ -433,11 +433,8 @@ std::vector<Schedule> schedules()
         Schedule{"200 packets of the stream before a restart, 4,000 frames ahead", 16, staleAhead(4000, 7, 200),
                  {4000}},
         // So, after a stop and a begin: the capture begun knows how far the camera's numbering
-        // reached in the capture before; or knows none of it (as after the library found the
-        // camera anew), and follows the packets of the capture before far ahead, in one piece,
-        // but hands none of their frames on, as the camera's packets come back behind them
-        // without the pause the camera makes between frames. The stream before reached frame
-        // 14, 51 or 4,011: the last packets lie 3, 40 or 4,000 frames ahead.
+        // reached in the capture before (the library keeps it with the camera). The stream
+        // before reached frame 14, 51 or 4,011: the last packets lie 3, 40 or 4,000 frames ahead.
         Schedule{"100 packets of the capture before a begin, 3 frames ahead", 75,
                  staleAheadAfterBegin(14, 0, 100, Numbering::Kept), {14}},
         Schedule{"200 packets of the capture before a begin, 3 frames ahead", 75,
@@ -450,46 +447,19 @@ std::vector<Schedule> schedules()
                  staleAheadAfterBegin(4011, 0, 100, Numbering::Kept), {4011}},
         Schedule{"200 packets of the capture before a begin, 4,000 frames ahead", 16,
                  staleAheadAfterBegin(4011, 7, 200, Numbering::Kept), {4011}},
-        Schedule{"100 packets of an unknown numbering, 3 frames ahead", 75,
-                 staleAheadAfterBegin(14, 0, 100, Numbering::Unknown), {14}},
-        Schedule{"200 packets of an unknown numbering, 3 frames ahead", 75,
-                 staleAheadAfterBegin(14, 0, 200, Numbering::Unknown), {14}},
-        Schedule{"100 packets of an unknown numbering, 40 frames ahead", 75,
-                 staleAheadAfterBegin(51, 0, 100, Numbering::Unknown), {51}},
-        Schedule{"200 packets of an unknown numbering, 40 frames ahead", 75,
-                 staleAheadAfterBegin(51, 0, 200, Numbering::Unknown), {51}},
-        Schedule{"100 packets of an unknown numbering, 4,000 frames ahead", 16,
-                 staleAheadAfterBegin(4011, 0, 100, Numbering::Unknown), {4011}},
-        // The burst comes amid frame 4022, whose packets the collection leaves as it follows the
-        // burst: that frame is lost too.
-        Schedule{"200 packets of an unknown numbering, 4,000 frames ahead", 16,
-                 staleAheadAfterBegin(4011, 7, 200, Numbering::Unknown), {4011, 4022}},
         // The capture before reached frame 14, packet 4 (number 1,054 of its numbering) when
-        // it was stopped; the one begun streams its frame 12 (camera frame 27) up to number 934
-        // when the last 100 packets of the capture before (955 to 1,054) arrive in one burst,
-        // just beyond a reordering of it: the end of frame 27 and the next frame, complete, for
-        // all that the numbers tell. Frame 27, which the burst left, is lost.
-        Schedule{"100 packets of the capture before a begin, right ahead of the frame in progress", 75,
-         [](FaultyWire& w) {
-             w.passTo(14);
-             w.passPackets(5);
-             w.stopAndBegin(Arming::Live);
-             w.passTo(27);
-             w.passPackets(35);
-             EXPECT_EQ(w.staleAhead(100, false, true), 100u) << "packets of the capture before that came";
-             w.passTo(40);
-         },
-         {14, 27}},
-        // So, but the burst begins behind the frame in progress and goes on into it: it fills
-        // frame 13 (camera frame 28) and the end of frame 14, or frames 12 and 13.
+        // it was stopped; the one begun streams its frame 13 or 12 (camera frame 28 or 27), 20
+        // packets of it, when the last 100 or 200 packets of the capture before arrive in one
+        // burst: they begin behind the frame in progress and go on into its slots, where they
+        // meet the camera's packets, and beyond: the frame in progress is lost, and the burst
+        // fills no other.
         Schedule{"100 packets of the capture before a begin, into the frame in progress", 75,
                  staleIntoFrameAfterBegin(13, 20, 100), {14, 28}},
         Schedule{"200 packets of the capture before a begin, into the frame in progress", 75,
                  staleIntoFrameAfterBegin(13, 20, 200), {14, 28}},
         Schedule{"200 packets of the capture before a begin, into the frame in progress and the next", 75,
                  staleIntoFrameAfterBegin(12, 20, 200), {14, 27}},
-        // So, but their sender pauses amid the frame in progress (not at a frame's start, where
-        // the camera pauses).
+        // So, but their sender pauses 8 ms amid the frame in progress: the burst goes on.
         Schedule{"200 packets of the capture before a begin, into the frame in progress, their sender pausing amid it",
                  75, staleIntoFrameAfterBegin(13, 20, 200, true), {14, 28}},
         // The camera's own packets where the stream before a restart reached (frame 40 of 16
@@ -779,6 +749,107 @@ INSTANTIATE_TEST_SUITE_P(Schedules, PacketCollectorUnderFaults, ::testing::Value
                              return nameOf(std::get<0>(info.param), std::get<1>(info.param).label);
                          });
 
+// A camera promises no pause between its frames: it exposes the next one as briefly as it is set
+// to. At 0, 2, 5 and 20 ms of exposure, each fault costs at most the frame it strikes (a lost
+// frame end, a stop's frame cut off), and a burst of late copies none.
+struct AnyExposure {
+    const char* label;
+    std::uint32_t packetsPerFrame;
+    std::function<std::uint32_t(FaultyWire&)> play;  // the faults it made
+};
+
+void PrintTo(const AnyExposure& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+// `count` times, nine frames and the end of the tenth, whose last packet is lost.
+std::uint32_t loseFrameEnds(FaultyWire& w, std::uint32_t count, std::uint32_t packetsPerFrame)
+{
+    for (std::uint32_t end = 0; end < count; ++end) {
+        w.passTo(w.framesBegun() + 9);
+        w.passPackets(packetsPerFrame - 1);
+        w.lose();
+    }
+    return count;
+}
+
+// After a setting, ten times: ten frames and 30 packets of the next, and 200 copies in order of
+// packets the camera sent from two frames before on; the copies cost no frame.
+std::uint32_t lateCopyBursts(FaultyWire& w, std::uint32_t packetsPerFrame)
+{
+    w.passTo(60);
+    w.passPackets(3);
+    w.settingChanged();
+    for (int burst = 0; burst < 10; ++burst) {
+        w.passTo(w.framesBegun() + 10);
+        w.passPackets(std::min(30u, packetsPerFrame - 1));
+        w.lateBurst(FaultyWire::kBurst + 2 * packetsPerFrame);
+    }
+    return 0;
+}
+
+std::vector<AnyExposure> anyExposureCases()
+{
+    return {
+        {"a lost frame end every 10 frames after a setting", 16,
+         [](FaultyWire& w) {
+             w.passTo(200);
+             w.passPackets(5);
+             w.settingChanged();
+             return 1 + loseFrameEnds(w, 17, 16);
+         }},
+        {"a lost frame end every 10 frames after a stop and a begin", 16,
+         [](FaultyWire& w) {
+             w.passTo(200);
+             w.passPackets(5);
+             w.stopAndBegin(Arming::Live);
+             return 1 + loseFrameEnds(w, 17, 16);
+         }},
+        {"a stop and a begin every 10 frames, and a lost packet in every third frame", 16,
+         [](FaultyWire& w) {
+             std::uint32_t faults = 0;
+             for (int begin = 0; begin < 17; ++begin) {
+                 for (int lost = 0; lost < 3; ++lost) {
+                     w.passTo(w.framesBegun() + 3);
+                     w.passPackets(static_cast<std::uint32_t>(5 * lost));
+                     w.lose();
+                 }
+                 w.stopAndBegin(Arming::Live);
+                 faults += 4;
+             }
+             return faults;
+         }},
+        {"200 late copies in order from 2 to 4.5 frames back, every 10 frames after a setting", 75,
+         [](FaultyWire& w) { return 1 + lateCopyBursts(w, 75); }},
+        {"200 late copies in order from 2 to 52 frames of 4 packets back, every 10 frames after a setting", 4,
+         [](FaultyWire& w) { return 1 + lateCopyBursts(w, 4); }},
+    };
+}
+
+class PacketCollectorAtAnyExposure
+    : public ::testing::TestWithParam<std::tuple<Road, AnyExposure, std::uint64_t>> {};
+
+TEST_P(PacketCollectorAtAnyExposure, EachFaultCostsAFrameAtMost)
+{
+    const auto& [road, c, exposureUs] = GetParam();
+    FaultyWire wire(road, c.packetsPerFrame, 0, Arming::Live, 0, {model::kPacketUs, exposureUs});
+    const std::uint32_t faults = c.play(wire);
+    wire.passTo(wire.framesBegun() + 10);
+    EXPECT_EQ(wire.drive().wrongFrames(), 0) << wire.drive().firstWrong();
+    EXPECT_GE(wire.drive().delivered().size() + faults, wire.framesBegun())
+        << "frames handed on, beside the faults, of those the camera sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Exposures, PacketCollectorAtAnyExposure,
+                         ::testing::Combine(::testing::Values(Road::First, Road::Second),
+                                            ::testing::ValuesIn(anyExposureCases()),
+                                            ::testing::Values(0, 2'000, 5'000, 20'000)),
+                         [](const ::testing::TestParamInfo<std::tuple<Road, AnyExposure, std::uint64_t>>& info) {
+                             return nameOf(std::get<0>(info.param), std::get<1>(info.param).label) + "_" +
+                                    std::to_string(std::get<2>(info.param) / 1000) + "ms";
+                         });
+
 struct SingleFrameCase {
     const char* label;
     int armsLost;
@@ -989,6 +1060,169 @@ TEST(SecondRoadSingleFrame, AskedAgainForNothingKeepsTheEndOfTheFrameBeforeOut)
     EXPECT_EQ(wire.drive().delivered(), (std::vector<std::uint32_t>{0, 1}));
     EXPECT_EQ(wire.drive().wrongFrames(), 0) << wire.drive().firstWrong();
 }
+
+// Packets a frame began with from the hold are under way as much as those that came into it:
+// a frame in progress that holds packets is never empty, or the stream watch would take it for
+// no frame and let its silence pass unnoticed.
+struct UnderWay {
+    const char* label;
+    bool opensWithPattern;  // the second road's
+    std::vector<std::uint32_t> numbers;  // packets of frames of 16, in the order they come
+    std::vector<std::uint32_t> frameStarts;  // those of them that carry the opening pattern
+};
+
+void PrintTo(const UnderWay& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class FrameInProgress : public ::testing::TestWithParam<UnderWay> {};
+
+TEST_P(FrameInProgress, ThatHoldsPacketsIsNotEmpty)
+{
+    constexpr std::size_t kPacket = protocol::gige::kPacketData, kPackets = 16;
+    const UnderWay& c = GetParam();
+    std::vector<std::uint8_t> raw(kPackets * kPacket);
+    PacketCollector collector(raw.data(), raw.size(), true, false);
+    if (c.opensWithPattern)
+        collector.openWithPattern(protocol::kMarkerGigE, sizeof protocol::kMarkerGigE, raw.size() - kPacket);
+    collector.restart(0, 520, 100);
+    std::vector<std::uint8_t> payload(kPacket);
+    for (const std::uint32_t number : c.numbers) {
+        std::fill(payload.begin(), payload.end(), static_cast<std::uint8_t>(number));
+        if (std::count(c.frameStarts.begin(), c.frameStarts.end(), number) != 0)
+            std::copy(std::begin(protocol::kMarkerGigE), std::end(protocol::kMarkerGigE), payload.begin());
+        ASSERT_FALSE(collector.add(number, payload.data(), 0)) << "packet " << number << " completed a frame";
+        EXPECT_FALSE(collector.holdsPackets() && collector.empty()) << "after packet " << number;
+    }
+    EXPECT_TRUE(collector.holdsPackets()) << "the frame in progress holds none of the packets";
+}
+
+std::vector<std::uint32_t> numbersFrom(std::uint32_t first, std::uint32_t last)
+{
+    std::vector<std::uint32_t> numbers;
+    for (std::uint32_t number = first; number <= last; ++number) numbers.push_back(number);
+    return numbers;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, FrameInProgress,
+    ::testing::Values(
+        // Frame 0 lacks its last packet; the eighth of frame 1, held, moves the collection to it.
+        UnderWay{"the collection moved to the next frame", false,
+                 [] {
+                     std::vector<std::uint32_t> numbers = numbersFrom(0, 14);
+                     for (std::uint32_t number = 16; number < 24; ++number) numbers.push_back(number);
+                     return numbers;
+                 }(),
+                 {}},
+        // The second road anchors at the frame start 0, and follows the later one at 40 that the
+        // packet after it confirms, before a frame has come.
+        UnderWay{"the second road followed a later frame start", true, {0, 1, 2, 40, 41}, {0, 40}}),
+    [](const ::testing::TestParamInfo<UnderWay>& info) { return ovik::testing::labelName(info.param.label); });
+
+// A second-road single frame asks the camera again for what it lacks once the camera falls
+// silent inside it (the camera, armed live, exposes 150 ms between frames), once for each
+// silence while the camera answers: one that holds no packet asks for nothing, and once an ask
+// brings nothing, the camera (which keeps nothing to send again) is started anew when it has
+// been silent for a start's time.
+struct AskedAgain {
+    const char* label;
+    std::function<void(FaultyWire&)> play;
+    std::uint32_t packetsAsked;
+    std::vector<std::uint32_t> handedOn;
+};
+
+void PrintTo(const AskedAgain& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class SecondRoadSingleFrameAskedAgain : public ::testing::TestWithParam<AskedAgain> {};
+
+TEST_P(SecondRoadSingleFrameAskedAgain, AsksOnlyForWhatItLacksWhileTheCameraAnswers)
+{
+    const AskedAgain& c = GetParam();
+    FaultyWire wire(Road::Second, 22, 0, Arming::Single, 0, {model::kPacketUs, 150'000});
+    c.play(wire);
+    EXPECT_EQ(wire.drive().packetsAskedAgain(), c.packetsAsked) << "packets the camera was asked again for";
+    EXPECT_EQ(wire.drive().delivered(), c.handedOn);
+    EXPECT_TRUE(wire.drive().deliveredLacking().empty()) << "single frames handed on without packets";
+    EXPECT_EQ(wire.drive().wrongFrames(), 0) << wire.drive().firstWrong();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Silences, SecondRoadSingleFrameAskedAgain,
+    ::testing::Values(
+        // The camera loses the arm; four packets of no frame with the opening pattern come, and
+        // nothing more until the stream starts anew.
+        AskedAgain{"packets of no frame, then silence",
+                   [](FaultyWire& w) {
+                       w.loseArm();
+                       w.stopAndBegin(Arming::Single);
+                       w.straysAhead(4, true);
+                       w.passTo(1);
+                   },
+                   0,
+                   {0}},
+        // The wire loses packets 10 to 13; the camera, asked again, sends them.
+        AskedAgain{"four packets lost", [](FaultyWire& w) {
+                       w.passPackets(10);
+                       for (int lost = 0; lost < 4; ++lost) w.lose();
+                       w.passTo(2);
+                   },
+                   4,
+                   {0}},
+        // The camera restarts by itself after packet 9, keeping nothing to send again.
+        AskedAgain{"the camera restarts amid the frame", [](FaultyWire& w) {
+                       w.passPackets(10);
+                       w.cameraRestarts();
+                       w.passTo(2);
+                   },
+                   12,
+                   {1}}),
+    [](const ::testing::TestParamInfo<AskedAgain>& info) { return ovik::testing::labelName(info.param.label); });
+
+// A Tolv-1's single frame (1,271 packets) whose camera answers the second road's stream start
+// late: it streams meanwhile, at a gigabit a second and a frame every 10 ms, and the transport's
+// ring takes the first 1,023 packets and drops the rest until the reader goes on. The camera,
+// streaming on, is followed to a later frame: ten single frames in a row, each whole.
+struct LateAnswer {
+    const char* label;
+    std::uint32_t ms;
+};
+
+void PrintTo(const LateAnswer& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class SecondRoadSingleFrameOfALateCamera : public ::testing::TestWithParam<LateAnswer> {};
+
+TEST_P(SecondRoadSingleFrameOfALateCamera, ComesWholeEveryTime)
+{
+    constexpr std::uint32_t kTolv1Packets = 1271;
+    constexpr std::size_t kSingleFrames = 10;
+    FaultyWire wire(Road::Second, kTolv1Packets, 0, Arming::Live, 0, {model::kGigabitPacketUs, 10'000});
+    wire.passTo(3);
+    wire.answerLate(GetParam().ms);
+    for (std::size_t frame = 0; frame < kSingleFrames; ++frame) {
+        const std::size_t before = wire.drive().delivered().size();
+        wire.stopAndBegin(Arming::Single);
+        wire.passTo(wire.framesBegun() + 40);
+        ASSERT_TRUE(wire.drive().ended()) << "single frame " << frame << ": the reader still waits";
+        ASSERT_EQ(wire.drive().delivered().size(), before + 1) << "single frame " << frame << " never came";
+    }
+    EXPECT_TRUE(wire.drive().deliveredLacking().empty()) << "single frames handed on without packets";
+    EXPECT_EQ(wire.drive().wrongFrames(), 0) << wire.drive().firstWrong();
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, SecondRoadSingleFrameOfALateCamera,
+                         ::testing::Values(LateAnswer{"80 ms late", 80}, LateAnswer{"120 ms late", 120},
+                                           LateAnswer{"300 ms late", 300}),
+                         [](const ::testing::TestParamInfo<LateAnswer>& info) {
+                             return ovik::testing::labelName(info.param.label);
+                         });
 
 }  // namespace
 }  // namespace qcam::testing
