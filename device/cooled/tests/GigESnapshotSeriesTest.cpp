@@ -256,6 +256,33 @@ INSTANTIATE_TEST_SUITE_P(
                       WithheldCase{"MirraS1Always", 0x60800, true}),
     [](const ::testing::TestParamInfo<WithheldCase>& info) { return std::string(info.param.label); });
 
+// A Tolv-1 that answers every request 120 ms late, as a loaded machine or a slow link makes it,
+// once its live view runs: each of three snapshots is written, and live capture runs again.
+// The second road's single frame starts the camera streaming before it answers the start.
+TEST(LateGigECamera, SnapshotsAreWritten)
+{
+    if (const std::string reason = qcam::testing::GigEPeer::unavailableReason(); !reason.empty())
+        GTEST_SKIP() << "cooled GigE wire tests skipped: " << reason;
+    constexpr std::uint32_t kTolv1 = 0x60100;
+    qcam::testing::GigEPeer peer;
+    ASSERT_NO_FATAL_FAILURE(startOnTheWire(peer, kTolv1));
+    writeProfileFile(kTolv1, quickProfile(kTolv1));
+    Host host;
+    ASSERT_NO_FATAL_FAILURE(openTheCamera(host));
+    ASSERT_FALSE(host.nextFrame(1).isNull());
+    peer.camera().delayReplies(120);
+    const ovik::testing::LogCapture log;
+    QTemporaryDir folder;
+    for (int snapshot = 0; snapshot < 3; ++snapshot) {
+        const QString path = folder.filePath(QStringLiteral("late%1.bmp").arg(snapshot));
+        EXPECT_TRUE(host.device()->snapPhoto(path))
+            << "snapshot " << snapshot << ": "
+            << log.captured().filter(QStringLiteral("Snap image failed")).join('\n').toStdString();
+        EXPECT_TRUE(QFile::exists(path)) << "snapshot " << snapshot;
+    }
+    EXPECT_FALSE(host.nextFrame(2).isNull()) << "live capture runs again";
+}
+
 // After every stream reset, the last this many packets the camera sent before it arrive late,
 // as a switch that held them delivers them: 300 ms into the frame the reset began.
 struct StaleTailCase {

@@ -234,6 +234,7 @@ int32_t getParam(qCamHandle handle, int32_t code, void* value)
     case QCAM_PARAM_PACKETS_MISSING: write<uint32_t>(value, camera->packetsMissing); return 0;
     case QCAM_PARAM_SINGLE_FRAME_BOUND: write<uint32_t>(value, singleFrameBoundMs(*camera)); return 0;
     case QCAM_PARAM_CAMERA_UNPLUGGED: write<uint8_t>(value, camera->unplugged ? 1 : 0); return 0;
+    case QCAM_PARAM_FRAMES_COLLECTED: write<uint32_t>(value, camera->framesCollected); return 0;
     default: return 1;
     }
 }

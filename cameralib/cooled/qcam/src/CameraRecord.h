@@ -151,8 +151,10 @@ struct qCamCamera {
     // The capture has had no data from the camera since this tick, and has not waited for
     // its own processor since (see qCam/OwnParameters.h).
     std::atomic<std::uint32_t> cameraQuietSince{0};
-    // Packets the single frame handed on by this capture lacked (see qCam/OwnParameters.h).
+    // Packets the single frame handed on by this capture lacked, and the raw frames it handed
+    // to its processing (see qCam/OwnParameters.h).
     std::atomic<std::uint32_t> packetsMissing{0};
+    std::atomic<std::uint32_t> framesCollected{0};
     // GigE requests sent that await an answer, and those the camera did not answer in time: a
     // setting sent while it restarted is lost.
     std::atomic<std::uint32_t> awaitedRequests{0};

@@ -203,6 +203,7 @@ bool beginCapture(Camera& camera, bool live)
     // Before the reader counts as active: a silence read then is this capture's.
     resetCameraSilence(camera);
     camera.packetsMissing = 0;
+    camera.framesCollected = 0;
     camera.readerActive = true;
     camera.processorActive = true;
     try {

@@ -87,6 +87,7 @@ void resetCameraSilence(Camera& camera)
 
 void publishRawFrame(Camera& camera)
 {
+    ++camera.framesCollected;
     camera.rawFrameReady.store(true, std::memory_order_release);
 }
 

@@ -73,6 +73,18 @@ std::uint32_t GigERelay::lostToHost() const
     return lostHost;
 }
 
+std::uint32_t GigERelay::dataLost() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return lostData;
+}
+
+std::uint32_t GigERelay::controlFromHost() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return hostControl;
+}
+
 std::uint32_t GigERelay::staleDelivered() const
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -122,6 +134,7 @@ void GigERelay::passToCamera()
         const std::uint16_t type = etherType(received);
         {
             std::lock_guard<std::mutex> lock(mutex);
+            if (!isData(type)) ++hostControl;
             if (type == kRequest && received.size() > 14) ++hostRequests[received[14]];
             if (type == kResetStream) hostReset = std::chrono::steady_clock::now();
             if (faults.pulled) continue;
@@ -175,6 +188,10 @@ void GigERelay::passToHost()
             std::lock_guard<std::mutex> lock(mutex);
             if (faults.pulled) continue;
             if (isData(etherType(sent))) {
+                if (lose(faults.dataLost)) {
+                    ++lostData;
+                    continue;
+                }
                 for (StaleBurst& burst : stale)
                     if (!std::exchange(burst.timed, true)) burst.due = std::chrono::steady_clock::now() + faults.staleDelay;
                 recentData.push_back(sent);

@@ -2,9 +2,9 @@
 
 // The wire between a simulated GigE camera and its end of the veth pair, as a user's network
 // behaves: every frame is passed on both ways, but a share of the control frames (everything
-// but data packets) may be lost, data packets the camera sent before a stream reset may
-// arrive again well after it, as a switch that held them delivers them, and the camera may be
-// pulled out.
+// but data packets) and of the data packets may be lost, data packets the camera sent before a
+// stream reset may arrive again well after it, as a switch that held them delivers them, and
+// the camera may be pulled out.
 
 #include <array>
 #include <chrono>
@@ -31,6 +31,7 @@ public:
         // arrive amid the frame the reset began, however long the camera takes to begin it.
         bool staleDelayFromFirstPacket = false;
         bool pulled = false;  // nothing passes either way
+        double dataLost = 0;  // share of the camera's data packets lost
     };
 
     // Relays between the wire's packet socket and the camera's socket; owns both, and the
@@ -42,10 +43,14 @@ public:
 
     // The faults from now on; the losses are drawn from a generator of a fixed seed.
     void setFaults(const Faults& faults);
-    // Control frames lost each way, and data packets delivered again late, so far.
+    // Control frames lost each way, data packets lost and data packets delivered again late, so
+    // far.
     std::uint32_t lostToCamera() const;
     std::uint32_t lostToHost() const;
+    std::uint32_t dataLost() const;
     std::uint32_t staleDelivered() const;
+    // Every control frame the host sent that reached the relay, passed on or not.
+    std::uint32_t controlFromHost() const;
     // The host's requests (0x8886) of the opcode that reached the relay, passed on or not, and
     // the camera's answers of the opcode passed on to the host.
     std::uint32_t requestsFromHost(std::uint8_t opcode) const;
@@ -73,7 +78,7 @@ private:
         std::vector<Frame> packets;
     };
     std::deque<StaleBurst> stale;
-    std::uint32_t lostCamera = 0, lostHost = 0, staleSent = 0;
+    std::uint32_t lostCamera = 0, lostHost = 0, lostData = 0, staleSent = 0, hostControl = 0;
     std::array<std::uint32_t, 256> hostRequests{}, cameraAnswers{};
     std::chrono::steady_clock::time_point hostReset{};
     bool stopping = false;

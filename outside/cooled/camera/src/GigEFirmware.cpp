@@ -384,9 +384,14 @@ void GigEFirmware::stream()
         ++framesSent;
         if (restarted && !firstFrameSent) firstFrameSent = std::chrono::steady_clock::now();
         // The next exposure; a stream stopped or reset meanwhile starts afresh when armed.
-        const auto period = std::chrono::duration<double, std::milli>(std::max(exposure(), kReadoutMs) / speedUp);
-        changed.wait_for(lock, period, [&] { return stopping || streamGeneration != generation; });
+        changed.wait_for(lock, pauseAfterFrame(), [&] { return stopping || streamGeneration != generation; });
     }
+}
+
+std::chrono::duration<double, std::micro> GigEFirmware::pauseAfterFrame() const
+{
+    if (framePause) return *framePause;
+    return std::chrono::duration<double, std::milli>(std::max(exposure(), kReadoutMs) / speedUp);
 }
 
 int GigEFirmware::registerBinning() const

@@ -48,6 +48,7 @@ public:
     Scene scene;
     int mosaic = 0;  // 0: the model table's
     double speedUp = 1.0;
+    std::optional<std::chrono::microseconds> framePause;  // after each frame; empty: the exposure's
     std::uint32_t streamRate = 0;  // Mbit/s at most; 0: a gigabit
     std::uint32_t firstPacketNumber = 0;
     std::vector<std::uint32_t> lostPackets;
@@ -117,6 +118,7 @@ private:
     // host stopped or reset the stream meanwhile (the rest is not sent, or only for
     // sendingPastStop) or on stop().
     bool sendPackets(std::unique_lock<std::mutex>& lock, const SentFrame& frame, bool singleFrame);
+    std::chrono::duration<double, std::micro> pauseAfterFrame() const;  // caller holds mutex
     qcam::FrameSize outputSize() const;                             // caller holds mutex
     int registerBinning() const;                                    // caller holds mutex
     RenderSettings renderSettings(bool singleFrame) const;          // caller holds mutex

@@ -77,6 +77,12 @@ void SimulatedGigECamera::setSpeedUp(double factor)
     firmware->speedUp = factor > 0 ? factor : 1.0;
 }
 
+void SimulatedGigECamera::setFramePause(std::optional<std::chrono::microseconds> pause)
+{
+    std::lock_guard<std::mutex> lock(firmware->mutex);
+    firmware->framePause = pause;
+}
+
 void SimulatedGigECamera::setStreamRate(std::uint32_t megabitsPerSecond)
 {
     std::lock_guard<std::mutex> lock(firmware->mutex);

@@ -23,6 +23,12 @@
 // (the frames a start drops and those it averages, each read out at a slow link's pace) and
 // a margin for a loaded machine.
 //
+// qCamGetParam(handle, QCAM_PARAM_FRAMES_COLLECTED, uint32_t* frames) gives 0 and writes how
+// many raw frames the running or last capture collected from the camera and handed to its
+// processing (a frame the client never took counts; one the camera sent that the capture could
+// not make whole does not): beside the frames the camera sent, what the link and the capture
+// lost of them, whatever the client took.
+//
 // qCamGetParam(handle, QCAM_PARAM_CAMERA_UNPLUGGED, uint8_t* unplugged) gives 0 and writes 1
 // when a capture of a Cypress-USB camera found it pulled out and it has not been bound again
 // since, else 0. qCamBeginCapture binds it again once it is plugged in again where it was, and
@@ -36,4 +42,5 @@ enum {
     QCAM_PARAM_PACKETS_MISSING = 0xF1,
     QCAM_PARAM_SINGLE_FRAME_BOUND = 0xF2,
     QCAM_PARAM_CAMERA_UNPLUGGED = 0xF3,
+    QCAM_PARAM_FRAMES_COLLECTED = 0xF4,
 };

@@ -49,6 +49,10 @@ public:
     // type's model table names none; 0: the model table's.
     void setMosaic(int pattern);
     void setSpeedUp(double factor);
+    // After each frame it sends, the camera pauses this long before the next (it exposes the
+    // next frame while it reads this one out), whatever its exposure; empty, as until set: it
+    // pauses for its exposure, or its readout when that is longer, sped up as set.
+    void setFramePause(std::optional<std::chrono::microseconds> pause);
     // The rate its data packets leave at, at most (0, as until set: a gigabit per second), as
     // a camera's packet delay sets it: a lower rate leaves a busy host time to take them.
     void setStreamRate(std::uint32_t megabitsPerSecond);
