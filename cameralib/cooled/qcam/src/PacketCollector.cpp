@@ -46,7 +46,7 @@ void PacketCollector::restart(std::uint32_t firstNumber, std::uint32_t frameTime
     aheadRun = false;
     left.valid = false;
     burst.on = false;
-    recentRun.packets = 0;
+    recentRun = {};
     startFrame();
     releaseHeld();
     placePending = false;
@@ -90,7 +90,7 @@ bool PacketCollector::take(std::uint32_t number, const std::uint8_t* payload, st
         if (provisional && opens(payload))
             holdFrameStart(number, payload, now);
         else
-            noteBehind(number, now);
+            noteBehind(number, payload, now);
         return false;
     }
     if (index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, payload)) {
@@ -117,6 +117,8 @@ void PacketCollector::frameTaken()
     left.valid = false;
     base += static_cast<std::uint32_t>(packetsPerFrame);
     startFrame();
+    frameBeforeWhole = true;
+    recentRun = {};
     placePending = heldCount > 0;
 }
 
@@ -250,18 +252,32 @@ void PacketCollector::startFrame()
     furthest = 0;
     leap.open = false;
     askedAgain = false;
+    frameBeforeWhole = false;
 }
 
 // A run of packets behind the frame in progress, each near the one before, that goes on into it
-// where a packet differs from the one its slot holds is neither the camera's stream, which goes
-// forward, nor copies of it, which hold what it sent: it is a wire delivering what an earlier
-// numbering sent (or a camera that numbers anew by itself, whose new numbering is followed once
-// it outlasts the burst). The wire may deliver the camera's own packets amid it.
+// and differs from packets the camera sent under the same numbers (one its slot holds, or one of
+// the frame handed on just before, which the raw frame still holds where no packet of the frame
+// in progress has come) is neither the camera's stream, which goes forward, nor copies of it,
+// which hold what it sent: it is a wire delivering what an earlier numbering sent. A camera that
+// numbers anew by itself begins at its first number (its new numbering is followed once it
+// outlasts the camera's silence). The wire may deliver the camera's own packets amid a burst.
 bool PacketCollector::burstMeetsFrame(std::uint32_t number, std::size_t slot, const std::uint8_t* payload) const
 {
     const std::int64_t afterRun = static_cast<std::int32_t>(number - recentRun.last);
-    return live && recentRun.packets >= kBehindRunPackets && afterRun > 0 && afterRun <= streamStep() &&
-           received[slot] && std::memcmp(rawFrame + slot * kPacketBytes, payload, kPacketBytes) != 0;
+    const bool differs =
+        recentRun.foreign || (received[slot] && std::memcmp(rawFrame + slot * kPacketBytes, payload, kPacketBytes) != 0);
+    return live && recentRun.packets >= kBehindRunPackets && afterRun > 0 && afterRun <= streamStep() && differs &&
+           !recentRun.fromFirstNumbers;
+}
+
+// A packet behind the frame in progress in the numbers of the frame handed on just before,
+// whose slot the frame in progress has not filled again, that differs from the packet it held.
+bool PacketCollector::differsFromFrameBefore(std::uint32_t number, const std::uint8_t* payload) const
+{
+    const std::int64_t slot = indexOf(number) + static_cast<std::int64_t>(packetsPerFrame);
+    if (!live || !frameBeforeWhole || slot < 0 || received[static_cast<std::size_t>(slot)]) return false;
+    return std::memcmp(rawFrame + static_cast<std::size_t>(slot) * kPacketBytes, payload, kPacketBytes) != 0;
 }
 
 // The frame in progress, which may hold packets of the burst that went into slots it lacked
@@ -292,12 +308,21 @@ bool PacketCollector::followBurst(std::uint32_t number, std::uint32_t now)
 
 // The latest run of packets behind the frame in progress, each near the one before (a repeat or
 // a reordering within it neither adds to it nor breaks it), whether or not packets of the frame
-// in progress came amid it.
-void PacketCollector::noteRecentRun(std::uint32_t number)
+// in progress came amid it; `foreign` once one of them differs from the frame handed on before.
+// A packet behind in the camera's first numbers (a frame and a reordering from its first number)
+// shows a camera that numbers anew by itself. All of it counts since the last frame handed on.
+void PacketCollector::noteRecentRun(std::uint32_t number, bool differs)
 {
     const std::int64_t distance = static_cast<std::int32_t>(number - recentRun.last);
-    if (recentRun.packets > 0 && distance <= 0 && distance >= -streamStep()) return;
-    if (distance < -streamStep() || distance > streamStep()) recentRun.packets = 0;
+    const std::int64_t fromOrigin = static_cast<std::int32_t>(number - origin);
+    const bool within = recentRun.packets > 0 && distance <= 0 && distance >= -streamStep();
+    if (!within && (recentRun.packets == 0 || distance < -streamStep() || distance > streamStep())) {
+        recentRun.packets = 0;
+        recentRun.foreign = false;
+    }
+    recentRun.foreign = recentRun.foreign || differs;
+    recentRun.fromFirstNumbers = recentRun.fromFirstNumbers || (fromOrigin >= 0 && fromOrigin <= streamStep());
+    if (within) return;
     ++recentRun.packets;
     recentRun.last = number;
 }
@@ -628,10 +653,10 @@ bool PacketCollector::returnToLeftGrid(std::uint32_t number, const std::uint8_t*
 // them (a stream with an opening pattern is anchored anew). Late copies and what the camera sent
 // before a stream start come in bursts, however long, that end within a frame's time, and what
 // came before the new numbering's first packet moves nothing.
-void PacketCollector::noteBehind(std::uint32_t number, std::uint32_t now)
+void PacketCollector::noteBehind(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now)
 {
     aheadRun = false;
-    noteRecentRun(number);
+    noteRecentRun(number, differsFromFrameBefore(number, payload));
     if (fresh) return;
     if (behindSincePlaced++ == 0) firstBehind = now;
     const std::int64_t distance = static_cast<std::int32_t>(number - lastBehind);

@@ -20,9 +20,9 @@ namespace qcam {
 // into a slot that holds their twin), a few packets of the next frame that overtake the end of
 // this one (just ahead), strays (alone, far ahead), and packets the camera sent before a stream
 // start or before it numbered anew by itself, arriving late (a run, in order, under numbers of
-// another numbering: far ahead of the stream, or behind it and on into slots of the frame in
-// progress that hold other packets, or, for a camera armed for each frame, in the very slots of
-// the frame in progress).
+// another numbering: far ahead of the stream, or behind it and on into the frame in progress,
+// holding other packets than the camera sent under those numbers, or, for a camera armed for
+// each frame, in the very slots of the frame in progress).
 //
 // The state, in groups with their lifetimes:
 // - The frame in progress (`received`, `packets`, `arrived`, `furthest`, `leap`, `askedAgain`):
@@ -61,12 +61,14 @@ namespace qcam {
 // - The runs: behind the frame in progress (`behindRun`, `lastBehind`, `runBegan`:
 //   packets each near the one before; `behindSincePlaced`, `firstBehind`: every packet behind
 //   since one was last placed), both ended by a packet placed, and `recentRun`, the latest run
-//   behind whatever came amid it; ahead of it (`aheadRun`, `aheadBegan`, `lastAhead`,
-//   `lastAheadNumber`), ended by a packet that fills a slot or one behind. All cleared by a
-//   start. A burst (`burst`: a run behind that went on into the frame in progress where a
-//   packet differs from the one its slot holds) goes on while packets follow it, each within a
-//   frame and a reordering of the one before, until kReorderReach in a row do not or for the
-//   camera's silence at most; ended by a start.
+//   behind whatever came amid it, ended by a frame taken; ahead of it (`aheadRun`,
+//   `aheadBegan`, `lastAhead`, `lastAheadNumber`), ended by a packet that fills a slot or one
+//   behind. All cleared by a start. A burst (`burst`: a run behind that went on into the frame
+//   in progress holding other packets than the camera sent under those numbers) goes on while
+//   packets follow it, each within a frame and a reordering of the one before, until
+//   kReorderReach in a row do not or for the camera's silence at most; ended by a start.
+//   `frameBeforeWhole`: the raw frame still holds the frame handed on just before where the
+//   frame in progress has no packet, from a frame taken until the frame is begun anew or moves.
 // - The numberings (`origin`, `earlierReach`, `reachedInNumbering`, `arrivedInNumbering`,
 //   `lastArrival`): how far past the camera's first number the present numbering reaches and
 //   those before it reached, kept across starts with the same first number, and across
@@ -150,19 +152,21 @@ public:
     //     that grid's frame. R `left`, `base`; W `base`, `left`, `behindRun`, the frame, the
     //     hold, `placePending`.
     //  7. Behind the frame in progress: a frame start is held while provisional; any other
-    //     packet counts towards the runs behind (noteBehind), which may empty the hold, or, once
-    //     a run goes on for longer than a frame's time, follow the camera's new numbering.
-    //     R/W the runs behind, `aheadRun`, and on following the numberings, `left`, the frame,
-    //     `anchored`, `renumbered`, `base`, the hold.
+    //     packet counts towards the runs behind (noteBehind; R `frameBeforeWhole` and the raw
+    //     frame, for a packet that differs from the frame handed on before), which may empty the
+    //     hold, or, once a run goes on for longer than a frame's time, follow the camera's new
+    //     numbering. R/W the runs behind, `aheadRun`, and on following the numberings, `left`,
+    //     the frame, `anchored`, `renumbered`, `base`, the hold.
     //  8. In the frame in progress (a packet with the opening pattern only into slot 0; one
     //     elsewhere in it goes on to step 9 as a packet ahead does): a frame that a run behind
     //     has outlasted is given up (R `behindSincePlaced`, `firstBehind`); a single frame's
     //     leap that the camera's packets come back from is undone (R/W `leap`, the frame; R
     //     `askedAgain`); the packet goes no further unless the frame takes it (takes(): R
     //     `received`, `packets`, `furthest`, `askedAgain`, `live`). In a live frame, one that
-    //     goes on from a run behind and differs from the packet its slot holds begins a burst:
-    //     the frame and the hold are given up, and the packet dropped (R the runs behind; W
-    //     `burst`, the frame, the hold). Else it is placed: W `fresh`, the frame (a
+    //     goes on from a run behind and differs from the packet its slot holds, or from a run
+    //     behind one of whose packets differed from the frame handed on before, begins a burst,
+    //     unless the run came in the camera's first numbers: the frame and the hold are given
+    //     up, and the packet dropped (R `recentRun`, `origin`; W `burst`, the frame, the hold). Else it is placed: W `fresh`, the frame (a
     //     single frame's `leap` opens), `filled`, the runs, and, once anchored and confirmed,
     //     the held packets beyond the next frame's first few go. A repeat fills nothing; a
     //     packet that differs from the one its slot holds shows two of the camera's frames
@@ -229,7 +233,8 @@ private:
     bool burstMeetsFrame(std::uint32_t number, std::size_t slot, const std::uint8_t* payload) const;
     void beginBurst(std::uint32_t number, std::uint32_t now);
     bool followBurst(std::uint32_t number, std::uint32_t now);
-    void noteRecentRun(std::uint32_t number);
+    void noteRecentRun(std::uint32_t number, bool differs);
+    bool differsFromFrameBefore(std::uint32_t number, const std::uint8_t* payload) const;
     void startFrame();
     void place(std::size_t index, const std::uint8_t* payload);
     void store(std::size_t index, const std::uint8_t* payload);
@@ -255,7 +260,7 @@ private:
     void keepLeftGrid(std::uint32_t to, std::uint32_t now);
     bool continuesLeftGrid(std::uint32_t number, std::uint32_t now) const;
     bool returnToLeftGrid(std::uint32_t number, const std::uint8_t* payload);
-    void noteBehind(std::uint32_t number, std::uint32_t now);
+    void noteBehind(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
     enum class Move { NextFrame, Jump };
     // `since`: for a jump, when the packet jumped to arrived.
     void settleHeld(Move move, std::uint64_t since = 0);
@@ -278,6 +283,9 @@ private:
     } leap;
     // The camera was asked again for what the single frame lacks.
     bool askedAgain = false;
+    // The frame in progress followed the one handed on just before, which the raw frame holds
+    // where no packet of the frame in progress has come since.
+    bool frameBeforeWhole = false;
     std::uint32_t base = 0;
     bool anchored = true;
     // Anchored at an opening pattern, but no frame has come since the stream start.
@@ -332,11 +340,15 @@ private:
         std::uint32_t jumpedTo = 0;
         std::uint32_t at = 0;
     } left;
-    // The latest run of packets behind the frame in progress, whether or not packets of the
-    // frame in progress came amid it (see noteRecentRun()): its packets, and the last.
+    // The latest run of packets behind the frame in progress since the last frame handed on,
+    // whether or not packets of the frame in progress came amid it (see noteRecentRun()): its
+    // packets and the last, whether one of them differed from the frame handed on before, and
+    // whether a packet behind came in the camera's first numbers.
     struct RecentRun {
         std::size_t packets = 0;
         std::uint32_t last = 0;
+        bool foreign = false;
+        bool fromFirstNumbers = false;
     } recentRun;
     // A run behind that went on into the frame in progress where a packet differs from the one
     // its slot holds: a wire delivering what an earlier numbering sent (see burstMeetsFrame());

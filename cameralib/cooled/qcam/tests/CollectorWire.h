@@ -625,13 +625,13 @@ public:
     }
     // The last `count` packets of the numbering before, where at least a run's packets of them
     // lie behind the frame after the last one handed on, and they go on into it, or beyond,
-    // each within a frame and a reordering of the one before, and meet a packet of the camera's
-    // there that came: they take numbers the camera sends now. (A run that meets none of the
-    // camera's packets, lying where the frame in progress holds nothing, is the camera's next
-    // frame for all the collector can tell.) Only frames longer than the hold (as every
-    // camera's are): a run of frames of a few packets each is a run of whole frames to the
-    // collector. With `senderPauses`, the sender pauses before the frame in progress's packet
-    // kSenderPauseSlot. Returns how many came.
+    // each within a frame and a reordering of the one before, and meet packets of the camera's
+    // that came under the same numbers: of the frame after the last one handed on, or of that
+    // frame itself. (A run that meets none, lying where the frame in progress holds nothing and
+    // only ahead of the frame handed on, is the camera's next frame for all the collector can
+    // tell.) Only frames longer than the hold (as every camera's are): a run of frames of a few
+    // packets each is a run of whole frames to the collector. With `senderPauses`, the sender
+    // pauses before the frame in progress's packet kSenderPauseSlot. Returns how many came.
     static constexpr std::uint32_t kSenderPauseSlot = 10;
     std::uint32_t staleIntoFrameInProgress(std::uint32_t count, bool senderPauses = false)
     {
@@ -650,7 +650,8 @@ public:
         }
         const bool meets = std::any_of(stale.begin(), stale.end(), [&](const WirePacket& old) {
             const auto at = static_cast<std::int32_t>(old.number - frameStart);
-            return at >= 0 && at < static_cast<std::int32_t>(packetsPerFrame) && cameraSentAndCame(old.number);
+            const auto framesAt = static_cast<std::int32_t>(packetsPerFrame);
+            return at >= -framesAt && at < framesAt && cameraSentAndCame(old.number);
         });
         if (behind < PacketCollector::kBehindRunPackets || !meets) return 0;
         previousNumbering.resize(previousNumbering.size() - count);

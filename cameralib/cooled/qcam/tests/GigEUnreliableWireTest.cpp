@@ -480,35 +480,53 @@ TEST_P(StalePackets, CostFewFramesAndMixIntoNone)
     qCamStopCapture(handle);
 }
 
-// Ten stops, each followed by a begin at another exposure; the last 200 packets the camera sent
-// before each stop arrive 300 ms into the begin's stream (after the setup of a begin, which
-// may take longer than that), numbered where the capture before reached, far ahead of the
-// begin's own stream, their samples those of an older picture. No frame of another picture is
-// handed on after one of the begin's own, and of the 10 frames the camera sends after each
-// burst at most two more are not handed on than of the 10 it sends next (the client is handed
-// the newest frame, so a loaded machine loses frames by itself: the counts are summed over the
-// begins).
+// Ten stops, each followed by a begin at another exposure; the last 800 packets the camera sent
+// before each stop (eleven frames and more) arrive 300 ms into the begin's stream (after the
+// setup of a begin, which may take longer than that), numbered where the capture before reached,
+// far ahead of the begin's own stream, their samples those of an older picture. The begin knows
+// how far the capture before reached, and follows no run ahead into those numbers that ends
+// before the camera's silence has passed. Judged by the frames the camera sent in the begins'
+// captures and those the library collected: none more (a frame of the burst would be one), and
+// at most two fewer a begin (the frame the stop cut off, and one the burst came amid), where a
+// collection that followed the burst loses the camera's frames until it comes back; and no
+// frame of another picture is handed on after one of the begin's own. The camera leaves a
+// loaded machine room to take its frames: at 125 Mbit/s and 100 ms of exposure, the kernel's
+// buffer and the transport's ring hold some three seconds of its stream.
 TEST_F(UnreliableWire, ABeginHandsOnNoFrameOfTheCaptureBefore)
 {
     constexpr int kBegins = 10;
-    constexpr std::uint32_t kStalePackets = 200;
-    constexpr std::uint32_t kFramesAfterBurst = 10;
-    constexpr double kExposures[] = {10, 14};
+    constexpr std::uint32_t kStalePackets = 800;
+    constexpr std::uint32_t kFramesAfterBurst = 15;
+    constexpr std::uint32_t kFramesLostByABegin = 2;
+    constexpr double kExposures[] = {100, 140};
     ASSERT_TRUE(open(kGira1, 4, kExposures[0]));
+    peer.camera().setStreamRate(125);
     ASSERT_TRUE(qCamBeginCapture(handle, 1));
     Frame frame;
     ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame before the begins";
-    // The capture before the first stop sends more packets than the burst holds.
-    ASSERT_TRUE(ovik::testing::waitUntil([&] { return peer.camera().framesSent() >= 4; },
-                                         "four frames of the first capture", std::chrono::milliseconds(kFrameWaitMs)));
+    // The capture before the first stop sends as many packets as the others, more than the
+    // burst holds.
+    ASSERT_TRUE(ovik::testing::waitUntil([&] { return peer.camera().framesSent() >= 20; },
+                                         "20 frames of the first capture", std::chrono::milliseconds(kFrameWaitMs)));
     peer.relay().setFaults({0, 0, kStalePackets, std::chrono::milliseconds(300), true});
     int foreign = 0, foreignAfterOwn = 0;
-    std::uint32_t takenAfterBursts = 0, takenLater = 0;
+    // The frames the camera sent in the begins' captures and those the library collected, each
+    // capture counted once it stopped.
+    std::uint32_t sent = 0, collected = 0, sentBefore = 0;
+    const auto stopBegin = [&](int begin) {
+        qCamStopCapture(handle);
+        if (begin == 0) return;
+        std::uint32_t frames = 0;
+        ASSERT_EQ(qCamGetParam(handle, QCAM_PARAM_FRAMES_COLLECTED, &frames), 0);
+        collected += frames;
+        sent += peer.camera().framesSent() - sentBefore;
+    };
     for (int begin = 1; begin <= kBegins; ++begin) {
         SCOPED_TRACE("begin " + std::to_string(begin));
         const std::uint32_t delivered = peer.relay().staleDelivered();
-        qCamStopCapture(handle);
+        stopBegin(begin - 1);
         ASSERT_TRUE(qCamSetExposure(handle, kExposures[begin % 2]));
+        sentBefore = peer.camera().framesSent();
         ASSERT_TRUE(qCamBeginCapture(handle, 1));
         // The camera streams at the begin's settings once a frame came.
         ASSERT_TRUE(waitForFrame(handle, frame, kFrameWaitMs)) << "no frame after the begin";
@@ -524,10 +542,7 @@ TEST_F(UnreliableWire, ABeginHandsOnNoFrameOfTheCaptureBefore)
         };
         judge();
         const auto take = [&] {
-            if (!qCamGetFrame(handle, frame.bytes.data(), &frame.width, &frame.height, &frame.bitsPerPixel))
-                return false;
-            judge();
-            return true;
+            if (qCamGetFrame(handle, frame.bytes.data(), &frame.width, &frame.height, &frame.bitsPerPixel)) judge();
         };
         ASSERT_TRUE(ovik::testing::waitUntil(
             [&] {
@@ -536,24 +551,19 @@ TEST_F(UnreliableWire, ABeginHandsOnNoFrameOfTheCaptureBefore)
             },
             "the capture before's stale burst", std::chrono::milliseconds(kFrameWaitMs)));
         const std::uint32_t sentAtBurst = peer.camera().framesSent();
-        const auto takeUntilSent = [&](std::uint32_t frames) {
-            std::uint32_t taken = 0;
-            EXPECT_TRUE(ovik::testing::waitUntil(
-                [&] {
-                    if (take()) ++taken;
-                    return peer.camera().framesSent() >= sentAtBurst + frames;
-                },
-                "the camera's frames after a stale burst", std::chrono::milliseconds(kFrameWaitMs)));
-            return taken;
-        };
-        takenAfterBursts += takeUntilSent(kFramesAfterBurst);
-        takenLater += takeUntilSent(2 * kFramesAfterBurst);
+        EXPECT_TRUE(ovik::testing::waitUntil(
+            [&] {
+                take();
+                return peer.camera().framesSent() >= sentAtBurst + kFramesAfterBurst;
+            },
+            "the camera's frames after a stale burst", std::chrono::milliseconds(kFrameWaitMs)));
     }
+    stopBegin(kBegins);
+    EXPECT_LE(collected, sent) << "frames the library collected in the begins' captures, of those the camera sent";
+    EXPECT_GE(collected + kFramesLostByABegin * kBegins, sent)
+        << "frames the library collected in the begins' captures, of those the camera sent";
     EXPECT_EQ(foreignAfterOwn, 0) << "frames of another picture handed on after one of the begin's own (" << foreign
                                   << " in all)";
-    EXPECT_GE(takenAfterBursts + 2 * kBegins, takenLater)
-        << "frames handed on of the 10 after each burst, beside those of the 10 after them";
-    qCamStopCapture(handle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Relay, StalePackets,
