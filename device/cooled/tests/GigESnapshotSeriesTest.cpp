@@ -256,21 +256,35 @@ INSTANTIATE_TEST_SUITE_P(
                       WithheldCase{"MirraS1Always", 0x60800, true}),
     [](const ::testing::TestParamInfo<WithheldCase>& info) { return std::string(info.param.label); });
 
-// A Tolv-1 that answers every request 120 ms late, as a loaded machine or a slow link makes it,
-// once its live view runs: each of three snapshots is written, and live capture runs again.
-// The second road's single frame starts the camera streaming before it answers the start.
-TEST(LateGigECamera, SnapshotsAreWritten)
+// A camera that answers every request late, as a loaded machine or a slow link makes it, once
+// its live view runs: each of three snapshots is written, and live capture runs again. A
+// Tolv-1's single frame starts the camera streaming before it answers the start; a Gira-1's
+// settings take some seconds, answered 450 ms late.
+struct LateCase {
+    const char* label;
+    std::uint32_t type;
+    std::uint32_t lateMs;
+};
+
+void PrintTo(const LateCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class LateGigECamera : public ::testing::TestWithParam<LateCase> {};
+
+TEST_P(LateGigECamera, SnapshotsAreWritten)
 {
     if (const std::string reason = qcam::testing::GigEPeer::unavailableReason(); !reason.empty())
         GTEST_SKIP() << "cooled GigE wire tests skipped: " << reason;
-    constexpr std::uint32_t kTolv1 = 0x60100;
+    const LateCase& c = GetParam();
     qcam::testing::GigEPeer peer;
-    ASSERT_NO_FATAL_FAILURE(startOnTheWire(peer, kTolv1));
-    writeProfileFile(kTolv1, quickProfile(kTolv1));
+    ASSERT_NO_FATAL_FAILURE(startOnTheWire(peer, c.type));
+    writeProfileFile(c.type, quickProfile(c.type));
     Host host;
     ASSERT_NO_FATAL_FAILURE(openTheCamera(host));
     ASSERT_FALSE(host.nextFrame(1).isNull());
-    peer.camera().delayReplies(120);
+    peer.camera().delayReplies(c.lateMs);
     const ovik::testing::LogCapture log;
     QTemporaryDir folder;
     for (int snapshot = 0; snapshot < 3; ++snapshot) {
@@ -280,6 +294,44 @@ TEST(LateGigECamera, SnapshotsAreWritten)
             << log.captured().filter(QStringLiteral("Snap image failed")).join('\n').toStdString();
         EXPECT_TRUE(QFile::exists(path)) << "snapshot " << snapshot;
     }
+    EXPECT_FALSE(host.nextFrame(2).isNull()) << "live capture runs again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LateGigECamera,
+                         ::testing::Values(LateCase{"Tolv1Late120ms", 0x60100, 120},
+                                           LateCase{"Gira1Late450ms", 0x80500, 450}),
+                         [](const ::testing::TestParamInfo<LateCase>& info) { return std::string(info.param.label); });
+
+// A camera whose answers are all lost for five seconds as a snapshot begins (a link that drops
+// them, or a machine too loaded to take them in time): the library sends its settings again
+// until they are answered, which is its own work, not the camera's silence, and the snapshot
+// is written once the answers come again; live capture runs again.
+TEST(LostAnswersGigECamera, SnapshotIsWrittenOnceTheyComeAgain)
+{
+    if (const std::string reason = qcam::testing::GigEPeer::unavailableReason(); !reason.empty())
+        GTEST_SKIP() << "cooled GigE wire tests skipped: " << reason;
+    constexpr std::uint32_t kGira1 = 0x80500;
+    constexpr auto kAnswersLost = std::chrono::seconds(5);
+    qcam::testing::GigEPeer peer;
+    ASSERT_TRUE(peer.startRelayed(kGira1, kSpeedUp)) << peer.error();
+    peer.camera().setStreamRate(kStreamRate);
+    writeProfileFile(kGira1, quickProfile(kGira1));
+    Host host;
+    ASSERT_NO_FATAL_FAILURE(openTheCamera(host));
+    ASSERT_FALSE(host.nextFrame(1).isNull());
+    const ovik::testing::LogCapture log;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("answers.bmp"));
+    peer.relay().setFaults({0, 1.0, 0, {}});
+    std::thread restorer([&] {
+        std::this_thread::sleep_for(kAnswersLost);
+        peer.relay().setFaults({});
+    });
+    const bool written = host.device()->snapPhoto(path);
+    restorer.join();
+    EXPECT_TRUE(written) << log.captured().filter(QStringLiteral("Snap image failed")).join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_GT(peer.relay().lostToHost(), 0u) << "the relay lost no answer";
     EXPECT_FALSE(host.nextFrame(2).isNull()) << "live capture runs again";
 }
 

@@ -188,12 +188,15 @@ public:
         else
             streamStopSecondRoad(camera);
     }
+    // The camera is asked to stream: the wait for its data begins here (see
+    // sendEverySetting()).
     void startStream() override
     {
         if (road == GigEStream::Road::First)
             streamStartFirstRoad(camera);
         else
             streamStartSecondRoad(camera);
+        resetCameraSilence(camera);
     }
     // The reset-stream request numbers the packets from 0.
     std::uint32_t firstPacketNumber() override { return 0; }
@@ -202,21 +205,13 @@ public:
     // One that takes no settings is asked only when started anew: the request tells it,
     // restarted, whom to stream to. A camera that did not identify itself is sent nothing more
     // (qGigE sends the next identify request once a late answer to this one can come no more).
+    // A round, however slowly the camera answers, is the capture's own work, not the camera's
+    // silence: that counts from the end of the round, or from the stream start.
     SettingsRound sendEverySetting(bool anew) override
     {
-        const bool takesSettings = road == GigEStream::Road::First || sendsStreamControl(camera.type);
-        if (!takesSettings && !anew) return {};
-        if (!camera.running) return {0, 0, true};
-        const std::uint32_t awaitedBefore = camera.awaitedRequests.load();
-        const std::uint32_t unansweredBefore = camera.unansweredRequests.load();
-        if (communicationTest(camera) && camera.running) {
-            if (road == GigEStream::Road::First)
-                sendEveryFirstRoadSetting(camera);
-            else if (takesSettings)
-                sendEverySecondRoadSetting(camera);
-        }
-        return {camera.awaitedRequests.load() - awaitedBefore, camera.unansweredRequests.load() - unansweredBefore,
-                !camera.running};
+        const SettingsRound round = sendRound(anew);
+        resetCameraSilence(camera);
+        return round;
     }
     void handOn() override { publishRawFrame(camera); }
     void frameLacks(std::uint32_t packets) override { camera.packetsMissing = packets; }
@@ -239,6 +234,23 @@ public:
     }
 
 private:
+    SettingsRound sendRound(bool anew)
+    {
+        const bool takesSettings = road == GigEStream::Road::First || sendsStreamControl(camera.type);
+        if (!takesSettings && !anew) return {};
+        if (!camera.running) return {0, 0, true};
+        const std::uint32_t awaitedBefore = camera.awaitedRequests.load();
+        const std::uint32_t unansweredBefore = camera.unansweredRequests.load();
+        if (communicationTest(camera) && camera.running) {
+            if (road == GigEStream::Road::First)
+                sendEveryFirstRoadSetting(camera);
+            else if (takesSettings)
+                sendEverySecondRoadSetting(camera);
+        }
+        return {camera.awaitedRequests.load() - awaitedBefore, camera.unansweredRequests.load() - unansweredBefore,
+                !camera.running};
+    }
+
     Camera& camera;
     const GigEStream::Road road;
     const std::size_t rawSize;

@@ -93,15 +93,15 @@ bool PacketCollector::take(std::uint32_t number, const std::uint8_t* payload, st
             noteBehind(number, payload, now);
         return false;
     }
+    if (burstGoesOn(number, index, payload)) {
+        beginBurst(number, now);
+        return false;
+    }
     if (index < static_cast<std::int64_t>(packetsPerFrame) && fitsSlot(index, payload)) {
         const auto slot = static_cast<std::size_t>(index);
         if (outlastedByRun(now)) startFrame();
         if (comesBackFromLeap(slot)) undoLeap();
         if (!takes(slot)) return false;
-        if (burstMeetsFrame(number, slot, payload)) {
-            beginBurst(number, now);
-            return false;
-        }
         fresh = false;
         place(slot, payload);
         return completed();
@@ -256,19 +256,23 @@ void PacketCollector::startFrame()
 }
 
 // A run of packets behind the frame in progress, each near the one before, that goes on into it
-// and differs from packets the camera sent under the same numbers (one its slot holds, or one of
-// the frame handed on just before, which the raw frame still holds where no packet of the frame
-// in progress has come) is neither the camera's stream, which goes forward, nor copies of it,
-// which hold what it sent: it is a wire delivering what an earlier numbering sent. A camera that
-// numbers anew by itself begins at its first number (its new numbering is followed once it
-// outlasts the camera's silence). The wire may deliver the camera's own packets amid a burst.
-bool PacketCollector::burstMeetsFrame(std::uint32_t number, std::size_t slot, const std::uint8_t* payload) const
+// or beyond and differs from packets the camera sent under the same numbers (one of the frame
+// handed on just before, which the raw frame still holds where no packet of the frame in
+// progress has come, or, going on, one the slot of the frame in progress holds) is neither the
+// camera's stream, which goes forward, nor copies of it, which hold what it sent: it is a wire
+// delivering what an earlier numbering sent. A camera that numbers anew by itself begins at its
+// first number (its new numbering is followed once it outlasts the camera's silence). The wire
+// may deliver the camera's own packets amid a burst.
+bool PacketCollector::burstGoesOn(std::uint32_t number, std::int64_t index, const std::uint8_t* payload) const
 {
     const std::int64_t afterRun = static_cast<std::int32_t>(number - recentRun.last);
-    const bool differs =
-        recentRun.foreign || (received[slot] && std::memcmp(rawFrame + slot * kPacketBytes, payload, kPacketBytes) != 0);
-    return live && recentRun.packets >= kBehindRunPackets && afterRun > 0 && afterRun <= streamStep() && differs &&
-           !recentRun.fromFirstNumbers;
+    if (!live || recentRun.packets < kBehindRunPackets || recentRun.fromFirstNumbers || afterRun <= 0 ||
+        afterRun > streamStep())
+        return false;
+    const auto slot = static_cast<std::size_t>(index);
+    const bool meetsSlot = index < static_cast<std::int64_t>(packetsPerFrame) && received[slot] &&
+                           std::memcmp(rawFrame + slot * kPacketBytes, payload, kPacketBytes) != 0;
+    return recentRun.foreign || meetsSlot;
 }
 
 // A packet behind the frame in progress in the numbers of the frame handed on just before,
@@ -281,10 +285,12 @@ bool PacketCollector::differsFromFrameBefore(std::uint32_t number, const std::ui
 }
 
 // The frame in progress, which may hold packets of the burst that went into slots it lacked
-// before it met the camera's, is given up, and so is what is held ahead of it.
+// before it met the camera's, is given up, and so is what is held ahead of it; the run behind
+// is the burst's.
 void PacketCollector::beginBurst(std::uint32_t number, std::uint32_t now)
 {
     burst = {true, number, now, 0};
+    recentRun = {};
     startFrame();
     releaseHeld();
     placePending = false;

@@ -157,23 +157,24 @@ public:
     //     hold, or, once a run goes on for longer than a frame's time, follow the camera's new
     //     numbering. R/W the runs behind, `aheadRun`, and on following the numberings, `left`,
     //     the frame, `anchored`, `renumbered`, `base`, the hold.
-    //  8. In the frame in progress (a packet with the opening pattern only into slot 0; one
-    //     elsewhere in it goes on to step 9 as a packet ahead does): a frame that a run behind
+    //  8. A burst begins: in a live frame, a packet in the frame in progress or ahead of it that
+    //     goes on from a run behind one of whose packets differed from the frame handed on
+    //     before, or that differs from the packet its slot holds, unless the run came in the
+    //     camera's first numbers: the frame and the hold are given up, and the packet dropped (R
+    //     `recentRun`, the raw frame; W `burst`, the frame, the hold).
+    //  9. In the frame in progress (a packet with the opening pattern only into slot 0; one
+    //     elsewhere in it goes on to step 11 as a packet ahead does): a frame that a run behind
     //     has outlasted is given up (R `behindSincePlaced`, `firstBehind`); a single frame's
     //     leap that the camera's packets come back from is undone (R/W `leap`, the frame; R
-    //     `askedAgain`); the packet goes no further unless the frame takes it (takes(): R
-    //     `received`, `packets`, `furthest`, `askedAgain`, `live`). In a live frame, one that
-    //     goes on from a run behind and differs from the packet its slot holds, or from a run
-    //     behind one of whose packets differed from the frame handed on before, begins a burst,
-    //     unless the run came in the camera's first numbers: the frame and the hold are given
-    //     up, and the packet dropped (R `recentRun`, `origin`; W `burst`, the frame, the hold). Else it is placed: W `fresh`, the frame (a
-    //     single frame's `leap` opens), `filled`, the runs, and, once anchored and confirmed,
-    //     the held packets beyond the next frame's first few go. A repeat fills nothing; a
-    //     packet that differs from the one its slot holds shows two of the camera's frames
-    //     meeting there, and the frame begins anew with it. A complete frame with its closing
-    //     pattern ends provisional (W `provisional`); one without is given up.
-    //  9. Ahead while fresh: dropped (what the camera sent before the start).
-    // 10. Ahead: held (W the hold, the ahead run). A full hold shows the frame in progress lost
+    //     `askedAgain`); the packet goes in if the frame takes it (takes(): R `received`,
+    //     `packets`, `furthest`, `askedAgain`, `live`); then W `fresh`, the frame (a single
+    //     frame's `leap` opens), `filled`, the runs, and, once anchored and confirmed, the held
+    //     packets beyond the next frame's first few go. A repeat fills nothing; a packet that
+    //     differs from the one its slot holds shows two of the camera's frames meeting there,
+    //     and the frame begins anew with it. A complete frame with its closing pattern ends
+    //     provisional (W `provisional`); one without is given up.
+    // 10. Ahead while fresh: dropped (what the camera sent before the start).
+    // 11. Ahead: held (W the hold, the ahead run). A full hold shows the frame in progress lost
     //     a packet: followHeld() moves the collection by whole frames to the first held packet
     //     another confirms, into the numbers an earlier numbering reached only once the run
     //     ahead has gone on for longer than the camera's silence, a single frame of a camera
@@ -230,7 +231,7 @@ private:
     bool take(std::uint32_t number, const std::uint8_t* payload, std::uint32_t now);
     bool outlastedByRun(std::uint32_t now) const;
     bool completed();
-    bool burstMeetsFrame(std::uint32_t number, std::size_t slot, const std::uint8_t* payload) const;
+    bool burstGoesOn(std::uint32_t number, std::int64_t index, const std::uint8_t* payload) const;
     void beginBurst(std::uint32_t number, std::uint32_t now);
     bool followBurst(std::uint32_t number, std::uint32_t now);
     void noteRecentRun(std::uint32_t number, bool differs);
@@ -350,8 +351,8 @@ private:
         bool foreign = false;
         bool fromFirstNumbers = false;
     } recentRun;
-    // A run behind that went on into the frame in progress where a packet differs from the one
-    // its slot holds: a wire delivering what an earlier numbering sent (see burstMeetsFrame());
+    // A run behind that went on into the frame in progress or beyond where a packet differs from
+    // what the camera sent: a wire delivering what an earlier numbering sent (see burstGoesOn());
     // its last packet, when it began, and the packets since its last that did not go on from it.
     struct Burst {
         bool on = false;

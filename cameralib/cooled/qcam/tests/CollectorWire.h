@@ -187,6 +187,11 @@ public:
     bool silentSinceStarted() const { return silentSinceStart; }
     std::uint32_t framesBegun() const { return nextFrame; }
     std::uint32_t nextNumber() const { return cursor.number; }
+    // The number is one of the camera's first, a frame and a reordering from its first number.
+    bool ofFirstNumbers(std::uint32_t number) const
+    {
+        return number - firstNumber <= packetsPerFrame + PacketCollector::kReorderReach;
+    }
     const CameraPace& paced() const { return pace; }
     // When the camera last lost an arm, renumbered by itself or sent past a start.
     std::uint64_t lastFault() const { return faultAt; }
@@ -603,8 +608,8 @@ public:
     // progress for all the collector can tell, and one of the frame in progress is its own). In
     // one burst, only where the capture knows how far the numbering before reached: a burst that
     // holds a frame's packets in a row, where the collector does not know that an earlier
-    // numbering sent them, is the camera's stream after a loss for all it can tell. Returns how
-    // many came.
+    // numbering sent them (a capture since began knowing none of the numberings before it), is
+    // the camera's stream after a loss for all it can tell. Returns how many came.
     std::uint32_t staleAhead(std::uint32_t count, bool amidStream = false)
     {
         forgetBeforeStart();
@@ -614,7 +619,7 @@ public:
         const auto lead = static_cast<std::int32_t>(stale.front().number - camera.nextNumber());
         const auto nextFrame = static_cast<std::int32_t>(packetsPerFrame + PacketCollector::kOpeningPackets);
         const bool placed = lead > nextFrame + static_cast<std::int32_t>(amidStream ? count : 0);
-        if (!placed || !(amidStream || numberingBeforeKnown)) return 0;
+        if (!placed || !(amidStream || stale.front().numbering >= firstKnownNumbering)) return 0;
         previousNumbering.resize(previousNumbering.size() - count);
         for (const WirePacket& packet : stale) {
             deliverAlone(packet);
@@ -629,9 +634,11 @@ public:
     // that came under the same numbers: of the frame after the last one handed on, or of that
     // frame itself. (A run that meets none, lying where the frame in progress holds nothing and
     // only ahead of the frame handed on, is the camera's next frame for all the collector can
-    // tell.) Only frames longer than the hold (as every camera's are): a run of frames of a few
-    // packets each is a run of whole frames to the collector. With `senderPauses`, the sender
-    // pauses before the frame in progress's packet kSenderPauseSlot. Returns how many came.
+    // tell; so is one where a packet in the camera's first numbers came since the frame handed on,
+    // or among them, as a camera numbering anew by itself sends.) Only frames longer than the
+    // hold (as every camera's are): a run of frames of a few packets each is a run of whole frames
+    // to the collector. With `senderPauses`, the sender pauses before the frame in progress's
+    // packet kSenderPauseSlot. Returns how many came.
     static constexpr std::uint32_t kSenderPauseSlot = 10;
     std::uint32_t staleIntoFrameInProgress(std::uint32_t count, bool senderPauses = false)
     {
@@ -653,7 +660,10 @@ public:
             const auto framesAt = static_cast<std::int32_t>(packetsPerFrame);
             return at >= -framesAt && at < framesAt && cameraSentAndCame(old.number);
         });
-        if (behind < PacketCollector::kBehindRunPackets || !meets) return 0;
+        const bool fromFirstNumbers =
+            firstNumbersAt == reader.delivered().size() ||
+            std::any_of(stale.begin(), stale.end(), [&](const WirePacket& old) { return camera.ofFirstNumbers(old.number); });
+        if (behind < PacketCollector::kBehindRunPackets || !meets || fromFirstNumbers) return 0;
         previousNumbering.resize(previousNumbering.size() - count);
         for (const WirePacket& packet : stale) {
             if (senderPauses && packet.number == frameStart + kSenderPauseSlot) clock += model::kSenderPauseUs;
@@ -720,7 +730,6 @@ public:
     {
         reader.settingChanged();
         forgetBeforeStart();
-        numberingBeforeKnown = true;
         fault();
     }
     void loseArm() { camera.loseArm(); }
@@ -734,7 +743,7 @@ public:
         reader.endCapture();
         reader.beginCapture(arming, known);
         forgetBeforeStart();
-        numberingBeforeKnown = known == Numbering::Kept;
+        if (known == Numbering::Unknown) firstKnownNumbering = camera.numberings();
         fault();
     }
     void stopAndBegin() { stopAndBegin(reader.capturesArmed()); }
@@ -882,6 +891,7 @@ private:
     }
     void deliver(const WirePacket& packet)
     {
+        if (camera.ofFirstNumbers(packet.number)) firstNumbersAt = reader.delivered().size();
         reader.enqueue(packet);
         drainAndWatch();
         for (HeldBack& held : heldBack) --held.overtakers;
@@ -939,8 +949,11 @@ private:
     std::uint64_t faultAt = 0;
     std::uint64_t longestWait = 0;
     std::uint32_t numberingsSeen = 0;
-    // The capture knows how far the numbering before the present one reached.
-    bool numberingBeforeKnown = true;
+    // The first numbering whose reach the captures know: the one a capture that knew none of
+    // them began.
+    std::uint32_t firstKnownNumbering = 0;
+    // The frames handed on when a packet in the camera's first numbers last came.
+    std::size_t firstNumbersAt = 0;
 };
 
 }  // namespace qcam::testing

@@ -3,6 +3,7 @@
 // counts the camera, the relay and the library keep (frames sent, control frames the host sent,
 // frames the library collected), never by how fast the machine is.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
@@ -65,7 +66,12 @@ protected:
         bool over = false;
         std::uint32_t silence = 0;
         const bool ended = ovik::testing::waitUntil(
-            [&] { return taken() || (over = qCamGetParam(handle, QCAM_PARAM_CAMERA_SILENCE, &silence) != 0); },
+            [&] {
+                if (taken()) return true;
+                over = qCamGetParam(handle, QCAM_PARAM_CAMERA_SILENCE, &silence) != 0;
+                if (!over) longestSilence = std::max(longestSilence, silence);
+                return over;
+            },
             "the single frame's capture ending", std::chrono::milliseconds(kFrameWaitMs));
         std::uint32_t missing = 0;
         qCamGetParam(handle, QCAM_PARAM_PACKETS_MISSING, &missing);
@@ -105,6 +111,8 @@ protected:
 
     GigEPeer peer;
     qCamHandle handle = nullptr;
+    // The longest camera silence the library told while a single frame was awaited.
+    std::uint32_t longestSilence = 0;
 };
 
 struct LateAnswers {
@@ -163,7 +171,8 @@ TEST_F(WireFrames, LostControlFramesCostFewSingleFramesAndFewRequests)
     const std::uint32_t sent = peer.relay().controlFromHost() - before;
     EXPECT_LE(sent, kMostControlFrames) << "control frames the host sent for 20 single frames";
     EXPECT_GT(peer.relay().lostToCamera() + peer.relay().lostToHost(), 20u) << "the relay lost too little to tell";
-    std::cout << "control frames the host sent for " << kSingleFrames << " single frames: " << sent << '\n';
+    std::cout << "control frames the host sent for " << kSingleFrames << " single frames: " << sent
+              << "; the longest camera silence: " << longestSilence << " ms\n";
 }
 
 // A Gira-1 pausing 2.5 ms between its frames, whose wire loses 0.1 % of the data packets: a stop
