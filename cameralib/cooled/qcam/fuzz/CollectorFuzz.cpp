@@ -10,11 +10,12 @@
 // knows how far that numbering reached, in a burst), or from behind the frame in progress on
 // into it where they meet the camera's packets, strays far ahead apart or in a row, or holds
 // back the end of a frame until after a later start; the camera falls silent, loses an arm or a
-// whole frame, answers the stream start late while it streams (0 to 240 ms), renumbers by itself (also right after a frame the wire left incomplete) or goes
-// on with its stream past a start; a setting restarts the stream; the client stops the
-// capture and begins another, live, for a single frame (each handed on as it is, and another
-// begun once its capture ended) or, on the first road, armed for each frame, knowing how far
-// the camera's numbering reached in the capture before or knowing none of it. Oracles: every
+// whole frame, answers the stream start late while it streams (0 to 240 ms), renumbers by
+// itself (also right after a frame the wire left incomplete) or goes on with its stream past a
+// start; a setting restarts the stream; the client stops the capture and begins another, live,
+// for a single frame (each handed on as it is, and another begun once its capture ended) or, on
+// the first road, armed for each frame, knowing how far the camera's numbering reached in the
+// capture before or knowing none of it. Oracles: every
 // frame handed on is one camera frame with each packet in its own slot (a single frame's slots
 // that no packet filled blank), frames come in the camera's order and each once, and frames
 // come again within a second of each fault (the model's time); at the end, clean packets hand

@@ -162,8 +162,9 @@ TEST_F(WireFrames, LostControlFramesCostFewSingleFramesAndFewRequests)
     constexpr int kSingleFrames = 20;
     // Some 20 a single frame where every control frame passes; a round of settings of six
     // requests comes back whole one time in 14 where each request or its answer is lost one time
-    // in three, and the rounds take some 130 a single frame.
-    constexpr std::uint32_t kMostControlFrames = 250 * kSingleFrames;
+    // in three, and the rounds take 100 to 250 a single frame. Asking for every packet of a
+    // Tolv-1's frame at each 100 ms of silence takes thousands.
+    constexpr std::uint32_t kMostControlFrames = 400 * kSingleFrames;
     ASSERT_TRUE(open(kTolv1, 0));
     peer.relay().setFaults({0.20, 0.20, 0, {}});
     const std::uint32_t before = peer.relay().controlFromHost();
