@@ -54,7 +54,8 @@ GigEStream::Pass GigEStream::pass()
     if (arrived) {
         watch.packetArrived(now);
         const std::uint64_t filledBefore = collector.slotsFilled();
-        // The collector judges pauses by when packets came, not by when this thread got to them.
+        // The collector judges its runs and silences by when packets came, not by when this
+        // thread got to them.
         const bool complete = collector.add(number, packet.data(), arrivedAt);
         if (collector.slotsFilled() != filledBefore) watch.packetPlaced(now);
         if (complete) return handOn();

@@ -50,8 +50,7 @@ inline constexpr std::uint64_t kStopPauseUs = 100'000;
 inline constexpr std::uint64_t kRecoveryUs = 1'000'000;
 // A packet the wire holds back arrives at the latest this long after it was sent.
 inline constexpr std::uint64_t kLongestReorderUs = 1000;
-// A sender that delivers what a wire held may pause amid it (another program ran) this long,
-// longer than a camera's pause between frames.
+// A sender that delivers what a wire held may pause amid it (another program ran) this long.
 inline constexpr std::uint64_t kSenderPauseUs = 8'000;
 }  // namespace model
 
