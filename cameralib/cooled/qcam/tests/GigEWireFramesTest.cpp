@@ -203,6 +203,8 @@ TEST_F(WireFrames, BeginsAtShortPausesCostNoFrames)
                                              << begun.sent << " with begins, " << alone.collected << " of "
                                              << alone.sent << " without";
     EXPECT_GT(peer.relay().dataLost(), 0u) << "the relay lost no data packet";
+    std::cout << "frames collected of those sent: " << begun.collected << " of " << begun.sent << " with begins, "
+              << alone.collected << " of " << alone.sent << " without\n";
 }
 
 }  // namespace
