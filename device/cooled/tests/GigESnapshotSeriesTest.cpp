@@ -257,9 +257,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WithheldCase>& info) { return std::string(info.param.label); });
 
 // A camera that answers every request late, as a loaded machine or a slow link makes it, once
-// its live view runs: each of three snapshots is written, and live capture runs again. A
-// Tolv-1's single frame starts the camera streaming before it answers the start; a Gira-1's
-// settings take some seconds, answered 450 ms late.
+// its live view runs: each of five snapshots is written, the library never starts a stream anew
+// for a frame that did not come (its log says so), and live capture runs again. A Tolv-1's
+// single frame starts the camera streaming, at a gigabit a second, before it answers the start;
+// a Gira-1's settings take some seconds, answered 450 ms late.
 struct LateCase {
     const char* label;
     std::uint32_t type;
@@ -273,27 +274,33 @@ void PrintTo(const LateCase& c, std::ostream* out)
 
 class LateGigECamera : public ::testing::TestWithParam<LateCase> {};
 
+constexpr int kLateSnapshots = 5;
+
 TEST_P(LateGigECamera, SnapshotsAreWritten)
 {
     if (const std::string reason = qcam::testing::GigEPeer::unavailableReason(); !reason.empty())
         GTEST_SKIP() << "cooled GigE wire tests skipped: " << reason;
     const LateCase& c = GetParam();
     qcam::testing::GigEPeer peer;
-    ASSERT_NO_FATAL_FAILURE(startOnTheWire(peer, c.type));
+    ASSERT_TRUE(peer.startRelayed(c.type, kSpeedUp)) << peer.error();
+    peer.camera().setScene(outside::cooled::Scene{});
     writeProfileFile(c.type, quickProfile(c.type));
     Host host;
     ASSERT_NO_FATAL_FAILURE(openTheCamera(host));
     ASSERT_FALSE(host.nextFrame(1).isNull());
     peer.camera().delayReplies(c.lateMs);
     const ovik::testing::LogCapture log;
+    ovik::testing::PlatformLogCapture libraryLog("qCam: ");
     QTemporaryDir folder;
-    for (int snapshot = 0; snapshot < 3; ++snapshot) {
+    for (int snapshot = 0; snapshot < kLateSnapshots; ++snapshot) {
         const QString path = folder.filePath(QStringLiteral("late%1.bmp").arg(snapshot));
         EXPECT_TRUE(host.device()->snapPhoto(path))
             << "snapshot " << snapshot << ": "
             << log.captured().filter(QStringLiteral("Snap image failed")).join('\n').toStdString();
         EXPECT_TRUE(QFile::exists(path)) << "snapshot " << snapshot;
     }
+    for (const std::string& line : libraryLog.take())
+        EXPECT_EQ(line.find("the stream starts anew"), std::string::npos) << line;
     EXPECT_FALSE(host.nextFrame(2).isNull()) << "live capture runs again";
 }
 
