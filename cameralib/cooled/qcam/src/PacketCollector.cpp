@@ -624,13 +624,17 @@ void PacketCollector::keepLeftGrid(std::uint32_t to, std::uint32_t now)
 
 // Within a frame's time of a jump, a packet behind the frame in progress that continues the
 // grid it left (within a frame and a reordering of where its packets stopped, short of where the
-// jump went) is the camera's: what the collection followed was not its stream.
+// jump went) is the camera's: what the collection followed was not its stream. The camera's
+// packets come back there right after the jump; one that goes on from a run of packets behind
+// through the numbers the camera had sent there may be a burst of an older numbering.
 bool PacketCollector::continuesLeftGrid(std::uint32_t number, std::uint32_t now) const
 {
     if (!left.valid || now - left.at > frameMs || indexOf(number) >= 0) return false;
     const std::int64_t past = static_cast<std::int32_t>(number - left.next);
     const std::int64_t beforeJump = static_cast<std::int32_t>(left.jumpedTo - number);
-    return past >= 0 && past < streamStep() && beforeJump > 0;
+    const std::int64_t afterRun = static_cast<std::int32_t>(number - recentRun.last);
+    const bool goesOnFromRun = recentRun.packets >= kBehindRunPackets && afterRun > 0 && afterRun <= streamStep();
+    return past >= 0 && past < streamStep() && beforeJump > 0 && !goesOnFromRun;
 }
 
 // The collection goes back to the frame of `number` on the grid it left, with that packet in
@@ -680,6 +684,7 @@ void PacketCollector::noteBehind(std::uint32_t number, const std::uint8_t* paylo
     placePending = false;
     if (now - runBegan <= frameMs) return;
     behindRun = 0;
+    recentRun = {};
     noteNumberingEnds();
     reachedInNumbering = static_cast<std::int32_t>(number - origin);
     left.valid = false;

@@ -61,7 +61,8 @@ namespace qcam {
 // - The runs: behind the frame in progress (`behindRun`, `lastBehind`, `runBegan`:
 //   packets each near the one before; `behindSincePlaced`, `firstBehind`: every packet behind
 //   since one was last placed), both ended by a packet placed, and `recentRun`, the latest run
-//   behind whatever came amid it, ended by a frame taken; ahead of it (`aheadRun`,
+//   behind whatever came amid it, ended by a frame taken, a burst's begin or a camera numbering
+//   anew followed; ahead of it (`aheadRun`,
 //   `aheadBegan`, `lastAhead`, `lastAheadNumber`), ended by a packet that fills a slot or one
 //   behind. All cleared by a start. A burst (`burst`: a run behind that went on into the frame
 //   in progress holding other packets than the camera sent under those numbers) goes on while
@@ -148,9 +149,9 @@ public:
     //     confirmed frame start (W `base`, the frame, the hold). R the hold, `heardSince`,
     //     `renumbered`.
     //  6. Back to the grid left: within a frame's time of a jump, a packet behind the frame in
-    //     progress that continues the grid the jump left takes the collection back there, in
-    //     that grid's frame. R `left`, `base`; W `base`, `left`, `behindRun`, the frame, the
-    //     hold, `placePending`.
+    //     progress that continues the grid the jump left, other than one going on from a run
+    //     behind, takes the collection back there, in that grid's frame. R `left`, `base`,
+    //     `recentRun`; W `base`, `left`, `behindRun`, the frame, the hold, `placePending`.
     //  7. Behind the frame in progress: a frame start is held while provisional; any other
     //     packet counts towards the runs behind (noteBehind; R `frameBeforeWhole` and the raw
     //     frame, for a packet that differs from the frame handed on before), which may empty the
