@@ -114,11 +114,14 @@ GigEStream::Pass GigEStream::handOn()
 // The camera fell silent inside a frame. A frame that holds no packet (what came was ahead of
 // it, or no packet of the stream) is given up. First road: a single frame is handed on with what
 // it holds, a live one given up (and a camera that exposes one frame per start is started for
-// the next). Second road: a single frame asks again for what it lacks; a live one waits.
+// the next). Second road: a single frame asks again for what it lacks, or, where the packets
+// that came had no frame start to place them by (its first packet lost), for the frame's first
+// two; a live one waits.
 GigEStream::Pass GigEStream::silence()
 {
+    if (road == Road::Second && !live && collector.awaitsFrameStart()) return askAgain(kFrameStartPackets);
     if (collector.holdsPackets()) {
-        if (road == Road::Second) return live ? Pass::Idle : askAgain();
+        if (road == Road::Second) return live ? Pass::Idle : askAgain(collector.missing());
         if (!live) {
             collector.fellSilent();
             reportPartialFrame();
@@ -131,14 +134,14 @@ GigEStream::Pass GigEStream::silence()
     return Pass::Busy;
 }
 
-// Once for each silence the camera is asked for what the single frame lacks, but asked again
+// Once for each silence the camera is asked for packets of the single frame, but asked again
 // only when it answered the last time (a packet came into a slot since): one that answers
 // nothing has lost the frame, and is started anew once it has been silent for a start's time.
-GigEStream::Pass GigEStream::askAgain()
+GigEStream::Pass GigEStream::askAgain(const std::vector<std::uint32_t>& indexes)
 {
     if (askedFor && collector.slotsFilled() == filledWhenAsked) return Pass::Idle;
     collector.fellSilent();
-    port.askAgain(collector.missing());
+    port.askAgain(indexes);
     collector.missingAskedFor();
     askedFor = true;
     filledWhenAsked = collector.slotsFilled();

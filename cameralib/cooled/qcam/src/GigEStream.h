@@ -74,6 +74,8 @@ public:
     static constexpr int kSingleFrameRearms = 2;
     // Rounds of settings a start sends before it waits a start's time.
     static constexpr int kSettingRounds = 3;
+    // A frame's first packets: its opening pattern, and one after it that confirms it.
+    inline static const std::vector<std::uint32_t> kFrameStartPackets{0, 1};
 
     GigEStream(StreamPort& port, Road road, std::uint8_t* rawFrame, std::size_t rawSize, bool live,
                bool armedPerFrame);
@@ -113,7 +115,7 @@ private:
     bool settingsTaken(bool anew);
     Pass handOn();
     Pass silence();
-    Pass askAgain();
+    Pass askAgain(const std::vector<std::uint32_t>& indexes);
     Pass resync(StreamWatch::Verdict why);
     void logResync(StreamWatch::Verdict why, bool givingUp);
     // One line for each run of trouble that no frame ends.

@@ -208,6 +208,9 @@ public:
     std::uint64_t slotsFilled() const { return filled; }
     // Some packet of the frame in progress is in its slot.
     bool holdsPackets() const { return packets > 0; }
+    // The collection waits for a frame start that a packet after it confirms (second road):
+    // the packets that came were none of a frame it can place.
+    bool awaitsFrameStart() const { return !anchored; }
     // The slots of the frame in progress that no packet filled, and how many a frame has.
     std::vector<std::uint32_t> missing() const;
     std::size_t slotCount() const { return packetsPerFrame; }

@@ -1123,9 +1123,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A second-road single frame asks the camera again for what it lacks once the camera falls
 // silent inside it (the camera, armed live, exposes 150 ms between frames), once for each
-// silence while the camera answers: one that holds no packet asks for nothing, and once an ask
-// brings nothing, the camera (which keeps nothing to send again) is started anew when it has
-// been silent for a start's time.
+// silence while the camera answers: one that found no frame start to place its packets by asks
+// for the frame's first two packets (its start, and one to confirm it), and once an ask brings
+// nothing, the camera (which keeps nothing to send again) is started anew when it has been
+// silent for a start's time.
 struct AskedAgain {
     const char* label;
     std::function<void(FaultyWire&)> play;
@@ -1163,8 +1164,16 @@ INSTANTIATE_TEST_SUITE_P(
                        w.straysAhead(4, true);
                        w.passTo(1);
                    },
-                   0,
+                   2,
                    {0}},
+        // The wire loses the frame's first packet: its start is asked for, and the camera's
+        // next frame comes before the next silence.
+        AskedAgain{"the first packet lost", [](FaultyWire& w) {
+                       w.lose();
+                       w.passTo(2);
+                   },
+                   2,
+                   {1}},
         // The wire loses packets 10 to 13; the camera, asked again, sends them.
         AskedAgain{"four packets lost", [](FaultyWire& w) {
                        w.passPackets(10);
