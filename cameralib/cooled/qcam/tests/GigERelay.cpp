@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <outside/cooled/AheadOfOrdinaryThreads.h>
+
 namespace qcam::testing {
 
 namespace {
@@ -165,6 +167,8 @@ void GigERelay::deliverDueStale()
         stale.pop_front();
         staleSent += static_cast<std::uint32_t>(due.size());
     }
+    // A switch delivers what it held at the wire's pace, whatever the host machine runs.
+    const outside::cooled::AheadOfOrdinaryThreads wirePace;
     for (const Frame& packet : due) ::send(wire, packet.data(), packet.size(), 0);
 }
 
