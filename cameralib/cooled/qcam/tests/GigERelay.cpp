@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <outside/cooled/AheadOfOrdinaryThreads.h>
+
 namespace qcam::testing {
 
 namespace {
@@ -38,8 +40,17 @@ void showOlderPicture(std::vector<std::uint8_t>& packet)
 
 }  // namespace
 
+// The wire is slowed by the machine's load no more than the camera is: both ways run ahead of
+// ordinary threads, as the camera's receiver and sender do.
 GigERelay::GigERelay(int wireSocket, int cameraSocket)
-    : wire(wireSocket), camera(cameraSocket), toCamera([this] { passToCamera(); }), toHost([this] { passToHost(); })
+    : wire(wireSocket), camera(cameraSocket), toCamera([this] {
+          const outside::cooled::AheadOfOrdinaryThreads ahead;
+          passToCamera();
+      }),
+      toHost([this] {
+          const outside::cooled::AheadOfOrdinaryThreads ahead;
+          passToHost();
+      })
 {
 }
 

@@ -2,8 +2,6 @@
 
 #include <linux/sockios.h>
 #include <poll.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include <outside/cooled/AheadOfOrdinaryThreads.h>
 #include <qCam/CooledProtocol.h>
 
 #include "FirmwareCommon.h"
@@ -50,28 +49,6 @@ bool streamsByItself(std::uint32_t type)
 {
     return type == 0x81400;
 }
-
-// Where the system allows it, the calling thread runs before every ordinary thread while
-// this lives, as a camera's own processor does whatever its host machine runs.
-class AheadOfOrdinaryThreads {
-public:
-    AheadOfOrdinaryThreads()
-    {
-        sched_param realTime{};
-        realTime.sched_priority = 1;
-        raised = pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime) == 0;
-    }
-    ~AheadOfOrdinaryThreads()
-    {
-        const sched_param ordinary{};
-        if (raised) pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
-    }
-    AheadOfOrdinaryThreads(const AheadOfOrdinaryThreads&) = delete;
-    AheadOfOrdinaryThreads& operator=(const AheadOfOrdinaryThreads&) = delete;
-
-private:
-    bool raised = false;
-};
 
 }  // namespace
 
