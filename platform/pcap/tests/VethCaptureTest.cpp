@@ -252,9 +252,15 @@ TEST_F(VethCapture, DispatchHandsOverWhatArrivedOrEndsAfterItsTimeOut)
             reinterpret_cast<std::vector<std::string>*>(user)->emplace_back(reinterpret_cast<const char*>(data) + 14, 4);
     };
     u_char* user = reinterpret_cast<u_char*>(&tags);
+    // A dispatch that does not return is ended by a broken loop and a frame, and fails the test.
     const auto dispatchBounded = [&](int timeoutMs) {
         std::future<int> handed = std::async(std::launch::async, [&] { return pc::dispatch(capture, collect, user, timeoutMs); });
-        EXPECT_EQ(handed.wait_for(std::chrono::milliseconds(kPatienceMs)), std::future_status::ready) << "a dispatch that never returned";
+        if (handed.wait_for(std::chrono::milliseconds(kPatienceMs)) != std::future_status::ready) {
+            ADD_FAILURE() << "a dispatch that did not return";
+            pcap_breakloop(capture);
+            const Frame wake = makeFrame("WAKE", 64);
+            pcap_sendpacket(sender, wake.data(), static_cast<int>(wake.size()));
+        }
         return handed.get();
     };
     EXPECT_EQ(dispatchBounded(20), 0) << "nothing crosses a quiet link";

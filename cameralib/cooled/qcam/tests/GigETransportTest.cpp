@@ -357,16 +357,41 @@ protected:
         bool answered = false;
         std::uint8_t tag = 0;  // the second byte of the data after the request
     };
-    // A request of the opcode, `tag` its second byte, on a thread of its own.
-    std::future<Outcome> send(std::uint8_t opcode, std::uint8_t tag)
+    // A request on a thread of its own. One that still waits when the test ends, as when the
+    // test fails, is aborted, so that the test never hangs.
+    class Pending {
+    public:
+        Pending(qGigEHandle handle, std::future<Outcome> outcome) : handle(handle), outcome(std::move(outcome)) {}
+        Pending(Pending&&) = default;
+        Pending& operator=(Pending&&) = default;
+        ~Pending()
+        {
+            if (outcome.valid()) end();
+        }
+        bool ready() const { return outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+        Outcome end()
+        {
+            while (!ready()) {
+                qGigEAbortWait(handle);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return outcome.get();
+        }
+
+    private:
+        qGigEHandle handle;
+        std::future<Outcome> outcome;
+    };
+    // A request of the opcode, `tag` its second byte.
+    Pending send(std::uint8_t opcode, std::uint8_t tag)
     {
-        return std::async(std::launch::async, [this, opcode, tag] {
-            std::vector<std::uint8_t> data(kSlotBytes, 0);
-            data[0] = opcode;
-            data[1] = tag;
-            const bool answered = qGigESendUncheckedRequest(handle, 1, kRequest, data.data(), 2) != 0;
-            return Outcome{answered, data[1]};
-        });
+        return Pending(handle, std::async(std::launch::async, [this, opcode, tag] {
+                           std::vector<std::uint8_t> data(kSlotBytes, 0);
+                           data[0] = opcode;
+                           data[1] = tag;
+                           const bool answered = qGigESendUncheckedRequest(handle, 1, kRequest, data.data(), 2) != 0;
+                           return Outcome{answered, data[1]};
+                       }));
     }
     // The tag of the next request of the opcode on the wire; 0 when none came within 10 s.
     std::uint8_t sent(std::uint8_t opcode)
@@ -378,7 +403,7 @@ protected:
     // A request of the opcode, sent while the clock stands at 0, whose wait of 100 ms runs out.
     void leaveUnanswered(std::uint8_t opcode)
     {
-        std::future<Outcome> request = send(opcode, 1);
+        Pending request = send(opcode, 1);
         ASSERT_EQ(sent(opcode), 1);
         clock->set(100);
         EXPECT_FALSE(outcomeOf(request).answered) << "answered within its wait";
@@ -386,7 +411,7 @@ protected:
     // Sends a request of the opcode that the test answers before the clock moves.
     void answerPromptly(std::uint8_t opcode)
     {
-        std::future<Outcome> request = send(opcode, 0x10);
+        Pending request = send(opcode, 0x10);
         ASSERT_EQ(sent(opcode), 0x10);
         answer(opcode, 0x77);
         EXPECT_TRUE(outcomeOf(request).answered);
@@ -403,20 +428,11 @@ protected:
             "the late answer logged"));
         return lines;
     }
-    static bool ready(const std::future<Outcome>& request)
+    // The request's outcome once it returned; one that does not fails the test and is aborted.
+    static Outcome outcomeOf(Pending& request)
     {
-        return request.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    }
-    // The request's outcome once it returned; one that does not is aborted, so that a test
-    // fails rather than hangs.
-    Outcome outcomeOf(std::future<Outcome>& request)
-    {
-        EXPECT_TRUE(ovik::testing::waitUntil([&] { return ready(request); }, "the request returning"));
-        while (!ready(request)) {
-            qGigEAbortWait(handle);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return request.get();
+        EXPECT_TRUE(ovik::testing::waitUntil([&] { return request.ready(); }, "the request returning"));
+        return request.end();
     }
 
     std::unique_ptr<SetClock> clock;
@@ -450,16 +466,16 @@ TEST_P(AnswersBehindAnOwedOne, TakeOnlyTheirOwnAnswers)
     constexpr std::uint8_t kOpcode = 0x41;
     const AnswerCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(leaveUnanswered(kOpcode));
-    std::future<Outcome> behind = send(kOpcode, c.tag);
+    Pending behind = send(kOpcode, c.tag);
     ASSERT_EQ(sent(kOpcode), c.tag) << "the request behind an owed one was not sent at once";
     for (std::size_t i = 0; i < c.answers.size(); ++i) {
         answer(kOpcode, c.answers[i]);
         if (i == 0 && c.sentAgain) {
-            ASSERT_EQ(sent(kOpcode), c.tag) << "not sent again once an answer came";
+            EXPECT_EQ(sent(kOpcode), c.tag) << "not sent again once an answer came";
         }
     }
     if (!c.taken) {
-        EXPECT_FALSE(ready(behind)) << "it gave up before its wait ran out";
+        EXPECT_FALSE(behind.ready()) << "it gave up before its wait ran out";
         clock->set(100 + 100);
     }
     const Outcome outcome = outcomeOf(behind);
@@ -468,7 +484,7 @@ TEST_P(AnswersBehindAnOwedOne, TakeOnlyTheirOwnAnswers)
         EXPECT_EQ(outcome.tag, *c.taken) << "it took another answer";
     }
     // A request sent again would be on the wire before the next one.
-    std::future<Outcome> next = send(kOpcode, 0x50);
+    Pending next = send(kOpcode, 0x50);
     EXPECT_EQ(sent(kOpcode), 0x50) << "the request behind the owed one went out once more";
     EXPECT_TRUE(qGigEAbortWait(handle));
     outcomeOf(next);
@@ -493,7 +509,7 @@ TEST_F(AnswersOnASetClock, ALateAnswerIsToldOnceAndLengthensTheWait)
                                                           "sent; its answers are awaited up to 320 ms until it "
                                                           "answers promptly again"});
 
-    std::future<Outcome> waitedFor = send(0x42, 3);
+    Pending waitedFor = send(0x42, 3);
     ASSERT_EQ(sent(0x42), 3);
     clock->setWhileWaiting(160 + 250);
     answer(0x42, 0xA3);
@@ -510,18 +526,18 @@ TEST_F(AnswersOnASetClock, TheWaitComesBackOnceTheCameraAnswersPromptly)
     answer(0x44, 0xC1);
     EXPECT_EQ(lateAnswerLines().size(), 1u);
 
-    std::future<Outcome> waiting = send(0x45, 2);
+    Pending waiting = send(0x45, 2);
     ASSERT_EQ(sent(0x45), 2);
     clock->setWhileWaiting(250 + 100);
-    EXPECT_FALSE(ready(waiting)) << "a request gave up after 100 ms, though the camera answered in 250";
+    EXPECT_FALSE(waiting.ready()) << "a request gave up after 100 ms, though the camera answered in 250";
     answer(0x45, 0xC2);
     EXPECT_TRUE(outcomeOf(waiting).answered);
 
     for (int i = 0; i < 8; ++i) answerPromptly(0x46);
-    std::future<Outcome> unanswered = send(0x47, 3);
+    Pending unanswered = send(0x47, 3);
     ASSERT_EQ(sent(0x47), 3);
     clock->set(350 + 100);
-    EXPECT_TRUE(ovik::testing::waitUntil([&] { return ready(unanswered); }, "a wait of 100 ms running out"))
+    EXPECT_TRUE(ovik::testing::waitUntil([&] { return unanswered.ready(); }, "a wait of 100 ms running out"))
         << "the wait stayed long after eight prompt answers";
     clock->set(350 + 1000);
     EXPECT_FALSE(outcomeOf(unanswered).answered);
@@ -532,13 +548,13 @@ TEST_F(AnswersOnASetClock, TheWaitComesBackOnceTheCameraAnswersPromptly)
 // takes the answer after it.
 TEST_F(AnswersOnASetClock, AnAbortEndsTheWaitingRequest)
 {
-    std::future<Outcome> waiting = send(0x48, 1);
+    Pending waiting = send(0x48, 1);
     ASSERT_EQ(sent(0x48), 1);
     EXPECT_TRUE(qGigEAbortWait(handle));
-    EXPECT_TRUE(ovik::testing::waitUntil([&] { return ready(waiting); }, "the aborted request returning"));
+    EXPECT_TRUE(ovik::testing::waitUntil([&] { return waiting.ready(); }, "the aborted request returning"));
     EXPECT_FALSE(outcomeOf(waiting).answered);
 
-    std::future<Outcome> next = send(0x48, 3);
+    Pending next = send(0x48, 3);
     ASSERT_EQ(sent(0x48), 3);
     answer(0x48, 0xD1);
     ASSERT_EQ(sent(0x48), 3) << "not sent again once the aborted request's answer came";
@@ -573,10 +589,10 @@ TEST_F(AnswersOnASetClock, ACloseForgetsHowLateTheCameraAnswered)
     identify.join();
     ASSERT_EQ(count, 1) << "the scan did not find the camera";
     handle = handles[0];
-    std::future<Outcome> unanswered = send(0x4A, 1);
+    Pending unanswered = send(0x4A, 1);
     ASSERT_EQ(sent(0x4A), 1);
     clock->set(400 + 100);
-    EXPECT_TRUE(ovik::testing::waitUntil([&] { return ready(unanswered); }, "a wait of 100 ms running out"))
+    EXPECT_TRUE(ovik::testing::waitUntil([&] { return unanswered.ready(); }, "a wait of 100 ms running out"))
         << "the wait after the close is still the one before it";
     EXPECT_FALSE(outcomeOf(unanswered).answered);
 }

@@ -67,16 +67,6 @@ std::optional<std::size_t> Answers::claim(std::uint16_t etherType, const std::ui
     return static_cast<std::size_t>(&request - requests.data());
 }
 
-void Answers::sent(std::size_t slot, std::uint32_t now)
-{
-    std::lock_guard<std::mutex> guard(lock);
-    Request& request = requests[slot];
-    if (request.copies == 0 || static_cast<std::int32_t>(now - request.lastSentMs) <= 0) return;
-    request.copiesSentMs[request.copies - 1] = now;
-    request.lastSentMs = now;
-    request.overAtUs = 0;
-}
-
 Answers::Progress Answers::poll(std::size_t slot, std::uint32_t now, std::int64_t nowUs, std::int64_t capturedUntilUs)
 {
     std::lock_guard<std::mutex> guard(lock);

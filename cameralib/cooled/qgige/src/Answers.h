@@ -29,14 +29,10 @@ public:
     // still counts as late, not lost.
     static constexpr std::uint32_t kLateAnswerMs = 500;
 
-    // Claims a slot for a request about to be sent at `now` (a free one, else the one owed
+    // Claims a slot for a request about to be sent, at `now` (a free one, else the one owed
     // longest); none when all eight wait. Only requests of ether type 0x8886 are ever answered.
     std::optional<std::size_t> claim(std::uint16_t etherType, const std::uint8_t* payload, std::int32_t length,
                                      std::uint32_t now);
-
-    // The request's last frame went out at `now`: its wait counts from then, and so does how
-    // long its answer takes (a sender held up between its claim and its send loses nothing).
-    void sent(std::size_t slot, std::uint32_t now);
 
     enum class Progress {
         Waiting,

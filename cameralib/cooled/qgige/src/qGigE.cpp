@@ -324,11 +324,7 @@ bool request(qGigECamera& camera, bool waitReply, std::uint16_t etherType, std::
     const std::uint32_t abortsBefore = camera.aborts.load();
     const std::optional<std::size_t> slot = camera.answers.claim(etherType, data, length, platform::tickCount());
     if (!slot) return false;
-    const auto send = [&] {
-        sendFrame(camera, etherType, data, size);
-        camera.answers.sent(*slot, platform::tickCount());
-    };
-    send();
+    sendFrame(camera, etherType, data, size);
     using Progress = qgige::Answers::Progress;
     for (;;) {
         const std::int64_t captured = capturedUntil(camera);
@@ -336,7 +332,7 @@ bool request(qGigECamera& camera, bool waitReply, std::uint16_t etherType, std::
         if (progress == Progress::Answered || progress == Progress::Over || camera.aborts.load() != abortsBefore)
             break;
         if (progress == Progress::Resend)
-            send();
+            sendFrame(camera, etherType, data, size);
         else
             platform::sleepMs(1);
     }
