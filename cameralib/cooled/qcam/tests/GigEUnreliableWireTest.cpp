@@ -190,7 +190,7 @@ TEST_P(LostControlFrames, CostNoFrames)
         std::chrono::milliseconds cameraPause{0};
         for (const auto& pause : peer.camera().takeSingleFramePauses()) cameraPause = std::max(cameraPause, pause.length);
         const std::chrono::milliseconds wireHold = peer.relay().takeLongestHold();
-        EXPECT_GE(cameraPause + wireHold, kSilence)
+        EXPECT_GE((cameraPause + wireHold).count(), kSilence.count())
             << "single frame " << i << " is not the camera's image, though the camera paused at most "
             << cameraPause.count() << " ms and the wire held a packet at most " << wireHold.count() << " ms";
     }
