@@ -1,10 +1,12 @@
-// Reading the platform clock, as the GigE capture thread does for every packet it stamps,
-// alone and while other threads read it too (the library's pollers, a second camera), beside
-// the copy of the packet's 4096 bytes that the stamp goes with.
+// Reading the platform clock alone and while other threads read it too (the library's pollers,
+// a second camera), and the wall clock that the kernel stamps packets on: a GigE reader reads
+// both for every packet it takes, to tell on the platform clock when the packet came. Beside
+// them the copy of a packet's 4096 bytes.
 #include <platform/Clock.h>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -16,6 +18,12 @@ void TickCount(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(platform::tickCount());
 }
 BENCHMARK(TickCount)->Threads(1)->Threads(4)->UseRealTime();
+
+void WallClock(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(std::chrono::system_clock::now());
+}
+BENCHMARK(WallClock)->Threads(1)->Threads(4)->UseRealTime();
 
 void PacketCopy(benchmark::State& state)
 {
