@@ -1,5 +1,6 @@
 #include <platform/Clock.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -8,10 +9,15 @@ namespace platform {
 
 namespace {
 
+// The real clock and sleep are read with no lock: every packet a capture thread stamps and
+// every poll of a waiting thread reads the clock. Only a test's replacement takes the lock.
 struct ClockState {
     std::mutex mutex;  // guards clock, sleep
     ClockFunction clock;
     SleepFunction sleep;
+    // Raised while a replacement is set, once it is; written under the mutex.
+    std::atomic<bool> clockReplaced{false};
+    std::atomic<bool> sleepReplaced{false};
 };
 
 ClockState& clockState()
@@ -30,6 +36,7 @@ uint64_t steadyMs()
 
 uint64_t monotonicMs()
 {
+    if (!clockState().clockReplaced.load(std::memory_order_acquire)) return steadyMs();
     ClockFunction clock;
     {
         std::lock_guard<std::mutex> lock(clockState().mutex);
@@ -46,7 +53,7 @@ uint32_t tickCount()
 void sleepMs(uint32_t ms)
 {
     SleepFunction sleep;
-    {
+    if (clockState().sleepReplaced.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(clockState().mutex);
         sleep = clockState().sleep;
     }
@@ -63,6 +70,7 @@ ClockFunction setClockFunction(ClockFunction clock)
     std::lock_guard<std::mutex> lock(clockState().mutex);
     ClockFunction previous = std::move(clockState().clock);
     clockState().clock = std::move(clock);
+    clockState().clockReplaced.store(static_cast<bool>(clockState().clock), std::memory_order_release);
     return previous;
 }
 
@@ -85,6 +93,7 @@ SleepFunction setSleepFunction(SleepFunction sleep)
     std::lock_guard<std::mutex> lock(clockState().mutex);
     SleepFunction previous = std::move(clockState().sleep);
     clockState().sleep = std::move(sleep);
+    clockState().sleepReplaced.store(static_cast<bool>(clockState().sleep), std::memory_order_release);
     return previous;
 }
 

@@ -210,6 +210,24 @@ int nextEx(pcap_t* handle, pcap_pkthdr** header, const u_char** data, int timeou
     return result;
 }
 
+int dispatch(pcap_t* handle, pcap_handler callback, u_char* user, int timeoutMs)
+{
+    char error[PCAP_ERRBUF_SIZE] = {};
+    const int wasNonBlocking = pcap_getnonblock(handle, error);
+    if (wasNonBlocking < 0 || pcap_setnonblock(handle, 1, error) != 0)
+        return PCAP_ERROR;
+    int result = pcap_dispatch(handle, -1, callback, user);
+    if (result == 0) {
+        pollfd readable{pcap_get_selectable_fd(handle), POLLIN, 0};
+        if (poll(&readable, 1, timeoutMs) < 0 && errno != EINTR)
+            result = PCAP_ERROR;
+        else
+            result = pcap_dispatch(handle, -1, callback, user);
+    }
+    pcap_setnonblock(handle, wasNonBlocking, error);
+    return result;
+}
+
 int setBuff(pcap_t* handle, int bytes)
 {
     BufferSizes& sizes = bufferSizes();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,47 @@ TEST_F(VethCapture, ReadTimeOutEndsAWaitWithoutTraffic)
     const u_char* data = nullptr;
     EXPECT_EQ(pc::nextEx(handle, &header, &data, 200), 0) << "nothing crosses a quiet link";
     pcap_close(handle);
+}
+
+// A dispatch hands over every frame that arrived before it, and returns after its time-out
+// when none comes, as WinPcap's does (libpcap's own would wait for the next frame); a broken
+// loop ends it at the next frame.
+TEST_F(VethCapture, DispatchHandsOverWhatArrivedOrEndsAfterItsTimeOut)
+{
+    pcap_t* capture = openLocal();
+    pcap_t* sender = openLocal();
+    ASSERT_NE(capture, nullptr);
+    ASSERT_NE(sender, nullptr);
+    std::vector<std::string> tags;
+    const auto collect = [](u_char* user, const pcap_pkthdr* header, const u_char* data) {
+        if (header->caplen >= 18)
+            reinterpret_cast<std::vector<std::string>*>(user)->emplace_back(reinterpret_cast<const char*>(data) + 14, 4);
+    };
+    u_char* user = reinterpret_cast<u_char*>(&tags);
+    // A dispatch that does not return is ended by a broken loop and a frame, and fails the test.
+    const auto dispatchBounded = [&](int timeoutMs) {
+        std::future<int> handed = std::async(std::launch::async, [&] { return pc::dispatch(capture, collect, user, timeoutMs); });
+        if (handed.wait_for(std::chrono::milliseconds(kPatienceMs)) != std::future_status::ready) {
+            ADD_FAILURE() << "a dispatch that did not return";
+            pcap_breakloop(capture);
+            const Frame wake = makeFrame("WAKE", 64);
+            pcap_sendpacket(sender, wake.data(), static_cast<int>(wake.size()));
+        }
+        return handed.get();
+    };
+    EXPECT_EQ(dispatchBounded(20), 0) << "nothing crosses a quiet link";
+    for (const char* tag : {"AAAA", "BBBB", "CCCC"}) {
+        const Frame frame = makeFrame(tag, 64);
+        ASSERT_EQ(pcap_sendpacket(sender, frame.data(), static_cast<int>(frame.size())), 0);
+    }
+    EXPECT_EQ(dispatchBounded(20), 3);
+    EXPECT_EQ(tags, (std::vector<std::string>{"AAAA", "BBBB", "CCCC"}));
+    pcap_breakloop(capture);
+    const Frame frame = makeFrame("DDDD", 64);
+    ASSERT_EQ(pcap_sendpacket(sender, frame.data(), static_cast<int>(frame.size())), 0);
+    EXPECT_LT(dispatchBounded(20), 0) << "a broken loop";
+    for (pcap_t* handle : {capture, sender})
+        pcap_close(handle);
 }
 
 TEST_F(VethCapture, BufferIsFixedWhenTheHandleOpens)

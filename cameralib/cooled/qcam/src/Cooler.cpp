@@ -153,8 +153,9 @@ void stopCooling(Camera& camera)
         return;
     }
     camera.cooling = false;
-    // A regulation that waits for a silent GigE camera's answer ends at once; one that is
-    // answered finishes its step and turns the cooler off.
+    // A regulation that waits for a silent GigE camera's answer ends at once. Its last step
+    // sends the drive 0 whatever it waited for, as an abort ends only a wait for an answer,
+    // never a request's sending: a camera that answers late has its cooler turned off too.
     releaseUntilEnded(camera, camera.coolerThreadActive, abortReplyWait, kCoolerStopGraceMs);
     camera.coolerThread.join();
 }

@@ -3,6 +3,7 @@
 // qGigE transport.
 
 #include <algorithm>
+#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -27,6 +28,9 @@ namespace g = protocol::gige;
 namespace {
 
 constexpr std::uint32_t kSilenceMs = 100;
+// The transport's capture looks at what came at least every millisecond; one that has not
+// looked for longer than this counts as having looked this long ago (a step of the wall clock).
+constexpr std::int64_t kLongestLookMs = 10000;
 // A frame's readout and its way over the wire take at least this long, and the wire carries
 // this many bytes a millisecond (a gigabit a second).
 constexpr std::uint32_t kLeastReadoutMs = 500;
@@ -174,6 +178,17 @@ public:
     }
 
     std::uint32_t now() override { return platform::tickCount(); }
+    // The transport tells on the wall clock, as the kernel stamps frames.
+    std::uint32_t takenInUntil() override
+    {
+        const std::uint32_t tick = now();
+        std::int64_t untilUs = 0;
+        if (qGigECapturedUntil(gigE(camera), &untilUs) == 0) return tick;
+        const std::int64_t nowUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count();
+        return tick - static_cast<std::uint32_t>(std::clamp<std::int64_t>((nowUs - untilUs) / 1000, 0, kLongestLookMs));
+    }
     bool takePacket(std::uint32_t* number, std::uint8_t* payload, std::uint32_t* arrivedMs) override
     {
         if (qGigEGetTimedDataPacket(gigE(camera), number, payload, arrivedMs) == 0) return false;

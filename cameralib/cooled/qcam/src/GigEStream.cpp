@@ -49,6 +49,8 @@ GigEStream::Pass GigEStream::pass()
     if (collector.placeHeld()) return handOn();
     std::uint32_t number = 0;
     std::uint32_t arrivedAt = 0;
+    // Read before the take: the camera was silent until then unless this take brings a packet.
+    const std::uint32_t takenIn = port.takenInUntil();
     const bool arrived = port.takePacket(&number, packet.data(), &arrivedAt);
     const std::uint32_t now = port.now();
     if (arrived) {
@@ -60,7 +62,7 @@ GigEStream::Pass GigEStream::pass()
         if (collector.slotsFilled() != filledBefore) watch.packetPlaced(now);
         if (complete) return handOn();
     }
-    const StreamWatch::Verdict verdict = watch.check(now, !collector.empty());
+    const StreamWatch::Verdict verdict = watch.check(now, !collector.empty(), takenIn);
     if (verdict == StreamWatch::Verdict::Wait) return arrived ? Pass::Busy : Pass::Idle;
     if (verdict == StreamWatch::Verdict::Silence) return silence();
     return resync(verdict);

@@ -28,6 +28,9 @@ public:
     virtual ~StreamPort() = default;
 
     virtual std::uint32_t now() = 0;
+    // On now()'s clock: the transport has taken in every packet that reached this machine
+    // before then (one that is not in it never came).
+    virtual std::uint32_t takenInUntil() { return now(); }
     // The oldest packet the transport holds, and when it reached this machine on now()'s clock;
     // false when it holds none.
     virtual bool takePacket(std::uint32_t* number, std::uint8_t* payload, std::uint32_t* arrivedMs) = 0;

@@ -11,11 +11,14 @@ void StreamWatch::streamStarted(std::uint32_t now, const Timing& newTiming)
     heard = false;
 }
 
-StreamWatch::Verdict StreamWatch::check(std::uint32_t now, bool collecting) const
+StreamWatch::Verdict StreamWatch::check(std::uint32_t now, bool collecting, std::uint32_t takenInUntil) const
 {
-    if (!heard && now - started >= current.firstPacketMs) return Verdict::NoPacket;
-    if (heard && now - lastPacket >= current.firstPacketMs) return Verdict::Silent;
-    const bool silent = now - lastPacket >= current.silenceMs;
+    const auto quietFor = [&](std::uint32_t since, std::uint32_t ms) {
+        return now - since >= ms && static_cast<std::int32_t>(takenInUntil - since - ms) >= 0;
+    };
+    if (!heard && quietFor(started, current.firstPacketMs)) return Verdict::NoPacket;
+    if (heard && quietFor(lastPacket, current.firstPacketMs)) return Verdict::Silent;
+    const bool silent = quietFor(lastPacket, current.silenceMs);
     if (!silent && now - lastProgress >= current.stallMs) return Verdict::Stalled;
     if (silent && collecting) return Verdict::Silence;
     return Verdict::Wait;

@@ -40,8 +40,11 @@ public:
     void frameHandedOn(std::uint32_t now) { lastProgress = now; }
 
     const Timing& timing() const { return current; }
-    // `collecting`: the frame in progress holds a packet.
-    Verdict check(std::uint32_t now, bool collecting) const;
+    // `collecting`: the frame in progress holds a packet. `takenInUntil`: the transport has
+    // taken in every packet that reached this machine before then, so the camera has been
+    // silent for as long as the transport has looked, not for as long as this thread has.
+    Verdict check(std::uint32_t now, bool collecting, std::uint32_t takenInUntil) const;
+    Verdict check(std::uint32_t now, bool collecting) const { return check(now, collecting, now); }
 
 private:
     Timing current{100, 0, 0, 0};

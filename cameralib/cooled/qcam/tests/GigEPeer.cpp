@@ -158,13 +158,24 @@ bool GigEPeer::inject(std::uint16_t etherType, const std::vector<std::uint8_t>& 
 std::vector<std::uint8_t> GigEPeer::awaitRequest(std::uint8_t opcode, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return {};
+        std::vector<std::uint8_t> payload = nextRequest(static_cast<int>(left.count()));
+        if (!payload.empty() && payload[0] == opcode) return payload;
+    }
+}
+
+std::vector<std::uint8_t> GigEPeer::nextRequest(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::vector<std::uint8_t> frame(65536);
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd wait{injector, POLLIN, 0};
         if (::poll(&wait, 1, 10) <= 0) continue;
         const ssize_t length = ::recv(injector, frame.data(), frame.size(), 0);
-        if (length < 14 || std::equal(frame.begin() + 6, frame.begin() + 12, kCameraAddress.begin())) continue;
-        if ((frame[12] << 8 | frame[13]) != 0x8886 || length < 15 || frame[14] != opcode) continue;
+        if (length < 15 || std::equal(frame.begin() + 6, frame.begin() + 12, kCameraAddress.begin())) continue;
+        if ((frame[12] << 8 | frame[13]) != 0x8886) continue;
         return std::vector<std::uint8_t>(frame.begin() + 14, frame.begin() + length);
     }
     return {};

@@ -47,6 +47,9 @@ public:
     // The payload of the next request frame (0x8886) with this opcode that the host sent
     // since the wire was made; empty when none comes within timeoutMs.
     std::vector<std::uint8_t> awaitRequest(std::uint8_t opcode, int timeoutMs);
+    // The payload of the next request frame (0x8886) of any opcode; empty when none comes
+    // within timeoutMs.
+    std::vector<std::uint8_t> nextRequest(int timeoutMs);
     // Frames the host's end of the wire dropped as they arrived (from the test's thread).
     std::uint64_t hostEndDroppedFrames() const { return pair.localDroppedFrames(); }
 

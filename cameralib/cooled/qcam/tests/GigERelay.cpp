@@ -3,9 +3,11 @@
 #include <linux/if_packet.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include <outside/cooled/AheadOfOrdinaryThreads.h>
@@ -38,10 +40,50 @@ void showOlderPicture(std::vector<std::uint8_t>& packet)
     for (std::size_t i = kPayloadAt + kFramed; i < packet.size() - kFramed; ++i) packet[i] ^= 0x5A;
 }
 
+// The kernel stamps each frame sent to the socket as it is queued.
+int stamped(int socket)
+{
+    const int on = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
+    return socket;
+}
+
+// Receives a frame and the kernel's stamp of its sending (the present when it has none).
+ssize_t receiveStamped(int socket, std::vector<std::uint8_t>& frame, std::chrono::system_clock::time_point& sent)
+{
+    iovec data{frame.data(), frame.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timeval))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t length = ::recvmsg(socket, &message, 0);
+    sent = std::chrono::system_clock::now();
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_TIMESTAMP) continue;
+        timeval stamp{};
+        std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);
+        sent = std::chrono::system_clock::time_point(std::chrono::seconds(stamp.tv_sec) +
+                                                     std::chrono::microseconds(stamp.tv_usec));
+    }
+    return length;
+}
+
 }  // namespace
 
+// The wire is slowed by the machine's load no more than the camera is: both ways run ahead of
+// ordinary threads, as the camera's receiver and sender do. The kernel stamps what the camera
+// sends, so the relay knows how long each frame waited in it.
 GigERelay::GigERelay(int wireSocket, int cameraSocket)
-    : wire(wireSocket), camera(cameraSocket), toCamera([this] { passToCamera(); }), toHost([this] { passToHost(); })
+    : wire(wireSocket), camera(stamped(cameraSocket)), toCamera([this] {
+          const outside::cooled::AheadOfOrdinaryThreads ahead;
+          passToCamera();
+      }),
+      toHost([this] {
+          const outside::cooled::AheadOfOrdinaryThreads ahead;
+          passToHost();
+      })
 {
 }
 
@@ -111,6 +153,12 @@ std::chrono::steady_clock::time_point GigERelay::lastResetFromHost() const
     return hostReset;
 }
 
+std::chrono::milliseconds GigERelay::takeLongestHold()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::exchange(longestHold, {}));
+}
+
 bool GigERelay::lose(double share)
 {
     return share > 0 && std::uniform_real_distribution<double>(0, 1)(losses) < share;
@@ -167,8 +215,6 @@ void GigERelay::deliverDueStale()
         stale.pop_front();
         staleSent += static_cast<std::uint32_t>(due.size());
     }
-    // A switch delivers what it held at the wire's pace, whatever the host machine runs.
-    const outside::cooled::AheadOfOrdinaryThreads wirePace;
     for (const Frame& packet : due) ::send(wire, packet.data(), packet.size(), 0);
 }
 
@@ -185,7 +231,8 @@ void GigERelay::passToHost()
         deliverDueStale();
         pollfd wait{camera, POLLIN, 0};
         if (::poll(&wait, 1, 1) <= 0) continue;
-        const ssize_t length = ::recv(camera, frame.data(), frame.size(), 0);
+        std::chrono::system_clock::time_point cameraSent;
+        const ssize_t length = receiveStamped(camera, frame, cameraSent);
         if (length <= 0) continue;
         Frame sent(frame.begin(), frame.begin() + length);
         {
@@ -208,7 +255,15 @@ void GigERelay::passToHost()
             }
         }
         ::send(wire, sent.data(), sent.size(), 0);
+        if (isData(etherType(sent))) noteHold(cameraSent);
     }
+}
+
+void GigERelay::noteHold(std::chrono::system_clock::time_point cameraSent)
+{
+    const auto held = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now() - cameraSent);
+    std::lock_guard<std::mutex> lock(mutex);
+    longestHold = std::max(longestHold, held);
 }
 
 }  // namespace qcam::testing

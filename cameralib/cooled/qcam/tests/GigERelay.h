@@ -58,6 +58,10 @@ public:
     // When the last stream reset (0x888C) from the host reached the relay; the clock's epoch
     // when none did.
     std::chrono::steady_clock::time_point lastResetFromHost() const;
+    // The longest a data packet of the camera waited in the relay, from the camera's send to
+    // the relay's, since the last call: the wire, like the camera, may be held up by the
+    // machine's load.
+    std::chrono::milliseconds takeLongestHold();
 
 private:
     using Frame = std::vector<std::uint8_t>;
@@ -65,6 +69,7 @@ private:
     void passToHost();
     bool lose(double share);
     void deliverDueStale();
+    void noteHold(std::chrono::system_clock::time_point cameraSent);
 
     const int wire;
     const int camera;
@@ -79,6 +84,7 @@ private:
     };
     std::deque<StaleBurst> stale;
     std::uint32_t lostCamera = 0, lostHost = 0, lostData = 0, staleSent = 0, hostControl = 0;
+    std::chrono::microseconds longestHold{0};
     std::array<std::uint32_t, 256> hostRequests{}, cameraAnswers{};
     std::chrono::steady_clock::time_point hostReset{};
     bool stopping = false;

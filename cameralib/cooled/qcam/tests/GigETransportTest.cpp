@@ -18,6 +18,8 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -32,6 +34,7 @@
 
 #include "BoundedWait.h"
 #include "GigEPeer.h"
+#include "LabelName.h"
 #include "PlatformLogCapture.h"
 
 // The threads on which pcap_stats was called.
@@ -216,26 +219,6 @@ TEST_F(GigETransport, FramesShorterThanADataPacketAreNotStored)
     EXPECT_EQ(qGigEDroppedPacketCount(handle), 0u);
 }
 
-// A packet taken long after it came tells when it came, not when it was taken.
-TEST_F(GigETransport, APacketTellsWhenItReachedThisMachine)
-{
-    peer.camera().stop();
-    ASSERT_TRUE(qGigEBeginRawDataRead(handle));
-    const std::uint32_t beforeSent = platform::tickCount();
-    injectPackets(peer, 7, 1, 4114);
-    const std::uint32_t sent = platform::tickCount();
-    while (platform::tickCount() - sent < 200) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const std::uint32_t beforeTaken = platform::tickCount();
-    std::uint32_t number = 0, arrived = 0;
-    std::vector<std::uint8_t> payload(4096);
-    ASSERT_TRUE(ovik::testing::waitUntil([&] { return qGigEGetTimedDataPacket(handle, &number, payload.data(), &arrived) != 0; },
-                                         "the packet", std::chrono::seconds(10)));
-    EXPECT_EQ(number, 7u);
-    // The clocks are read in whole milliseconds.
-    EXPECT_GE(static_cast<std::int32_t>(arrived - (beforeSent - 2)), 0);
-    EXPECT_LT(static_cast<std::int32_t>(arrived - beforeTaken), 0) << "the packet's arrival is when it was taken";
-}
-
 // Once the camera has answered its identify request, a station beside it on the wire counts
 // for nothing: its data packets are not stored, and its reply does not answer a request.
 TEST_F(GigETransport, AnotherStationsFramesCountForNothing)
@@ -261,6 +244,22 @@ TEST_F(GigETransport, AnotherStationsFramesCountForNothing)
     answer.join();
     ASSERT_TRUE(answered) << "no reply counted within 10 s";
     EXPECT_EQ(data[1], 0xBB) << "the reply taken came from another station";
+}
+
+// A request that waits for a reply must give the reply somewhere to go: without a buffer it is
+// refused and not sent; one that waits for none may go without data.
+TEST_F(GigETransport, ARequestWithNowhereForItsReplyIsRefused)
+{
+    peer.camera().stop();
+    std::uint8_t before[kSlotBytes] = {0x3E};
+    ASSERT_TRUE(qGigESendUncheckedRequest(handle, 0, kRequest, before, 1));
+    ASSERT_FALSE(peer.awaitRequest(0x3E, kRequestWaitMs).empty()) << "the frames the scan sent";
+    EXPECT_FALSE(qGigESendUncheckedRequest(handle, 1, kRequest, nullptr, 0)) << "a wait with nowhere for the reply";
+    EXPECT_TRUE(qGigESendUncheckedRequest(handle, 0, kRequest, nullptr, 0)) << "a frame that waits for nothing";
+    EXPECT_EQ(peer.nextRequest(kRequestWaitMs), std::vector<std::uint8_t>(50, 0)) << "the frame without data";
+    std::uint8_t marker[kSlotBytes] = {0x3F};
+    EXPECT_TRUE(qGigESendUncheckedRequest(handle, 0, kRequest, marker, 1));
+    EXPECT_EQ(peer.nextRequest(kRequestWaitMs).at(0), 0x3F) << "the refused request went out";
 }
 
 // A raw read that drops another station's data packets while none came from the camera says
@@ -319,6 +318,7 @@ public:
     SetClock& operator=(const SetClock&) = delete;
 
     void set(std::uint64_t ms) { state->nowMs = ms; }
+    std::uint64_t sleeps() const { return state->sleeps; }
     // Sets the time while a request waits, and returns once it has slept twice after it.
     void setWhileWaiting(std::uint64_t ms)
     {
@@ -357,16 +357,41 @@ protected:
         bool answered = false;
         std::uint8_t tag = 0;  // the second byte of the data after the request
     };
-    // A request of the opcode, `tag` its second byte, on a thread of its own.
-    std::future<Outcome> send(std::uint8_t opcode, std::uint8_t tag)
+    // A request on a thread of its own. One that still waits when the test ends, as when the
+    // test fails, is aborted, so that the test never hangs.
+    class Pending {
+    public:
+        Pending(qGigEHandle handle, std::future<Outcome> outcome) : handle(handle), outcome(std::move(outcome)) {}
+        Pending(Pending&&) = default;
+        Pending& operator=(Pending&&) = default;
+        ~Pending()
+        {
+            if (outcome.valid()) end();
+        }
+        bool ready() const { return outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+        Outcome end()
+        {
+            while (!ready()) {
+                qGigEAbortWait(handle);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return outcome.get();
+        }
+
+    private:
+        qGigEHandle handle;
+        std::future<Outcome> outcome;
+    };
+    // A request of the opcode, `tag` its second byte.
+    Pending send(std::uint8_t opcode, std::uint8_t tag)
     {
-        return std::async(std::launch::async, [this, opcode, tag] {
-            std::vector<std::uint8_t> data(kSlotBytes, 0);
-            data[0] = opcode;
-            data[1] = tag;
-            const bool answered = qGigESendUncheckedRequest(handle, 1, kRequest, data.data(), 2) != 0;
-            return Outcome{answered, data[1]};
-        });
+        return Pending(handle, std::async(std::launch::async, [this, opcode, tag] {
+                           std::vector<std::uint8_t> data(kSlotBytes, 0);
+                           data[0] = opcode;
+                           data[1] = tag;
+                           const bool answered = qGigESendUncheckedRequest(handle, 1, kRequest, data.data(), 2) != 0;
+                           return Outcome{answered, data[1]};
+                       }));
     }
     // The tag of the next request of the opcode on the wire; 0 when none came within 10 s.
     std::uint8_t sent(std::uint8_t opcode)
@@ -378,18 +403,18 @@ protected:
     // A request of the opcode, sent while the clock stands at 0, whose wait of 100 ms runs out.
     void leaveUnanswered(std::uint8_t opcode)
     {
-        std::future<Outcome> request = send(opcode, 1);
+        Pending request = send(opcode, 1);
         ASSERT_EQ(sent(opcode), 1);
         clock->set(100);
-        EXPECT_FALSE(request.get().answered) << "answered within its wait";
+        EXPECT_FALSE(outcomeOf(request).answered) << "answered within its wait";
     }
     // Sends a request of the opcode that the test answers before the clock moves.
     void answerPromptly(std::uint8_t opcode)
     {
-        std::future<Outcome> request = send(opcode, 0x10);
+        Pending request = send(opcode, 0x10);
         ASSERT_EQ(sent(opcode), 0x10);
         answer(opcode, 0x77);
-        EXPECT_TRUE(request.get().answered);
+        EXPECT_TRUE(outcomeOf(request).answered);
     }
     // The log's lines about late answers, once the first has come.
     std::vector<std::string> lateAnswerLines()
@@ -403,54 +428,93 @@ protected:
             "the late answer logged"));
         return lines;
     }
-    static bool ready(const std::future<Outcome>& request)
+    // The request's outcome once it returned; one that does not fails the test and is aborted.
+    static Outcome outcomeOf(Pending& request)
     {
-        return request.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        EXPECT_TRUE(ovik::testing::waitUntil([&] { return request.ready(); }, "the request returning"));
+        return request.end();
     }
 
     std::unique_ptr<SetClock> clock;
     ovik::testing::PlatformLogCapture log{"qGigE: "};
 };
 
-// A camera answers its requests in order. A request whose 100 ms wait ran out is owed its
-// answer: the next request of its opcode goes out only once that answer came, and then takes
-// its own. The log says once how late the camera answered, counted from the request answered,
-// and the camera's requests are waited for twice as long from then on.
-TEST_F(AnswersOnASetClock, ALateAnswerGoesToTheRequestItAnswers)
+struct AnswerCase {
+    const char* label;
+    std::uint8_t tag;                   // of the request sent behind the owed one (tagged 1)
+    std::vector<std::uint8_t> answers;  // the answers the test writes, in order
+    bool sentAgain;                     // it goes out once more after the first answer
+    std::optional<std::uint8_t> taken;  // the answer it takes; none: it fails
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class AnswersBehindAnOwedOne : public AnswersOnASetClock, public ::testing::WithParamInterface<AnswerCase> {};
+
+// A camera answers its requests in order, and an answer repeats only the opcode. A request of
+// the opcode sent while one (tagged 1) whose wait ran out is still owed its answer goes out at
+// once, the library's clock standing still: a lost answer costs it no wait. The first answer
+// that comes is the owed request's, or, if that one was lost, the new one's: a request of
+// another payload is then sent once more and takes the answer after it, so that it takes no
+// other request's answer and, when its own request was lost, fails; one of the same payload
+// takes the first answer.
+TEST_P(AnswersBehindAnOwedOne, TakeOnlyTheirOwnAnswers)
+{
+    constexpr std::uint8_t kOpcode = 0x41;
+    const AnswerCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(leaveUnanswered(kOpcode));
+    Pending behind = send(kOpcode, c.tag);
+    ASSERT_EQ(sent(kOpcode), c.tag) << "the request behind an owed one was not sent at once";
+    for (std::size_t i = 0; i < c.answers.size(); ++i) {
+        answer(kOpcode, c.answers[i]);
+        if (i == 0 && c.sentAgain) {
+            EXPECT_EQ(sent(kOpcode), c.tag) << "not sent again once an answer came";
+        }
+    }
+    if (!c.taken) {
+        EXPECT_FALSE(behind.ready()) << "it gave up before its wait ran out";
+        clock->set(100 + 100);
+    }
+    const Outcome outcome = outcomeOf(behind);
+    ASSERT_EQ(outcome.answered, c.taken.has_value());
+    if (c.taken) {
+        EXPECT_EQ(outcome.tag, *c.taken) << "it took another answer";
+    }
+    // A request sent again would be on the wire before the next one.
+    Pending next = send(kOpcode, 0x50);
+    EXPECT_EQ(sent(kOpcode), 0x50) << "the request behind the owed one went out once more";
+    EXPECT_TRUE(qGigEAbortWait(handle));
+    outcomeOf(next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnswersBehindAnOwedOne,
+    ::testing::Values(AnswerCase{"the owed answer, then its own", 2, {0xA1, 0xA2}, true, 0xA2},
+                      AnswerCase{"its own request lost", 2, {0xA1}, true, std::nullopt},
+                      AnswerCase{"the same payload", 1, {0xC1}, false, 0xC1}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) { return ovik::testing::labelName(info.param.label); });
+
+// The camera's first answer after its request's wait ran out, with no other request of its
+// opcode awaiting one, is told once in the log with how late it came, and its requests are
+// waited for twice as long from then on.
+TEST_F(AnswersOnASetClock, ALateAnswerIsToldOnceAndLengthensTheWait)
 {
     ASSERT_NO_FATAL_FAILURE(leaveUnanswered(0x41));
-    std::future<Outcome> second = send(0x41, 2);
-    clock->setWhileWaiting(160);
+    clock->set(160);
     answer(0x41, 0xA1);
-    ASSERT_EQ(sent(0x41), 2);
-    answer(0x41, 0xA2);
-    const Outcome outcome = second.get();
-    EXPECT_TRUE(outcome.answered);
-    EXPECT_EQ(outcome.tag, 0xA2) << "the second request took the answer to the first";
     EXPECT_EQ(lateAnswerLines(), std::vector<std::string>{"qGigE: the camera answered a request 160 ms after it was "
                                                           "sent; its answers are awaited up to 320 ms until it "
                                                           "answers promptly again"});
 
-    std::future<Outcome> waitedFor = send(0x42, 3);
+    Pending waitedFor = send(0x42, 3);
     ASSERT_EQ(sent(0x42), 3);
     clock->setWhileWaiting(160 + 250);
     answer(0x42, 0xA3);
-    EXPECT_TRUE(waitedFor.get().answered) << "an answer 250 ms after its request did not count";
+    EXPECT_TRUE(outcomeOf(waitedFor).answered) << "an answer 250 ms after its request did not count";
     EXPECT_EQ(log.take(), std::vector<std::string>{});
-}
-
-// An answer that never comes costs the next request of its opcode a wait until it can come no
-// more, half a second after its request, not its answer.
-TEST_F(AnswersOnASetClock, ALostAnswerCostsTheNextRequestNothing)
-{
-    ASSERT_NO_FATAL_FAILURE(leaveUnanswered(0x43));
-    std::future<Outcome> next = send(0x43, 2);
-    clock->set(501);
-    ASSERT_EQ(sent(0x43), 2) << "the request after a lost answer was not sent once that answer could come no more";
-    answer(0x43, 0xB2);
-    const Outcome outcome = next.get();
-    EXPECT_TRUE(outcome.answered);
-    EXPECT_EQ(outcome.tag, 0xB2);
 }
 
 // A camera that answered late is waited for longer only until it has answered promptly eight
@@ -462,47 +526,75 @@ TEST_F(AnswersOnASetClock, TheWaitComesBackOnceTheCameraAnswersPromptly)
     answer(0x44, 0xC1);
     EXPECT_EQ(lateAnswerLines().size(), 1u);
 
-    std::future<Outcome> waiting = send(0x45, 2);
+    Pending waiting = send(0x45, 2);
     ASSERT_EQ(sent(0x45), 2);
     clock->setWhileWaiting(250 + 100);
-    EXPECT_FALSE(ready(waiting)) << "a request gave up after 100 ms, though the camera answered in 250";
+    EXPECT_FALSE(waiting.ready()) << "a request gave up after 100 ms, though the camera answered in 250";
     answer(0x45, 0xC2);
-    EXPECT_TRUE(waiting.get().answered);
+    EXPECT_TRUE(outcomeOf(waiting).answered);
 
     for (int i = 0; i < 8; ++i) answerPromptly(0x46);
-    std::future<Outcome> unanswered = send(0x47, 3);
+    Pending unanswered = send(0x47, 3);
     ASSERT_EQ(sent(0x47), 3);
     clock->set(350 + 100);
-    EXPECT_TRUE(ovik::testing::waitUntil([&] { return ready(unanswered); }, "a wait of 100 ms running out"))
+    EXPECT_TRUE(ovik::testing::waitUntil([&] { return unanswered.ready(); }, "a wait of 100 ms running out"))
         << "the wait stayed long after eight prompt answers";
     clock->set(350 + 1000);
-    EXPECT_FALSE(unanswered.get().answered);
+    EXPECT_FALSE(outcomeOf(unanswered).answered);
 }
 
-// An abort ends the wait of the request that waits for its answer, and of one that waits to be
-// sent, which is then never sent; the answer that comes late is still the one of its request.
+// An abort ends the wait of the request that waits for its answer; the answer that comes late
+// is still that request's, so the next one of its opcode, sent at once, is sent again and
+// takes the answer after it.
 TEST_F(AnswersOnASetClock, AnAbortEndsTheWaitingRequest)
 {
-    std::future<Outcome> waiting = send(0x48, 1);
+    Pending waiting = send(0x48, 1);
     ASSERT_EQ(sent(0x48), 1);
     EXPECT_TRUE(qGigEAbortWait(handle));
-    EXPECT_TRUE(ovik::testing::waitUntil([&] { return ready(waiting); }, "the aborted request returning"));
-    EXPECT_FALSE(waiting.get().answered);
+    EXPECT_TRUE(ovik::testing::waitUntil([&] { return waiting.ready(); }, "the aborted request returning"));
+    EXPECT_FALSE(outcomeOf(waiting).answered);
 
-    std::future<Outcome> unsent = send(0x48, 2);
-    clock->setWhileWaiting(0);
-    EXPECT_TRUE(qGigEAbortWait(handle));
-    EXPECT_TRUE(ovik::testing::waitUntil([&] { return ready(unsent); }, "the aborted request returning"));
-    EXPECT_FALSE(unsent.get().answered);
-
+    Pending next = send(0x48, 3);
+    ASSERT_EQ(sent(0x48), 3);
     answer(0x48, 0xD1);
-    std::future<Outcome> next = send(0x48, 3);
-    EXPECT_EQ(sent(0x48), 3) << "the request aborted before it was sent went out";
+    ASSERT_EQ(sent(0x48), 3) << "not sent again once the aborted request's answer came";
     answer(0x48, 0xD3);
-    const Outcome outcome = next.get();
+    const Outcome outcome = outcomeOf(next);
     EXPECT_TRUE(outcome.answered);
     EXPECT_EQ(outcome.tag, 0xD3);
     EXPECT_FALSE(qGigEAbortWait(nullptr));
+}
+
+// A close forgets how late the camera answered: after a scan finds it again, its requests wait
+// 100 ms again.
+TEST_F(AnswersOnASetClock, ACloseForgetsHowLateTheCameraAnswered)
+{
+    ASSERT_NO_FATAL_FAILURE(leaveUnanswered(0x49));
+    clock->set(400);
+    answer(0x49, 0xE1);
+    EXPECT_EQ(lateAnswerLines().size(), 1u) << "the late answer, waited for 800 ms from then on";
+    qGigEReleaseCam();
+    // The test answers the scan's identify request for the stopped camera.
+    std::thread identify([&] {
+        if (peer.nextRequest(kRequestWaitMs).empty()) return;
+        std::vector<std::uint8_t> reply(17, 0);
+        reply[0] = 0xFF;
+        const std::string type = peer.camera().typeString();
+        std::copy(type.begin(), type.end(), reply.begin() + 1);
+        peer.inject(kRequest, reply, 64);
+    });
+    qGigEHandle handles[16] = {};
+    std::int32_t count = 0;
+    qGigEEnumCam(handles, &count);
+    identify.join();
+    ASSERT_EQ(count, 1) << "the scan did not find the camera";
+    handle = handles[0];
+    Pending unanswered = send(0x4A, 1);
+    ASSERT_EQ(sent(0x4A), 1);
+    clock->set(400 + 100);
+    EXPECT_TRUE(ovik::testing::waitUntil([&] { return unanswered.ready(); }, "a wait of 100 ms running out"))
+        << "the wait after the close is still the one before it";
+    EXPECT_FALSE(outcomeOf(unanswered).answered);
 }
 
 // The capture thread reads its capture handle's statistics itself, after the packets it has
@@ -576,6 +668,33 @@ TEST_F(GigETransport, TheRingHolds1023PacketsAndCountsWhatItDrops)
     EXPECT_EQ(qGigEDroppedPacketCount(handle), 40u);
 }
 
+// The wall clock in microseconds, as the kernel stamps frames.
+std::int64_t wallClockUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The kernel stamps each packet as it is written while this lives: a socket that asks for time
+// stamps makes it stamp packets as they are queued, in the writer's own call.
+class StampsAsQueued {
+public:
+    StampsAsQueued() : socket(::socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        const int on = 1;
+        if (socket >= 0) ::setsockopt(socket, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
+    }
+    ~StampsAsQueued()
+    {
+        if (socket >= 0) ::close(socket);
+    }
+    StampsAsQueued(const StampsAsQueued&) = delete;
+    StampsAsQueued& operator=(const StampsAsQueued&) = delete;
+
+private:
+    int socket;
+};
+
 // The library's threads share one processor with a writer that runs before every ordinary
 // thread: while it writes, the capture thread cannot take packets out of the kernel's buffer.
 class HeldOffCapture : public GigETransport {
@@ -619,6 +738,34 @@ protected:
         });
     }
 
+    // Another processor the test may use, for a thread that runs while the capture is held
+    // off; none when it has only one.
+    std::optional<int> otherProcessor() const
+    {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed) && cpu != ::sched_getcpu()) return cpu;
+        return std::nullopt;
+    }
+    // Starts `run` on a thread of its own on that processor.
+    static std::thread onProcessor(int cpu, std::function<void()> run)
+    {
+        return std::thread([cpu, run = std::move(run)] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            ::sched_setaffinity(0, sizeof one, &one);
+            run();
+        });
+    }
+    // Spins on the processor, as the real-time writer, until `done` or 10 s have passed: ordinary
+    // threads of the processor (the capture thread) do not run meanwhile.
+    static void holdTheProcessor(const std::function<bool()>& done)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < limit) {
+        }
+    }
+
     cpu_set_t allowed{};
     bool pinned = false;
 };
@@ -634,20 +781,119 @@ TEST_F(HeldOffCapture, ADropAlsoDropsWhatWaitsInTheKernelBuffer)
         before[i] = i;
         after[i] = 1000 + i;
     }
-    // The kernel stamps each packet as it is written: a socket that asks for time stamps makes
-    // it stamp packets as they are queued, in the writer's own call.
-    const int stamping = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const int on = 1;
-    if (stamping >= 0) ::setsockopt(stamping, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
+    const StampsAsQueued stamps;
     const bool written = aheadOfTheCapture([&] {
         for (std::uint32_t number : before) peer.inject(kData, dataPacket(number), 4114);
         qGigEDropAllDataPackets(handle);
         for (std::uint32_t number : after) peer.inject(kData, dataPacket(number), 4114);
     });
-    if (stamping >= 0) ::close(stamping);
     if (!written) GTEST_SKIP() << "no real-time priority for the writer";
     EXPECT_EQ(takePackets(handle, after.size()), after);
     EXPECT_EQ(qGigEDroppedPacketCount(handle), 0u);
+}
+
+// A packet taken long after it came tells when it came, not when the capture thread took it
+// in: written while the capture thread is held off for 200 ms, it came before the hold.
+TEST_F(HeldOffCapture, APacketTellsWhenItReachedThisMachine)
+{
+    constexpr std::uint32_t kHoldMs = 200;
+    peer.camera().stop();
+    ASSERT_TRUE(qGigEBeginRawDataRead(handle));
+    const StampsAsQueued stamps;
+    std::uint32_t beforeWritten = 0, written = 0;
+    const bool wrote = aheadOfTheCapture([&] {
+        beforeWritten = platform::tickCount();
+        peer.inject(kData, dataPacket(7), 4114);
+        written = platform::tickCount();
+        holdTheProcessor([&] { return platform::tickCount() - written >= kHoldMs; });
+    });
+    if (!wrote) GTEST_SKIP() << "no real-time priority for the writer";
+    std::uint32_t number = 0, arrived = 0;
+    std::vector<std::uint8_t> payload(4096);
+    ASSERT_TRUE(ovik::testing::waitUntil([&] { return qGigEGetTimedDataPacket(handle, &number, payload.data(), &arrived) != 0; },
+                                         "the packet"));
+    EXPECT_EQ(number, 7u);
+    // The clocks are read in whole milliseconds.
+    EXPECT_GE(static_cast<std::int32_t>(arrived - (beforeWritten - 1)), 0) << "the packet came before it was written";
+    EXPECT_LE(static_cast<std::int32_t>(arrived - (written + 1)), 0)
+        << "the packet's arrival is when the capture thread took it in, " << arrived - written << " ms after it came";
+}
+
+// While the capture thread is held off, the transport does not tell that it has taken in what
+// came after it last looked: a packet that came is either in the ring or came after the time
+// told. A reader on another processor looks throughout.
+TEST_F(HeldOffCapture, TheCaptureTellsOnlyWhatItHasTakenIn)
+{
+    constexpr auto kHold = std::chrono::milliseconds(200);
+    const std::optional<int> other = otherProcessor();
+    if (!other) GTEST_SKIP() << "the test has one processor";
+    peer.camera().stop();
+    ASSERT_TRUE(qGigEBeginRawDataRead(handle));
+    const StampsAsQueued stamps;
+    std::atomic<bool> holding{true};
+    std::atomic<std::int64_t> writtenUs{0};  // the wall clock once the packet was written
+    int untold = 0, looks = 0;
+    std::thread reader = onProcessor(*other, [&] {
+        std::vector<std::uint8_t> payload(4096);
+        bool taken = false;
+        while (holding) {
+            std::int64_t until = 0;
+            std::uint32_t number = 0;
+            if (!qGigECapturedUntil(handle, &until)) continue;
+            taken = taken || qGigEGetDataPacket(handle, &number, payload.data());
+            ++looks;
+            if (writtenUs != 0 && !taken && until > writtenUs) ++untold;
+        }
+    });
+    const bool wrote = aheadOfTheCapture([&] {
+        peer.inject(kData, dataPacket(9), 4114);
+        writtenUs = wallClockUs();
+        const auto written = std::chrono::steady_clock::now();
+        holdTheProcessor([&] { return std::chrono::steady_clock::now() - written >= kHold; });
+        holding = false;
+    });
+    holding = false;
+    reader.join();
+    if (!wrote) GTEST_SKIP() << "no real-time priority for the writer";
+    EXPECT_GT(looks, 0);
+    EXPECT_EQ(untold, 0) << "looks that were told the packet's time was taken in while the packet was not in the ring";
+    std::int64_t until = 0;
+    EXPECT_TRUE(ovik::testing::waitUntil([&] { return qGigECapturedUntil(handle, &until) && until > writtenUs; },
+                                         "the capture looking again"));
+    EXPECT_EQ(takePackets(handle, 1), std::vector<std::uint32_t>{9});
+}
+
+// A reply that reached this machine within its request's wait answers it, however long the
+// capture thread was held off before it took the reply in: the wait, run out on the library's
+// clock, ends only once the capture has looked at what came within it.
+TEST_F(HeldOffCapture, AReplyThatWaitedInTheKernelBufferAnswersItsRequest)
+{
+    constexpr std::uint8_t kOpcode = 0x33;
+    const std::optional<int> other = otherProcessor();
+    if (!other) GTEST_SKIP() << "the test has one processor";
+    peer.camera().stop();
+    SetClock clock;
+    const StampsAsQueued stamps;
+    std::atomic<bool> returned{false};
+    bool answered = false;
+    std::thread requester = onProcessor(*other, [&] {
+        std::vector<std::uint8_t> data(kSlotBytes, 0);
+        data[0] = kOpcode;
+        answered = qGigESendUncheckedRequest(handle, 1, kRequest, data.data(), 1) != 0;
+        returned = true;
+    });
+    ASSERT_FALSE(peer.awaitRequest(kOpcode, kRequestWaitMs).empty());
+    // The reply comes, the request's wait runs out, and the requester looks twice at it, while
+    // the capture thread cannot take the reply in.
+    const bool wrote = aheadOfTheCapture([&] {
+        peer.inject(kRequest, {kOpcode, 0xAB}, 64);
+        clock.set(1000);
+        const std::uint64_t sleeps = clock.sleeps();
+        holdTheProcessor([&] { return returned || clock.sleeps() >= sleeps + 2; });
+    });
+    requester.join();
+    if (!wrote) GTEST_SKIP() << "no real-time priority for the writer";
+    EXPECT_TRUE(answered) << "the reply that waited in the kernel's buffer did not count";
 }
 
 // More packets than the kernel's capture buffer holds, written while the capture thread

@@ -168,19 +168,31 @@ class LostControlFrames : public UnreliableWire, public ::testing::WithParamInte
 
 // A lost request or answer costs the settings a round sent again, not the frame: of 40 single
 // frames at most one ends without its frame, and every live begin shows frames, each the
-// camera's image at the settings asked.
+// camera's image at the settings asked. A single frame is handed on with what it holds after
+// 100 ms of silence, which only the camera's sender and the wire, held up by the machine's
+// load as they tell, may make: a frame that is not the camera's image must have come after one.
 TEST_P(LostControlFrames, CostNoFrames)
 {
+    constexpr std::chrono::milliseconds kSilence{100};
     const ControlLoss& c = GetParam();
     ASSERT_TRUE(open());
     peer.relay().setFaults({c.toCamera, c.toHost, 0, {}});
     int missing = 0;
     for (int i = 0; i < 40; ++i) {
+        peer.camera().takeSingleFramePauses();
+        peer.relay().takeLongestHold();
         Frame frame;
-        if (!singleFrame(frame))
+        if (!singleFrame(frame)) {
             ++missing;
-        else
-            EXPECT_TRUE(isCameraImage(frame)) << "single frame " << i << " is not the camera's image";
+            continue;
+        }
+        if (isCameraImage(frame)) continue;
+        std::chrono::milliseconds cameraPause{0};
+        for (const auto& pause : peer.camera().takeSingleFramePauses()) cameraPause = std::max(cameraPause, pause.length);
+        const std::chrono::milliseconds wireHold = peer.relay().takeLongestHold();
+        EXPECT_GE((cameraPause + wireHold).count(), kSilence.count())
+            << "single frame " << i << " is not the camera's image, though the camera paused at most "
+            << cameraPause.count() << " ms and the wire held a packet at most " << wireHold.count() << " ms";
     }
     EXPECT_LE(missing, 1) << "single frames that ended without a frame, of 40";
     EXPECT_EQ(beginsWithoutFrames(10), 0) << "live begins of 10 that showed no frame";

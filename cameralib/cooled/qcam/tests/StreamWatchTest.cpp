@@ -32,6 +32,7 @@ struct WatchCase {
     std::uint32_t at;                                // ms after the start
     bool collecting;
     Verdict verdict;
+    std::uint32_t takenInLag = 0;  // how far behind `at` the transport has taken in what came
 };
 
 void PrintTo(const WatchCase& c, std::ostream* out)
@@ -89,6 +90,13 @@ std::vector<WatchCase> cases()
          Verdict::Silent},
         {"packets but none in a slot and no frame for 1560 ms, inside a frame", 0, packetsUntil(1750), 1760, true,
          Verdict::Stalled},
+        // The camera is silent only for as long as the transport has looked at what came.
+        {"100 ms after a packet, the transport 1 ms behind", 0, heardAt10, 110, true, Verdict::Wait, 1},
+        {"300 ms after a packet, the transport 200 ms behind", 0, heardAt10, 310, true, Verdict::Silence, 200},
+        {"620 ms after the start, the transport 1 ms behind", 0, nothing, 620, false, Verdict::Wait, 1},
+        {"620 ms after a packet, the transport 1 ms behind", 0, heardAt10, 630, false, Verdict::Wait, 1},
+        {"620 ms after a packet, the transport 1 ms behind, across the wrap", kNearWrap, heardAt10, 630, false,
+         Verdict::Wait, 1},
     };
 }
 
@@ -100,7 +108,7 @@ TEST_P(StreamWatchAt, TellsWhatTheReaderDoes)
     StreamWatch watch;
     watch.streamStarted(c.start, kTiming);
     c.events(watch, c.start);
-    EXPECT_EQ(watch.check(c.start + c.at, c.collecting), c.verdict);
+    EXPECT_EQ(watch.check(c.start + c.at, c.collecting, c.start + c.at - c.takenInLag), c.verdict);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, StreamWatchAt, ::testing::ValuesIn(cases()),

@@ -1,8 +1,7 @@
 // qGigE: the cooled cameras on raw Ethernet, one per Gigabit adapter. Each camera has a
-// packet-capture handle with its own capture thread, eight slots for requests awaiting
-// their replies (or owed them, late), and a ring of 1023 numbered data packets between the
-// capture thread and the one reader that takes them. A camera answers its requests in order,
-// so an answer is the one of the oldest request of its opcode still awaiting one. Once a
+// packet-capture handle with its own capture thread, the requests awaiting their answers (or
+// owed them, late; Answers.h tells how an answer finds its request), and a ring of 1023
+// numbered data packets between the capture thread and the one reader that takes them. Once a
 // camera has answered its identify request, only frames from its address count: another
 // station on the segment can neither answer for it nor put packets into its stream. A capture
 // whose data packets all come from elsewhere says so once in the log: a camera that sends its
@@ -18,8 +17,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <platform/Clock.h>
@@ -30,21 +29,14 @@
 #include <platform/pcap/Capture.h>
 #include <qCam/CooledProtocol.h>
 
+#include "Answers.h"
+
 namespace g = qcam::protocol::gige;
 
 namespace {
 
 constexpr std::size_t kMaxCameras = 16;
-constexpr std::size_t kSlots = 8;
 constexpr std::size_t kRingCells = 1024;
-constexpr std::uint32_t kReplyWaitMs = 100;
-// An answer that comes this long after its request was sent still counts as late, not lost.
-constexpr std::uint32_t kLateAnswerMs = 500;
-// A request waits twice as long as the camera took for the longest of its last eight
-// answers, from 100 ms up to a second: a camera that answered late once is waited for longer
-// only until it has answered promptly eight times.
-constexpr std::size_t kAnswersTimed = 8;
-constexpr std::uint32_t kLongestReplyWaitMs = 1000;
 constexpr int kSnapshotLength = 65536;
 constexpr int kReadTimeoutMs = 1;
 constexpr int kKernelBufferBytes = 4096000;
@@ -56,25 +48,9 @@ constexpr std::size_t kSourcePrefixLength = 8;             // "rpcap://"
 // further back than this is taken as a step of the clock, not as a packet to drop.
 constexpr std::int64_t kLongestBufferedUs = 10'000'000;
 
-// A request awaiting its reply, or one whose wait ran out and whose answer may still come
-// late. Guarded by the camera's `slotsLock`: the sender claims a free slot and waits on it,
-// the capture thread writes the reply.
-struct PendingRequest {
-    enum class State { Free, Waiting, Owed };
-    State state = State::Free;
-    std::uint16_t etherType = 0;
-    std::uint8_t request[g::kMaxPayload] = {};
-    std::uint32_t sentMs = 0;
-    std::uint32_t waitMs = 0;  // how long its sender waits for the reply
-    bool replied = false;
-    std::uint8_t reply[g::kMaxReply] = {};
-    std::int32_t replyLength = 0;
-    std::array<std::uint8_t, 6> replySource{};
-};
-
 struct PacketCell {
     std::uint32_t number = 0;
-    std::uint32_t arrivedMs = 0;  // on the platform's tick count
+    std::int64_t arrivedUs = 0;  // the kernel's stamp, on the wall clock
     std::unique_ptr<std::uint8_t[]> payload = std::make_unique<std::uint8_t[]>(g::kPacketData);
 };
 
@@ -88,14 +64,15 @@ struct qGigECamera {
     std::atomic<bool> addressKnown{false};
     char typeString[g::kTypeStringLength + 1] = {};
     std::unique_ptr<std::mutex> lock;  // held while a request is sent and its reply awaited
-    std::mutex slotsLock;  // guards slots, answerMs, answersTimed, replyWaitMs, lateAnswerLogged
-    std::array<PendingRequest, kSlots> slots;
-    std::array<std::uint32_t, kAnswersTimed> answerMs{};  // how long the last answers took
-    std::size_t answersTimed = 0;
-    std::uint32_t replyWaitMs = kReplyWaitMs;
-    bool lateAnswerLogged = false;
+    qgige::Answers answers;
     // Raised by each abort: a request that sees it change gives up its wait.
     std::atomic<std::uint32_t> aborts{0};
+    // The capture thread has taken in every frame that reached this machine before this time
+    // (the wall clock's microseconds, as the kernel stamps frames); once its loop ended,
+    // nothing more comes.
+    std::atomic<std::int64_t> capturedUntilUs{0};
+    std::atomic<bool> captureEnded{false};
+    std::atomic<bool> captureStopping{false};  // the capture thread ends at its next batch
     std::atomic<bool> storing{false};
     std::vector<PacketCell> ring;
     std::atomic<std::size_t> readCell{0};   // written by the reader only
@@ -189,11 +166,12 @@ void noteDataFromElsewhere(qGigECamera& camera, const std::uint8_t* frame)
     }
 }
 
-// When the kernel took the frame in, on the platform's tick count: the capture thread, and the
-// reader after it, may take a frame long after it came, and many that came apart at once.
-std::uint32_t arrivalTick(const pcap_pkthdr& header)
+// A time on the wall clock (microseconds), such as the kernel's stamp of a frame, on the
+// platform's tick count: the capture thread, and the reader after it, may take a frame long
+// after it came, and many that came apart at once.
+std::uint32_t tickAt(std::int64_t wallUs)
 {
-    const std::int64_t ageMs = std::max<std::int64_t>(0, (wallClockUs() - stampUs(header)) / 1000);
+    const std::int64_t ageMs = std::max<std::int64_t>(0, (wallClockUs() - wallUs) / 1000);
     return platform::tickCount() - static_cast<std::uint32_t>(std::min<std::int64_t>(ageMs, kLongestBufferedUs / 1000));
 }
 
@@ -208,85 +186,32 @@ void storeDataPacket(qGigECamera& camera, const std::uint8_t* frame, const pcap_
     PacketCell& cell = camera.ring[write];
     const std::uint8_t* number = frame + g::kHeaderLength;
     cell.number = std::uint32_t{number[0]} << 24 | std::uint32_t{number[1]} << 16 | std::uint32_t{number[2]} << 8 | number[3];
-    cell.arrivedMs = arrivalTick(header);
+    cell.arrivedUs = stampUs(header);
     std::memcpy(cell.payload.get(), frame + g::kHeaderLength + 4, g::kPacketData);
     camera.writeCell.store(next, std::memory_order_release);
 }
 
-bool isAwaitedRequest(const PendingRequest& slot, std::uint8_t opcode)
-{
-    return slot.etherType == g::kRequest && slot.request[0] == opcode;
-}
-
-// A request of the opcode whose wait ran out within the late window: its answer may still come.
-bool owesAnswer(const PendingRequest& slot, std::uint8_t opcode, std::uint32_t now)
-{
-    return isAwaitedRequest(slot, opcode) && slot.state == PendingRequest::State::Owed &&
-           now - slot.sentMs <= kLateAnswerMs;
-}
-
-// The oldest request of the opcode that waits for its answer or may still be answered late.
-PendingRequest* answeredRequest(qGigECamera& camera, std::uint8_t opcode, std::uint32_t now)
-{
-    PendingRequest* oldest = nullptr;
-    for (PendingRequest& slot : camera.slots) {
-        const bool waiting = isAwaitedRequest(slot, opcode) && slot.state == PendingRequest::State::Waiting &&
-                             !slot.replied;
-        if ((waiting || owesAnswer(slot, opcode, now)) &&
-            (oldest == nullptr || now - slot.sentMs > now - oldest->sentMs))
-            oldest = &slot;
-    }
-    return oldest;
-}
-
-void timeAnswer(qGigECamera& camera, std::uint32_t tookMs)
-{
-    camera.answerMs[camera.answersTimed++ % kAnswersTimed] = tookMs;
-    const std::size_t timed = std::min(camera.answersTimed, kAnswersTimed);
-    const std::uint32_t longest = *std::max_element(camera.answerMs.begin(), camera.answerMs.begin() + timed);
-    camera.replyWaitMs = std::clamp(2 * longest, kReplyWaitMs, kLongestReplyWaitMs);
-}
-
-// The answer goes to the request it answers; one that comes after its request's wait ran out
-// is the camera answering late, which the log tells once.
-void storeReply(qGigECamera& camera, const std::uint8_t* frame, std::size_t captured)
+// The answer goes to the request it answers (as of when it reached this machine); the first
+// that comes after its request's wait ran out is told in the log.
+void storeReply(qGigECamera& camera, const std::uint8_t* frame, std::size_t captured, const pcap_pkthdr& header)
 {
     // The reply may be longer than a slot holds, or captured shorter than it was sent:
     // what is kept is what arrived, at most a slot's worth.
     const std::size_t length = std::min<std::size_t>(captured - g::kHeaderLength, g::kMaxReply);
-    const std::uint8_t opcode = frame[g::kHeaderLength];
-    const std::uint32_t now = platform::tickCount();
-    std::uint32_t lateness = 0, wait = 0;
-    {
-        std::lock_guard<std::mutex> guard(camera.slotsLock);
-        PendingRequest* answered = answeredRequest(camera, opcode, now);
-        if (answered == nullptr) return;
-        const std::uint32_t took = now - answered->sentMs;
-        timeAnswer(camera, took);
-        if (answered->state == PendingRequest::State::Waiting) {
-            std::memcpy(answered->reply, frame + g::kHeaderLength, length);
-            answered->replyLength = static_cast<std::int32_t>(length);
-            std::copy(frame + 6, frame + 12, answered->replySource.begin());
-            answered->replied = true;
-            return;
-        }
-        answered->state = PendingRequest::State::Free;
-        if (took < answered->waitMs || std::exchange(camera.lateAnswerLogged, true)) return;
-        lateness = took;
-        wait = camera.replyWaitMs;
-    }
+    const std::optional<qgige::Answers::LateAnswer> late =
+        camera.answers.take(frame + g::kHeaderLength, length, frame + 6, tickAt(stampUs(header)));
+    if (!late) return;
     try {
-        platform::writeLog("qGigE: the camera answered a request " + std::to_string(lateness) +
-                           " ms after it was sent; its answers are awaited up to " + std::to_string(wait) +
+        platform::writeLog("qGigE: the camera answered a request " + std::to_string(late->latenessMs) +
+                           " ms after it was sent; its answers are awaited up to " + std::to_string(late->waitMs) +
                            " ms until it answers promptly again");
     } catch (...) {
         // The capture thread goes on without its line.
     }
 }
 
-void packetHandler(u_char* user, const pcap_pkthdr* header, const u_char* frame)
+void handleFrame(qGigECamera& camera, const pcap_pkthdr* header, const u_char* frame)
 {
-    auto& camera = *reinterpret_cast<qGigECamera*>(user);
     const std::size_t captured = header->caplen;
     if (captured < std::size_t(g::kHeaderLength) + 1) return;
     const std::uint16_t etherType = etherTypeOf(frame);
@@ -301,7 +226,18 @@ void packetHandler(u_char* user, const pcap_pkthdr* header, const u_char* frame)
         if (captured >= std::size_t(g::kDataFrameLength) && !arrivedBeforeDrop(camera, *header))
             storeDataPacket(camera, frame, *header);
     } else if (etherType == g::kRequest) {
-        storeReply(camera, frame, captured);
+        storeReply(camera, frame, captured, *header);
+    }
+}
+
+// Called from libpcap's C code, through which nothing may be thrown: a frame whose handling
+// fails is dropped.
+void packetHandler(u_char* user, const pcap_pkthdr* header, const u_char* frame)
+{
+    try {
+        handleFrame(*reinterpret_cast<qGigECamera*>(user), header, frame);
+    } catch (...) {
+        // The capture goes on without the frame.
     }
 }
 
@@ -316,98 +252,49 @@ bool sendFrame(qGigECamera& camera, std::uint16_t etherType, const std::uint8_t*
     return pcap_sendpacket(camera.capture, frame, g::kFrameLength) == 0;
 }
 
-// Claims a free slot, or null when all eight wait. A request whose answer can no longer come
-// late frees its slot, and the oldest of them gives way when no slot is free.
-PendingRequest* claimSlot(qGigECamera& camera, std::uint16_t etherType, const std::uint8_t* payload,
-                          std::int32_t length)
-{
-    const std::uint32_t now = platform::tickCount();
-    PendingRequest* free = nullptr;
-    PendingRequest* oldestOwed = nullptr;
-    for (PendingRequest& slot : camera.slots) {
-        if (slot.state == PendingRequest::State::Owed && now - slot.sentMs > kLateAnswerMs)
-            slot.state = PendingRequest::State::Free;
-        if (slot.state == PendingRequest::State::Free && free == nullptr) free = &slot;
-        if (slot.state == PendingRequest::State::Owed &&
-            (oldestOwed == nullptr || now - slot.sentMs > now - oldestOwed->sentMs))
-            oldestOwed = &slot;
-    }
-    PendingRequest* slot = free != nullptr ? free : oldestOwed;
-    if (slot == nullptr) return nullptr;
-    std::memset(slot->request, 0, sizeof slot->request);
-    std::memcpy(slot->request, payload, static_cast<std::size_t>(length));
-    slot->etherType = etherType;
-    slot->sentMs = now;
-    slot->waitMs = camera.replyWaitMs;
-    slot->replyLength = 0;
-    slot->replied = false;
-    slot->state = PendingRequest::State::Waiting;
-    return slot;
-}
-
-// The reply over `data`, when it came; the slot is the caller's no more. A request of ether
-// type 0x8886 that was not answered is owed its answer: one that comes late still tells how
-// long the camera takes.
-bool finishRequest(qGigECamera& camera, PendingRequest& slot, std::uint8_t* data,
-                   std::array<std::uint8_t, 6>* answeredFrom)
-{
-    std::lock_guard<std::mutex> guard(camera.slotsLock);
-    if (!slot.replied) {
-        slot.state = slot.etherType == g::kRequest ? PendingRequest::State::Owed : PendingRequest::State::Free;
-        return false;
-    }
-    std::memcpy(data, slot.reply, static_cast<std::size_t>(slot.replyLength));
-    if (answeredFrom != nullptr) *answeredFrom = slot.replySource;
-    slot.state = PendingRequest::State::Free;
-    return true;
-}
-
-// The reply came, or the wait, counted from just before the request went out, ran out.
-bool replied(qGigECamera& camera, const PendingRequest& slot)
-{
-    std::lock_guard<std::mutex> guard(camera.slotsLock);
-    return slot.replied || platform::tickCount() - slot.sentMs >= slot.waitMs;
-}
-
-// An earlier request of the opcode may still be answered late: an answer would not tell
-// whose it is.
-bool answerOwed(qGigECamera& camera, std::uint8_t opcode)
-{
-    std::lock_guard<std::mutex> guard(camera.slotsLock);
-    const std::uint32_t now = platform::tickCount();
-    return std::any_of(camera.slots.begin(), camera.slots.end(),
-                       [&](const PendingRequest& slot) { return owesAnswer(slot, opcode, now); });
-}
-
 // The capture thread's loop: packets as they come, and after each batch the capture handle's
 // count of what its kernel buffer dropped, read here so that it never races the reading of
-// packets on the same handle. Ends when the loop is broken or the handle fails.
+// packets on the same handle. A batch takes in every frame that had reached this machine when
+// it began, or waits the read time-out for one, so the thread tells at least that often how
+// far it has taken frames in. Ends when it is stopped or the handle fails, and then tells so.
 void capturePackets(qGigECamera& camera)
 {
-    for (;;) {
-        const int handled = pcap_dispatch(camera.capture, -1, packetHandler, reinterpret_cast<u_char*>(&camera));
+    struct Ending {
+        qGigECamera& camera;
+        ~Ending() { camera.captureEnded.store(true, std::memory_order_release); }
+    } ending{camera};
+    while (!camera.captureStopping.load(std::memory_order_acquire)) {
+        const std::int64_t began = wallClockUs();
+        const int handled = platform::pcap::dispatch(camera.capture, packetHandler, reinterpret_cast<u_char*>(&camera),
+                                                     kReadTimeoutMs);
         if (handled < 0) return;
+        camera.capturedUntilUs.store(began, std::memory_order_release);
         pcap_stat kernel{};
         if (handled > 0 && pcap_stats(camera.capture, &kernel) == 0)
             camera.kernelDropped.store(kernel.ps_drop, std::memory_order_relaxed);
     }
 }
 
+// Until when (on the wall clock) this machine has taken in every frame that reached it: the
+// present, once the capture thread has ended and nothing more comes.
+std::int64_t capturedUntil(const qGigECamera& camera)
+{
+    if (camera.captureEnded.load(std::memory_order_acquire)) return wallClockUs();
+    return camera.capturedUntilUs.load(std::memory_order_acquire);
+}
+
 void closeCamera(qGigECamera& camera)
 {
     if (camera.capture == nullptr) return;
+    camera.captureStopping = true;
     pcap_breakloop(camera.capture);
     camera.captureThread.join();
+    camera.captureStopping = false;
     pcap_close(camera.capture);
     camera.capture = nullptr;
     camera.lock.reset();
-    {
-        std::lock_guard<std::mutex> guard(camera.slotsLock);
-        for (PendingRequest& slot : camera.slots) slot.state = PendingRequest::State::Free;
-        camera.answersTimed = 0;
-        camera.replyWaitMs = kReplyWaitMs;
-        camera.lateAnswerLogged = false;
-    }
+    camera.answers.reset();
+    camera.captureEnded = false;
     camera.storing = false;
     camera.addressKnown = false;
     camera.ring.clear();
@@ -423,31 +310,33 @@ void closeCamera(qGigECamera& camera)
 
 // Sends one frame; with `waitReply`, waits for the reply to a request of ether type 0x8886
 // (100 ms, or longer for a camera that has answered late), copies it over `data` and gives the
-// address it came from. A request of an opcode whose last request may still be answered late
-// goes out once that answer came or can come no more. An abort ends either wait: the request
-// gives false, and is not sent if it had not gone out.
+// address it came from. A request goes out at once; an abort ends its wait for the reply.
 bool request(qGigECamera& camera, bool waitReply, std::uint16_t etherType, std::uint8_t* data, std::int32_t length,
              std::array<std::uint8_t, 6>* answeredFrom = nullptr)
 {
     if (!camera.lock) return false;
     std::lock_guard<std::mutex> lock(*camera.lock);
-    const std::uint32_t abortsBefore = camera.aborts.load();
-    const auto aborted = [&] { return camera.aborts.load() != abortsBefore; };
-    PendingRequest* slot = nullptr;
-    // Only requests of ether type 0x8886 are ever answered; others wait out their time.
-    if (waitReply) {
-        const std::uint8_t opcode = length > 0 ? data[0] : 0;
-        while (etherType == g::kRequest && answerOwed(camera, opcode)) {
-            if (aborted()) return false;
-            platform::sleepMs(1);
-        }
-        std::lock_guard<std::mutex> guard(camera.slotsLock);
-        if ((slot = claimSlot(camera, etherType, data, length)) == nullptr) return false;
+    const std::size_t size = static_cast<std::size_t>(length);
+    if (!waitReply) {
+        sendFrame(camera, etherType, data, size);
+        return true;
     }
-    sendFrame(camera, etherType, data, static_cast<std::size_t>(length));
-    if (slot == nullptr) return true;
-    while (!replied(camera, *slot) && !aborted()) platform::sleepMs(1);
-    return finishRequest(camera, *slot, data, answeredFrom);
+    const std::uint32_t abortsBefore = camera.aborts.load();
+    const std::optional<std::size_t> slot = camera.answers.claim(etherType, data, length, platform::tickCount());
+    if (!slot) return false;
+    sendFrame(camera, etherType, data, size);
+    using Progress = qgige::Answers::Progress;
+    for (;;) {
+        const std::int64_t captured = capturedUntil(camera);
+        const Progress progress = camera.answers.poll(*slot, platform::tickCount(), wallClockUs(), captured);
+        if (progress == Progress::Answered || progress == Progress::Over || camera.aborts.load() != abortsBefore)
+            break;
+        if (progress == Progress::Resend)
+            sendFrame(camera, etherType, data, size);
+        else
+            platform::sleepMs(1);
+    }
+    return camera.answers.finish(*slot, data, answeredFrom);
 }
 
 bool isGigabit(const std::string& adapter)
@@ -479,6 +368,7 @@ bool probeAdapter(const std::string& captureName, qGigECamera& camera)
     platform::pcap::setBuff(capture, kKernelBufferBytes);
     platform::pcap::setMinToCopy(capture, kMinToCopyBytes);
     camera.ring.resize(kRingCells);
+    camera.capturedUntilUs = wallClockUs();
     if (!camera.captureThread.start([&camera] { capturePackets(camera); })) {
         closeCamera(camera);
         return false;
@@ -578,7 +468,7 @@ uint8_t getDataPacket(qGigEHandle handle, uint32_t* number, uint8_t* payload, ui
     if (read == camera->writeCell.load(std::memory_order_acquire)) return 0;
     const PacketCell& cell = camera->ring[read];
     *number = cell.number;
-    if (arrivedMs != nullptr) *arrivedMs = cell.arrivedMs;
+    if (arrivedMs != nullptr) *arrivedMs = tickAt(cell.arrivedUs);
     std::memcpy(payload, cell.payload.get(), g::kPacketData);
     camera->readCell.store((read + 1) % kRingCells, std::memory_order_release);
     return 1;
@@ -597,6 +487,14 @@ uint8_t stopRawDataRead(qGigEHandle handle)
     qGigECamera* camera = validCamera(handle);
     if (camera == nullptr) return 0;
     camera->storing = false;
+    return 1;
+}
+
+uint8_t capturedUntil(qGigEHandle handle, int64_t* wallUs)
+{
+    qGigECamera* camera = validCamera(handle);
+    if (camera == nullptr || wallUs == nullptr) return 0;
+    *wallUs = ::capturedUntil(*camera);
     return 1;
 }
 
@@ -686,6 +584,11 @@ uint8_t qGigEDropAllDataPackets(qGigEHandle handle)
 uint8_t qGigEStopRawDataRead(qGigEHandle handle)
 {
     return platform::guardedExport("qGigEStopRawDataRead", uint8_t(0), [&] { return qgige::stopRawDataRead(handle); });
+}
+
+uint8_t qGigECapturedUntil(qGigEHandle handle, int64_t* wallUs)
+{
+    return platform::guardedExport("qGigECapturedUntil", uint8_t(0), [&] { return qgige::capturedUntil(handle, wallUs); });
 }
 
 uint32_t qGigEDroppedPacketCount(qGigEHandle handle)

@@ -50,6 +50,14 @@ PLATFORM_EXPORT pcap_t* open(const char* source, int snaplen, int flags, int rea
 // the time-out, negative on an error, as pcap_next_ex.
 PLATFORM_EXPORT int nextEx(pcap_t* handle, pcap_pkthdr** header, const u_char** data, int timeoutMs);
 
+// pcap_dispatch with the read time-out of WinPcap: hands every packet that has arrived to
+// `callback`, or, when none has, waits at most timeoutMs for one and hands over what came
+// (libpcap on Linux would wait for ever). The number handed over (0 after the time-out), or
+// negative on an error, or after pcap_breakloop once a packet came, as pcap_dispatch; a loop
+// that must also end on a quiet link keeps a flag of its own. Every packet that had arrived
+// when the call began has been handed over when it returns 0 or more.
+PLATFORM_EXPORT int dispatch(pcap_t* handle, pcap_handler callback, u_char* user, int timeoutMs);
+
 // pcap_setbuff: on Linux the kernel buffer of a running handle cannot change, so this
 // answers 0 when the buffer the handle was opened with holds at least `bytes`, else -1.
 // Open with the buffer needed instead.

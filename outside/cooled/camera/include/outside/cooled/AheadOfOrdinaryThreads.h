@@ -1,8 +1,8 @@
 #pragma once
 
-// Where the system allows it, the calling thread runs before every ordinary thread while an
-// AheadOfOrdinaryThreads lives, as a device's own processor works whatever its host machine
-// runs: a camera's sender, or a switch delivering what it held.
+// Where the system allows it, the calling thread runs before every ordinary thread while this
+// lives, as a camera's own processor does whatever its host machine runs, and as the wire
+// between them carries frames whatever the host machine runs.
 
 #include <pthread.h>
 #include <sched.h>
