@@ -19,10 +19,39 @@ DeviceHandleTable<WinUsbHandle>& interfaces()
     return table;
 }
 
+// The connected device of an interface; null, with the thread's last error set, when there
+// is none.
 std::shared_ptr<SimulatedDevice> connectedInterface(WinUsbHandle handle)
 {
     auto device = interfaces().find(handle);
-    return device && device->isConnected() ? device : nullptr;
+    if (!device) {
+        setLastError(IoError::InvalidHandle);
+        return nullptr;
+    }
+    if (!device->isConnected()) {
+        setLastError(IoError::DeviceNotConnected);
+        return nullptr;
+    }
+    return device;
+}
+
+// Why a device refused a read: it is gone, or it failed the transfer.
+IoStatus refusal(const SimulatedDevice& device)
+{
+    return device.isConnected() ? IoStatus::Failed : IoStatus::Disconnected;
+}
+
+// A read's outcome as the thread's last error; true when it read.
+bool readOutcome(IoStatus status)
+{
+    switch (status) {
+    case IoStatus::Success: setLastError(IoError::None); return true;
+    case IoStatus::Disconnected: setLastError(IoError::DeviceNotConnected); return false;
+    case IoStatus::Cancelled: setLastError(IoError::OperationAborted); return false;
+    case IoStatus::Failed:
+    case IoStatus::Pending: setLastError(IoError::GenFailure); return false;
+    }
+    return false;
 }
 
 std::uintptr_t interfaceReadOwner(WinUsbHandle handle)
@@ -117,21 +146,26 @@ bool winUsbReadPipe(WinUsbHandle handle, std::uint8_t pipeId, std::uint8_t* buff
 {
     if (transferred != nullptr) *transferred = 0;
     auto device = connectedInterface(handle);
-    if (!device || buffer == nullptr || (pipeId & 0x80) == 0) return false;
+    if (!device) return false;
+    if (buffer == nullptr || (pipeId & 0x80) == 0) {
+        setLastError(IoError::InvalidParameter);
+        return false;
+    }
     BulkInEndpoint* endpoint = device->bulkIn(pipeId);
     if (endpoint == nullptr) {
         const int read = device->interruptRead(buffer, length);
-        if (read < 0) return false;
+        if (read < 0) return readOutcome(refusal(*device));
         if (transferred != nullptr) *transferred = static_cast<std::uint32_t>(read);
-        return true;
+        return readOutcome(IoStatus::Success);
     }
-    if (length == 0) return true;
+    if (length == 0) return readOutcome(IoStatus::Success);
     auto completed = std::make_shared<Event>(Event::Reset::Manual, false);
     auto read = endpoint->submit(buffer, length, interfaceReadOwner(handle), completed);
-    if (!read) return false;
+    // The endpoint refuses reads once its device is gone, or as a driver that rejects them.
+    if (!read) return readOutcome(refusal(*device));
     completed->wait();
     if (transferred != nullptr) *transferred = static_cast<std::uint32_t>(read->bytesTransferred());
-    return read->status() == IoStatus::Success;
+    return readOutcome(read->status());
 }
 
 bool winUsbWritePipe(WinUsbHandle handle, std::uint8_t pipeId, const std::uint8_t* buffer, std::uint32_t length,

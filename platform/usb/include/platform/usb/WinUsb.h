@@ -62,7 +62,10 @@ PLATFORM_EXPORT bool winUsbControlTransfer(WinUsbHandle handle, const SetupPacke
                                            std::uint32_t* transferred);
 // Reads from a bulk-in or interrupt-in pipe. A bulk read ends when `length` bytes came,
 // the device ended its transfer early (true with fewer bytes), the pipe was aborted or
-// the device is gone (false).
+// the device is gone (false). Every call leaves its outcome for lastError() (KernelDriver.h):
+// None when it read, DeviceNotConnected when the device is gone (also when it was gone
+// before the call), OperationAborted when the pipe was aborted, GenFailure when the transfer
+// failed, InvalidHandle or InvalidParameter when the call was not valid.
 PLATFORM_EXPORT bool winUsbReadPipe(WinUsbHandle handle, std::uint8_t pipeId, std::uint8_t* buffer,
                                     std::uint32_t length, std::uint32_t* transferred);
 // Writes one command to an interrupt-out pipe.
