@@ -25,7 +25,8 @@ QWINUSB_EXPORT uint8_t qWinUsbVendorReqWrite(qWinUsbHandle handle, uint8_t reque
 // Interrupt transfers take the low 16 bits of the length.
 QWINUSB_EXPORT uint8_t qWinUsbInterruptRead(qWinUsbHandle handle, uint8_t* buffer, uint32_t length);
 QWINUSB_EXPORT uint8_t qWinUsbInterruptWrite(qWinUsbHandle handle, uint8_t* buffer, uint32_t length);
-// True only when exactly `length` bytes came.
+// True only when exactly `length` bytes came. A read that failed because the device is gone
+// leaves DeviceNotConnected for the thread's last error (platform::usb::lastError).
 QWINUSB_EXPORT uint8_t qWinUsbRawDataRead(qWinUsbHandle handle, uint8_t* buffer, uint32_t length);
 QWINUSB_EXPORT uint8_t qWinUsbAbortRead(qWinUsbHandle handle);
 
