@@ -157,6 +157,9 @@ struct qCamCamera {
     // The capture has had no data from the camera since this tick, and has not waited for
     // its own processor since (see qCam/OwnParameters.h).
     std::atomic<std::uint32_t> cameraQuietSince{0};
+    // A USB reader programs its camera before it first asks it to stream: the capture's own
+    // work, which no silence counts.
+    std::atomic<bool> programmingCamera{false};
     // Packets the single frame handed on by this capture lacked (see qCam/OwnParameters.h).
     std::atomic<std::uint32_t> packetsMissing{0};
     // GigE requests sent that await an answer, and those the camera did not answer in time: a

@@ -223,8 +223,10 @@ bool beginCapture(Camera& camera, bool live)
         return false;
     }
     // The buffers (tens of megabytes, slow to come on a loaded machine) are the capture's own
-    // work: the camera's silence starts again here.
+    // work: the camera's silence starts again here, and a USB reader's programming of the
+    // camera, however long the camera takes to answer, is its own work too.
     resetCameraSilence(camera);
+    camera.programmingCamera = camera.transport != QCAM_TRANSPORT_GIGE;
     // A capture that cannot start both threads ends the one it started and fails.
     if (!startThreads(camera, firstRoad)) {
         endThreads(camera);

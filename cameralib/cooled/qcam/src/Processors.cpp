@@ -91,7 +91,9 @@ bool waitUnlessStopped(Camera& camera, std::uint32_t ms)
 
 void resetCameraSilence(Camera& camera)
 {
+    // The tick first: a silence read once the programming is over counts from it.
     camera.cameraQuietSince = platform::tickCount();
+    camera.programmingCamera = false;
 }
 
 void publishRawFrame(Camera& camera)

@@ -21,7 +21,8 @@ bool waitUnlessStopped(Camera& camera, std::uint32_t ms);
 // Publishes the complete raw frame to the processor.
 void publishRawFrame(Camera& camera);
 // Data came from the camera, the reader has just asked the camera to stream, or it waits for
-// its processor rather than for the camera: the capture's camera silence starts again.
+// its processor rather than for the camera: the capture's camera silence starts again (and
+// the reader's programming of the camera is over).
 void resetCameraSilence(Camera& camera);
 
 // Reaches a USB camera that was pulled out again once it is plugged in again where it was: a

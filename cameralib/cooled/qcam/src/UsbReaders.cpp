@@ -96,6 +96,8 @@ bool pulledOut()
 // plugged in again where it was and reached again; false when the capture is stopped first.
 bool waitUntilBoundAgain(Camera& camera)
 {
+    // The capture waits for the camera: its silence counts.
+    camera.programmingCamera = false;
     while (!bindCameraAgain(camera))
         if (!waitUnlessStopped(camera, kReplugRetryMs)) return false;
     return camera.running;
