@@ -35,14 +35,20 @@ std::shared_ptr<SimulatedDevice> connectedInterface(WinUsbHandle handle)
     return device;
 }
 
-// Why a device refused a read: it is gone, or it failed the transfer.
+bool invalidParameter()
+{
+    setLastError(IoError::InvalidParameter);
+    return false;
+}
+
+// Why a device refused a transfer: it is gone, or it failed the transfer.
 IoStatus refusal(const SimulatedDevice& device)
 {
     return device.isConnected() ? IoStatus::Failed : IoStatus::Disconnected;
 }
 
-// A read's outcome as the thread's last error; true when it read.
-bool readOutcome(IoStatus status)
+// A transfer's outcome as the thread's last error; true when it was made.
+bool transferOutcome(IoStatus status)
 {
     switch (status) {
     case IoStatus::Success: setLastError(IoError::None); return true;
@@ -134,11 +140,12 @@ bool winUsbControlTransfer(WinUsbHandle handle, const SetupPacket& setup, std::u
 {
     if (transferred != nullptr) *transferred = 0;
     auto device = connectedInterface(handle);
-    if (!device || (buffer == nullptr && setup.length > 0)) return false;
+    if (!device) return false;
+    if (buffer == nullptr && setup.length > 0) return invalidParameter();
     const ControlResult result = device->transfer(setup, buffer);
-    if (!result.ok) return false;
+    if (!result.ok) return transferOutcome(refusal(*device));
     if (transferred != nullptr) *transferred = static_cast<std::uint32_t>(std::min<std::size_t>(result.length, setup.length));
-    return true;
+    return transferOutcome(IoStatus::Success);
 }
 
 bool winUsbReadPipe(WinUsbHandle handle, std::uint8_t pipeId, std::uint8_t* buffer, std::uint32_t length,
@@ -147,25 +154,22 @@ bool winUsbReadPipe(WinUsbHandle handle, std::uint8_t pipeId, std::uint8_t* buff
     if (transferred != nullptr) *transferred = 0;
     auto device = connectedInterface(handle);
     if (!device) return false;
-    if (buffer == nullptr || (pipeId & 0x80) == 0) {
-        setLastError(IoError::InvalidParameter);
-        return false;
-    }
+    if (buffer == nullptr || (pipeId & 0x80) == 0) return invalidParameter();
     BulkInEndpoint* endpoint = device->bulkIn(pipeId);
     if (endpoint == nullptr) {
         const int read = device->interruptRead(buffer, length);
-        if (read < 0) return readOutcome(refusal(*device));
+        if (read < 0) return transferOutcome(refusal(*device));
         if (transferred != nullptr) *transferred = static_cast<std::uint32_t>(read);
-        return readOutcome(IoStatus::Success);
+        return transferOutcome(IoStatus::Success);
     }
-    if (length == 0) return readOutcome(IoStatus::Success);
+    if (length == 0) return transferOutcome(IoStatus::Success);
     auto completed = std::make_shared<Event>(Event::Reset::Manual, false);
     auto read = endpoint->submit(buffer, length, interfaceReadOwner(handle), completed);
     // The endpoint refuses reads once its device is gone, or as a driver that rejects them.
-    if (!read) return readOutcome(refusal(*device));
+    if (!read) return transferOutcome(refusal(*device));
     completed->wait();
     if (transferred != nullptr) *transferred = static_cast<std::uint32_t>(read->bytesTransferred());
-    return readOutcome(read->status());
+    return transferOutcome(read->status());
 }
 
 bool winUsbWritePipe(WinUsbHandle handle, std::uint8_t pipeId, const std::uint8_t* buffer, std::uint32_t length,
@@ -173,10 +177,11 @@ bool winUsbWritePipe(WinUsbHandle handle, std::uint8_t pipeId, const std::uint8_
 {
     if (transferred != nullptr) *transferred = 0;
     auto device = connectedInterface(handle);
-    if (!device || (buffer == nullptr && length > 0) || (pipeId & 0x80) != 0) return false;
-    if (!device->interruptWrite(buffer, length)) return false;
+    if (!device) return false;
+    if ((buffer == nullptr && length > 0) || (pipeId & 0x80) != 0) return invalidParameter();
+    if (!device->interruptWrite(buffer, length)) return transferOutcome(refusal(*device));
     if (transferred != nullptr) *transferred = length;
-    return true;
+    return transferOutcome(IoStatus::Success);
 }
 
 bool winUsbAbortPipe(WinUsbHandle handle, std::uint8_t pipeId)

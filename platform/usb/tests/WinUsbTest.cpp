@@ -236,5 +236,46 @@ TEST_F(WinUsbTest, ReadsLeaveHowTheyEndedForLastError)
     }
 }
 
+// A control transfer and an interrupt write, and what each leaves for lastError() after a
+// stale error of an earlier call: done, refused by the device, or the device gone.
+TEST_F(WinUsbTest, ControlTransfersAndWritesLeaveHowTheyEndedForLastError)
+{
+    struct Ending {
+        const char* name;
+        void (*before)(PipeDevice& device);
+        bool made;
+        IoError error;
+    };
+    const Ending endings[] = {
+        {"made", [](PipeDevice&) {}, true, IoError::None},
+        {"refused by the device", [](PipeDevice& device) { device.failControlTransfers(1); }, false, IoError::GenFailure},
+        {"device gone", [](PipeDevice&) { DeviceRegistry::instance().unplug("cool-0"); }, false,
+         IoError::DeviceNotConnected},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        auto device = std::make_shared<PipeDevice>(kClassA);
+        DeviceRegistry::instance().plug("cool-0", device);
+        open("\\\\.\\cool-0");
+        ending.before(*device);
+        std::uint8_t reply[2] = {};
+        std::uint32_t moved = 0;
+        setLastError(IoError::InvalidFunction);
+        EXPECT_EQ(winUsbControlTransfer(handle, SetupPacket{0xC0, 0xCA, 0, 0, 2}, reply, &moved), ending.made);
+        EXPECT_EQ(lastError(), ending.error);
+        if (ending.error != IoError::GenFailure) {
+            const std::uint8_t command = 0xFF;
+            setLastError(IoError::InvalidFunction);
+            EXPECT_EQ(winUsbWritePipe(handle, 0x01, &command, 1, &moved), ending.made);
+            EXPECT_EQ(lastError(), ending.error);
+        }
+        winUsbFree(handle);
+        closeDevice(file);
+        handle = 0;
+        file = kInvalidDeviceHandle;
+        DeviceRegistry::instance().unplugAll();
+    }
+}
+
 }  // namespace
 }  // namespace platform::usb

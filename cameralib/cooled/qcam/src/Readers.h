@@ -31,6 +31,9 @@ void resetCameraSilence(Camera& camera);
 bool bindCameraAgain(Camera& camera);
 // The device behind the qCyUsb handle is still there: it was not pulled out since it was bound.
 bool cyUsbReachable(const Camera& camera);
+// The USB transfer to the camera that just failed on this thread failed because the camera is
+// gone (pulled out).
+bool failedAsGone(const Camera& camera);
 
 // Single second-road frames average several raw frames: as many as fit in a window of
 // time at the exposure, at least one (1 for other types).

@@ -86,12 +86,6 @@ void startSecondRoadStream(Camera& camera)
     resetCameraSilence(camera);
 }
 
-// The qWinUsb read that failed last on this thread failed because its device is gone.
-bool pulledOut()
-{
-    return platform::usb::lastError() == platform::usb::IoError::DeviceNotConnected;
-}
-
 // A camera pulled out is tried again once a retry, the reader idle between tries, until it is
 // plugged in again where it was and reached again; false when the capture is stopped first.
 bool waitUntilBoundAgain(Camera& camera)
@@ -133,6 +127,16 @@ bool cyUsbReachable(const Camera& camera)
 {
     std::uint16_t vendorId = 0, productId = 0;
     return qCyUsbGetVidPid(cyUsb(camera), &vendorId, &productId) != 0;
+}
+
+bool failedAsGone(const Camera& camera)
+{
+    switch (camera.transport) {
+    case QCAM_TRANSPORT_CYUSB: return !cyUsbReachable(camera);
+    // qWinUsb leaves why a transfer failed for the thread's last error, as WinUSB does.
+    case QCAM_TRANSPORT_WINUSB: return platform::usb::lastError() == platform::usb::IoError::DeviceNotConnected;
+    default: return false;
+    }
 }
 
 std::int32_t secondRoadCountdown(const Camera& camera)
@@ -289,7 +293,7 @@ void runWinUsbReader(Camera& camera)
         }
         if (!waitForFreeRawFrame(camera)) break;
         if (!qWinUsbRawDataRead(winUsb(camera), camera.rawFrame.data(), rawSize)) {
-            if (pulledOut()) camera.unplugged = true;
+            if (failedAsGone(camera)) camera.unplugged = true;
             continue;
         }
         resetCameraSilence(camera);

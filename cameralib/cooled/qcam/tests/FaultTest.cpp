@@ -136,6 +136,59 @@ TEST(Faults, AStopEndsTheWaitForACameraPulledOut)
     }
 }
 
+struct GoneForARequestCase {
+    const char* label;
+    std::uint32_t type;
+    std::uint8_t mode;  // 0: none set
+    // Whether the camera got what only a full programming sends, not a start after a stop.
+    bool (*fullyProgrammed)(const outside::cooled::SimulatedUsbCamera& camera);
+};
+
+bool receivedCommand(const outside::cooled::SimulatedUsbCamera& camera, std::uint8_t command)
+{
+    for (const outside::cooled::ReceivedRequest& r : camera.requests())
+        if (r.kind == outside::cooled::ReceivedRequest::Kind::Interrupt && r.request == command) return true;
+    return false;
+}
+
+// A request that finds the camera pulled out never reaches it, whoever sends it and whether or
+// not a capture runs: the camera is found unplugged at once, and once it is back where it was
+// (the same device, which kept what it had), the next capture sends it every setting.
+TEST(Faults, ARequestThatFindsTheCameraGoneHasTheNextStartSendEverySetting)
+{
+    const GoneForARequestCase cases[] = {
+        {"first road on qCyUsb", 0x40500, 0,
+         [](const auto& camera) { return received(camera, protocol::vendor::kReadoutSpeed); }},
+        {"first road on qWinUsb", 0x10110, 0,
+         [](const auto& camera) { return receivedCommand(camera, protocol::command::kGain); }},
+        {"second road", 0x31200, 21, [](const auto& camera) { return received(camera, protocol::vendor::kD5); }},
+    };
+    for (const GoneForARequestCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        PluggedCameras cameras({c.type});
+        qCamHandle handle = cameras.open().at(0);
+        if (c.mode != 0) {
+            ASSERT_TRUE(qCamSetMode(handle, c.mode));
+        }
+        auto& camera = cameras.camera(0);
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        Frame frame;
+        ASSERT_TRUE(waitForFrame(handle, frame));
+        qCamStopCapture(handle);
+
+        camera.unplug();
+        EXPECT_EQ(qCamCommunicationTest(handle), 0);
+        EXPECT_EQ(unpluggedAnswer(handle), 1) << "the request that found the camera gone";
+        camera.clearRequests();
+        camera.plug();
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        EXPECT_EQ(unpluggedAnswer(handle), 0);
+        EXPECT_TRUE(waitForFrameOfSize(handle, frame.width, frame.height, frame));
+        EXPECT_TRUE(c.fullyProgrammed(camera)) << "the camera back was not programmed anew";
+        qCamStopCapture(handle);
+    }
+}
+
 struct PulledBetweenCapturesCase {
     const char* label;
     std::uint32_t type;

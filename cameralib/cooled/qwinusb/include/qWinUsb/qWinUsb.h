@@ -3,7 +3,9 @@
 // qWinUsb: the WinUSB transport of the cooled cameras. A device reports the index of the
 // device-interface class it was found under (qcam::protocol::kWinUsbInterfaceClasses). Results are bytes (1 true, 0
 // false); every function taking a handle gives false (or -1) for an invalid handle. Every
-// transfer is synchronous: a raw read waits until its data came or qWinUsbAbortRead.
+// transfer is synchronous: a raw read waits until its data came or qWinUsbAbortRead. A transfer
+// that failed leaves why for the thread's last error (platform::usb::lastError, as WinUSB
+// leaves it for GetLastError): DeviceNotConnected for a device that is gone.
 
 #include <stdint.h>
 
@@ -25,8 +27,7 @@ QWINUSB_EXPORT uint8_t qWinUsbVendorReqWrite(qWinUsbHandle handle, uint8_t reque
 // Interrupt transfers take the low 16 bits of the length.
 QWINUSB_EXPORT uint8_t qWinUsbInterruptRead(qWinUsbHandle handle, uint8_t* buffer, uint32_t length);
 QWINUSB_EXPORT uint8_t qWinUsbInterruptWrite(qWinUsbHandle handle, uint8_t* buffer, uint32_t length);
-// True only when exactly `length` bytes came. A read that failed because the device is gone
-// leaves DeviceNotConnected for the thread's last error (platform::usb::lastError).
+// True only when exactly `length` bytes came.
 QWINUSB_EXPORT uint8_t qWinUsbRawDataRead(qWinUsbHandle handle, uint8_t* buffer, uint32_t length);
 QWINUSB_EXPORT uint8_t qWinUsbAbortRead(qWinUsbHandle handle);
 

@@ -4,7 +4,12 @@
 // WinUSB driver: the present devices of a device-interface class (SetupDi), and the
 // WinUsb_* calls on a device file opened with openDevice (KernelDriver.h). Every call is
 // synchronous, as WinUSB without an OVERLAPPED: a pipe read waits until its data came or
-// the pipe is aborted. Behind them sits the simulated USB bus (DeviceRegistry.h).
+// the pipe is aborted. Every transfer (control, pipe read or write) leaves its outcome for
+// lastError() (KernelDriver.h), as WinUSB leaves it for GetLastError: None when it was made,
+// DeviceNotConnected when the device is gone (also when it was gone before the call),
+// OperationAborted when the pipe was aborted, GenFailure when the device failed it,
+// InvalidHandle or InvalidParameter when the call was not valid. Behind them sits the
+// simulated USB bus (DeviceRegistry.h).
 
 #include <cstdint>
 #include <string>
@@ -62,10 +67,7 @@ PLATFORM_EXPORT bool winUsbControlTransfer(WinUsbHandle handle, const SetupPacke
                                            std::uint32_t* transferred);
 // Reads from a bulk-in or interrupt-in pipe. A bulk read ends when `length` bytes came,
 // the device ended its transfer early (true with fewer bytes), the pipe was aborted or
-// the device is gone (false). Every call leaves its outcome for lastError() (KernelDriver.h):
-// None when it read, DeviceNotConnected when the device is gone (also when it was gone
-// before the call), OperationAborted when the pipe was aborted, GenFailure when the transfer
-// failed, InvalidHandle or InvalidParameter when the call was not valid.
+// the device is gone (false).
 PLATFORM_EXPORT bool winUsbReadPipe(WinUsbHandle handle, std::uint8_t pipeId, std::uint8_t* buffer,
                                     std::uint32_t length, std::uint32_t* transferred);
 // Writes one command to an interrupt-out pipe.
