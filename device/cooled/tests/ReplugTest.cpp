@@ -1,11 +1,14 @@
-// A cooled camera pulled out around a snapshot, closed, plugged in again and opened again from
-// the same list, without a Scan.
+// A cooled camera pulled out and plugged in again where it was: around a snapshot, closed and
+// opened again from the same list without a Scan; while it streams, the window kept open; and
+// while it is closed, before it is opened.
 
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +17,8 @@
 #include <vector>
 
 #include <Base/CameraDeviceInterface.h>
+#include <Gui/CameraSession.h>
+#include <Gui/ImageDocument.h>
 #include <qCam/CooledProtocol.h>
 #include <qCam/OwnParameters.h>
 
@@ -131,6 +136,24 @@ void expectFramesCome(Host& host, const QString& name)
                       << " ms for a frame";
 }
 
+// The open of a camera that is not plugged in where it was fails, and says why in the log and
+// in the window (where it has said so `timesShown` times, this one included).
+void expectRefusedAsNotBack(Host& host, const QString& name, int timesShown)
+{
+    const ovik::testing::LogCapture log;
+    EXPECT_FALSE(host.open(name));
+    EXPECT_FALSE(host.device()->isOpen(name));
+    const auto* message = host.window().findChild<QMessageBox*>(QStringLiteral("cameraNotOpenedMessage"));
+    ASSERT_NE(message, nullptr) << "the window does not say that the camera did not open";
+    EXPECT_EQ(message->text(), QStringLiteral("Cannot open %1.").arg(name));
+    const QString reason = QStringLiteral("%1 cannot be reached: it was unplugged and is not plugged in again "
+                                          "where it was; plug it in there, or Scan")
+                               .arg(name);
+    EXPECT_EQ(log.captured().filter(reason).size(), 1) << log.captured().join('\n').toStdString();
+    EXPECT_EQ(host.messagesShown().filter(reason + QLatin1Char('.')).size(), timesShown)
+        << "the window does not say why: " << host.messagesShown().join('\n').toStdString();
+}
+
 // The camera's quick profile, snapping at the case's capture size.
 void writeSnapshotProfile(const CameraCase& c)
 {
@@ -202,20 +225,7 @@ TEST(PulledAroundASnapshot, OpenedWhileNotBackSaysSo)
     host.close();
 
     int reasonsShown = 0;
-    const auto expectRefused = [&] {
-        const ovik::testing::LogCapture log;
-        EXPECT_FALSE(host.open(c.name));
-        EXPECT_FALSE(host.device()->isOpen(c.name));
-        const auto* message = host.window().findChild<QMessageBox*>(QStringLiteral("cameraNotOpenedMessage"));
-        ASSERT_NE(message, nullptr) << "the window does not say that the camera did not open";
-        EXPECT_EQ(message->text(), QStringLiteral("Cannot open %1.").arg(c.name));
-        const QString reason = QStringLiteral("%1 cannot be reached: it was unplugged and is not plugged in again "
-                                              "where it was; plug it in there, or Scan")
-                                   .arg(c.name);
-        EXPECT_EQ(log.captured().filter(reason).size(), 1) << log.captured().join('\n').toStdString();
-        EXPECT_EQ(host.messagesShown().filter(reason + QLatin1Char('.')).size(), ++reasonsShown)
-            << "the window does not say why: " << host.messagesShown().join('\n').toStdString();
-    };
+    const auto expectRefused = [&] { expectRefusedAsNotBack(host, c.name, ++reasonsShown); };
     expectRefused();
     auto elsewhere = plugCamera(c.type, 1);
     expectRefused();
@@ -231,5 +241,123 @@ TEST(PulledAroundASnapshot, OpenedWhileNotBackSaysSo)
     ASSERT_TRUE(host.open(c.name));
     expectFramesCome(host, c.name);
 }
+
+struct StreamingCase {
+    const char* label;
+    std::uint32_t type;
+    const char* name;
+};
+
+void PrintTo(const StreamingCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+// A camera of each USB reader: the first road over qCyUsb and over qWinUsb, the second over
+// qCyUsb.
+const StreamingCase kStreamingCameras[] = {
+    {"KeloC2", 0x40500, "Kelo-C2-0"},
+    {"KeloA1", 0x10110, "Kelo-A1-0"},
+    {"Sarn2C", 0x31200, "Sarn-2C-0"},
+};
+
+// CPU seconds the whole process has used, every thread's.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The cores the process keeps busy, on average, over `windowMs` while the window runs.
+double coresUsedOver(Host& host, int windowMs)
+{
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
+    host.waitFor([] { return false; }, windowMs);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return (processCpuSeconds() - cpuStart) / wall;
+}
+
+constexpr int kPulledWindowMs = 5000;
+// Waiting for a camera that is not there takes next to nothing, whatever else the machine runs:
+// a reader that tried its transport again and again would keep a core busy.
+constexpr double kMostCoresWhilePulled = 0.4;
+
+// The grey patch of a shown frame (the scene's upper right).
+double greyPatchLevel(const QImage& frame)
+{
+    return meanColour(frame, 7 * frame.width() / 8, frame.height() / 4).green;
+}
+
+class PulledWhileStreaming : public ::testing::TestWithParam<StreamingCase> {};
+
+// The cable is pulled while the window shows the camera's frames, and plugged in again where it
+// was: meanwhile the process waits idle, and then frames the camera made after it came back are
+// shown, with no Close and Open (a darker scene tells them from the frames still on their way
+// when it was pulled).
+TEST_P(PulledWhileStreaming, WaitsIdleAndStreamsAgainWhenPluggedInAgain)
+{
+    const StreamingCase& c = GetParam();
+    auto camera = plugCamera(c.type);
+    writeProfileFile(c.type, quickProfile(c.type));
+    Host host;
+    ASSERT_EQ(host.scan(), QStringList{c.name});
+    ASSERT_TRUE(host.open(c.name));
+    const QImage lit = host.nextFrame(2);
+    ASSERT_FALSE(lit.isNull());
+    const double litGrey = greyPatchLevel(lit);
+    const std::uint32_t bound = frameBoundMs(host.handle());
+    ASSERT_GT(bound, 0u);
+
+    camera->unplug();
+    const double cores = coresUsedOver(host, kPulledWindowMs);
+    std::printf("%s pulled out: %.3f of a core over %d ms\n", c.label, cores, kPulledWindowMs);
+    EXPECT_LT(cores, kMostCoresWhilePulled) << "the process kept " << cores << " of a core busy while the camera was "
+                                            << "pulled out";
+    EXPECT_TRUE(host.device()->isOpen(c.name));
+
+    outside::cooled::Scene darker;
+    darker.brightness = 0.5;
+    camera->setScene(darker);
+    camera->plug();
+    const bool darkerShown = host.waitFor(
+        [&] {
+            const QImage shown = host.window().cameraSession()->document()->imageData();
+            return !shown.isNull() && greyPatchLevel(shown) < 0.6 * litGrey;
+        },
+        static_cast<int>(10 * bound));
+    EXPECT_TRUE(darkerShown) << "no frame the camera made after it was plugged in again was shown within ten times "
+                             << "the library's bound of " << bound << " ms for a frame";
+    host.close();
+    EXPECT_FALSE(host.device()->isOpen(c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, PulledWhileStreaming, ::testing::ValuesIn(kStreamingCameras),
+                         [](const ::testing::TestParamInfo<StreamingCase>& info) { return std::string(info.param.label); });
+
+class PulledWhileClosed : public ::testing::TestWithParam<StreamingCase> {};
+
+// Listed, then pulled out before it was opened: the first open says that the camera cannot be
+// reached; plugged in again where it was, it opens and streams.
+TEST_P(PulledWhileClosed, FirstOpenSaysItCannotBeReached)
+{
+    const StreamingCase& c = GetParam();
+    auto camera = plugCamera(c.type);
+    writeProfileFile(c.type, quickProfile(c.type));
+    Host host;
+    ASSERT_EQ(host.scan(), QStringList{c.name});
+    camera->unplug();
+    expectRefusedAsNotBack(host, c.name, 1);
+    camera->plug();
+    ASSERT_TRUE(host.open(c.name));
+    expectFramesCome(host, c.name);
+}
+
+// The Cypress-USB cameras of both roads. qWinUsb tells that its camera is gone only by a read
+// that fails, which no open makes before it returns.
+INSTANTIATE_TEST_SUITE_P(Cameras, PulledWhileClosed, ::testing::Values(kStreamingCameras[0], kStreamingCameras[2]),
+                         [](const ::testing::TestParamInfo<StreamingCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

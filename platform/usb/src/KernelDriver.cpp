@@ -78,6 +78,11 @@ IoError lastError()
     return threadLastError;
 }
 
+void setLastError(IoError error)
+{
+    threadLastError = error;
+}
+
 Overlapped::Overlapped() : completed(std::make_shared<Event>(Event::Reset::Manual, false)) {}
 
 Overlapped::~Overlapped()

@@ -19,10 +19,45 @@ DeviceHandleTable<WinUsbHandle>& interfaces()
     return table;
 }
 
+// The connected device of an interface; null, with the thread's last error set, when there
+// is none.
 std::shared_ptr<SimulatedDevice> connectedInterface(WinUsbHandle handle)
 {
     auto device = interfaces().find(handle);
-    return device && device->isConnected() ? device : nullptr;
+    if (!device) {
+        setLastError(IoError::InvalidHandle);
+        return nullptr;
+    }
+    if (!device->isConnected()) {
+        setLastError(IoError::DeviceNotConnected);
+        return nullptr;
+    }
+    return device;
+}
+
+bool invalidParameter()
+{
+    setLastError(IoError::InvalidParameter);
+    return false;
+}
+
+// Why a device refused a transfer: it is gone, or it failed the transfer.
+IoStatus refusal(const SimulatedDevice& device)
+{
+    return device.isConnected() ? IoStatus::Failed : IoStatus::Disconnected;
+}
+
+// A transfer's outcome as the thread's last error; true when it was made.
+bool transferOutcome(IoStatus status)
+{
+    switch (status) {
+    case IoStatus::Success: setLastError(IoError::None); return true;
+    case IoStatus::Disconnected: setLastError(IoError::DeviceNotConnected); return false;
+    case IoStatus::Cancelled: setLastError(IoError::OperationAborted); return false;
+    case IoStatus::Failed:
+    case IoStatus::Pending: setLastError(IoError::GenFailure); return false;
+    }
+    return false;
 }
 
 std::uintptr_t interfaceReadOwner(WinUsbHandle handle)
@@ -105,11 +140,12 @@ bool winUsbControlTransfer(WinUsbHandle handle, const SetupPacket& setup, std::u
 {
     if (transferred != nullptr) *transferred = 0;
     auto device = connectedInterface(handle);
-    if (!device || (buffer == nullptr && setup.length > 0)) return false;
+    if (!device) return false;
+    if (buffer == nullptr && setup.length > 0) return invalidParameter();
     const ControlResult result = device->transfer(setup, buffer);
-    if (!result.ok) return false;
+    if (!result.ok) return transferOutcome(refusal(*device));
     if (transferred != nullptr) *transferred = static_cast<std::uint32_t>(std::min<std::size_t>(result.length, setup.length));
-    return true;
+    return transferOutcome(IoStatus::Success);
 }
 
 bool winUsbReadPipe(WinUsbHandle handle, std::uint8_t pipeId, std::uint8_t* buffer, std::uint32_t length,
@@ -117,21 +153,23 @@ bool winUsbReadPipe(WinUsbHandle handle, std::uint8_t pipeId, std::uint8_t* buff
 {
     if (transferred != nullptr) *transferred = 0;
     auto device = connectedInterface(handle);
-    if (!device || buffer == nullptr || (pipeId & 0x80) == 0) return false;
+    if (!device) return false;
+    if (buffer == nullptr || (pipeId & 0x80) == 0) return invalidParameter();
     BulkInEndpoint* endpoint = device->bulkIn(pipeId);
     if (endpoint == nullptr) {
         const int read = device->interruptRead(buffer, length);
-        if (read < 0) return false;
+        if (read < 0) return transferOutcome(refusal(*device));
         if (transferred != nullptr) *transferred = static_cast<std::uint32_t>(read);
-        return true;
+        return transferOutcome(IoStatus::Success);
     }
-    if (length == 0) return true;
+    if (length == 0) return transferOutcome(IoStatus::Success);
     auto completed = std::make_shared<Event>(Event::Reset::Manual, false);
     auto read = endpoint->submit(buffer, length, interfaceReadOwner(handle), completed);
-    if (!read) return false;
+    // The endpoint refuses reads once its device is gone, or as a driver that rejects them.
+    if (!read) return transferOutcome(refusal(*device));
     completed->wait();
     if (transferred != nullptr) *transferred = static_cast<std::uint32_t>(read->bytesTransferred());
-    return read->status() == IoStatus::Success;
+    return transferOutcome(read->status());
 }
 
 bool winUsbWritePipe(WinUsbHandle handle, std::uint8_t pipeId, const std::uint8_t* buffer, std::uint32_t length,
@@ -139,10 +177,11 @@ bool winUsbWritePipe(WinUsbHandle handle, std::uint8_t pipeId, const std::uint8_
 {
     if (transferred != nullptr) *transferred = 0;
     auto device = connectedInterface(handle);
-    if (!device || (buffer == nullptr && length > 0) || (pipeId & 0x80) != 0) return false;
-    if (!device->interruptWrite(buffer, length)) return false;
+    if (!device) return false;
+    if ((buffer == nullptr && length > 0) || (pipeId & 0x80) != 0) return invalidParameter();
+    if (!device->interruptWrite(buffer, length)) return transferOutcome(refusal(*device));
     if (transferred != nullptr) *transferred = length;
-    return true;
+    return transferOutcome(IoStatus::Success);
 }
 
 bool winUsbAbortPipe(WinUsbHandle handle, std::uint8_t pipeId)

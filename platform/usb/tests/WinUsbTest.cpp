@@ -156,5 +156,126 @@ TEST_F(WinUsbTest, AbortReleasesABlockedReadAndUnplugFailsTransfers)
     EXPECT_FALSE(winUsbReadPipe(handle, 0x82, frame.data(), 4096, &moved));
 }
 
+// How a bulk read of 1000 bytes ends, and what it leaves for lastError(). `before` runs ahead
+// of the read; `whilePending`, when given, once the read waits at the device.
+struct ReadEnding {
+    const char* name;
+    void (*before)(const std::shared_ptr<PipeDevice>& device, WinUsbHandle handle);
+    void (*whilePending)(const std::shared_ptr<PipeDevice>& device, WinUsbHandle handle);
+    bool read;
+    IoError error;
+};
+
+void sendBytes(const std::shared_ptr<PipeDevice>& device, std::size_t count)
+{
+    std::vector<std::uint8_t> data(count, 7);
+    device->bulkIn(0x82)->send(data.data(), data.size(), true);
+}
+
+void unplug(const std::shared_ptr<PipeDevice>&, WinUsbHandle)
+{
+    DeviceRegistry::instance().unplug("cool-0");
+}
+
+// Gone for one read, then plugged in again where it was.
+void pulledAndBack(const std::shared_ptr<PipeDevice>& device, WinUsbHandle handle)
+{
+    DeviceRegistry::instance().unplug("cool-0");
+    std::uint8_t byte = 0;
+    std::uint32_t moved = 0;
+    EXPECT_FALSE(winUsbReadPipe(handle, 0x82, &byte, 1, &moved));
+    DeviceRegistry::instance().plug("cool-0", device);
+}
+
+const ReadEnding kReadEndings[] = {
+    {"whole", nullptr, [](const auto& device, WinUsbHandle) { sendBytes(device, 1000); }, true, IoError::None},
+    {"short", nullptr, [](const auto& device, WinUsbHandle) { sendBytes(device, 400); }, true, IoError::None},
+    {"transfer failed", nullptr,
+     [](const auto& device, WinUsbHandle) {
+         device->bulkIn(0x82)->failNextRead();
+         sendBytes(device, 1000);
+     },
+     false, IoError::GenFailure},
+    {"aborted", nullptr, [](const auto&, WinUsbHandle handle) { winUsbAbortPipe(handle, 0x82); }, false,
+     IoError::OperationAborted},
+    {"unplugged while it waits", nullptr, unplug, false, IoError::DeviceNotConnected},
+    {"unplugged before", unplug, nullptr, false, IoError::DeviceNotConnected},
+    {"plugged in again after a read failed unplugged", pulledAndBack,
+     [](const auto& device, WinUsbHandle) { sendBytes(device, 1000); }, true, IoError::None},
+};
+
+// A caller of a failed read tells a device that is gone from a transfer that failed or was
+// aborted, by the thread's last error; a read that read leaves none, however the last one ended.
+TEST_F(WinUsbTest, ReadsLeaveHowTheyEndedForLastError)
+{
+    for (const ReadEnding& ending : kReadEndings) {
+        SCOPED_TRACE(ending.name);
+        auto device = std::make_shared<PipeDevice>(kClassA);
+        DeviceRegistry::instance().plug("cool-0", device);
+        open("\\\\.\\cool-0");
+        if (ending.before != nullptr) ending.before(device, handle);
+        std::vector<std::uint8_t> frame(1000);
+        std::uint32_t moved = 0;
+        std::thread acting([&] {
+            if (ending.whilePending == nullptr) return;
+            while (device->bulkIn(0x82)->pendingReads() == 0) std::this_thread::yield();
+            ending.whilePending(device, handle);
+        });
+        // A stale error of an earlier call on this thread must not remain.
+        setLastError(IoError::InvalidFunction);
+        const bool read = winUsbReadPipe(handle, 0x82, frame.data(), 1000, &moved);
+        const IoError error = lastError();
+        acting.join();
+        EXPECT_EQ(read, ending.read);
+        EXPECT_EQ(error, ending.error);
+        winUsbFree(handle);
+        closeDevice(file);
+        handle = 0;
+        file = kInvalidDeviceHandle;
+        DeviceRegistry::instance().unplugAll();
+    }
+}
+
+// A control transfer and an interrupt write, and what each leaves for lastError() after a
+// stale error of an earlier call: done, refused by the device, or the device gone.
+TEST_F(WinUsbTest, ControlTransfersAndWritesLeaveHowTheyEndedForLastError)
+{
+    struct Ending {
+        const char* name;
+        void (*before)(PipeDevice& device);
+        bool made;
+        IoError error;
+    };
+    const Ending endings[] = {
+        {"made", [](PipeDevice&) {}, true, IoError::None},
+        {"refused by the device", [](PipeDevice& device) { device.failControlTransfers(1); }, false, IoError::GenFailure},
+        {"device gone", [](PipeDevice&) { DeviceRegistry::instance().unplug("cool-0"); }, false,
+         IoError::DeviceNotConnected},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        auto device = std::make_shared<PipeDevice>(kClassA);
+        DeviceRegistry::instance().plug("cool-0", device);
+        open("\\\\.\\cool-0");
+        ending.before(*device);
+        std::uint8_t reply[2] = {};
+        std::uint32_t moved = 0;
+        setLastError(IoError::InvalidFunction);
+        EXPECT_EQ(winUsbControlTransfer(handle, SetupPacket{0xC0, 0xCA, 0, 0, 2}, reply, &moved), ending.made);
+        EXPECT_EQ(lastError(), ending.error);
+        if (ending.error != IoError::GenFailure) {
+            const std::uint8_t command = 0xFF;
+            setLastError(IoError::InvalidFunction);
+            EXPECT_EQ(winUsbWritePipe(handle, 0x01, &command, 1, &moved), ending.made);
+            EXPECT_EQ(lastError(), ending.error);
+        }
+        winUsbFree(handle);
+        closeDevice(file);
+        handle = 0;
+        file = kInvalidDeviceHandle;
+        DeviceRegistry::instance().unplugAll();
+    }
+}
+
 }  // namespace
 }  // namespace platform::usb

@@ -38,9 +38,11 @@ int32_t result(uint8_t success)
 int32_t getCameraSilence(const Camera& camera, void* value)
 {
     if (!camera.readerActive && !camera.processorActive) return 1;
-    // The tick first: read after the clock, a tick the reader sets in between would lie ahead.
+    // The programming first, then the tick: a reader that ends its programming sets the tick
+    // before, and read after the clock, a tick the reader sets in between would lie ahead.
+    const bool programming = camera.programmingCamera;
     const std::uint32_t quietSince = camera.cameraQuietSince;
-    write<uint32_t>(value, camera.readerActive ? platform::tickCount() - quietSince : 0);
+    write<uint32_t>(value, camera.readerActive && !programming ? platform::tickCount() - quietSince : 0);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include <platform/CriticalSection.h>
+#include <platform/Event.h>
 #include <platform/Thread.h>
 #include <qCam/qCam.h>
 
@@ -141,6 +142,8 @@ struct qCamCamera {
     std::atomic<bool> averaging{false};
     qcam::ByteBuffer rawFrame;
     std::atomic<bool> rawFrameReady{false};  // a complete raw frame waits for the processor
+    // Set when a raw frame is handed to the processor, and by a stop: the processor waits on it.
+    platform::Event rawFrameWake{platform::Event::Reset::Auto};
     std::unique_ptr<qcam::FrameRing> ring;
     std::atomic<std::int32_t> frameCountdown{0};
     qcam::ByteBuffer staging;
@@ -148,9 +151,15 @@ struct qCamCamera {
     std::atomic<std::uint32_t> liveHeight{0};
     std::atomic<bool> snapshotRequest{false};
     std::atomic<bool> readerActive{false};
+    // Set by a stop, reset by a start: a reader that waits for its camera to be plugged in again
+    // ends its wait at once.
+    platform::Event captureStopped{platform::Event::Reset::Manual};
     // The capture has had no data from the camera since this tick, and has not waited for
     // its own processor since (see qCam/OwnParameters.h).
     std::atomic<std::uint32_t> cameraQuietSince{0};
+    // A USB reader programs its camera before it first asks it to stream: the capture's own
+    // work, which no silence counts.
+    std::atomic<bool> programmingCamera{false};
     // Packets the single frame handed on by this capture lacked, and the raw frames it handed
     // to its processing (see qCam/OwnParameters.h).
     std::atomic<std::uint32_t> packetsMissing{0};

@@ -122,6 +122,8 @@ bool startThreads(Camera& camera, bool firstRoad)
 void endThreads(Camera& camera)
 {
     camera.running = false;
+    camera.captureStopped.set();
+    camera.rawFrameWake.set();
     const bool usb = camera.transport != QCAM_TRANSPORT_GIGE;
     if (isFamily2(camera.type)) camera.longExposureWait = false;
     else if (usb) cancelExposure(camera);
@@ -194,10 +196,15 @@ bool beginCapture(Camera& camera, bool live)
     const qCamType type = camera.type;
     // This camera has neither a stream start nor a frame start of its own to deliver by.
     if (type == 0x70000) return false;
-    // A camera pulled out while it captured is bound again, once back where it was, and
-    // programmed anew; one that is not back captures nothing, which the client can learn.
-    if (camera.unplugged && camera.transport == QCAM_TRANSPORT_CYUSB) bindCameraAgain(camera);
+    // A camera pulled out, while it captured or (on qCyUsb) since, is reached again once back
+    // where it was, and programmed anew; one that is not back captures nothing, which the
+    // client can learn.
+    if (camera.unplugged || (camera.transport == QCAM_TRANSPORT_CYUSB && !cyUsbReachable(camera))) {
+        camera.unplugged = true;
+        bindCameraAgain(camera);
+    }
     const bool firstRoad = takesFirstRoad(type);
+    camera.captureStopped.reset();
     camera.running = true;
     camera.continuous = live;
     // Before the reader counts as active: a silence read then is this capture's.
@@ -217,8 +224,10 @@ bool beginCapture(Camera& camera, bool live)
         return false;
     }
     // The buffers (tens of megabytes, slow to come on a loaded machine) are the capture's own
-    // work: the camera's silence starts again here.
+    // work: the camera's silence starts again here, and a USB reader's programming of the
+    // camera, however long the camera takes to answer, is its own work too.
     resetCameraSilence(camera);
+    camera.programmingCamera = camera.transport != QCAM_TRANSPORT_GIGE;
     // A capture that cannot start both threads ends the one it started and fails.
     if (!startThreads(camera, firstRoad)) {
         endThreads(camera);

@@ -17,13 +17,16 @@ namespace qcam {
 namespace {
 
 constexpr std::uint32_t kSecondRoadStatisticsPeriodMs = 1000;
+// The processor looks at the capture this often while no raw frame comes: a thread that fails
+// ends the capture without waking it.
+constexpr std::uint32_t kProcessorLookMs = 100;
 
-// Waits for a complete raw frame; false when capture stopped meanwhile.
+// Waits, idle, for a complete raw frame; false when capture stopped meanwhile.
 bool waitForRawFrame(Camera& camera)
 {
     while (!camera.rawFrameReady.load(std::memory_order_acquire)) {
         if (!camera.running) return false;
-        platform::sleepMs(1);
+        camera.rawFrameWake.wait(kProcessorLookMs);
     }
     return true;
 }
@@ -80,15 +83,24 @@ bool waitForFreeRawFrame(Camera& camera)
     return camera.running;
 }
 
+bool waitUnlessStopped(Camera& camera, std::uint32_t ms)
+{
+    if (camera.running) camera.captureStopped.wait(ms);
+    return camera.running;
+}
+
 void resetCameraSilence(Camera& camera)
 {
+    // The tick first: a silence read once the programming is over counts from it.
     camera.cameraQuietSince = platform::tickCount();
+    camera.programmingCamera = false;
 }
 
 void publishRawFrame(Camera& camera)
 {
     ++camera.framesCollected;
     camera.rawFrameReady.store(true, std::memory_order_release);
+    camera.rawFrameWake.set();
 }
 
 void runFirstRoadProcessor(Camera& camera)

@@ -16,15 +16,24 @@ void runGigESecondRoadReader(Camera& camera);
 // The reader side of the hand-over: wait while the processor holds the raw frame; false
 // when capture stopped meanwhile.
 bool waitForFreeRawFrame(Camera& camera);
+// Waits `ms`, or less when the capture is stopped meanwhile; false once it is stopped.
+bool waitUnlessStopped(Camera& camera, std::uint32_t ms);
 // Publishes the complete raw frame to the processor.
 void publishRawFrame(Camera& camera);
 // Data came from the camera, the reader has just asked the camera to stream, or it waits for
-// its processor rather than for the camera: the capture's camera silence starts again.
+// its processor rather than for the camera: the capture's camera silence starts again (and
+// the reader's programming of the camera is over).
 void resetCameraSilence(Camera& camera);
 
-// Binds the qCyUsb handle of a camera that was pulled out again to the camera plugged in
-// again where it was; every setting then goes to it anew. False while it is not back there.
+// Reaches a USB camera that was pulled out again once it is plugged in again where it was: a
+// qCyUsb handle is bound to it again, a qWinUsb handle answers again. Every setting then goes
+// to it anew. False while it is not back there.
 bool bindCameraAgain(Camera& camera);
+// The device behind the qCyUsb handle is still there: it was not pulled out since it was bound.
+bool cyUsbReachable(const Camera& camera);
+// The USB transfer to the camera that just failed on this thread failed because the camera is
+// gone (pulled out).
+bool failedAsGone(const Camera& camera);
 
 // Single second-road frames average several raw frames: as many as fit in a window of
 // time at the exposure, at least one (1 for other types).

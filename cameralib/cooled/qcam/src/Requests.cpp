@@ -9,6 +9,7 @@
 #include <qGigE/qGigE.h>
 #include <qWinUsb/qWinUsb.h>
 
+#include "Readers.h"
 #include "TransportHandles.h"
 #include "TypeCodes.h"
 
@@ -58,12 +59,27 @@ Bytes littleEndianDouble(double value)
     return bytes;
 }
 
+namespace {
+
+// A USB transfer that failed because the camera is gone marks it unplugged, whichever thread
+// sent it: what was sent meanwhile never reached the camera, which takes every setting anew
+// once it is reached again. Gives `sent`.
+bool noteGone(Camera& camera, bool sent)
+{
+    if (!sent && failedAsGone(camera)) camera.unplugged = true;
+    return sent;
+}
+
+}  // namespace
+
 bool vendorWrite(Camera& camera, std::uint8_t request, std::uint16_t value, std::uint16_t index, Bytes data)
 {
     const auto length = static_cast<std::uint32_t>(data.size());
     switch (camera.transport) {
-    case QCAM_TRANSPORT_CYUSB: return qCyUsbVendorReqWrite(cyUsb(camera), request, value, index, data.data(), length) != 0;
-    case QCAM_TRANSPORT_WINUSB: return qWinUsbVendorReqWrite(winUsb(camera), request, value, index, data.data(), length) != 0;
+    case QCAM_TRANSPORT_CYUSB:
+        return noteGone(camera, qCyUsbVendorReqWrite(cyUsb(camera), request, value, index, data.data(), length) != 0);
+    case QCAM_TRANSPORT_WINUSB:
+        return noteGone(camera, qWinUsbVendorReqWrite(winUsb(camera), request, value, index, data.data(), length) != 0);
     default: return false;
     }
 }
@@ -72,8 +88,10 @@ bool vendorRead(Camera& camera, std::uint8_t request, std::uint16_t value, std::
                 std::uint32_t length)
 {
     switch (camera.transport) {
-    case QCAM_TRANSPORT_CYUSB: return qCyUsbVendorReqRead(cyUsb(camera), request, value, index, data, length) != 0;
-    case QCAM_TRANSPORT_WINUSB: return qWinUsbVendorReqRead(winUsb(camera), request, value, index, data, length) != 0;
+    case QCAM_TRANSPORT_CYUSB:
+        return noteGone(camera, qCyUsbVendorReqRead(cyUsb(camera), request, value, index, data, length) != 0);
+    case QCAM_TRANSPORT_WINUSB:
+        return noteGone(camera, qWinUsbVendorReqRead(winUsb(camera), request, value, index, data, length) != 0);
     default: return false;
     }
 }
@@ -82,8 +100,9 @@ bool interruptWrite(Camera& camera, Bytes command)
 {
     const auto length = static_cast<std::uint32_t>(command.size());
     switch (camera.transport) {
-    case QCAM_TRANSPORT_CYUSB: return qCyUsbInterruptWrite(cyUsb(camera), command.data(), length) != 0;
-    case QCAM_TRANSPORT_WINUSB: return qWinUsbInterruptWrite(winUsb(camera), command.data(), length) != 0;
+    case QCAM_TRANSPORT_CYUSB: return noteGone(camera, qCyUsbInterruptWrite(cyUsb(camera), command.data(), length) != 0);
+    case QCAM_TRANSPORT_WINUSB:
+        return noteGone(camera, qWinUsbInterruptWrite(winUsb(camera), command.data(), length) != 0);
     default: return false;
     }
 }
@@ -91,8 +110,8 @@ bool interruptWrite(Camera& camera, Bytes command)
 bool interruptRead(Camera& camera, std::uint8_t* data, std::uint32_t length)
 {
     switch (camera.transport) {
-    case QCAM_TRANSPORT_CYUSB: return qCyUsbInterruptRead(cyUsb(camera), data, length) != 0;
-    case QCAM_TRANSPORT_WINUSB: return qWinUsbInterruptRead(winUsb(camera), data, length) != 0;
+    case QCAM_TRANSPORT_CYUSB: return noteGone(camera, qCyUsbInterruptRead(cyUsb(camera), data, length) != 0);
+    case QCAM_TRANSPORT_WINUSB: return noteGone(camera, qWinUsbInterruptRead(winUsb(camera), data, length) != 0);
     default: return false;
     }
 }

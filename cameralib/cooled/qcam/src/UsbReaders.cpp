@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <platform/Clock.h>
+#include <platform/usb/KernelDriver.h>
 #include <qCam/CooledProtocol.h>
 #include <qCyUsb/qCyUsb.h>
 #include <qWinUsb/qWinUsb.h>
@@ -22,7 +23,8 @@ namespace p = protocol;
 namespace {
 
 constexpr std::uint32_t kFamily2RestartPauseMs = 500;
-constexpr std::uint32_t kRemapRetryMs = 1000;
+// A camera pulled out is tried again this often until it is back.
+constexpr std::uint32_t kReplugRetryMs = 1000;
 constexpr std::uint32_t kSecondRoadWaitMarginMs = 500;
 
 
@@ -84,6 +86,17 @@ void startSecondRoadStream(Camera& camera)
     resetCameraSilence(camera);
 }
 
+// A camera pulled out is tried again once a retry, the reader idle between tries, until it is
+// plugged in again where it was and reached again; false when the capture is stopped first.
+bool waitUntilBoundAgain(Camera& camera)
+{
+    // The capture waits for the camera: its silence counts.
+    camera.programmingCamera = false;
+    while (!bindCameraAgain(camera))
+        if (!waitUnlessStopped(camera, kReplugRetryMs)) return false;
+    return camera.running;
+}
+
 void raiseSecondRoadFlags(Camera& camera)
 {
     camera.modeChanged = true;
@@ -97,12 +110,33 @@ void raiseSecondRoadFlags(Camera& camera)
 
 bool bindCameraAgain(Camera& camera)
 {
-    qCyUsbGuid guid{};
-    qCyUsbGetGuid(cyUsb(camera), &guid);
-    if (!qCyUsbRemapCam(cyUsb(camera), &guid)) return false;
+    if (camera.transport == QCAM_TRANSPORT_CYUSB) {
+        qCyUsbGuid guid{};
+        qCyUsbGetGuid(cyUsb(camera), &guid);
+        if (!qCyUsbRemapCam(cyUsb(camera), &guid)) return false;
+    } else if (!communicationTest(camera)) {
+        // qWinUsb keeps its handle on the device, which answers again once it is back.
+        return false;
+    }
     camera.unplugged = false;
     raiseEverySettingFlag(camera);
     return true;
+}
+
+bool cyUsbReachable(const Camera& camera)
+{
+    std::uint16_t vendorId = 0, productId = 0;
+    return qCyUsbGetVidPid(cyUsb(camera), &vendorId, &productId) != 0;
+}
+
+bool failedAsGone(const Camera& camera)
+{
+    switch (camera.transport) {
+    case QCAM_TRANSPORT_CYUSB: return !cyUsbReachable(camera);
+    // qWinUsb leaves why a transfer failed for the thread's last error, as WinUSB does.
+    case QCAM_TRANSPORT_WINUSB: return platform::usb::lastError() == platform::usb::IoError::DeviceNotConnected;
+    default: return false;
+    }
 }
 
 std::int32_t secondRoadCountdown(const Camera& camera)
@@ -148,9 +182,15 @@ void runCyUsbFirstRoadReader(Camera& camera)
     const std::uint32_t waitMs = isFamily4(type) || isFamily5Or90600(type) ? 0 : 1;
     ChunkCollector collector(framing, camera.rawFrame.data());
     qCyUsbBeginRawDataRead(cyUsb(camera));
+    // The first pass, and the first after the camera came back from being pulled out.
     bool firstPass = true;
     int framesToDrop = 0;
     while (camera.running) {
+        if (camera.unplugged) {
+            if (!waitUntilBoundAgain(camera)) break;
+            qCyUsbBeginRawDataRead(cyUsb(camera));
+            firstPass = true;
+        }
         if (firstPass || live) {
             if (isFamily4(type)) applyFamily4Changes(camera);
             else if (isFamily5Or90600(type) && family5SettingsChanged(camera)) applyFamily5Settings(camera);
@@ -192,10 +232,15 @@ void runWinUsbReader(Camera& camera)
         camera.resolutionChanged = true;
         camera.exposureChanged = true;
     }
+    // The first pass, and the first after the camera came back from being pulled out.
     bool restart = true, firstPass = true;
     int framesToDrop = 0;
     std::uint32_t waitStart = 0;
     while (camera.running) {
+        if (camera.unplugged) {
+            if (!waitUntilBoundAgain(camera)) break;
+            firstPass = restart = true;
+        }
         if (firstPass || live) {
             if (isFamily1(type)) {
                 const bool resolution = camera.resolutionChanged.exchange(false);
@@ -247,7 +292,10 @@ void runWinUsbReader(Camera& camera)
             }
         }
         if (!waitForFreeRawFrame(camera)) break;
-        if (!qWinUsbRawDataRead(winUsb(camera), camera.rawFrame.data(), rawSize)) continue;
+        if (!qWinUsbRawDataRead(winUsb(camera), camera.rawFrame.data(), rawSize)) {
+            if (failedAsGone(camera)) camera.unplugged = true;
+            continue;
+        }
         resetCameraSilence(camera);
         if (isFamily2(type) && live) restart = true;
         if (framesToDrop > 0) {
@@ -273,15 +321,13 @@ void runCyUsbSecondRoadReader(Camera& camera)
     bool restart = true;
     int errors = 0;
     while (camera.running) {
+        // A camera that failed again after it was bound again is left idle until the stop.
         if (errors >= 6) {
-            platform::sleepMs(1);
+            waitUnlessStopped(camera, kReplugRetryMs);
             continue;
         }
         if (errors == 4) {
-            if (!bindCameraAgain(camera)) {
-                platform::sleepMs(kRemapRetryMs);
-                continue;
-            }
+            if (!waitUntilBoundAgain(camera)) break;
             errors = 5;
             restart = true;
         }

@@ -1,6 +1,7 @@
 // How long a capture has waited for its camera (QCAM_PARAM_CAMERA_SILENCE), on each USB road:
-// it grows while the camera holds its frame back, it counts from the camera asked to stream,
-// and a capture that is over has none.
+// it grows while the camera holds its frame back, it counts from the camera asked to stream
+// (not the capture's buffers, reads or programming before), and a capture that is over has
+// none.
 
 #include <atomic>
 #include <chrono>
@@ -137,11 +138,13 @@ private:
 
 thread_local const JumpingClock* BuffersTakeADay::slowClock = nullptr;
 
-// A USB camera and the request with which its reader asks it to stream.
+// A USB camera, the request with which its reader asks it to stream, and the first request of
+// the reader's programming before that.
 struct StartCase {
     std::uint32_t type;
     std::uint8_t streamRequest;
     std::vector<std::uint8_t> streamRequestData;
+    std::uint8_t programmingRequest;
 };
 
 void PrintTo(const StartCase& c, std::ostream* out)
@@ -230,14 +233,44 @@ TEST_P(SilenceAfterTheReads, CountsFromTheCameraAskedToStream)
     camera.beforeStreamReadQueued({});
 }
 
-const StartCase kFirstRoadCyUsb{0x40100, protocol::vendor::kStreamStart, {0}};
-const StartCase kSecondRoadCyUsb{0x31200, protocol::vendor::kD0, {1}};
-const StartCase kFirstRoadWinUsb{0x10110, protocol::vendor::kStreamStart, {0}};
+// A USB reader programs its camera before it asks it to stream, and a busy camera may hold one
+// of its requests up for long: the programming is the capture's own work too. Here the camera
+// holds the reader's first programming request while the clock moves on a day; the capture
+// counts no silence of that day, neither while the camera holds the request nor once it is
+// asked to stream.
+class SilenceAfterTheProgramming : public SilenceStart {};
+
+TEST_P(SilenceAfterTheProgramming, CountsNothingOfTheCamerasProgramming)
+{
+    auto& camera = cameras.camera(0);
+    const JumpingClock clock;
+    camera.holdNextVendorRequest(GetParam().programmingRequest);
+    camera.holdNextFrame();
+    ASSERT_TRUE(qCamBeginCapture(handle, 0));
+    ASSERT_TRUE(eventually([&] { return camera.holdsRequest(); }, "the reader programming the camera", kStepLimit));
+    clock.jump();
+    const std::int64_t whileHeld = silenceOf(handle);
+    EXPECT_GE(whileHeld, 0);
+    EXPECT_LT(whileHeld, kDayMs) << "the day the camera held the programming counted as silence";
+    camera.releaseHeldRequest();
+    ASSERT_TRUE(eventually([&] { return camera.holdsFrame(); }, "the camera asked to stream", kStepLimit));
+    const std::int64_t streaming = silenceOf(handle);
+    EXPECT_GE(streaming, 0);
+    EXPECT_LT(streaming, kDayMs) << "the day the camera held the programming counted as silence";
+    expectTheFrameOnceLetGo();
+}
+
+namespace vendor = protocol::vendor;
+const StartCase kFirstRoadCyUsb{0x40100, vendor::kStreamStart, {0}, vendor::kRegister16Write};
+const StartCase kSecondRoadCyUsb{0x31200, vendor::kD0, {1}, vendor::kD5};
+const StartCase kFirstRoadWinUsb{0x10110, vendor::kStreamStart, {0}, vendor::kSettingBlock};
 
 INSTANTIATE_TEST_SUITE_P(Roads, SilenceAfterTheBuffers,
                          ::testing::Values(kFirstRoadCyUsb, kSecondRoadCyUsb, kFirstRoadWinUsb), startCaseName);
 INSTANTIATE_TEST_SUITE_P(CyUsbRoads, SilenceAfterTheReads, ::testing::Values(kFirstRoadCyUsb, kSecondRoadCyUsb),
                          startCaseName);
+INSTANTIATE_TEST_SUITE_P(Roads, SilenceAfterTheProgramming,
+                         ::testing::Values(kFirstRoadCyUsb, kSecondRoadCyUsb, kFirstRoadWinUsb), startCaseName);
 
 }  // namespace
 }  // namespace qcam::testing

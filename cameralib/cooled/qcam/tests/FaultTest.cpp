@@ -2,6 +2,7 @@
 // frames of another live size.
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -50,33 +51,142 @@ constexpr std::chrono::seconds kStopLimit{60};
                                          << " s: it waited for the frame";
 }
 
-TEST(Faults, UnplugAndReplugMidStreamRecoversWithEverySettingSentAgain)
-{
-    PluggedCameras cameras({0x31200});
-    qCamHandle handle = cameras.open().at(0);
-    ASSERT_TRUE(qCamSetMode(handle, 21));
-    ASSERT_TRUE(qCamBeginCapture(handle, 1));
-    Frame frame;
-    ASSERT_TRUE(waitForFrameOfSize(handle, 1328, 1000, frame));
-
-    // The transport's handle names the device that was pulled out: however soon the camera
-    // comes back, the reader's waits fail until it has bound the handle to the new device,
-    // which knows none of the settings.
-    cameras.replug(0);
-    auto& camera = cameras.camera(0);
-    ASSERT_TRUE(eventually([&] { return camera.framesSent() >= 2; }, "frames after the re-plug"));
-    for (std::uint8_t request : {0xD5, 0xD1, 0xD4, 0xD3}) EXPECT_TRUE(received(camera, request)) << request;
-    const std::uint32_t sentNow = camera.framesSent();
-    ASSERT_TRUE(eventually([&] { return camera.framesSent() >= sentNow + 2; }, "frames after the recovery"));
-    ASSERT_TRUE(waitForFrameOfSize(handle, 1328, 1000, frame));
-    qCamStopCapture(handle);
-}
-
 // QCAM_PARAM_CAMERA_UNPLUGGED of the camera; -1 when the library does not answer it.
 int unpluggedAnswer(qCamHandle handle)
 {
     std::uint8_t unplugged = 0;
     return qCamGetParam(handle, QCAM_PARAM_CAMERA_UNPLUGGED, &unplugged) == 0 ? unplugged : -1;
+}
+
+struct ReplugMidStreamCase {
+    const char* label;
+    std::uint32_t type;
+    std::uint8_t mode;  // 0: none set
+    // A new device at the camera's port (a re-plugged cable: it knows none of the settings),
+    // else the same device back.
+    bool newDevice;
+    std::vector<std::uint8_t> settingRequests;  // requests that only a full programming sends
+};
+
+// Pulled out mid-stream, the camera is found gone; plugged in again at its port, the capture
+// reaches it again by itself, sends it every setting and streams, with no stop and start.
+TEST(Faults, UnplugAndReplugMidStreamRecoversWithEverySettingSentAgain)
+{
+    namespace v = protocol::vendor;
+    const ReplugMidStreamCase cases[] = {
+        {"second road, a new device", 0x31200, 21, true, {v::kD5, v::kD1, v::kD4, v::kD3}},
+        {"first road on qCyUsb, a new device", 0x40500, 0, true, {v::kRegister16Write, v::kReadoutSpeed}},
+        {"first road on qWinUsb, the same device", 0x10110, 0, false, {v::kSettingBlock, v::kStreamStart}},
+    };
+    for (const ReplugMidStreamCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        PluggedCameras cameras({c.type});
+        qCamHandle handle = cameras.open().at(0);
+        if (c.mode != 0) {
+            ASSERT_TRUE(qCamSetMode(handle, c.mode));
+        }
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        Frame before;
+        ASSERT_TRUE(waitForFrame(handle, before));
+
+        cameras.camera(0).unplug();
+        ASSERT_TRUE(eventually([&] { return unpluggedAnswer(handle) == 1; }, "the capture finds the camera gone"));
+        if (c.newDevice) {
+            cameras.replug(0);
+        } else {
+            cameras.camera(0).clearRequests();
+            cameras.camera(0).plug();
+        }
+        auto& camera = cameras.camera(0);
+        const std::uint32_t sent = camera.framesSent();
+        ASSERT_TRUE(eventually([&] { return camera.framesSent() >= sent + 2; }, "frames after the re-plug"));
+        EXPECT_EQ(unpluggedAnswer(handle), 0);
+        for (std::uint8_t request : c.settingRequests) EXPECT_TRUE(received(camera, request)) << int(request);
+        // Frames finished before the camera was pulled out are taken out first.
+        while (qCamGetFrame(handle, nullptr, nullptr, nullptr, nullptr)) {
+        }
+        Frame after;
+        EXPECT_TRUE(waitForFrameOfSize(handle, before.width, before.height, after));
+        qCamStopCapture(handle);
+    }
+}
+
+// Each USB reader waits, idle, for a camera pulled out mid-stream to come back; a stop ends the
+// wait, and the camera is still found gone.
+TEST(Faults, AStopEndsTheWaitForACameraPulledOut)
+{
+    const std::pair<std::uint32_t, std::uint8_t> readers[] = {{0x40500, 0}, {0x10110, 0}, {0x31200, 21}};
+    for (const auto& [type, mode] : readers) {
+        SCOPED_TRACE(typeTestName(type));
+        PluggedCameras cameras({type});
+        qCamHandle handle = cameras.open().at(0);
+        if (mode != 0) {
+            ASSERT_TRUE(qCamSetMode(handle, mode));
+        }
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        Frame frame;
+        ASSERT_TRUE(waitForFrame(handle, frame));
+        cameras.camera(0).unplug();
+        ASSERT_TRUE(eventually([&] { return unpluggedAnswer(handle) == 1; }, "the capture finds the camera gone"));
+        const auto stopStart = std::chrono::steady_clock::now();
+        EXPECT_TRUE(stopWithin(handle, cameras.camera(0), kStopLimit));
+        std::printf("%s: the stop took %.1f ms\n", typeTestName(type).c_str(),
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopStart).count());
+        EXPECT_EQ(unpluggedAnswer(handle), 1);
+    }
+}
+
+struct GoneForARequestCase {
+    const char* label;
+    std::uint32_t type;
+    std::uint8_t mode;  // 0: none set
+    // Whether the camera got what only a full programming sends, not a start after a stop.
+    bool (*fullyProgrammed)(const outside::cooled::SimulatedUsbCamera& camera);
+};
+
+bool receivedCommand(const outside::cooled::SimulatedUsbCamera& camera, std::uint8_t command)
+{
+    for (const outside::cooled::ReceivedRequest& r : camera.requests())
+        if (r.kind == outside::cooled::ReceivedRequest::Kind::Interrupt && r.request == command) return true;
+    return false;
+}
+
+// A request that finds the camera pulled out never reaches it, whoever sends it and whether or
+// not a capture runs: the camera is found unplugged at once, and once it is back where it was
+// (the same device, which kept what it had), the next capture sends it every setting.
+TEST(Faults, ARequestThatFindsTheCameraGoneHasTheNextStartSendEverySetting)
+{
+    const GoneForARequestCase cases[] = {
+        {"first road on qCyUsb", 0x40500, 0,
+         [](const auto& camera) { return received(camera, protocol::vendor::kReadoutSpeed); }},
+        {"first road on qWinUsb", 0x10110, 0,
+         [](const auto& camera) { return receivedCommand(camera, protocol::command::kGain); }},
+        {"second road", 0x31200, 21, [](const auto& camera) { return received(camera, protocol::vendor::kD5); }},
+    };
+    for (const GoneForARequestCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        PluggedCameras cameras({c.type});
+        qCamHandle handle = cameras.open().at(0);
+        if (c.mode != 0) {
+            ASSERT_TRUE(qCamSetMode(handle, c.mode));
+        }
+        auto& camera = cameras.camera(0);
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        Frame frame;
+        ASSERT_TRUE(waitForFrame(handle, frame));
+        qCamStopCapture(handle);
+
+        camera.unplug();
+        EXPECT_EQ(qCamCommunicationTest(handle), 0);
+        EXPECT_EQ(unpluggedAnswer(handle), 1) << "the request that found the camera gone";
+        camera.clearRequests();
+        camera.plug();
+        ASSERT_TRUE(qCamBeginCapture(handle, 1));
+        EXPECT_EQ(unpluggedAnswer(handle), 0);
+        EXPECT_TRUE(waitForFrameOfSize(handle, frame.width, frame.height, frame));
+        EXPECT_TRUE(c.fullyProgrammed(camera)) << "the camera back was not programmed anew";
+        qCamStopCapture(handle);
+    }
 }
 
 struct PulledBetweenCapturesCase {

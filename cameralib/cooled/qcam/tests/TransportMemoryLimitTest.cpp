@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,41 +35,56 @@ constexpr std::uint16_t kRequestType = 0x8886;
 constexpr std::uint16_t kDataType = 0x8887;
 constexpr std::uint8_t kIdentifyOpcode = 0xFF;
 
-// Open descriptors and running threads of this process.
+// What this process holds: each open descriptor with what it refers to ("7 -> socket:[4711]"),
+// and each thread by its id.
 struct ProcessResources {
-    std::size_t descriptors = 0;
-    std::size_t threads = 0;
-    bool operator==(const ProcessResources& other) const
-    {
-        return descriptors == other.descriptors && threads == other.threads;
-    }
+    std::set<std::string> descriptors;
+    std::set<std::string> threads;
 };
 
 ProcessResources resourcesInUse()
 {
-    const auto count = [](const char* folder) {
-        std::size_t entries = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
-        return entries;
-    };
-    return {count("/proc/self/fd"), count("/proc/self/task")};
+    ProcessResources held;
+    // The listing's own descriptor refers to the folder it lists.
+    const std::string listing = std::filesystem::canonical("/proc/self/fd").string();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target != listing) held.descriptors.insert(entry.path().filename().string() + " -> " + target);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        held.threads.insert(entry.path().filename().string());
+    return held;
 }
 
-// A thread that has been joined may stay listed for a moment: waits up to 5 s for the
-// resources to come back to `expected`; a failure names what stayed.
-::testing::AssertionResult resourcesReturnTo(const ProcessResources& expected)
+// What `now` holds that `baseline` did not, as a list for a failure message.
+std::string heldBeyond(const ProcessResources& baseline, const ProcessResources& now)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    ProcessResources now = resourcesInUse();
-    while (!(now == expected)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return ::testing::AssertionFailure() << now.descriptors << " descriptors and " << now.threads
-                                                 << " threads against " << expected.descriptors << " and "
-                                                 << expected.threads;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        now = resourcesInUse();
-    }
-    return ::testing::AssertionSuccess();
+    std::string beyond;
+    const auto add = [&](const char* kind, const std::set<std::string>& was, const std::set<std::string>& is) {
+        for (const std::string& item : is)
+            if (was.count(item) == 0) beyond += std::string(beyond.empty() ? "" : ", ") + kind + " " + item;
+    };
+    add("descriptor", baseline.descriptors, now.descriptors);
+    add("thread", baseline.threads, now.threads);
+    return beyond;
+}
+
+// The process holds nothing it did not hold at `baseline`: what a call opened is closed, the
+// threads it started are gone. What was open at the baseline may have closed since. A thread
+// that has been joined may stay listed for a moment: the check waits, bounded only against a
+// hang, and a failure names what stayed.
+::testing::AssertionResult nothingHeldBeyond(const ProcessResources& baseline)
+{
+    std::string beyond;
+    const bool released = ovik::testing::waitUntil(
+        [&] {
+            beyond = heldBeyond(baseline, resourcesInUse());
+            return beyond.empty();
+        },
+        "the release");
+    if (released) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "still held: " << beyond;
 }
 
 // Runs `call` with the first, second, ... allocation of this thread refused until a run
@@ -96,6 +113,8 @@ void refuseEachAllocation(const char* label, const std::function<void()>& call, 
         }
         EXPECT_FALSE(answered()) << "a success although allocation " << allowed << " was refused";
         leftNothing();
+        // The later refusals would only repeat a failure, each check waiting its bound.
+        if (::testing::Test::HasFailure()) return;
     }
     ADD_FAILURE() << "the call still allocated after " << kMostAllocations << " allocations";
 }
@@ -122,7 +141,7 @@ TEST(TransportMemoryLimit, GigEExportsAnswerEveryRefusedAllocationAndKeepNothing
         "qGigEEnumCam", [&] { qGigEEnumCam(handles, &count); }, [&] { return count == 1; },
         [&] {
             EXPECT_EQ(count, 0) << "a failed enumeration reports no camera";
-            EXPECT_TRUE(resourcesReturnTo(before)) << "a failed enumeration kept a capture open";
+            EXPECT_TRUE(nothingHeldBeyond(before)) << "a failed enumeration kept a capture open";
         },
         128, false);
     // The camera may answer the identify request late on a loaded machine: scan again.
@@ -194,7 +213,7 @@ TEST(TransportMemoryLimit, GigEExportsAnswerEveryRefusedAllocationAndKeepNothing
         "qGigEDroppedPacketCount", [&] { dropped = qGigEDroppedPacketCount(handle); }, [&] { return dropped == 1; });
     refuseEachAllocation(
         "qGigEReleaseCam", [] { qGigEReleaseCam(); }, [&] { return qGigEGetCamTypeString(handle)[0] == '\0'; });
-    EXPECT_TRUE(resourcesReturnTo(before)) << "the released camera kept a capture open";
+    EXPECT_TRUE(nothingHeldBeyond(before)) << "the released camera kept a capture open";
 
     // A caller whose own buffers could not be had passes none.
     EXPECT_EQ(qGigESendUncheckedRequest(handle, 1, kRequestType, nullptr, 1), 0);

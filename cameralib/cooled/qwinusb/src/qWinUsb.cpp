@@ -34,11 +34,15 @@ std::array<qWinUsbDevice, kMaxDevices>& devices()
     return table;
 }
 
+// The entry of a valid handle; null, with the thread's last error set, for any other.
 qWinUsbDevice* validDevice(qWinUsbHandle handle)
 {
     auto& table = devices();
-    if (handle < table.data() || handle >= table.data() + table.size()) return nullptr;
-    return handle->file != usb::kInvalidDeviceHandle ? handle : nullptr;
+    const bool valid = handle >= table.data() && handle < table.data() + table.size() &&
+                       handle->file != usb::kInvalidDeviceHandle;
+    if (valid) return handle;
+    usb::setLastError(usb::IoError::InvalidHandle);
+    return nullptr;
 }
 
 // The first IN endpoint of interface 0 carries the raw data; 0 when there is none.
@@ -95,7 +99,11 @@ bool controlTransfer(qWinUsbHandle handle, std::uint8_t requestType, std::uint8_
                      std::uint16_t index, std::uint8_t* buffer, std::uint32_t length)
 {
     qWinUsbDevice* device = validDevice(handle);
-    if (device == nullptr || length > 0xFFFF) return false;
+    if (device == nullptr) return false;
+    if (length > 0xFFFF) {
+        usb::setLastError(usb::IoError::InvalidParameter);
+        return false;
+    }
     const usb::SetupPacket setup{requestType, request, value, index, static_cast<std::uint16_t>(length)};
     std::uint32_t moved = 0;
     return usb::winUsbControlTransfer(device->interface, setup, buffer, &moved);

@@ -242,7 +242,7 @@ uint8_t qCyUsbGetVidPid(qCyUsbHandle handle, uint16_t* vendorId, uint16_t* produ
     qCyUsbDevice* entry = validDevice(handle);
     if (entry == nullptr) return 0;
     std::lock_guard<std::mutex> lock(entry->mutex);
-    if (!entry->device) return 0;
+    if (!entry->device || !entry->device->isConnected()) return 0;
     if (vendorId != nullptr) *vendorId = entry->device->identity().vendorId;
     if (productId != nullptr) *productId = entry->device->identity().productId;
     return 1;

@@ -30,10 +30,11 @@
 // lost of them, whatever the client took.
 //
 // qCamGetParam(handle, QCAM_PARAM_CAMERA_UNPLUGGED, uint8_t* unplugged) gives 0 and writes 1
-// when a capture of a Cypress-USB camera found it pulled out and it has not been bound again
-// since, else 0. qCamBeginCapture binds it again once it is plugged in again where it was, and
-// it then takes every setting anew; plugged in elsewhere, or not at all, it stays unplugged
-// until qCamInit lists it again.
+// when a capture of a USB camera found it pulled out, or qCamBeginCapture found a Cypress-USB
+// camera pulled out, and it has not been reached again since, else 0. Once it is plugged in
+// again where it was, the capture running reaches it again by itself (it tries once a second,
+// idle between), as does the next qCamBeginCapture, and it then takes every setting anew;
+// plugged in elsewhere, or not at all, it stays unplugged until qCamInit lists it again.
 
 #include <qCam/qCam.h>
 

@@ -3,7 +3,9 @@
 // qWinUsb: the WinUSB transport of the cooled cameras. A device reports the index of the
 // device-interface class it was found under (qcam::protocol::kWinUsbInterfaceClasses). Results are bytes (1 true, 0
 // false); every function taking a handle gives false (or -1) for an invalid handle. Every
-// transfer is synchronous: a raw read waits until its data came or qWinUsbAbortRead.
+// transfer is synchronous: a raw read waits until its data came or qWinUsbAbortRead. A transfer
+// that failed leaves why for the thread's last error (platform::usb::lastError, as WinUSB
+// leaves it for GetLastError): DeviceNotConnected for a device that is gone.
 
 #include <stdint.h>
 

@@ -33,6 +33,7 @@ enum {
 // Every earlier handle becomes invalid.
 QCYUSB_EXPORT void qCyUsbEnumCam(qCyUsbHandle* handles, int32_t* count);
 QCYUSB_EXPORT void qCyUsbReleaseCam(void);
+// 0 while the device the handle is bound to is gone (pulled out).
 QCYUSB_EXPORT uint8_t qCyUsbGetVidPid(qCyUsbHandle handle, uint16_t* vendorId, uint16_t* productId);
 QCYUSB_EXPORT uint8_t qCyUsbVendorReqRead(qCyUsbHandle handle, uint8_t request, uint16_t value, uint16_t index,
                                           uint8_t* buffer, uint32_t length);

@@ -55,6 +55,8 @@ enum class IoError : std::uint32_t {
 
 // The error of the last failed call on this thread (GetLastError).
 PLATFORM_EXPORT IoError lastError();
+// SetLastError: what lastError() gives on this thread until a call sets it again.
+PLATFORM_EXPORT void setLastError(IoError error);
 
 // One overlapped read: the OVERLAPPED record together with its manual-reset event. It
 // holds at most one read at a time and may be reused once that read has completed.

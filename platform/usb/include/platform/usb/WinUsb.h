@@ -4,7 +4,12 @@
 // WinUSB driver: the present devices of a device-interface class (SetupDi), and the
 // WinUsb_* calls on a device file opened with openDevice (KernelDriver.h). Every call is
 // synchronous, as WinUSB without an OVERLAPPED: a pipe read waits until its data came or
-// the pipe is aborted. Behind them sits the simulated USB bus (DeviceRegistry.h).
+// the pipe is aborted. Every transfer (control, pipe read or write) leaves its outcome for
+// lastError() (KernelDriver.h), as WinUSB leaves it for GetLastError: None when it was made,
+// DeviceNotConnected when the device is gone (also when it was gone before the call),
+// OperationAborted when the pipe was aborted, GenFailure when the device failed it,
+// InvalidHandle or InvalidParameter when the call was not valid. Behind them sits the
+// simulated USB bus (DeviceRegistry.h).
 
 #include <cstdint>
 #include <string>
