@@ -24,18 +24,18 @@ constexpr std::uint32_t kType60800 = 0x60800;
 constexpr std::uint8_t kCoolerDrive = 0xE0;
 constexpr std::uint8_t kTemperature = 0xE1;
 
-struct LateCamera {
+struct LateCooledCamera {
     const char* label;
     std::uint32_t lateMs;  // how late the camera answers while the cooling stops
     bool close;            // the camera is closed (qCamUninit) instead of its cooling stopped
 };
 
-void PrintTo(const LateCamera& c, std::ostream* out)
+void PrintTo(const LateCooledCamera& c, std::ostream* out)
 {
     *out << c.label;
 }
 
-class CoolerOff : public ::testing::TestWithParam<LateCamera> {
+class CoolerOff : public ::testing::TestWithParam<LateCooledCamera> {
 protected:
     void SetUp() override
     {
@@ -81,7 +81,7 @@ TEST_P(CoolerOff, AtEveryMomentOfTheRegulationsSecond)
 {
     constexpr int kMoments = 10;
     constexpr std::chrono::milliseconds kMomentStep{100};
-    const LateCamera& c = GetParam();
+    const LateCooledCamera& c = GetParam();
     ASSERT_TRUE(open());
     int leftOn = 0;
     for (int moment = 0; moment < kMoments; ++moment) {
@@ -106,13 +106,13 @@ TEST_P(CoolerOff, AtEveryMomentOfTheRegulationsSecond)
 }
 
 INSTANTIATE_TEST_SUITE_P(Relay, CoolerOff,
-                         ::testing::Values(LateCamera{"stopped, answers 30 ms late", 30, false},
-                                           LateCamera{"stopped, answers 60 ms late", 60, false},
-                                           LateCamera{"stopped, answers 150 ms late", 150, false},
-                                           LateCamera{"closed, answers 30 ms late", 30, true},
-                                           LateCamera{"closed, answers 60 ms late", 60, true},
-                                           LateCamera{"closed, answers 150 ms late", 150, true}),
-                         [](const ::testing::TestParamInfo<LateCamera>& info) {
+                         ::testing::Values(LateCooledCamera{"stopped, answers 30 ms late", 30, false},
+                                           LateCooledCamera{"stopped, answers 60 ms late", 60, false},
+                                           LateCooledCamera{"stopped, answers 150 ms late", 150, false},
+                                           LateCooledCamera{"closed, answers 30 ms late", 30, true},
+                                           LateCooledCamera{"closed, answers 60 ms late", 60, true},
+                                           LateCooledCamera{"closed, answers 150 ms late", 150, true}),
+                         [](const ::testing::TestParamInfo<LateCooledCamera>& info) {
                              return ovik::testing::labelName(info.param.label);
                          });
 
