@@ -517,6 +517,27 @@ TEST_F(AnswersOnASetClock, ALateAnswerIsToldOnceAndLengthensTheWait)
     EXPECT_EQ(log.take(), std::vector<std::string>{});
 }
 
+// A camera late by more than a wait, asked again while its first answer is owed: the answer
+// that comes cannot tell which request it answers, but the camera took at least as long as
+// since the second went, and its requests are waited for longer from then on.
+TEST_F(AnswersOnASetClock, AnAnswerBehindOwedOnesLengthensTheWaitByTheLeastItTook)
+{
+    ASSERT_NO_FATAL_FAILURE(leaveUnanswered(0x48));
+    Pending askedAgain = send(0x48, 1);
+    ASSERT_EQ(sent(0x48), 1);
+    clock->set(100 + 100);
+    EXPECT_FALSE(outcomeOf(askedAgain).answered) << "answered within its wait";
+    clock->set(350);
+    answer(0x48, 0xD1);
+
+    Pending waitedFor = send(0x49, 2);
+    ASSERT_EQ(sent(0x49), 2);
+    clock->setWhileWaiting(350 + 300);
+    EXPECT_FALSE(waitedFor.ready()) << "a request gave up after 100 ms, though the camera took at least 250";
+    answer(0x49, 0xD2);
+    EXPECT_TRUE(outcomeOf(waitedFor).answered);
+}
+
 // A camera that answered late is waited for longer only until it has answered promptly eight
 // times.
 TEST_F(AnswersOnASetClock, TheWaitComesBackOnceTheCameraAnswersPromptly)

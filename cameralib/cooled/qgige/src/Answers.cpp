@@ -94,12 +94,18 @@ std::optional<Answers::LateAnswer> Answers::take(const std::uint8_t* reply, std:
     Request* answered = oldestOutstanding(opcode);
     if (answered == nullptr) return std::nullopt;
     const std::uint32_t took = elapsed(answered->copiesSentMs[0], now);
+    const std::uint32_t leastTook = elapsed(newestSent(opcode), now);
     std::copy(answered->copiesSentMs.begin() + 1, answered->copiesSentMs.end(), answered->copiesSentMs.begin());
     --answered->copies;
     // While another request's frame of the opcode awaits its answer, whose answer this is stays
-    // open, and it tells nothing of how long the camera takes.
+    // open: the camera took at least as long as since the last of them went, which lengthens
+    // the wait where it ran out before that (a camera late by more than a wait, asked again and
+    // again), and otherwise tells nothing.
     const bool certain = !othersOutstanding(*answered);
-    if (certain) timeAnswer(took);
+    if (certain)
+        timeAnswer(took);
+    else if (leastTook >= replyWaitMs)
+        timeAnswer(leastTook);
     Request* waiting = waitingFor(opcode);
     if (waiting == answered) {
         store(*waiting, reply, length, source);
@@ -162,6 +168,17 @@ Answers::Request* Answers::oldestOutstanding(std::uint8_t opcode)
             (oldest == nullptr || sentBefore(request.copiesSentMs[0], oldest->copiesSentMs[0])))
             oldest = &request;
     return oldest;
+}
+
+std::uint32_t Answers::newestSent(std::uint8_t opcode) const
+{
+    std::optional<std::uint32_t> newest;
+    for (const Request& request : requests)
+        if (request.state != Request::State::Free && request.etherType == g::kRequest &&
+            request.payload[0] == opcode && request.copies > 0 &&
+            (!newest || sentBefore(*newest, request.copiesSentMs[request.copies - 1])))
+            newest = request.copiesSentMs[request.copies - 1];
+    return newest.value_or(0);
 }
 
 Answers::Request* Answers::waitingFor(std::uint8_t opcode)

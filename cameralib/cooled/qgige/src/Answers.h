@@ -88,6 +88,8 @@ private:
 
     void expire(std::uint32_t now);
     Request* oldestOutstanding(std::uint8_t opcode);
+    // When the last frame of the opcode still awaiting its answer was sent.
+    std::uint32_t newestSent(std::uint8_t opcode) const;
     Request* waitingFor(std::uint8_t opcode);
     bool othersOutstanding(const Request& request) const;
     void timeAnswer(std::uint32_t tookMs);
