@@ -854,6 +854,7 @@ TEST_F(HeldOffCapture, TheCaptureTellsOnlyWhatItHasTakenIn)
     std::atomic<bool> holding{true};
     std::atomic<std::int64_t> writtenUs{0};  // the wall clock once the packet was written
     int untold = 0, looks = 0;
+    std::vector<std::uint32_t> takenByReader;
     std::thread reader = onProcessor(*other, [&] {
         std::vector<std::uint8_t> payload(4096);
         bool taken = false;
@@ -861,7 +862,10 @@ TEST_F(HeldOffCapture, TheCaptureTellsOnlyWhatItHasTakenIn)
             std::int64_t until = 0;
             std::uint32_t number = 0;
             if (!qGigECapturedUntil(handle, &until)) continue;
-            taken = taken || qGigEGetDataPacket(handle, &number, payload.data());
+            if (!taken && qGigEGetDataPacket(handle, &number, payload.data())) {
+                taken = true;
+                takenByReader.push_back(number);
+            }
             ++looks;
             if (writtenUs != 0 && !taken && until > writtenUs) ++untold;
         }
@@ -881,7 +885,9 @@ TEST_F(HeldOffCapture, TheCaptureTellsOnlyWhatItHasTakenIn)
     std::int64_t until = 0;
     EXPECT_TRUE(ovik::testing::waitUntil([&] { return qGigECapturedUntil(handle, &until) && until > writtenUs; },
                                          "the capture looking again"));
-    EXPECT_EQ(takePackets(handle, 1), std::vector<std::uint32_t>{9});
+    // The reader may have taken the packet once the hold ended.
+    const std::vector<std::uint32_t> taken = takenByReader.empty() ? takePackets(handle, 1) : takenByReader;
+    EXPECT_EQ(taken, std::vector<std::uint32_t>{9}) << "the packet, taken by the reader or still in the ring";
 }
 
 // A reply that reached this machine within its request's wait answers it, however long the
