@@ -529,6 +529,8 @@ TEST_F(AnswersOnASetClock, AnAnswerBehindOwedOnesLengthensTheWaitByTheLeastItToo
     EXPECT_FALSE(outcomeOf(askedAgain).answered) << "answered within its wait";
     clock->set(350);
     answer(0x48, 0xD1);
+    // Answered after it, so the capture has taken the late answer in once this returns.
+    answerPromptly(0x4A);
 
     Pending waitedFor = send(0x49, 2);
     ASSERT_EQ(sent(0x49), 2);
