@@ -256,9 +256,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WithheldCase{"MirraS1Always", 0x60800, true}),
     [](const ::testing::TestParamInfo<WithheldCase>& info) { return std::string(info.param.label); });
 
-// A camera that answers every request late, as a loaded machine or a slow link makes it, once
-// its live view runs: each of five snapshots is written, the library never starts a stream anew
-// for a frame that did not come (its log says so), and live capture runs again. A Tolv-1's
+// A camera at its default profile that answers every request late, as a loaded machine or a
+// slow link makes it, once its live view runs: each of five snapshots is written, the library
+// never starts a stream anew for a frame that did not come (its log says so), and live capture
+// runs again. A Tolv-1's
 // single frame starts the camera streaming, at a gigabit a second, before it answers the start;
 // a Gira-1's settings take some seconds, answered 450 ms late.
 struct LateCase {
@@ -284,7 +285,6 @@ TEST_P(LateGigECamera, SnapshotsAreWritten)
     qcam::testing::GigEPeer peer;
     ASSERT_TRUE(peer.startRelayed(c.type, kSpeedUp)) << peer.error();
     peer.camera().setScene(outside::cooled::Scene{});
-    writeProfileFile(c.type, quickProfile(c.type));
     Host host;
     ASSERT_NO_FATAL_FAILURE(openTheCamera(host));
     ASSERT_FALSE(host.nextFrame(1).isNull());
