@@ -21,6 +21,7 @@
 #include <qImg/qImg.h>
 
 #include "CooledTestSupport.h"
+#include "FoundByAScan.h"
 #include "GigEPeer.h"
 #include "LabelName.h"
 #include "PlatformLogCapture.h"
@@ -43,19 +44,7 @@ protected:
     ::testing::AssertionResult start(std::uint32_t type, double speedUp = 1.0)
     {
         if (!peer.start(type, speedUp)) return ::testing::AssertionFailure() << peer.error();
-        // The camera has 100 ms to answer the library's identify request; on a loaded
-        // machine its answer may come later, and the library then passes it over as it would
-        // a silent camera. A user scans again, and so does the test, until a scan finds it.
-        qCamHandle handles[16] = {};
-        uint32_t count = 0;
-        const auto found = [&] {
-            qCamInit(handles, &count);
-            return count != 0;
-        };
-        if (auto scanned = ovik::testing::waitUntil(found, "a scan finding the camera"); !scanned) return scanned;
-        if (count != 1) return ::testing::AssertionFailure() << count << " cameras found";
-        handle = handles[0];
-        return ::testing::AssertionSuccess();
+        return foundByAScan(handle);
     }
 
     GigEPeer peer;

@@ -14,6 +14,7 @@
 #include <qCam/qCam.h>
 
 #include "BoundedWait.h"
+#include "FoundByAScan.h"
 #include "GigEPeer.h"
 #include "LabelName.h"
 
@@ -45,21 +46,7 @@ protected:
     }
     void TearDown() override { qCamUninit(); }
 
-    // The camera, found by a scan (again, while one finds none: a camera busy with late
-    // answers may not answer a scan within its wait).
-    ::testing::AssertionResult open()
-    {
-        qCamHandle handles[16] = {};
-        uint32_t count = 0;
-        const auto found = [&] {
-            qCamInit(handles, &count);
-            return count != 0;
-        };
-        if (auto scanned = ovik::testing::waitUntil(found, "a scan finding the camera"); !scanned) return scanned;
-        if (count != 1) return ::testing::AssertionFailure() << count << " cameras found";
-        handle = handles[0];
-        return ::testing::AssertionSuccess();
-    }
+    ::testing::AssertionResult open() { return foundByAScan(handle); }
     // Once this returns, the camera has taken every request the library sent before: it
     // answers in order, and has now answered a later one (a scan's identify request after a
     // close, a communication test after a stop).

@@ -18,6 +18,7 @@
 
 #include "BoundedWait.h"
 #include "CooledTestSupport.h"
+#include "FoundByAScan.h"
 #include "GigEPeer.h"
 #include "LabelName.h"
 #include "PlatformLogCapture.h"
@@ -89,11 +90,7 @@ protected:
     ::testing::AssertionResult open(std::uint32_t type = kGira1, std::uint8_t binning = 4, double exposure = 10)
     {
         if (!peer.startRelayed(type)) return ::testing::AssertionFailure() << peer.error();
-        qCamHandle handles[16] = {};
-        uint32_t count = 0;
-        for (int scan = 0; scan < 5 && count == 0; ++scan) qCamInit(handles, &count);
-        if (count != 1) return ::testing::AssertionFailure() << count << " cameras found in five scans";
-        handle = handles[0];
+        if (auto found = foundByAScan(handle); !found) return found;
         if ((binning != 0 && !qCamSetBinning(handle, binning, binning)) || !qCamSetRaw(handle, 1) ||
             !qCamSetExposure(handle, exposure))
             return ::testing::AssertionFailure() << "the camera took no settings";
