@@ -91,7 +91,9 @@ protected:
         return frames;
     }
 
-    // A live capture until the camera has sent `frames` frames; its frames sent and collected.
+    // A live capture until the camera has sent `frames` frames; its frames sent before the stop
+    // and collected. What the camera sends while the stop is under way, which a loaded machine
+    // makes longer, is not the capture's to collect.
     struct Counts {
         std::uint32_t sent = 0;
         std::uint32_t collected = 0;
@@ -102,8 +104,9 @@ protected:
         EXPECT_TRUE(qCamBeginCapture(handle, 1));
         EXPECT_TRUE(ovik::testing::waitUntil([&] { return peer.camera().framesSent() >= before + frames; },
                                              "the camera's frames", std::chrono::milliseconds(kFrameWaitMs)));
+        const std::uint32_t sent = peer.camera().framesSent() - before;
         qCamStopCapture(handle);
-        return {peer.camera().framesSent() - before, framesCollected()};
+        return {sent, framesCollected()};
     }
 
     GigEPeer peer;
