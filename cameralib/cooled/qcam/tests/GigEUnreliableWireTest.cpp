@@ -519,16 +519,20 @@ TEST_F(UnreliableWire, ABeginHandsOnNoFrameOfTheCaptureBefore)
                                          "20 frames of the first capture", std::chrono::milliseconds(kFrameWaitMs)));
     peer.relay().setFaults({0, 0, kStalePackets, std::chrono::milliseconds(300), true});
     int foreign = 0, foreignAfterOwn = 0;
-    // The frames the camera sent in the begins' captures and those the library collected, each
-    // capture counted once it stopped.
-    std::uint32_t sent = 0, collected = 0, sentBefore = 0;
+    // The frames the camera sent in the begins' captures, up to each stop and by its end, and
+    // those the library collected, each capture counted once it stopped. What the camera sends
+    // while the stop is under way, which a loaded machine makes longer, is not the capture's to
+    // collect, but it may collect a frame that ends then.
+    std::uint32_t sentUpToStops = 0, sentByStopsEnds = 0, collected = 0, sentBefore = 0;
     const auto stopBegin = [&](int begin) {
+        const std::uint32_t sentAtStop = peer.camera().framesSent();
         qCamStopCapture(handle);
         if (begin == 0) return;
         std::uint32_t frames = 0;
         ASSERT_EQ(qCamGetParam(handle, QCAM_PARAM_FRAMES_COLLECTED, &frames), 0);
         collected += frames;
-        sent += peer.camera().framesSent() - sentBefore;
+        sentUpToStops += sentAtStop - sentBefore;
+        sentByStopsEnds += peer.camera().framesSent() - sentBefore;
     };
     for (int begin = 1; begin <= kBegins; ++begin) {
         SCOPED_TRACE("begin " + std::to_string(begin));
@@ -568,9 +572,10 @@ TEST_F(UnreliableWire, ABeginHandsOnNoFrameOfTheCaptureBefore)
             "the camera's frames after a stale burst", std::chrono::milliseconds(kFrameWaitMs)));
     }
     stopBegin(kBegins);
-    EXPECT_LE(collected, sent) << "frames the library collected in the begins' captures, of those the camera sent";
-    EXPECT_GE(collected + kFramesLostByABegin * kBegins, sent)
+    EXPECT_LE(collected, sentByStopsEnds)
         << "frames the library collected in the begins' captures, of those the camera sent";
+    EXPECT_GE(collected + kFramesLostByABegin * kBegins, sentUpToStops)
+        << "frames the library collected in the begins' captures, of those the camera sent before each stop";
     EXPECT_EQ(foreignAfterOwn, 0) << "frames of another picture handed on after one of the begin's own (" << foreign
                                   << " in all)";
 }
