@@ -854,10 +854,12 @@ TEST_F(HeldOffCapture, TheCaptureTellsOnlyWhatItHasTakenIn)
     ASSERT_TRUE(qGigEBeginRawDataRead(handle));
     const StampsAsQueued stamps;
     std::atomic<bool> holding{true};
+    std::atomic<bool> readerOnItsProcessor{false};
     std::atomic<std::int64_t> writtenUs{0};  // the wall clock once the packet was written
-    int untold = 0, looks = 0;
+    int untold = 0, looksAfterTheWrite = 0;
     std::vector<std::uint32_t> takenByReader;
     std::thread reader = onProcessor(*other, [&] {
+        readerOnItsProcessor = true;
         std::vector<std::uint8_t> payload(4096);
         bool taken = false;
         while (holding) {
@@ -868,10 +870,19 @@ TEST_F(HeldOffCapture, TheCaptureTellsOnlyWhatItHasTakenIn)
                 taken = true;
                 takenByReader.push_back(number);
             }
-            ++looks;
-            if (writtenUs != 0 && !taken && until > writtenUs) ++untold;
+            if (writtenUs == 0) continue;
+            ++looksAfterTheWrite;
+            if (!taken && until > writtenUs) ++untold;
         }
     });
+    // Started on the held processor, the reader would wait there through the whole hold.
+    if (const auto started = ovik::testing::waitUntil([&] { return readerOnItsProcessor.load(); },
+                                                      "the reader on its processor");
+        !started) {
+        holding = false;
+        reader.join();
+        FAIL() << started.message();
+    }
     const bool wrote = aheadOfTheCapture([&] {
         peer.inject(kData, dataPacket(9), 4114);
         writtenUs = wallClockUs();
@@ -882,7 +893,7 @@ TEST_F(HeldOffCapture, TheCaptureTellsOnlyWhatItHasTakenIn)
     holding = false;
     reader.join();
     if (!wrote) GTEST_SKIP() << "no real-time priority for the writer";
-    EXPECT_GT(looks, 0);
+    EXPECT_GT(looksAfterTheWrite, 0);
     EXPECT_EQ(untold, 0) << "looks that were told the packet's time was taken in while the packet was not in the ring";
     std::int64_t until = 0;
     EXPECT_TRUE(ovik::testing::waitUntil([&] { return qGigECapturedUntil(handle, &until) && until > writtenUs; },
