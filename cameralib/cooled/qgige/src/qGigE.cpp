@@ -367,6 +367,11 @@ bool probeAdapter(const std::string& captureName, qGigECamera& camera)
     camera.capture = capture;
     platform::pcap::setBuff(capture, kKernelBufferBytes);
     platform::pcap::setMinToCopy(capture, kMinToCopyBytes);
+    // The capture thread's dispatch polls a handle that does not block. Set so before the thread
+    // starts, its mode never changes while a release breaks the loop from another thread:
+    // libpcap gives a blocking handle a descriptor of its own for that break, and takes it away
+    // again at each change.
+    pcap_setnonblock(capture, 1, error);
     camera.ring.resize(kRingCells);
     camera.capturedUntilUs = wallClockUs();
     if (!camera.captureThread.start([&camera] { capturePackets(camera); })) {
