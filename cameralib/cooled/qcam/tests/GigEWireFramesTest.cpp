@@ -136,6 +136,12 @@ TEST_P(LateCamera, EverySingleFrameComesWhole)
 {
     const LateAnswers& c = GetParam();
     ASSERT_TRUE(open(c.type, c.binning));
+    // The camera has sent a frame at these settings before it turns late, as a live view runs
+    // before a snapshot: the simulated camera renders its image at new settings before it sends,
+    // which a loaded machine can stretch past the library's three stream starts, as no camera
+    // takes that long.
+    ASSERT_TRUE(ovik::testing::waitUntil([&] { return wholeSingleFrame(); }, "a whole single frame at these settings",
+                                         std::chrono::milliseconds(kFrameWaitMs)));
     // The camera's last eight answers come at once, as the transport's first wait of 100 ms
     // expects; from then on it answers late.
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(qCamCommunicationTest(handle));
