@@ -50,11 +50,16 @@ protected:
     }
 
     // A single frame, whole; false when the capture ended without one, or with one that lacked
-    // packets.
+    // packets, or did not end within the bound: it is then stopped, as a client that gives up
+    // stops it, so that the next one can begin. Why each one failed is kept in `failures`.
     bool wholeSingleFrame()
     {
-        if (!ovik::testing::waitUntil([&] { return qCamBeginCapture(handle, 0) != 0; }, "a single frame's capture"))
+        const auto failed = [&](const std::string& why) {
+            failures += "\n  single frame " + std::to_string(++singleFrames) + ": " + why;
             return false;
+        };
+        if (!ovik::testing::waitUntil([&] { return qCamBeginCapture(handle, 0) != 0; }, "a single frame's capture"))
+            return failed("the capture did not begin (a capture before it still runs)");
         Frame frame;
         frame.bytes.resize(qCamGetFrameBufferSize(handle));
         const auto taken = [&] {
@@ -70,14 +75,27 @@ protected:
                 return over;
             },
             "the single frame's capture ending", std::chrono::milliseconds(kFrameWaitMs));
+        if (!ended) {
+            std::uint32_t collected = 0;
+            qCamGetParam(handle, QCAM_PARAM_FRAMES_COLLECTED, &collected);
+            qCamStopCapture(handle);
+            return failed("the capture did not end within " + std::to_string(kFrameWaitMs) + " ms (camera silence " +
+                          std::to_string(silence) + " ms, " + std::to_string(collected) + " frames collected)");
+        }
+        if (over && !taken()) return failed("the capture ended without a frame");
         std::uint32_t missing = 0;
         qCamGetParam(handle, QCAM_PARAM_PACKETS_MISSING, &missing);
-        return ended && (!over || taken()) && missing == 0 && frame.width > 0 && frame.height > 0;
+        if (missing != 0) return failed("the frame lacked " + std::to_string(missing) + " packets");
+        if (frame.width == 0 || frame.height == 0) return failed("the frame is empty");
+        ++singleFrames;
+        return true;
     }
 
     // Of `count` single frames, those that came whole.
     int wholeSingleFrames(int count)
     {
+        singleFrames = 0;
+        failures.clear();
         int whole = 0;
         for (int i = 0; i < count; ++i)
             if (wholeSingleFrame()) ++whole;
@@ -113,6 +131,8 @@ protected:
     qCamHandle handle = nullptr;
     // The longest camera silence the library told while a single frame was awaited.
     std::uint32_t longestSilence = 0;
+    int singleFrames = 0;
+    std::string failures;
 };
 
 struct LateAnswers {
@@ -146,7 +166,7 @@ TEST_P(LateCamera, EverySingleFrameComesWhole)
     // expects; from then on it answers late.
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(qCamCommunicationTest(handle));
     peer.camera().delayReplies(c.ms);
-    EXPECT_EQ(wholeSingleFrames(10), 10) << "single frames of 10 that came whole";
+    EXPECT_EQ(wholeSingleFrames(10), 10) << "single frames of 10 that came whole" << failures;
 }
 
 INSTANTIATE_TEST_SUITE_P(Relay, LateCamera,
@@ -174,7 +194,7 @@ TEST_F(WireFrames, LostControlFramesCostFewSingleFramesAndFewRequests)
     ASSERT_TRUE(open(kTolv1, 0));
     peer.relay().setFaults({0.20, 0.20, 0, {}});
     const std::uint32_t before = peer.relay().controlFromHost();
-    EXPECT_GE(wholeSingleFrames(kSingleFrames), kSingleFrames - 1) << "single frames of 20 that came whole";
+    EXPECT_GE(wholeSingleFrames(kSingleFrames), kSingleFrames - 1) << "single frames of 20 that came whole" << failures;
     const std::uint32_t sent = peer.relay().controlFromHost() - before;
     EXPECT_LE(sent, kMostControlFrames) << "control frames the host sent for 20 single frames";
     EXPECT_GT(peer.relay().lostToCamera() + peer.relay().lostToHost(), 20u) << "the relay lost too little to tell";
@@ -198,16 +218,18 @@ TEST_F(WireFrames, BeginsAtShortPausesCostNoFrames)
     peer.relay().setFaults(faults);
     const Counts alone = liveUntilSent(kSegments * kSegment);
     Counts begun;
+    std::string segments;
     for (int segment = 0; segment < kSegments; ++segment) {
         const Counts counts = liveUntilSent(kSegment);
         begun.sent += counts.sent;
         begun.collected += counts.collected;
+        segments += " " + std::to_string(counts.collected) + " of " + std::to_string(counts.sent) + ";";
     }
     const double shareAlone = static_cast<double>(alone.collected) / alone.sent;
     const double shareBegun = static_cast<double>(begun.collected) / begun.sent;
     EXPECT_GE(shareBegun, shareAlone - 0.05) << "frames collected of those sent: " << begun.collected << " of "
                                              << begun.sent << " with begins, " << alone.collected << " of "
-                                             << alone.sent << " without";
+                                             << alone.sent << " without; each capture with begins:" << segments;
     EXPECT_GT(peer.relay().dataLost(), 0u) << "the relay lost no data packet";
     std::cout << "frames collected of those sent: " << begun.collected << " of " << begun.sent << " with begins, "
               << alone.collected << " of " << alone.sent << " without\n";
