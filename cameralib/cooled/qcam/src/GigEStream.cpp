@@ -91,10 +91,11 @@ void GigEStream::startStream()
 
 bool GigEStream::settingsTaken(bool anew)
 {
-    for (int round = 0; round < kSettingRounds; ++round) {
+    for (int silentRounds = 0; silentRounds < kSettingRounds;) {
         const StreamPort::SettingsRound sent = port.sendEverySetting(anew);
         if (sent.stopped) return false;
         if (sent.unanswered == 0) return true;
+        silentRounds = sent.unanswered == sent.requests ? silentRounds + 1 : 0;
         logTrouble([&] {
             return "the camera left " + std::to_string(sent.unanswered) + " of " + std::to_string(sent.requests) +
                    " requests unanswered; the settings are sent again";

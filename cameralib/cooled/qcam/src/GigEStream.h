@@ -75,7 +75,8 @@ public:
     // A single frame whose stream starts bring none is armed anew this often, then the capture
     // ends without it.
     static constexpr int kSingleFrameRearms = 2;
-    // Rounds of settings a start sends before it waits a start's time.
+    // Rounds of settings in a row that the camera answers nothing of, after which a start waits
+    // a start's time; while it answers some, the rounds go on.
     static constexpr int kSettingRounds = 3;
     // A frame's first packets: its opening pattern, and one after it that confirms it.
     inline static const std::vector<std::uint32_t> kFrameStartPackets{0, 1};

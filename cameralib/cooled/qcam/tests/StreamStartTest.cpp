@@ -103,13 +103,27 @@ TEST(StreamStart, ACameraThatAnswersNoRoundIsTriedAgainAfterAStartsTime)
                               "qCam: the camera left 1 of 1 requests unanswered; the settings are sent again"}));
 }
 
+// A camera that answers some requests of each round, as one whose wire loses some, is alive:
+// the rounds go on at once until one comes back whole, however many it takes, and only three
+// in a row that it answers nothing of make the start wait.
+TEST(StreamStart, ACameraThatAnswersSomeOfEachRoundGetsRoundsUntilOneIsWhole)
+{
+    SilentPort port;
+    port.rounds = {{1, 1}, {1, 1}, {3, 1}, {1, 1}, {1, 1}, {6, 1}, {2, 1}, {1, 1}, {1, 1}, {4, 1}};
+    std::vector<std::uint8_t> raw(kRawSize);
+    GigEStream stream(port, GigEStream::Road::Second, raw.data(), raw.size(), false, false);
+    passFor(stream, port, 0);
+    EXPECT_EQ(port.roundsSent, 11);
+    EXPECT_EQ(port.streamStarts, 1);
+}
+
 // A single frame whose camera answers no round for ten starts' time is still waited for (its
 // client bounds the wait); once the camera takes its settings, three stream starts that bring
 // nothing end it.
 TEST(StreamStart, StartsRefusedForSettingsUseUpNoSingleFrameStart)
 {
     SilentPort port;
-    for (int i = 0; i < 10 * GigEStream::kSettingRounds; ++i) port.rounds.push_back({4, 1});
+    for (int i = 0; i < 10 * GigEStream::kSettingRounds; ++i) port.rounds.push_back({1, 1});
     std::vector<std::uint8_t> raw(kRawSize);
     GigEStream stream(port, GigEStream::Road::First, raw.data(), raw.size(), false, false);
     GigEStream::Pass pass = GigEStream::Pass::Busy;
@@ -122,7 +136,7 @@ TEST(StreamStart, StartsRefusedForSettingsUseUpNoSingleFrameStart)
     EXPECT_EQ(port.streamStarts, GigEStream::kSingleFrameRearms + 1);
     EXPECT_EQ(port.lines,
               (std::vector<std::string>{
-                  "qCam: the camera left 1 of 4 requests unanswered; the settings are sent again",
+                  "qCam: the camera left 1 of 1 requests unanswered; the settings are sent again",
                   "qCam: a single frame came in none of 3 stream starts, the last: no packet came within 620 ms of "
                   "the stream start; the capture ends without it"}));
 }
