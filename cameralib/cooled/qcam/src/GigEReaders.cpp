@@ -215,9 +215,8 @@ public:
     }
     // The reset-stream request numbers the packets from 0.
     std::uint32_t firstPacketNumber() override { return 0; }
-    // The camera is asked to identify itself first, and every setting must be answered in one
-    // round, so that one that restarts while its settings are sent is not armed with some of
-    // them lost: a round ends at the first request left unanswered, and goes again whole.
+    // The camera is asked to identify itself first, and every setting must be answered, so
+    // that one that restarts while its settings are sent is not armed with some of them lost.
     // One that takes no settings is asked only when started anew: the request tells it,
     // restarted, whom to stream to. A camera that did not identify itself is sent nothing more
     // (qGigE sends the next identify request once a late answer to this one can come no more).
@@ -257,7 +256,6 @@ private:
         if (!camera.running) return {0, 0, true};
         const std::uint32_t awaitedBefore = camera.awaitedRequests.load();
         const std::uint32_t unansweredBefore = camera.unansweredRequests.load();
-        const RequestRound round;
         if (communicationTest(camera) && camera.running) {
             if (road == GigEStream::Road::First)
                 sendEveryFirstRoadSetting(camera);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include <platform/Clock.h>
 #include <qCam/CooledProtocol.h>
@@ -27,20 +26,14 @@ constexpr std::uint32_t kMaxGigEEepromWrite = p::gige::kMaxPayload - 3;
 constexpr std::uint32_t kArmPacketBytes = 32768;
 
 
-thread_local RequestRound* currentRound = nullptr;
-
 bool sendGigE(Camera& camera, std::uint16_t etherType, Bytes payload, bool waitReply, Bytes* reply)
 {
     if (camera.transport != QCAM_TRANSPORT_GIGE || payload.size() > std::size_t(p::gige::kMaxPayload)) return false;
-    if (RequestRound::ended()) return false;
     const int length = static_cast<int>(payload.size());
     payload.resize(p::gige::kMaxReply);
     if (waitReply) ++camera.awaitedRequests;
     const bool ok = qGigESendUncheckedRequest(gigE(camera), waitReply ? 1 : 0, etherType, payload.data(), length) != 0;
-    if (!ok && waitReply) {
-        ++camera.unansweredRequests;
-        RequestRound::leftUnanswered();
-    }
+    if (!ok && waitReply) ++camera.unansweredRequests;
     if (ok && reply != nullptr) *reply = std::move(payload);
     return ok;
 }
@@ -56,23 +49,6 @@ void cancelFamily4Exposure(Camera& camera)
 }
 
 }  // namespace
-
-RequestRound::RequestRound() : outer(std::exchange(currentRound, this)) {}
-
-RequestRound::~RequestRound()
-{
-    currentRound = outer;
-}
-
-bool RequestRound::ended()
-{
-    return currentRound != nullptr && currentRound->endedAt;
-}
-
-void RequestRound::leftUnanswered()
-{
-    if (currentRound != nullptr) currentRound->endedAt = true;
-}
 
 Bytes littleEndianDouble(double value)
 {

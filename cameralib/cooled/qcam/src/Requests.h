@@ -30,26 +30,6 @@ bool eepromRead(Camera& camera, std::uint32_t address, std::uint8_t* buffer, std
 bool eepromWrite(Camera& camera, std::uint32_t address, const std::uint8_t* data, std::uint32_t length);
 bool communicationTest(Camera& camera);
 
-// While it lives, the requests this thread sends to a camera form a round that ends at the
-// first one left unanswered: those after it in the round are not sent (they go again with the
-// whole round).
-class RequestRound {
-public:
-    RequestRound();
-    ~RequestRound();
-    RequestRound(const RequestRound&) = delete;
-    RequestRound& operator=(const RequestRound&) = delete;
-
-    // Whether this thread's round ended, so that a request is not sent; false outside a round.
-    static bool ended();
-    // A request of this thread's round was left unanswered.
-    static void leftUnanswered();
-
-private:
-    RequestRound* const outer;
-    bool endedAt = false;
-};
-
 // qGigE: a request of ether type 0x8886 (payload opcode first), waiting up to 100 ms for
 // its reply unless `waitReply` is false; the reply (opcode first) goes to `reply`.
 bool gigeRequest(Camera& camera, Bytes payload, bool waitReply = true, Bytes* reply = nullptr);

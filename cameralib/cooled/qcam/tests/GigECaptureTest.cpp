@@ -576,29 +576,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RestartInSettings{"0x60800, at its setting block", 0x60800, 0, 0x12}),
     [](const ::testing::TestParamInfo<RestartInSettings>& info) { return ovik::testing::labelName(info.param.label); });
 
-// A round of settings ends at its first request left unanswered, which the whole round follows
-// again: here the camera restarts as its exposure reaches it, and the next request it gets is
-// the round's first, which asks it to identify itself, not the gain that followed the exposure.
-TEST_F(GigE, ARoundOfSettingsEndsAtItsFirstUnansweredRequest)
-{
-    namespace g = protocol::gige;
-    ASSERT_TRUE(start(0x60100));
-    outside::cooled::SimulatedGigECamera& camera = peer.camera();
-    ASSERT_TRUE(qCamSetRaw(handle, 1));
-    camera.clearReceived();
-    camera.restartOnRequest(g::kExposure, std::chrono::milliseconds(30));
-    ASSERT_TRUE(qCamBeginCapture(handle, 1));
-    Frame frame;
-    ASSERT_TRUE(waitForFrame(handle, frame)) << "no frame after the restart";
-    qCamStopCapture(handle);
-    const std::vector<std::vector<std::uint8_t>> requests = camera.requests();
-    const auto prologue = std::find_if(requests.begin(), requests.end(), [](const std::vector<std::uint8_t>& r) {
-        return !r.empty() && r[0] == g::kExposurePrologue;
-    });
-    ASSERT_TRUE(prologue != requests.end() && prologue + 1 != requests.end()) << "no request after the prologue";
-    EXPECT_EQ(int((*(prologue + 1))[0]), int(g::kIdentify)) << "the first request after the one the restart took";
-}
-
 struct ThrowingReader {
     const char* label;
     std::uint32_t type;
