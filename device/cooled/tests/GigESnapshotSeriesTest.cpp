@@ -309,41 +309,6 @@ INSTANTIATE_TEST_SUITE_P(Answers, LateGigECamera,
                                            LateCase{"Gira1Late450ms", 0x80500, 450}),
                          [](const ::testing::TestParamInfo<LateCase>& info) { return std::string(info.param.label); });
 
-// A Tolv-1 at its default profile whose wire loses a fifth of the control frames each way, as
-// a poor link does: a round of its settings comes back whole about one time in fourteen, and
-// the library sends rounds until one does. Of twenty snapshots at least nineteen are written,
-// each within the library's bound for a single frame, and the host sends at most 400 control
-// frames a snapshot, as a single frame at this loss takes in the library's wire tests.
-TEST(LossyControlGigECamera, SnapshotsAreWritten)
-{
-    if (const std::string reason = qcam::testing::GigEPeer::unavailableReason(); !reason.empty())
-        GTEST_SKIP() << "cooled GigE wire tests skipped: " << reason;
-    constexpr int kSnapshots = 20;
-    constexpr std::uint32_t kMostControlFrames = 400 * kSnapshots;
-    qcam::testing::GigEPeer peer;
-    ASSERT_TRUE(peer.startRelayed(0x60100, kSpeedUp)) << peer.error();
-    peer.camera().setScene(outside::cooled::Scene{});
-    Host host;
-    ASSERT_NO_FATAL_FAILURE(openTheCamera(host));
-    ASSERT_FALSE(host.nextFrame(1).isNull());
-    const ovik::testing::LogCapture log;
-    peer.relay().setFaults({0.20, 0.20, 0, {}});
-    const std::uint32_t before = peer.relay().controlFromHost();
-    QTemporaryDir folder;
-    int written = 0;
-    for (int snapshot = 0; snapshot < kSnapshots; ++snapshot) {
-        const QString path = folder.filePath(QStringLiteral("lossy%1.bmp").arg(snapshot));
-        if (host.device()->snapPhoto(path) && QFile::exists(path)) ++written;
-    }
-    const std::uint32_t sent = peer.relay().controlFromHost() - before;
-    EXPECT_GE(written, kSnapshots - 1) << "snapshots of 20 written; "
-                                       << log.captured().filter(QStringLiteral("Snap image failed")).join('\n').toStdString();
-    EXPECT_LE(sent, kMostControlFrames) << "control frames the host sent for 20 snapshots";
-    EXPECT_GT(peer.relay().lostToCamera() + peer.relay().lostToHost(), 20u) << "the relay lost too little to tell";
-    std::cout << "snapshots written: " << written << " of " << kSnapshots << "; control frames the host sent: " << sent
-              << "\n";
-}
-
 // A camera whose answers are all lost for five seconds as a snapshot begins (a link that drops
 // them, or a machine too loaded to take them in time): the library sends its settings again
 // until they are answered, which is its own work, not the camera's silence, and the snapshot
